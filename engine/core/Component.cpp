@@ -1,0 +1,55 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace engine {
+
+Component::~Component() = default;
+
+Transform& Component::GetTransform() const { return owner->transform; }
+
+World& Component::GetWorld() const { return owner->GetWorld(); }
+
+void Component::SetEnabled(bool value) {
+    if (enabled == value) return;
+    enabled = value;
+    if (!owner || destroyed) return;
+    if (value) {
+        if (owner->ActiveInHierarchy()) GetWorld().Activate(*this);
+    } else {
+        GetWorld().Deactivate(*this);
+    }
+}
+
+RoutineId Component::StartRoutine(Routine routine) {
+    // Like a disabled component, one that is not yet live cannot own a running routine.
+    if (!live) return {};
+    return GetWorld().GetScheduler().Start(std::move(routine), this);
+}
+
+void Component::StopRoutine(RoutineId id) {
+    if (id) GetWorld().GetScheduler().Stop(id);
+}
+
+void Component::StopAllRoutines() { GetWorld().GetScheduler().StopAll(this); }
+
+std::string Component::TypeName() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    auto separator = name.rfind("::");
+    return separator == std::string::npos ? name : name.substr(separator + 2);
+}
+
+void Component::DescribeState(nlohmann::json&) const {}
+
+}  // namespace engine

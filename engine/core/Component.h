@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string>
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+class World;
+
+// A behaviour attached to a scene object. The world calls, on the main thread and in creation
+// order: Awake (once, when the object is first active in the hierarchy), OnEnable, Start (once,
+// before the first Update), Update each frame, FixedUpdate each 0.02 s step, LateUpdate, OnDisable
+// (when the component or its object stops being active), OnDestroy (once, at the end of the frame
+// in which it was destroyed). Disabling a component ends its routines.
+class Component : public Object {
+public:
+    ~Component() override;
+
+    SceneObject& Owner() const { return *owner; }
+    Transform& GetTransform() const;
+    World& GetWorld() const;
+
+    bool Enabled() const { return enabled; }
+    void SetEnabled(bool value);
+    // Enabled, awake and on an object active in the hierarchy.
+    bool IsActiveAndEnabled() const { return live; }
+
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+
+    // Name of the concrete type without namespaces ("UIManager").
+    std::string TypeName() const;
+    // Adds what a person would see of this component to a scene dump ("text", "interactable").
+    virtual void DescribeState(nlohmann::json& state) const;
+
+protected:
+    Component() = default;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void Update() {}
+    virtual void FixedUpdate() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class SceneObject;
+    friend class World;
+
+    SceneObject* owner = nullptr;
+    bool enabled = true;
+    bool awoken = false;
+    bool started = false;
+    bool live = false;  // OnEnable has run and OnDisable has not
+    bool destroyPending = false;
+    bool destroyed = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace engine {
+
+class Clock;
+class Component;
+class ManualClock;
+class Object;
+class RealClock;
+class Routine;
+class Scheduler;
+class SceneObject;
+class Transform;
+class World;
+template <typename T>
+class Handle;
+template <typename T>
+class Task;
+
+}  // namespace engine

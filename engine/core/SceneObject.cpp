@@ -1,0 +1,139 @@
+#include "engine/core/SceneObject.h"
+
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace engine {
+
+SceneObject::SceneObject(World& world, std::string name) : name(std::move(name)), world(world) {}
+
+SceneObject::~SceneObject() {
+    // Children and components go first, while this object is still whole.
+    children.clear();
+    components.clear();
+}
+
+bool SceneObject::ActiveInHierarchy() const {
+    for (const SceneObject* object = this; object; object = object->parent) {
+        if (!object->activeSelf) return false;
+    }
+    return true;
+}
+
+void SceneObject::SetActive(bool active) {
+    if (activeSelf == active) return;
+    bool wasActive = ActiveInHierarchy();
+    activeSelf = active;
+    if (wasActive != ActiveInHierarchy()) PropagateActivation(!wasActive);
+}
+
+void SceneObject::PropagateActivation(bool becameActive) {
+    // Index loops: an Awake may add components or children.
+    for (std::size_t index = 0; index < components.size(); ++index) {
+        Component& component = *components[index];
+        if (becameActive) {
+            if (!ActiveInHierarchy()) return;  // an Awake switched the object off again
+            world.Activate(component);
+        } else {
+            world.Deactivate(component);
+        }
+    }
+    for (std::size_t index = 0; index < children.size(); ++index) {
+        if (children[index]->activeSelf) children[index]->PropagateActivation(becameActive);
+    }
+}
+
+std::vector<SceneObject*> SceneObject::Children() const {
+    std::vector<SceneObject*> list;
+    list.reserve(children.size());
+    for (const auto& child : children) list.push_back(child.get());
+    return list;
+}
+
+void SceneObject::SetParent(SceneObject* newParent, KeepWorld keep) {
+    if (newParent == parent) return;
+    for (const SceneObject* ancestor = newParent; ancestor; ancestor = ancestor->parent) {
+        if (ancestor == this) throw std::logic_error("An object cannot become its own descendant");
+    }
+    glm::vec3 position = transform.Position();
+    glm::quat rotation = transform.Rotation();
+    bool wasActive = ActiveInHierarchy();
+
+    auto& from = world.SiblingsOf(*this);
+    auto found = std::find_if(from.begin(), from.end(), [&](auto& item) { return item.get() == this; });
+    std::unique_ptr<SceneObject> self = std::move(*found);
+    from.erase(found);
+    parent = newParent;
+    world.SiblingsOf(*this).push_back(std::move(self));
+
+    if (keep == KeepWorld::Yes) {
+        transform.SetPosition(position);
+        transform.SetRotation(rotation);
+    }
+    if (wasActive != ActiveInHierarchy()) PropagateActivation(!wasActive);
+}
+
+std::size_t SceneObject::SiblingIndex() const {
+    auto& siblings = world.SiblingsOf(const_cast<SceneObject&>(*this));
+    for (std::size_t index = 0; index < siblings.size(); ++index) {
+        if (siblings[index].get() == this) return index;
+    }
+    return 0;
+}
+
+void SceneObject::SetSiblingIndex(std::size_t index) {
+    auto& siblings = world.SiblingsOf(*this);
+    std::size_t current = SiblingIndex();
+    index = std::min(index, siblings.size() - 1);
+    auto self = std::move(siblings[current]);
+    siblings.erase(siblings.begin() + static_cast<std::ptrdiff_t>(current));
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+}
+
+SceneObject* SceneObject::FindChild(std::string_view path) const {
+    const SceneObject* current = this;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        const SceneObject* next = nullptr;
+        for (const auto& child : current->children) {
+            if (child->name == part && !child->destroyPending) {
+                next = child.get();
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        current = next;
+    }
+    return const_cast<SceneObject*>(current);
+}
+
+std::string SceneObject::Path() const {
+    return parent ? parent->Path() + "/" + name : name;
+}
+
+bool SceneObject::VisitComponents(IncludeInactive include,
+                                  const std::function<bool(Component&)>& visitor) const {
+    if (include == IncludeInactive::No && !ActiveInHierarchy()) return true;
+    for (const auto& component : components) {
+        if (component->destroyed) continue;
+        if (!visitor(*component)) return false;
+    }
+    for (const auto& child : children) {
+        if (!child->VisitComponents(include, visitor)) return false;
+    }
+    return true;
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component) {
+    Component& attached = *component;
+    attached.owner = this;
+    components.push_back(std::move(component));
+    world.Register(attached);
+    if (ActiveInHierarchy()) world.Activate(attached);
+}
+
+}  // namespace engine

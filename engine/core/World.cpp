@@ -1,0 +1,335 @@
+#include "engine/core/World.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+thread_local World* currentWorld = nullptr;
+constexpr double MAXIMUM_DELTA_TIME = 1.0 / 3.0;
+constexpr int MAXIMUM_FIXED_STEPS = 16;
+
+nlohmann::json Vector(const glm::vec3& value) { return {value.x, value.y, value.z}; }
+
+}  // namespace
+
+World::World(Clock& clock) : clock(clock), scheduler(time, clock) {
+    previousWorld = currentWorld;
+    currentWorld = this;
+    scheduler.MakeCurrent();
+}
+
+World::~World() {
+    // Routines go first: their frames may point at the objects about to go.
+    scheduler.StopEverything();
+    inFrame = false;
+    while (!roots.empty()) DestroyNow(*roots.back());
+    scheduler.StopEverything();
+    currentWorld = previousWorld;
+    if (previousWorld) previousWorld->scheduler.MakeCurrent();
+}
+
+World& World::Current() {
+    if (!currentWorld) throw std::logic_error("No world runs on this thread");
+    return *currentWorld;
+}
+
+bool World::HasCurrent() { return currentWorld != nullptr; }
+
+SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
+    auto object = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& created = *object;
+    created.parent = parent;
+    (parent ? parent->children : roots).push_back(std::move(object));
+    return created;
+}
+
+std::vector<std::unique_ptr<SceneObject>>& World::SiblingsOf(SceneObject& object) {
+    return object.parent ? object.parent->children : roots;
+}
+
+void World::Register(Component& component) { ordered.push_back(&component); }
+
+void World::Call(Component& component, void (Component::*call)(), const char* what) {
+    try {
+        (component.*call)();
+    } catch (const std::exception& exception) {
+        log::Error("Exception in " + component.TypeName() + "." + what + ": " + exception.what());
+    } catch (...) {
+        log::Error("Exception in " + component.TypeName() + "." + what);
+    }
+}
+
+void World::Activate(Component& component) {
+    if (component.destroyed) return;
+    if (!component.awoken) {
+        component.awoken = true;
+        Call(component, &Component::Awake, "Awake");
+    }
+    if (component.enabled && !component.live && component.owner->ActiveInHierarchy() &&
+        !component.destroyed) {
+        component.live = true;
+        Call(component, &Component::OnEnable, "OnEnable");
+    }
+}
+
+void World::Deactivate(Component& component) {
+    if (!component.live) return;
+    component.live = false;
+    Call(component, &Component::OnDisable, "OnDisable");
+    scheduler.StopAll(&component);
+}
+
+void World::Destroy(Component& component) {
+    if (component.destroyPending || component.destroyed) return;
+    component.destroyPending = true;
+    if (inFrame) {
+        pendingComponents.emplace_back(&component);
+    } else {
+        DestroyNow(component);
+    }
+}
+
+void World::Destroy(SceneObject& object) {
+    if (object.destroyPending) return;
+    object.destroyPending = true;
+    if (inFrame) {
+        pendingObjects.emplace_back(&object);
+    } else {
+        DestroyNow(object);
+    }
+}
+
+void World::DestroyNow(Component& component) {
+    if (component.destroyed) return;
+    Deactivate(component);
+    if (component.awoken) Call(component, &Component::OnDestroy, "OnDestroy");
+    component.destroyed = true;
+    scheduler.StopAll(&component);
+    std::erase(ordered, &component);
+    auto& list = component.owner->components;
+    auto found = std::find_if(list.begin(), list.end(),
+                              [&](auto& item) { return item.get() == &component; });
+    if (found != list.end()) list.erase(found);
+}
+
+void World::DestroyNow(SceneObject& object) {
+    // Every component of the subtree is disabled before any is destroyed, parents first.
+    std::vector<SceneObject*> subtree;
+    std::function<void(SceneObject&)> collect = [&](SceneObject& node) {
+        node.destroyPending = true;
+        subtree.push_back(&node);
+        for (auto& child : node.children) collect(*child);
+    };
+    collect(object);
+    for (SceneObject* node : subtree) {
+        for (auto& component : node->components) Deactivate(*component);
+    }
+    for (SceneObject* node : subtree) {
+        for (auto& component : node->components) {
+            if (component->destroyed) continue;
+            if (component->awoken) Call(*component, &Component::OnDestroy, "OnDestroy");
+            component->destroyed = true;
+            scheduler.StopAll(component.get());
+        }
+    }
+    std::erase_if(ordered, [](Component* component) { return component->destroyed; });
+    auto& siblings = SiblingsOf(object);
+    auto found = std::find_if(siblings.begin(), siblings.end(),
+                              [&](auto& item) { return item.get() == &object; });
+    if (found != siblings.end()) {
+        std::unique_ptr<SceneObject> doomed = std::move(*found);
+        siblings.erase(found);
+    }
+}
+
+void World::ProcessDestroys() {
+    // OnDestroy may destroy more; keep going until nothing is pending.
+    while (!pendingComponents.empty() || !pendingObjects.empty()) {
+        auto components = std::move(pendingComponents);
+        pendingComponents.clear();
+        for (auto& handle : components) {
+            if (Component* component = handle.Get()) DestroyNow(*component);
+        }
+        auto objects = std::move(pendingObjects);
+        pendingObjects.clear();
+        for (auto& handle : objects) {
+            if (SceneObject* object = handle.Get()) DestroyNow(*object);
+        }
+    }
+}
+
+void World::KeepAcrossLoads(SceneObject& object) {
+    SceneObject* root = &object;
+    while (root->parent) root = root->parent;
+    root->keepAcrossLoads = true;
+}
+
+void World::RegisterScene(int buildIndex, std::string name, SceneBuilder builder) {
+    scenes[buildIndex] = {std::move(name), std::move(builder)};
+}
+
+bool World::LoadScene(int buildIndex) {
+    if (!scenes.contains(buildIndex)) {
+        log::Error("Scene with build index " + std::to_string(buildIndex) + " is not registered");
+        return false;
+    }
+    if (inFrame) {
+        pendingScene = buildIndex;
+    } else {
+        ApplySceneLoad(buildIndex);
+    }
+    return true;
+}
+
+bool World::LoadScene(std::string_view name) {
+    for (const auto& [index, scene] : scenes) {
+        if (scene.name == name) return LoadScene(index);
+    }
+    log::Error("Scene '" + std::string(name) + "' is not registered");
+    return false;
+}
+
+void World::ApplySceneLoad(int buildIndex) {
+    std::vector<SceneObject*> doomed;
+    for (const auto& root : roots) {
+        if (!root->keepAcrossLoads) doomed.push_back(root.get());
+    }
+    for (SceneObject* root : doomed) DestroyNow(*root);
+    const RegisteredScene& scene = scenes.at(buildIndex);
+    activeScene = {buildIndex, scene.name};
+    scene.builder(*this);
+}
+
+void World::Step(double deltaSeconds) {
+    inFrame = true;
+    time.deltaTime = deltaSeconds;
+    time.time += deltaSeconds;
+    ++time.frameCount;
+
+    // Components added during a phase wait for the next frame's Start.
+    std::size_t count = ordered.size();
+    for (std::size_t index = 0; index < count && index < ordered.size(); ++index) {
+        Component& component = *ordered[index];
+        if (component.live && !component.started) {
+            component.started = true;
+            Call(component, &Component::Start, "Start");
+        }
+    }
+
+    fixedAccumulator += deltaSeconds;
+    int steps = 0;
+    while (fixedAccumulator + 1e-9 >= FrameTime::FIXED_DELTA_TIME && steps < MAXIMUM_FIXED_STEPS) {
+        fixedAccumulator -= FrameTime::FIXED_DELTA_TIME;
+        ++steps;
+        count = ordered.size();
+        for (std::size_t index = 0; index < count && index < ordered.size(); ++index) {
+            Component& component = *ordered[index];
+            if (component.live && component.started) {
+                Call(component, &Component::FixedUpdate, "FixedUpdate");
+            }
+        }
+    }
+    if (steps == MAXIMUM_FIXED_STEPS) fixedAccumulator = 0.0;
+
+    count = ordered.size();
+    for (std::size_t index = 0; index < count && index < ordered.size(); ++index) {
+        Component& component = *ordered[index];
+        if (component.live && component.started) Call(component, &Component::Update, "Update");
+    }
+
+    scheduler.ResumeReady();
+
+    count = ordered.size();
+    for (std::size_t index = 0; index < count && index < ordered.size(); ++index) {
+        Component& component = *ordered[index];
+        if (component.live && component.started) {
+            Call(component, &Component::LateUpdate, "LateUpdate");
+        }
+    }
+
+    ProcessDestroys();
+    inFrame = false;
+    if (pendingScene) {
+        int buildIndex = *pendingScene;
+        pendingScene.reset();
+        ApplySceneLoad(buildIndex);
+    }
+}
+
+void World::RunFrame() {
+    double now = clock.RealSeconds();
+    double delta = lastFrameRealSeconds ? now - *lastFrameRealSeconds : 0.0;
+    lastFrameRealSeconds = now;
+    Step(std::clamp(delta, 0.0, MAXIMUM_DELTA_TIME));
+}
+
+std::vector<SceneObject*> World::Roots() const {
+    std::vector<SceneObject*> list;
+    for (const auto& root : roots) list.push_back(root.get());
+    return list;
+}
+
+void World::VisitObjects(const std::function<void(SceneObject&)>& visitor) const {
+    std::function<void(SceneObject&)> visit = [&](SceneObject& object) {
+        visitor(object);
+        for (const auto& child : object.children) visit(*child);
+    };
+    for (const auto& root : roots) visit(*root);
+}
+
+SceneObject* World::Find(std::string_view path) const {
+    SceneObject* found = nullptr;
+    std::string suffix = "/" + std::string(path);
+    VisitObjects([&](SceneObject& object) {
+        if (found || object.destroyPending || !object.ActiveInHierarchy()) return;
+        std::string full = object.Path();
+        if (full == path || (full.size() > suffix.size() && full.ends_with(suffix))) {
+            found = &object;
+        }
+    });
+    return found;
+}
+
+nlohmann::json World::DumpObject(const SceneObject& object) {
+    nlohmann::json dump;
+    dump["name"] = object.name;
+    dump["active"] = object.ActiveSelf();
+    dump["activeInHierarchy"] = object.ActiveInHierarchy();
+    if (object.tag != "Untagged") dump["tag"] = object.tag;
+    if (object.layer != 0) dump["layer"] = object.layer;
+    dump["position"] = Vector(object.transform.Position());
+    if (object.transform.localScale != glm::vec3(1.0f)) {
+        dump["localScale"] = Vector(object.transform.localScale);
+    }
+    nlohmann::json components = nlohmann::json::array();
+    for (const auto& component : object.Components()) {
+        if (component->destroyed) continue;
+        nlohmann::json entry;
+        entry["type"] = component->TypeName();
+        entry["enabled"] = component->Enabled();
+        component->DescribeState(entry);
+        components.push_back(std::move(entry));
+    }
+    if (!components.empty()) dump["components"] = std::move(components);
+    nlohmann::json children = nlohmann::json::array();
+    for (const SceneObject* child : object.Children()) children.push_back(DumpObject(*child));
+    if (!children.empty()) dump["children"] = std::move(children);
+    return dump;
+}
+
+nlohmann::json World::DumpScene() const {
+    nlohmann::json dump;
+    dump["scene"] = {{"name", activeScene.name}, {"buildIndex", activeScene.buildIndex}};
+    dump["frame"] = time.frameCount;
+    dump["time"] = time.time;
+    nlohmann::json objects = nlohmann::json::array();
+    for (const auto& root : roots) objects.push_back(DumpObject(*root));
+    dump["objects"] = std::move(objects);
+    return dump;
+}
+
+}  // namespace engine

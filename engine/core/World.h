@@ -1,0 +1,128 @@
+#pragma once
+
+#include "engine/core/Clock.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/SceneObject.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+using SceneBuilder = std::function<void(World&)>;
+
+struct SceneInfo {
+    int buildIndex = -1;
+    std::string name;
+};
+
+// The running scene and its frame loop. One world runs per thread; it is the current one from its
+// construction on (World::Current()).
+class World {
+public:
+    explicit World(Clock& clock);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& Current();
+    static bool HasCurrent();
+
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    // Destruction happens at the end of the frame (at once outside a frame); handles then read empty.
+    void Destroy(SceneObject& object);
+    void Destroy(Component& component);
+    // The object's root survives scene loads.
+    void KeepAcrossLoads(SceneObject& object);
+
+    // One frame of `deltaSeconds` game time: Start of new components, fixed steps, Update, the
+    // routines, LateUpdate, then deferred destroys and a scene load asked for during the frame.
+    void Step(double deltaSeconds);
+    // One frame timed by the clock's real seconds since the previous one (at most 1/3 s).
+    void RunFrame();
+
+    const FrameTime& Time() const { return time; }
+    Clock& GetClock() const { return clock; }
+    Scheduler& GetScheduler() { return scheduler; }
+
+    void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
+    // Replaces every object not kept across loads by the scene's objects, at the end of the frame
+    // (at once outside a frame). Returns false for a scene that is not registered.
+    bool LoadScene(int buildIndex);
+    bool LoadScene(std::string_view name);
+    const SceneInfo& ActiveScene() const { return activeScene; }
+
+    std::vector<SceneObject*> Roots() const;
+    // The first active object whose path is `path` or ends in "/" + `path` ("Canvas_Hub/Blocker").
+    SceneObject* Find(std::string_view path) const;
+    // Depth-first over every object, inactive ones included.
+    void VisitObjects(const std::function<void(SceneObject&)>& visitor) const;
+
+    template <typename T>
+    T* FindFirst(IncludeInactive include = IncludeInactive::No) const {
+        for (const auto& root : roots) {
+            if (include == IncludeInactive::No && !root->ActiveSelf()) continue;
+            if (T* found = root->template GetComponentInChildren<T>(include)) return found;
+        }
+        return nullptr;
+    }
+
+    template <typename T>
+    std::vector<T*> FindAll(IncludeInactive include = IncludeInactive::No) const {
+        std::vector<T*> found;
+        for (const auto& root : roots) {
+            auto more = root->template GetComponentsInChildren<T>(include);
+            found.insert(found.end(), more.begin(), more.end());
+        }
+        return found;
+    }
+
+    // Every object with its active flags, transform, tag, layer and components' visible state.
+    nlohmann::json DumpScene() const;
+    static nlohmann::json DumpObject(const SceneObject& object);
+
+private:
+    friend class SceneObject;
+    friend class Component;
+
+    struct RegisteredScene {
+        std::string name;
+        SceneBuilder builder;
+    };
+
+    void Register(Component& component);
+    void Activate(Component& component);
+    void Deactivate(Component& component);
+    void DestroyNow(SceneObject& object);
+    void DestroyNow(Component& component);
+    void ProcessDestroys();
+    void ApplySceneLoad(int buildIndex);
+    std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(SceneObject& object);
+    // Runs one lifecycle call; an exception is logged and never escapes.
+    void Call(Component& component, void (Component::*call)(), const char* what);
+
+    Clock& clock;
+    FrameTime time;
+    Scheduler scheduler;
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    std::vector<Component*> ordered;  // every live component in creation order
+    std::vector<Handle<Component>> pendingComponents;
+    std::vector<Handle<SceneObject>> pendingObjects;
+    std::map<int, RegisteredScene> scenes;
+    SceneInfo activeScene;
+    std::optional<int> pendingScene;
+    bool inFrame = false;
+    double fixedAccumulator = 0.0;
+    std::optional<double> lastFrameRealSeconds;
+    World* previousWorld = nullptr;
+};
+
+}  // namespace engine
