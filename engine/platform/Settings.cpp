@@ -1,0 +1,299 @@
+#include "engine/platform/Settings.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+#include "engine/core/Log.h"
+
+#ifndef ORVEL_DEFAULT_ASSETS_FOLDER
+#define ORVEL_DEFAULT_ASSETS_FOLDER "assets"
+#endif
+
+namespace engine::platform {
+
+namespace {
+
+using nlohmann::json;
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string{value} : std::string{};
+}
+
+std::filesystem::path HomeFolder() {
+    std::string home = Environment("HOME");
+    if (!home.empty()) return home;
+    if (const passwd* entry = ::getpwuid(::getuid());
+        entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return "/";
+}
+
+// An XDG base folder from its variable, or the fallback under the home folder. The base
+// directory rules ignore relative values.
+std::filesystem::path XdgFolder(const char* variable, const char* fallbackUnderHome) {
+    std::filesystem::path value = Environment(variable);
+    if (!value.empty() && value.is_absolute()) return value;
+    return HomeFolder() / fallbackUnderHome;
+}
+
+// "~" and "~/..." name the home folder; other relative paths are taken from `baseFolder`.
+std::filesystem::path ResolvePath(const std::string& text,
+                                  const std::filesystem::path& baseFolder) {
+    std::filesystem::path path;
+    if (text == "~") {
+        path = HomeFolder();
+    } else if (text.rfind("~/", 0) == 0) {
+        path = HomeFolder() / text.substr(2);
+    } else {
+        path = text;
+        if (path.is_relative()) path = baseFolder / path;
+    }
+    return path.lexically_normal();
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) {
+        return static_cast<char>(std::tolower(character));
+    });
+    return text;
+}
+
+std::filesystem::path DefaultResourcesFolder() {
+    std::string fromEnvironment = Environment("ORVEL_ASSETS");
+    return fromEnvironment.empty() ? std::filesystem::path{ORVEL_DEFAULT_ASSETS_FOLDER}
+                                   : std::filesystem::path{fromEnvironment};
+}
+
+// Reads members of a settings document, keeping the first field of the wrong kind. Error texts
+// name the field and the expected kind, never its value.
+class SettingsReader {
+public:
+    std::string error;
+
+    // The member `name` of `object` when it is present; records an error when it is not of
+    // the given kind.
+    const json* Member(const json& object, const char* name, json::value_t kind,
+                       const std::string& where, const char* kindText) {
+        auto found = object.find(name);
+        if (found == object.end() || !error.empty()) return nullptr;
+        if (found->type() != kind) {
+            Fail(where, kindText);
+            return nullptr;
+        }
+        return &*found;
+    }
+
+    void Fail(const std::string& where, const char* kindText) {
+        if (error.empty()) error = "\"" + where + "\" must be " + kindText;
+    }
+
+    void ReadString(const json& object, const char* name, const std::string& where,
+                    std::string& target) {
+        if (const json* value = Member(object, name, json::value_t::string, where, "a string")) {
+            target = value->get<std::string>();
+        }
+    }
+};
+
+// A settings asset name becomes a file name, so it may not reach outside the settings folder.
+bool IsSafeAssetName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+std::mutex currentMutex;
+std::shared_ptr<const Settings> currentSettings;
+
+}  // namespace
+
+Settings::Settings()
+    : serviceLabels{{"studio", "studio"}, {"devices", "devices"}, {"hub", "hub"}},
+      dataFolder{XdgFolder("XDG_DATA_HOME", ".local/share") / "orvel3d"},
+      launcherRegistry{dataFolder / "apps"},
+      resourcesFolder{DefaultResourcesFolder()} {}
+
+std::filesystem::path Settings::DefaultFile() {
+    std::string explicitFile = Environment("ORVEL_SETTINGS");
+    if (!explicitFile.empty()) return explicitFile;
+    return XdgFolder("XDG_CONFIG_HOME", ".config") / "orvel3d" / "settings.json";
+}
+
+Result<Settings> Settings::Load() {
+    return LoadFile(DefaultFile());
+}
+
+Result<Settings> Settings::LoadFile(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        log::Info("No settings file at " + file.string() + "; using the defaults");
+        return Result<Settings>::Ok(Settings{});
+    }
+    std::ifstream stream{file, std::ios::binary};
+    std::stringstream content;
+    content << stream.rdbuf();
+    if (!stream.good() && !stream.eof()) {
+        return Result<Settings>::Failure("Cannot read the settings file " + file.string());
+    }
+    std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    auto parsed = Parse(content.str(), (error ? file : absolute).parent_path());
+    if (!parsed)
+        return Result<Settings>::Failure("Settings file " + file.string() + ": " + parsed.Error());
+    Settings settings = std::move(parsed).Value();
+    settings.sourceFile = file;
+    log::Info("Settings read from " + file.string());
+    return Result<Settings>::Ok(std::move(settings));
+}
+
+Result<Settings> Settings::Parse(std::string_view text, const std::filesystem::path& baseFolder) {
+    json document;
+    try {
+        document = json::parse(text);
+    } catch (const json::parse_error& error) {
+        // The parser's own message quotes the text near the fault, which may be the client
+        // secret; only the position is reported.
+        size_t offset = std::min<size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
+        std::string_view before = text.substr(0, offset);
+        size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+        size_t lineStart = before.rfind('\n');
+        size_t column = offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        return Result<Settings>::Failure("not valid JSON at line " + std::to_string(line) +
+                                         ", column " + std::to_string(column));
+    }
+    Settings settings;
+    if (std::string error = settings.ReadDocument(document, baseFolder); !error.empty()) {
+        return Result<Settings>::Failure(error);
+    }
+    return Result<Settings>::Ok(std::move(settings));
+}
+
+std::string Settings::ReadDocument(const nlohmann::json& document,
+                                   const std::filesystem::path& baseFolder) {
+    if (!document.is_object()) return "the settings must be a JSON object";
+    SettingsReader reader;
+    if (const json* section =
+            reader.Member(document, "assets", json::value_t::object, "assets", "an object")) {
+        for (const auto& [name, asset] : section->items()) {
+            if (!asset.is_object()) reader.Fail("assets." + name, "an object");
+        }
+        if (reader.error.empty()) assets = *section;
+    }
+    if (const json* section = reader.Member(document, "serviceLabels", json::value_t::object,
+                                            "serviceLabels", "an object")) {
+        for (const auto& [service, label] : section->items()) {
+            // A label becomes part of a host name.
+            static const std::regex HOST_LABEL{"[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*"};
+            if (!label.is_string() || !std::regex_match(label.get<std::string>(), HOST_LABEL)) {
+                reader.Fail("serviceLabels." + service, "a host name label");
+            } else {
+                serviceLabels.insert_or_assign(service, label.get<std::string>());
+            }
+        }
+    }
+    if (const json* section =
+            reader.Member(document, "http", json::value_t::object, "http", "an object")) {
+        std::string caFile;
+        reader.ReadString(*section, "caFile", "http.caFile", caFile);
+        if (!caFile.empty()) http.caFile = ResolvePath(caFile, baseFolder).string();
+        if (const json* hosts = reader.Member(*section, "loopbackHosts", json::value_t::object,
+                                              "http.loopbackHosts", "an object")) {
+            for (const auto& [host, port] : hosts->items()) {
+                bool valid = !host.empty() && port.is_number_integer() &&
+                             port.get<long long>() >= 1 && port.get<long long>() <= 65535;
+                if (!valid) {
+                    reader.Fail("http.loopbackHosts." + host,
+                                "a port from 1 to 65535 under a host name");
+                } else {
+                    http.loopbackHosts.insert_or_assign(Lower(host), port.get<int>());
+                }
+            }
+        }
+        if (const json* plain =
+                reader.Member(*section, "allowPlainHttpToLoopback", json::value_t::boolean,
+                              "http.allowPlainHttpToLoopback", "true or false")) {
+            http.allowPlainHttpToLoopback = plain->get<bool>();
+        }
+    }
+    std::string dataText;
+    reader.ReadString(document, "dataFolder", "dataFolder", dataText);
+    if (!dataText.empty()) dataFolder = ResolvePath(dataText, baseFolder);
+    launcherRegistry = dataFolder / "apps";
+    if (const json* section =
+            reader.Member(document, "launcher", json::value_t::object, "launcher", "an object")) {
+        std::string registryText;
+        reader.ReadString(*section, "registry", "launcher.registry", registryText);
+        if (!registryText.empty()) launcherRegistry = ResolvePath(registryText, baseFolder);
+    }
+    if (const json* section =
+            reader.Member(document, "handoff", json::value_t::object, "handoff", "an object")) {
+        if (const json* domains = reader.Member(*section, "trustedDomains", json::value_t::array,
+                                                "handoff.trustedDomains", "an array of domains")) {
+            for (const json& domain : *domains) {
+                if (!domain.is_string() || domain.get<std::string>().empty()) {
+                    reader.Fail("handoff.trustedDomains", "an array of domains");
+                } else {
+                    trustedHandoffDomains.push_back(Lower(domain.get<std::string>()));
+                }
+            }
+        }
+    }
+    if (const json* section =
+            reader.Member(document, "realtime", json::value_t::object, "realtime", "an object")) {
+        reader.ReadString(*section, "url", "realtime.url", realtime.url);
+        reader.ReadString(*section, "user", "realtime.user", realtime.user);
+        reader.ReadString(*section, "password", "realtime.password", realtime.password);
+        reader.ReadString(*section, "subjectPrefix", "realtime.subjectPrefix",
+                          realtime.subjectPrefix);
+        // The prefix starts every room subject, so it may hold no wildcard, blank or empty token.
+        static const std::regex SUBJECT_PREFIX{"[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*"};
+        if (reader.error.empty() && !std::regex_match(realtime.subjectPrefix, SUBJECT_PREFIX)) {
+            reader.Fail("realtime.subjectPrefix",
+                        "dot-separated tokens of letters, digits, '_' and '-'");
+        }
+    }
+    return reader.error;
+}
+
+std::shared_ptr<const Settings> Settings::Current() {
+    std::lock_guard lock{currentMutex};
+    if (!currentSettings) currentSettings = std::make_shared<const Settings>();
+    return currentSettings;
+}
+
+void Settings::SetCurrent(Settings settings) {
+    auto replacement = std::make_shared<const Settings>(std::move(settings));
+    std::lock_guard lock{currentMutex};
+    currentSettings = std::move(replacement);
+}
+
+std::optional<nlohmann::json> Settings::LoadAsset(std::string_view name) const {
+    if (!IsSafeAssetName(name)) return std::nullopt;
+    if (auto found = assets.find(std::string{name}); found != assets.end()) return *found;
+
+    std::filesystem::path file = resourcesFolder / "settings" / (std::string{name} + ".json");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    std::ifstream stream{file, std::ios::binary};
+    json asset = json::parse(stream, nullptr, false);
+    if (asset.is_discarded()) {
+        log::Error("Settings asset file " + file.string() + " is not valid JSON");
+        return std::nullopt;
+    }
+    return asset;
+}
+
+std::string Settings::ServiceLabel(std::string_view service) const {
+    auto found = serviceLabels.find(service);
+    return found == serviceLabels.end() ? std::string{service} : found->second;
+}
+
+}  // namespace engine::platform

@@ -1,0 +1,14 @@
+#include "engine/platform/MemoryCredentialStore.h"
+#include "tests/engine/platform/CredentialStoreContract.h"
+
+namespace engine::platform::test {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, CredentialStoreContract,
+    ::testing::Values(CredentialStoreBackend{
+        "memory", [](std::string&) { return std::make_unique<MemoryCredentialStore>(); }}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace engine::platform::test
