@@ -4,13 +4,15 @@ namespace engine::platform {
 
 class AppFolders;
 class CredentialStore;
+enum class CredentialBackend;
 class LaunchExtras;
 class MemoryCredentialStore;
 class Preferences;
 class SecretServiceCredentialStore;
 class Settings;
-class SettingsResult;
 class Status;
+template <typename T>
+class Result;
 struct HttpSettings;
 struct RealtimeSettings;
 
