@@ -13,7 +13,7 @@ class Settings;
 class Status;
 template <typename T>
 class Result;
-struct HttpSettings;
+
 struct RealtimeSettings;
 
 }  // namespace engine::platform

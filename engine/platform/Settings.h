@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/platform/HttpSettings.h"
+#include "engine/net/HttpSettings.h"
 #include "engine/platform/RealtimeSettings.h"
 #include "engine/platform/Result.h"
 
 namespace engine::platform {
+
+using net::HttpSettings;
 
 // The deployment settings of one headset (docs/settings.md): read once at start from a JSON file
 // outside the repository, since it holds the app's client secret. Values are never logged.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace engine::av {
+
+// An RGBA8 image in memory. Textures are shared (std::shared_ptr) and compared by identity: two
+// loads of the same bytes are two textures.
+class Texture {
+public:
+    Texture(int width, int height);
+
+    // Decodes PNG or JPEG bytes; none when they are not an image.
+    static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes);
+    // Replaces size and pixels with the decoded image; false (and unchanged) when the bytes don't
+    // decode.
+    bool LoadImage(std::span<const std::uint8_t> bytes);
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    const std::vector<std::uint8_t>& Pixels() const { return pixels; }
+    // A number unique to this texture for the process's lifetime, for logs and scene dumps.
+    std::uint64_t Id() const { return id; }
+
+private:
+    int width;
+    int height;
+    std::vector<std::uint8_t> pixels;
+    std::uint64_t id;
+};
+
+}  // namespace engine::av
