@@ -1,0 +1,113 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace test_support {
+
+struct PlatformSimOptions {
+    // A folder of simulator data (environments.json, clients.json, users.json); empty uses the
+    // simulator's own tools/platform-sim/data.
+    std::string dataFolder;
+    // How long the simulator may take to print its ready line.
+    std::chrono::milliseconds startDeadline{20000};
+};
+
+// The app a device-code approval asks the headset to launch; empty fields are not sent.
+struct LaunchApp {
+    std::string appId;
+    std::string listingId;
+    std::string packageName;
+};
+
+// How the simulator writes "error_code" in its error bodies.
+enum class ErrorCodeStyle { Text, Number };
+
+// The local platform (tools/platform-sim) as a child process on loopback, for end-to-end tests:
+// it starts the built binary with free ports and a settings file in a private temporary folder,
+// and drives the simulator's admin port. The destructor stops the child and removes the folder.
+//
+// The admin helpers return false (or an empty list) when the admin port refused or failed.
+class PlatformSim {
+public:
+    struct Started {
+        std::unique_ptr<PlatformSim> simulator;  // empty when the start failed
+        std::string error;
+    };
+
+    // Starts the simulator and waits for its ready line until the options' deadline.
+    static Started Start(const PlatformSimOptions& options = {});
+
+    ~PlatformSim();
+    PlatformSim(const PlatformSim&) = delete;
+    PlatformSim& operator=(const PlatformSim&) = delete;
+
+    // The https port every environment's hosts are served on (127.0.0.1).
+    int port() const { return httpsPort; }
+    int adminPort() const { return adminHttpPort; }
+    // The PEM file of the simulator's test CA.
+    const std::string& caFile() const { return caPath; }
+    // A complete headset settings file pointing at this simulator (docs/settings.md).
+    const std::string& settingsPath() const { return settingsFile; }
+    // The environment domains the simulator serves, in data order ("acme.test", ...).
+    const std::vector<std::string>& environments() const { return environmentDomains; }
+    // The host of a service of an environment: ServiceHost("studio", "acme.test") is
+    // "studio.acme.test" with the default labels.
+    std::string ServiceHost(const std::string& service, const std::string& domain) const;
+
+    // Approves a user code shown by a headset for `userHandle` of the code's environment,
+    // optionally naming an app the headset should launch.
+    bool ApproveCode(const std::string& userCode, const std::string& userHandle,
+                     const LaunchApp& app = {});
+    // The live device codes: [{"userCode", "environment", "state"}], state one of "pending",
+    // "approved", "used", "expired".
+    std::vector<nlohmann::json> DeviceCodes();
+
+    // The next `count` https requests whose path starts with `pathPrefix` get `status` and
+    // `body` (JSON content type) instead of their answer. A negative count fails every one.
+    // A non-empty `host` ("hub.acme.test") limits the rule to that host.
+    bool FailNext(const std::string& pathPrefix, int status, const std::string& body,
+                  int count = 1, const std::string& host = {});
+    // The next `count` matching requests wait `duration` before they are served.
+    bool StallNext(const std::string& pathPrefix, std::chrono::milliseconds duration,
+                   int count = 1);
+    // The next `count` matching requests wait until ReleaseStalls.
+    bool StallNextUntilReleased(const std::string& pathPrefix, int count = 1);
+    bool ReleaseStalls();
+    // The number of requests held by a stall right now, or -1 when the admin port failed.
+    int StalledCount();
+    // Removes every failure and stall rule, releasing stalled requests.
+    bool ClearFaults();
+
+    // Every https request received, oldest first: {"method", "host", "path", "query",
+    // "headers": {name: value}, "body"}. They may hold tokens: never print them whole.
+    std::vector<nlohmann::json> Requests();
+    bool ClearRequests();
+
+    bool SetPin(const std::string& domain, const std::string& userHandle, const std::string& pin);
+    bool SetErrorCodeStyle(ErrorCodeStyle style);
+
+private:
+    PlatformSim() = default;
+
+    bool AdminPost(const std::string& path, const nlohmann::json& body);
+    nlohmann::json AdminGet(const std::string& path);
+
+    pid_t child = -1;
+    int outputDescriptor = -1;
+    std::string folder;
+    std::string caPath;
+    std::string settingsFile;
+    int httpsPort = 0;
+    int adminHttpPort = 0;
+    std::vector<std::string> environmentDomains;
+    nlohmann::json serviceLabels;
+};
+
+}  // namespace test_support

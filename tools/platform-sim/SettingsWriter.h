@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/platform-sim/SimulatorData.h"
+
+namespace platformsim {
+
+// A complete headset settings file (docs/settings.md) that points a headset at this simulator:
+// its client pair, service labels, CA file and every environment mapped to the https port.
+nlohmann::json MakeHeadsetSettings(const SimulatorData& data, const std::filesystem::path& caFile,
+                                   int httpsPort, const std::filesystem::path& settingsPath);
+
+// Writes `settings` to `path` through a temporary file and a rename, readable by the owner only
+// since it holds a client secret. Returns an error text, empty on success.
+std::string WriteSettingsFile(const std::filesystem::path& path, const nlohmann::json& settings);
+
+}  // namespace platformsim

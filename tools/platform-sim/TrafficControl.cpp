@@ -1,0 +1,159 @@
+#include "tools/platform-sim/TrafficControl.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+namespace platformsim {
+namespace {
+
+std::string LowerHost(std::string host) {
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char character) { return std::tolower(character); });
+    std::size_t colon = host.rfind(':');
+    if (colon != std::string::npos) host.resize(colon);
+    return host;
+}
+
+std::string QueryOf(const std::string& target) {
+    std::size_t question = target.find('?');
+    return question == std::string::npos ? std::string() : target.substr(question + 1);
+}
+
+}  // namespace
+
+bool TrafficControl::Intercept(const httplib::Request& request, httplib::Response& response) {
+    std::string host = LowerHost(request.get_header_value("Host"));
+    {
+        nlohmann::json headers = nlohmann::json::object();
+        for (const auto& [name, value] : request.headers) {
+            // The server adds the socket's addresses as pseudo-headers; they were never sent.
+            if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+                name == "LOCAL_PORT") {
+                continue;
+            }
+            headers[name] = value;
+        }
+        std::lock_guard lock(mutex);
+        requests.push_back({{"method", request.method},
+                            {"host", host},
+                            {"path", request.path},
+                            {"query", QueryOf(request.target)},
+                            {"headers", headers},
+                            {"body", request.body}});
+    }
+
+    if (std::optional<Rule> stall = TakeRule(RuleKind::Stall, host, request.path)) {
+        std::unique_lock lock(mutex);
+        unsigned long generation = releaseGeneration;
+        auto isReleased = [&] { return shuttingDown || releaseGeneration != generation; };
+        ++stalledCount;
+        if (stall->milliseconds) {
+            released.wait_for(lock, std::chrono::milliseconds(*stall->milliseconds), isReleased);
+        } else {
+            released.wait(lock, isReleased);
+        }
+        --stalledCount;
+    }
+
+    if (std::optional<Rule> failure = TakeRule(RuleKind::Fail, host, request.path)) {
+        response.status = failure->status;
+        response.set_content(failure->body, failure->contentType);
+        return true;
+    }
+    return false;
+}
+
+void TrafficControl::AddFailure(const Match& match, int status, std::string body,
+                                std::string contentType) {
+    std::lock_guard lock(mutex);
+    Rule rule;
+    rule.kind = RuleKind::Fail;
+    rule.match = match;
+    rule.status = status;
+    rule.body = std::move(body);
+    rule.contentType = std::move(contentType);
+    rules.push_back(std::move(rule));
+}
+
+void TrafficControl::AddStall(const Match& match, std::optional<int> milliseconds) {
+    std::lock_guard lock(mutex);
+    Rule rule;
+    rule.kind = RuleKind::Stall;
+    rule.match = match;
+    rule.milliseconds = milliseconds;
+    rules.push_back(std::move(rule));
+}
+
+void TrafficControl::ReleaseStalls() {
+    {
+        std::lock_guard lock(mutex);
+        ++releaseGeneration;
+    }
+    released.notify_all();
+}
+
+void TrafficControl::ClearRules() {
+    {
+        std::lock_guard lock(mutex);
+        rules.clear();
+        ++releaseGeneration;
+    }
+    released.notify_all();
+}
+
+void TrafficControl::Shutdown() {
+    {
+        std::lock_guard lock(mutex);
+        shuttingDown = true;
+        rules.clear();
+    }
+    released.notify_all();
+}
+
+nlohmann::json TrafficControl::Summary() const {
+    std::lock_guard lock(mutex);
+    nlohmann::json list = nlohmann::json::array();
+    for (const Rule& rule : rules) {
+        nlohmann::json entry = {{"kind", rule.kind == RuleKind::Fail ? "fail" : "stall"},
+                                {"pathPrefix", rule.match.pathPrefix},
+                                {"host", rule.match.host},
+                                {"count", rule.match.count}};
+        if (rule.kind == RuleKind::Fail) entry["status"] = rule.status;
+        if (rule.milliseconds) entry["milliseconds"] = *rule.milliseconds;
+        list.push_back(entry);
+    }
+    return {{"rules", list}, {"stalled", stalledCount}};
+}
+
+nlohmann::json TrafficControl::Requests() const {
+    std::lock_guard lock(mutex);
+    return requests;
+}
+
+void TrafficControl::ClearRequests() {
+    std::lock_guard lock(mutex);
+    requests = nlohmann::json::array();
+}
+
+std::optional<TrafficControl::Rule> TrafficControl::TakeRule(RuleKind kind,
+                                                             const std::string& host,
+                                                             const std::string& path) {
+    std::lock_guard lock(mutex);
+    if (shuttingDown) return std::nullopt;
+    for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
+        if (rule->kind != kind || path.compare(0, rule->match.pathPrefix.size(),
+                                               rule->match.pathPrefix) != 0) {
+            continue;
+        }
+        if (!rule->match.host.empty() && rule->match.host != host) continue;
+        Rule taken = *rule;
+        if (rule->match.count > 0 && --rule->match.count == 0) rules.erase(rule);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+}  // namespace platformsim

@@ -1,0 +1,227 @@
+// platform-sim: a local platform on loopback for development, demos and tests.
+//
+//   platform-sim [--port N] [--admin-port N] [--data DIR] [--state-dir DIR]
+//                [--write-settings PATH]
+//
+// Once both ports listen it prints one line of JSON to stdout (ports, CA file, environments)
+// and serves until SIGINT or SIGTERM. Requests are logged to stderr by method, host and path only.
+
+#include <httplib.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/platform-sim/AdminService.h"
+#include "tools/platform-sim/DevicesPage.h"
+#include "tools/platform-sim/ServiceRouter.h"
+#include "tools/platform-sim/SettingsWriter.h"
+#include "tools/platform-sim/SimulatorData.h"
+#include "tools/platform-sim/SimulatorState.h"
+#include "tools/platform-sim/StudioService.h"
+#include "tools/platform-sim/TestCertificateAuthority.h"
+#include "tools/platform-sim/TrafficControl.h"
+
+namespace {
+
+constexpr const char* LOOPBACK = "127.0.0.1";
+
+struct Options {
+    int port = 0;
+    int adminPort = 0;
+    std::filesystem::path dataFolder = PLATFORM_SIM_DEFAULT_DATA;
+    std::optional<std::filesystem::path> stateFolder;
+    std::optional<std::filesystem::path> settingsPath;
+};
+
+const char* USAGE =
+    "usage: platform-sim [--port N] [--admin-port N] [--data DIR] [--state-dir DIR]\n"
+    "                    [--write-settings PATH]\n"
+    "  --port N             https port on 127.0.0.1 (0, the default, picks a free one)\n"
+    "  --admin-port N       plain-http admin port on 127.0.0.1 (0 picks a free one)\n"
+    "  --data DIR           folder with environments.json, clients.json, users.json\n"
+    "  --state-dir DIR      where the certificates are written (default: a new temporary folder)\n"
+    "  --write-settings P   write a headset settings file that points at this simulator\n";
+
+int Fail(const std::string& message) {
+    std::cerr << "platform-sim: " << message << "\n";
+    return 1;
+}
+
+bool ParsePort(const std::string& text, int& port) {
+    try {
+        std::size_t used = 0;
+        int value = std::stoi(text, &used);
+        if (used != text.size() || value < 0 || value > 65535) return false;
+        port = value;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+    Options options;
+    for (int index = 1; index < argc; ++index) {
+        std::string argument = argv[index];
+        if (argument == "--help" || argument == "-h") {
+            std::cout << USAGE;
+            std::exit(0);
+        }
+        if (index + 1 >= argc) {
+            error = "missing value after " + argument;
+            return std::nullopt;
+        }
+        std::string value = argv[++index];
+        if (argument == "--port") {
+            if (!ParsePort(value, options.port)) error = "bad port " + value;
+        } else if (argument == "--admin-port") {
+            if (!ParsePort(value, options.adminPort)) error = "bad admin port " + value;
+        } else if (argument == "--data") {
+            options.dataFolder = value;
+        } else if (argument == "--state-dir") {
+            options.stateFolder = value;
+        } else if (argument == "--write-settings") {
+            options.settingsPath = value;
+        } else {
+            error = "unknown option " + argument;
+        }
+        if (!error.empty()) return std::nullopt;
+    }
+    return options;
+}
+
+int Bind(httplib::Server& server, int port) {
+    if (port == 0) return server.bind_to_any_port(LOOPBACK);
+    return server.bind_to_port(LOOPBACK, port) ? port : -1;
+}
+
+std::string HostOnly(const std::string& host) {
+    std::size_t colon = host.rfind(':');
+    return colon == std::string::npos ? host : host.substr(0, colon);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace platformsim;
+
+    // The signals are taken by sigwait below; every thread started later inherits the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string error;
+    std::optional<Options> options = ParseOptions(argc, argv, error);
+    if (!options) return Fail(error + "\n" + USAGE);
+
+    SimulatorDataResult loaded = LoadSimulatorData(options->dataFolder);
+    if (!loaded.error.empty()) return Fail(loaded.error);
+
+    std::filesystem::path stateFolder;
+    bool ownsStateFolder = !options->stateFolder;
+    std::error_code fileError;
+    if (options->stateFolder) {
+        stateFolder = *options->stateFolder;
+        std::filesystem::create_directories(stateFolder, fileError);
+        if (fileError) return Fail("cannot create " + stateFolder.string());
+    } else {
+        std::string pattern = (std::filesystem::temp_directory_path() / "platform-sim-XXXXXX");
+        if (mkdtemp(pattern.data()) == nullptr) return Fail("cannot create a state folder");
+        stateFolder = pattern;
+    }
+    stateFolder = std::filesystem::absolute(stateFolder);
+
+    std::vector<std::string> dnsNames = {"localhost"};
+    for (const Environment& environment : loaded.data.environments) {
+        dnsNames.push_back("*." + environment.domain);
+        dnsNames.push_back(environment.domain);
+    }
+    CertificateResult certificates =
+        TestCertificateAuthority::Create(stateFolder, dnsNames, {LOOPBACK});
+    if (!certificates.error.empty()) return Fail(certificates.error);
+
+    SimulatorState state(std::move(loaded.data));
+    TrafficControl traffic;
+    ServiceRouter router(state);
+    StudioService::Register(router);
+    DevicesPage::Register(router);
+
+    httplib::SSLServer server(certificates.files.serverCertificate.c_str(),
+                              certificates.files.serverKey.c_str());
+    if (!server.is_valid()) return Fail("the https server cannot load its certificate");
+    server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        // Only the method, host and path: bodies, queries and headers may carry secrets.
+        std::string line = "platform-sim: " + request.method + " " +
+                           HostOnly(request.get_header_value("Host")) + request.path + " " +
+                           std::to_string(response.status) + "\n";
+        std::fputs(line.c_str(), stderr);
+    });
+    router.SetInterceptor([&traffic](const httplib::Request& request, httplib::Response& response) {
+        return traffic.Intercept(request, response);
+    });
+    router.Install(server);
+
+    httplib::Server admin;
+    AdminService::Register(admin, state, traffic);
+
+    int port = Bind(server, options->port);
+    if (port < 0) return Fail("cannot listen on https port " + std::to_string(options->port));
+    int adminPort = Bind(admin, options->adminPort);
+    if (adminPort < 0) {
+        return Fail("cannot listen on admin port " + std::to_string(options->adminPort));
+    }
+
+    if (options->settingsPath) {
+        std::string written = WriteSettingsFile(
+            *options->settingsPath, MakeHeadsetSettings(state.Data(), certificates.files.caCertificate,
+                                                        port, *options->settingsPath));
+        if (!written.empty()) return Fail(written);
+    }
+
+    std::thread serverThread([&server] { server.listen_after_bind(); });
+    std::thread adminThread([&admin] { admin.listen_after_bind(); });
+    // Both sockets already accept connections; waiting for the loops lets stop() find them.
+    while (!server.is_running() || !admin.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    nlohmann::json environments = nlohmann::json::array();
+    for (const Environment& environment : state.Data().environments) {
+        environments.push_back(environment.domain);
+    }
+    nlohmann::json ready = {{"port", port},
+                            {"adminPort", adminPort},
+                            {"caFile", certificates.files.caCertificate.string()},
+                            {"stateDir", stateFolder.string()},
+                            {"environments", environments},
+                            {"serviceLabels", state.Data().serviceLabels}};
+    if (options->settingsPath) {
+        ready["settingsFile"] = std::filesystem::absolute(*options->settingsPath).string();
+    }
+    std::cout << ready.dump() << std::endl;
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    std::cerr << "platform-sim: stopping\n";
+
+    traffic.Shutdown();
+    server.stop();
+    admin.stop();
+    serverThread.join();
+    adminThread.join();
+    if (ownsStateFolder) std::filesystem::remove_all(stateFolder, fileError);
+    return 0;
+}
