@@ -1,0 +1,11 @@
+#include "src/app/AppSettings.h"
+
+#include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
+
+bool ApplyAppSettings(engine::platform::Settings settings) {
+    bool configured = engine::net::HttpClient::Shared().Configure(settings.Http());
+    if (!configured) engine::log::Error("The CA file of the settings could not be read");
+    engine::platform::Settings::SetCurrent(std::move(settings));
+    return configured;
+}

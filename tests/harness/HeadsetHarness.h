@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tests/support/PlatformSim.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Log.h"
+#include "engine/core/Routine.h"
+#include "engine/core/World.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace test_harness {
+
+// A headset in a test: a world on the real clock, set up with the settings of a running local
+// platform, and a frame pump that runs until a condition holds or a watchdog fires.
+class HeadsetHarness {
+public:
+    explicit HeadsetHarness(const test_support::PlatformSim& simulator);
+    ~HeadsetHarness();
+
+    // Steps frames until `done` holds; false when `timeout` of real time passed first.
+    bool RunUntil(const std::function<bool()>& done,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Starts `routine` on a host component and runs frames until it has ended.
+    bool Run(engine::Routine routine, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+    engine::World& World() { return *world; }
+    engine::LogCapture& Log() { return capture; }
+
+private:
+    engine::LogCapture capture;
+    engine::RealClock clock;
+    std::unique_ptr<engine::World> world;
+};
+
+// The simulator, started once per test program and shared by its tests.
+test_support::PlatformSim& SharedSimulator();
+
+}  // namespace test_harness
