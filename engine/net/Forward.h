@@ -1,0 +1,14 @@
+#pragma once
+
+namespace engine::net {
+
+class HttpClient;
+class HttpOperation;
+class UrlBuilder;
+struct HttpHeader;
+struct HttpRequest;
+struct HttpResponse;
+struct HttpSettings;
+struct HttpUrl;
+
+}  // namespace engine::net

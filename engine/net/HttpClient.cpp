@@ -1,0 +1,699 @@
+#include "engine/net/HttpClient.h"
+
+#include "engine/core/Log.h"
+#include "engine/net/HttpOperationState.h"
+#include "engine/net/Url.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <list>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace engine::net {
+
+namespace {
+
+constexpr int MAX_REDIRECTS = 10;
+constexpr const char* SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string AsciiLowered(std::string_view text) {
+    std::string result(text);
+    std::transform(result.begin(), result.end(), result.begin(), AsciiLower);
+    return result;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right) {
+    return left.size() == right.size() && AsciiLowered(left) == AsciiLowered(right);
+}
+
+bool IsTokenCharacter(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool IsValidHeader(const HttpHeader& header) {
+    if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(), IsTokenCharacter)) {
+        return false;
+    }
+    return std::none_of(header.value.begin(), header.value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+}
+
+bool IsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream input(path, std::ios::binary);
+    if (!input) {
+        return std::nullopt;
+    }
+    std::ostringstream contents;
+    contents << input.rdbuf();
+    if (input.bad()) {
+        return std::nullopt;
+    }
+    return contents.str();
+}
+
+struct SortedError {
+    HttpOutcome outcome;
+    std::string_view text;
+};
+
+SortedError SortCurlError(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return {HttpOutcome::ConnectionError, http_error::CANNOT_RESOLVE_HOST};
+        case CURLE_COULDNT_CONNECT:
+            return {HttpOutcome::ConnectionError, http_error::CANNOT_CONNECT};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CLIENTCERT:
+        case CURLE_USE_SSL_FAILED:
+            return {HttpOutcome::ConnectionError, http_error::SSL_FAILURE};
+        case CURLE_OPERATION_TIMEDOUT:
+            return {HttpOutcome::ConnectionError, http_error::TIMEOUT};
+        case CURLE_ABORTED_BY_CALLBACK:
+            return {HttpOutcome::ConnectionError, http_error::ABORTED};
+        case CURLE_SEND_ERROR:
+            return {HttpOutcome::ConnectionError, http_error::SEND_FAILURE};
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return {HttpOutcome::ConnectionError, http_error::RECEIVE_FAILURE};
+        case CURLE_TOO_MANY_REDIRECTS:
+            return {HttpOutcome::ConnectionError, http_error::REDIRECT_LIMIT};
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return {HttpOutcome::ConnectionError, http_error::UNSAFE_ADDRESS};
+        case CURLE_WRITE_ERROR:
+        case CURLE_FILESIZE_EXCEEDED:
+            return {HttpOutcome::DataProcessingError, http_error::WRITE_FAILURE};
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_OUT_OF_MEMORY:
+            return {HttpOutcome::DataProcessingError, http_error::DATA_PROCESSING};
+        default:
+            return {HttpOutcome::ConnectionError, http_error::UNKNOWN};
+    }
+}
+
+// The settings as requests use them: host keys lower-cased and the trust bundle read once.
+struct ActiveSettings {
+    std::map<std::string, int> loopbackHosts;
+    bool allowPlainHttpToLoopback = false;
+    // System bundle + the extra CA file; null when no extra CA is configured. A CA blob replaces
+    // curl's default bundle, hence the system bundle is part of it.
+    std::shared_ptr<const std::string> caBundle;
+
+    std::optional<int> LoopbackPortFor(const std::string& host) const {
+        for (const auto& [key, port] : loopbackHosts) {
+            if (host == key || (host.size() > key.size() && host.ends_with(key) && host[host.size() - key.size() - 1] == '.')) {
+                return port;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Plain http only to a loopback address and only when allowed; everything else is https.
+    bool IsAllowed(const HttpUrl& url) const {
+        if (url.scheme == "https") {
+            return true;
+        }
+        return allowPlainHttpToLoopback && IsLoopbackHost(url.host) && !LoopbackPortFor(url.host);
+    }
+};
+
+enum class BodySink { Undecided, Memory, File, Discard };
+
+// One request across all its redirect hops. Owned by the transfer thread.
+struct Transfer {
+    ~Transfer() {
+        DiscardFile();
+        curl_slist_free_all(headerList);
+        curl_slist_free_all(connectTo);
+        if (easy) {
+            curl_easy_cleanup(easy);
+        }
+    }
+
+    void ResetHop() {
+        status = 0;
+        reasonPhrase.clear();
+        headers.clear();
+        text.clear();
+        sink = BodySink::Undecided;
+        curl_slist_free_all(headerList);
+        headerList = nullptr;
+        curl_slist_free_all(connectTo);
+        connectTo = nullptr;
+    }
+
+    bool OpenFile() {
+        static std::atomic<unsigned> counter{0};
+        std::filesystem::path target = request.filePath;
+        temporaryPath = target;
+        temporaryPath += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        // "x": never reuse or follow a file that is already there.
+        file = std::fopen(temporaryPath.c_str(), "wbx");
+        if (!file) {
+            temporaryPath.clear();
+        }
+        return file != nullptr;
+    }
+
+    void DiscardFile() {
+        if (file) {
+            std::fclose(file);
+            file = nullptr;
+        }
+        if (!temporaryPath.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporaryPath, ignored);
+            temporaryPath.clear();
+        }
+    }
+
+    // Closes the temporary file and renames it over the target; false if either fails.
+    bool CommitFile() {
+        if (!file && !OpenFile()) {
+            return false;
+        }
+        bool written = std::fflush(file) == 0 && !std::ferror(file);
+        written = std::fclose(file) == 0 && written;
+        file = nullptr;
+        if (!written) {
+            DiscardFile();
+            return false;
+        }
+        std::error_code error;
+        std::filesystem::rename(temporaryPath, request.filePath, error);
+        if (error) {
+            DiscardFile();
+            return false;
+        }
+        temporaryPath.clear();
+        return true;
+    }
+
+    std::shared_ptr<HttpOperationState> state;
+    HttpRequest request;
+    std::shared_ptr<const ActiveSettings> settings;
+    HttpUrl firstUrl;
+    HttpUrl currentUrl;
+    bool keepAuthorization = true;
+    int redirects = 0;
+
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    curl_slist* connectTo = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    long status = 0;
+    std::string reasonPhrase;
+    std::vector<HttpHeader> headers;
+    std::string text;
+    BodySink sink = BodySink::Undecided;
+    std::FILE* file = nullptr;
+    std::filesystem::path temporaryPath;
+};
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.starts_with("HTTP/")) {
+        // A new status line starts a new answer (after 100 Continue, for example).
+        transfer->headers.clear();
+        transfer->reasonPhrase.clear();
+        std::size_t firstSpace = line.find(' ');
+        std::size_t secondSpace = firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
+        if (secondSpace != std::string_view::npos) {
+            transfer->reasonPhrase = std::string(line.substr(secondSpace + 1));
+        }
+    } else if (std::size_t colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) {
+            value.remove_prefix(1);
+        }
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) {
+            value.remove_suffix(1);
+        }
+        transfer->headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+    }
+    return size * count;
+}
+
+size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::size_t length = size * count;
+    if (transfer->state->abortRequested.load(std::memory_order_relaxed)) {
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (transfer->sink == BodySink::Undecided) {
+        long status = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        bool followed = false;
+        if (IsRedirectStatus(status)) {
+            char* location = nullptr;
+            curl_easy_getinfo(transfer->easy, CURLINFO_REDIRECT_URL, &location);
+            followed = location != nullptr;
+        }
+        if (followed) {
+            transfer->sink = BodySink::Discard;
+        } else if (transfer->request.resultKind == HttpResultKind::File && status < 400) {
+            transfer->sink = transfer->OpenFile() ? BodySink::File : BodySink::Undecided;
+            if (transfer->sink == BodySink::Undecided) {
+                return CURL_WRITEFUNC_ERROR;
+            }
+        } else {
+            transfer->sink = BodySink::Memory;
+        }
+    }
+    switch (transfer->sink) {
+        case BodySink::File:
+            return std::fwrite(data, 1, length, transfer->file) == length ? length : CURL_WRITEFUNC_ERROR;
+        case BodySink::Memory:
+            transfer->text.append(data, length);
+            return length;
+        default:
+            return length;
+    }
+}
+
+std::string ConnectToEntry(const HttpUrl& url, int loopbackPort) {
+    return url.host + ":" + std::to_string(url.port) + ":127.0.0.1:" + std::to_string(loopbackPort);
+}
+
+std::once_flag curlInitialised;
+
+}  // namespace
+
+struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
+    Impl() {
+        std::call_once(curlInitialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        multi = curl_multi_init();
+        if (!multi) {
+            log::Error("HTTP client: cannot create the transfer handle");
+        }
+        settings = std::make_shared<ActiveSettings>();
+    }
+
+    ~Impl() {
+        if (multi) {
+            curl_multi_cleanup(multi);
+        }
+    }
+
+    void Wake() {
+        if (multi) {
+            curl_multi_wakeup(multi);
+        }
+    }
+
+    bool Configure(const HttpSettings& given) {
+        auto next = std::make_shared<ActiveSettings>();
+        next->allowPlainHttpToLoopback = given.allowPlainHttpToLoopback;
+        for (const auto& [host, port] : given.loopbackHosts) {
+            next->loopbackHosts[AsciiLowered(host)] = port;
+        }
+        bool ok = true;
+        if (!given.caFile.empty()) {
+            std::optional<std::string> extra = ReadWholeFile(given.caFile);
+            if (!extra) {
+                log::Error("HTTP client: cannot read the CA file " + given.caFile);
+                ok = false;
+            } else {
+                const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+                std::string systemPath = version && version->cainfo ? version->cainfo : SYSTEM_CA_BUNDLE;
+                std::string bundle = ReadWholeFile(systemPath).value_or(std::string());
+                bundle += "\n";
+                bundle += *extra;
+                bundle += "\n";
+                next->caBundle = std::make_shared<const std::string>(std::move(bundle));
+            }
+        }
+        std::lock_guard lock(mutex);
+        settings = std::move(next);
+        return ok;
+    }
+
+    std::shared_ptr<const ActiveSettings> CurrentSettings() const {
+        std::lock_guard lock(mutex);
+        return settings;
+    }
+
+    void Start() { worker = std::thread([this] { Run(); }); }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        Wake();
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+
+    void Enqueue(std::unique_ptr<Transfer> transfer) {
+        {
+            std::lock_guard lock(mutex);
+            if (!stopping) {
+                pending.push_back(std::move(transfer));
+                ++activeCount;
+            } else {
+                HttpResponse aborted;
+                aborted.error = std::string(http_error::ABORTED);
+                transfer->state->Complete(std::move(aborted));
+                return;
+            }
+        }
+        Wake();
+    }
+
+    void Run() {
+        while (true) {
+            std::list<std::unique_ptr<Transfer>> arrived;
+            bool stop = false;
+            {
+                std::lock_guard lock(mutex);
+                arrived.swap(pending);
+                stop = stopping;
+            }
+            for (auto& transfer : arrived) {
+                active.push_back(std::move(transfer));
+                if (stop) {
+                    continue;
+                }
+                if (!StartHop(*active.back())) {
+                    Finish(std::prev(active.end()), HttpOutcome::ConnectionError, http_error::UNKNOWN);
+                }
+            }
+            if (stop) {
+                break;
+            }
+            for (auto it = active.begin(); it != active.end();) {
+                auto next = std::next(it);
+                if ((*it)->state->abortRequested.load()) {
+                    Finish(it, HttpOutcome::ConnectionError, http_error::ABORTED);
+                }
+                it = next;
+            }
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE) {
+                    OnHopDone(message->easy_handle, message->data.result);
+                }
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        while (!active.empty()) {
+            Finish(active.begin(), HttpOutcome::ConnectionError, http_error::ABORTED);
+        }
+    }
+
+    using TransferIterator = std::list<std::unique_ptr<Transfer>>::iterator;
+
+    TransferIterator FindTransfer(CURL* easy) {
+        return std::find_if(active.begin(), active.end(), [easy](const auto& transfer) { return transfer->easy == easy; });
+    }
+
+    // Sets up the easy handle for the transfer's current address and hands it to the multi handle.
+    bool StartHop(Transfer& transfer) {
+        if (!transfer.easy) {
+            transfer.easy = curl_easy_init();
+            if (!transfer.easy) {
+                log::Error("HTTP client: cannot create a transfer");
+                return false;
+            }
+        } else {
+            curl_easy_reset(transfer.easy);
+        }
+        transfer.ResetHop();
+        CURL* easy = transfer.easy;
+        const HttpUrl& url = transfer.currentUrl;
+        std::string address = url.ToString();
+
+        curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, url.scheme.c_str());
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        // Redirects are followed here, hop by hop, so each hop gets the same checks.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (transfer.settings->caBundle) {
+            curl_blob blob{const_cast<char*>(transfer.settings->caBundle->data()), transfer.settings->caBundle->size(),
+                           CURL_BLOB_COPY};
+            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        }
+        // An empty proxy ignores proxy variables from the environment, which would otherwise
+        // see every address and bypass the loopback mapping.
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBodyData);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+
+        for (const HttpHeader& header : transfer.request.headers) {
+            if (!transfer.keepAuthorization && EqualsIgnoringAsciiCase(header.name, "Authorization")) {
+                continue;
+            }
+            // "Name;" is how curl sends a header with an empty value.
+            std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+            transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
+        }
+        if (transfer.request.method == HttpMethod::Post) {
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.request.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.request.body.data());
+            // "Content-Type:" removes curl's form-encoding default; "Expect:" sends the body at once.
+            std::string contentType = "Content-Type:";
+            if (!transfer.request.contentType.empty()) {
+                contentType += " " + transfer.request.contentType;
+            }
+            transfer.headerList = curl_slist_append(transfer.headerList, contentType.c_str());
+            transfer.headerList = curl_slist_append(transfer.headerList, "Expect:");
+        } else {
+            curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        }
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headerList);
+
+        if (std::optional<int> port = transfer.settings->LoopbackPortFor(url.host)) {
+            transfer.connectTo = curl_slist_append(nullptr, ConnectToEntry(url, *port).c_str());
+            curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer.connectTo);
+        }
+        return curl_multi_add_handle(multi, easy) == CURLM_OK;
+    }
+
+    void OnHopDone(CURL* easy, CURLcode result) {
+        TransferIterator it = FindTransfer(easy);
+        if (it == active.end()) {
+            return;
+        }
+        Transfer& transfer = **it;
+        curl_multi_remove_handle(multi, easy);
+        if (transfer.state->abortRequested.load()) {
+            Finish(it, HttpOutcome::ConnectionError, http_error::ABORTED);
+            return;
+        }
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.status);
+        if (result != CURLE_OK) {
+            SortedError sorted = SortCurlError(result);
+            Finish(it, sorted.outcome, sorted.text);
+            return;
+        }
+        char* location = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location);
+        if (IsRedirectStatus(transfer.status) && location) {
+            FollowRedirect(it, location);
+            return;
+        }
+        if (transfer.status >= 400) {
+            Finish(it, HttpOutcome::ProtocolError, HttpStatusText(transfer.status, transfer.reasonPhrase));
+            return;
+        }
+        if (transfer.request.resultKind == HttpResultKind::File && !transfer.CommitFile()) {
+            Finish(it, HttpOutcome::DataProcessingError, http_error::WRITE_FAILURE);
+            return;
+        }
+        Finish(it, HttpOutcome::Success, {});
+    }
+
+    void FollowRedirect(TransferIterator it, const char* location) {
+        Transfer& transfer = **it;
+        if (++transfer.redirects > MAX_REDIRECTS) {
+            Finish(it, HttpOutcome::ConnectionError, http_error::REDIRECT_LIMIT);
+            return;
+        }
+        std::optional<HttpUrl> next = ParseHttpUrl(location);
+        if (!next || !transfer.settings->IsAllowed(*next)) {
+            Finish(it, HttpOutcome::ConnectionError, http_error::UNSAFE_ADDRESS);
+            return;
+        }
+        // Credentials belong to the first address's origin; once a redirect leaves it, they
+        // stay behind for the rest of the chain.
+        const HttpUrl& first = transfer.firstUrl;
+        if (next->scheme != first.scheme || next->host != first.host || next->port != first.port) {
+            transfer.keepAuthorization = false;
+        }
+        // As browsers do: 303 always, and 301/302 after a POST, continue as a GET without a body.
+        if (transfer.status == 303 ||
+            ((transfer.status == 301 || transfer.status == 302) && transfer.request.method == HttpMethod::Post)) {
+            transfer.request.method = HttpMethod::Get;
+            transfer.request.body.clear();
+            transfer.request.contentType.clear();
+        }
+        transfer.currentUrl = std::move(*next);
+        if (!StartHop(transfer)) {
+            Finish(it, HttpOutcome::ConnectionError, http_error::UNKNOWN);
+        }
+    }
+
+    // Completes the operation and lets go of the transfer.
+    void Finish(TransferIterator it, HttpOutcome outcome, std::string_view error) {
+        std::unique_ptr<Transfer> transfer = std::move(*it);
+        active.erase(it);
+        if (transfer->easy) {
+            curl_multi_remove_handle(multi, transfer->easy);
+        }
+        HttpResponse response;
+        response.outcome = outcome;
+        response.error = std::string(error);
+        response.finalUrl = transfer->currentUrl.ToString();
+        if (outcome == HttpOutcome::Success || outcome == HttpOutcome::ProtocolError) {
+            response.status = transfer->status;
+            response.headers = std::move(transfer->headers);
+            response.text = std::move(transfer->text);
+        } else if (outcome == HttpOutcome::DataProcessingError) {
+            response.status = transfer->status;
+            response.headers = std::move(transfer->headers);
+        }
+        if (outcome == HttpOutcome::Success && transfer->request.resultKind == HttpResultKind::File) {
+            response.filePath = transfer->request.filePath;
+        }
+        transfer->DiscardFile();
+        {
+            std::lock_guard lock(transfer->state->mutex);
+            transfer->state->wake = nullptr;
+        }
+        transfer->state->Complete(std::move(response));
+        transfer.reset();
+        std::lock_guard lock(mutex);
+        --activeCount;
+    }
+
+    mutable std::mutex mutex;
+    std::shared_ptr<const ActiveSettings> settings;
+    std::list<std::unique_ptr<Transfer>> pending;
+    std::size_t activeCount = 0;
+    bool stopping = false;
+
+    CURLM* multi = nullptr;
+    std::thread worker;
+    // Touched by the transfer thread only.
+    std::list<std::unique_ptr<Transfer>> active;
+};
+
+HttpClient::HttpClient(HttpSettings settings) : impl(std::make_shared<Impl>()) {
+    impl->Configure(settings);
+    impl->Start();
+}
+
+HttpClient::~HttpClient() { impl->Stop(); }
+
+HttpClient& HttpClient::Shared() {
+    static HttpClient client;
+    return client;
+}
+
+bool HttpClient::Configure(HttpSettings settings) { return impl->Configure(settings); }
+
+HttpOperation HttpClient::Send(HttpRequest request) {
+    auto state = std::make_shared<HttpOperationState>();
+    auto refuse = [&state](std::string_view error, HttpOutcome outcome = HttpOutcome::ConnectionError) {
+        HttpResponse response;
+        response.outcome = outcome;
+        response.error = std::string(error);
+        state->Complete(std::move(response));
+        return HttpOperation(state);
+    };
+    std::shared_ptr<const ActiveSettings> settings = impl->CurrentSettings();
+    std::optional<HttpUrl> url = ParseHttpUrl(request.url);
+    if (!url) {
+        // Other schemes ("file:", "ftp:") are not this client's to serve.
+        bool httpScheme = request.url.find("://") != std::string::npos &&
+                          (AsciiLowered(request.url.substr(0, 5)) == "http:" || AsciiLowered(request.url.substr(0, 6)) == "https:");
+        return refuse(httpScheme ? http_error::INVALID_ADDRESS : http_error::UNSAFE_ADDRESS);
+    }
+    if (!settings->IsAllowed(*url)) {
+        return refuse(http_error::UNSAFE_ADDRESS);
+    }
+    if (!std::all_of(request.headers.begin(), request.headers.end(), IsValidHeader) ||
+        request.contentType.find_first_of("\r\n") != std::string::npos) {
+        return refuse(http_error::INVALID_HEADER);
+    }
+    if (request.resultKind == HttpResultKind::File && request.filePath.empty()) {
+        return refuse(http_error::WRITE_FAILURE, HttpOutcome::DataProcessingError);
+    }
+    if (request.method == HttpMethod::Get) {
+        request.body.clear();
+        request.contentType.clear();
+    }
+
+    auto transfer = std::make_unique<Transfer>();
+    transfer->state = state;
+    transfer->settings = std::move(settings);
+    transfer->firstUrl = *url;
+    transfer->currentUrl = std::move(*url);
+    transfer->request = std::move(request);
+    std::weak_ptr<Impl> client = impl;
+    state->wake = [client] {
+        if (std::shared_ptr<Impl> alive = client.lock()) {
+            alive->Wake();
+        }
+    };
+    impl->Enqueue(std::move(transfer));
+    return HttpOperation(state);
+}
+
+std::size_t HttpClient::ActiveCount() const {
+    std::lock_guard lock(impl->mutex);
+    return impl->activeCount;
+}
+
+}  // namespace engine::net

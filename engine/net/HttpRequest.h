@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace engine::net {
+
+enum class HttpMethod { Get, Post };
+
+// Where the answer body goes: into HttpResponse::text, or into a file that appears under its
+// name only once the whole answer has arrived with a success status.
+enum class HttpResultKind { Memory, File };
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+
+struct HttpRequest {
+    HttpMethod method = HttpMethod::Get;
+    std::string url;
+    // Sent in this order. Names must be HTTP tokens and values free of line breaks, or the
+    // request is refused unsent. "Authorization" never follows a redirect to another origin.
+    std::vector<HttpHeader> headers;
+    // POST only: sent byte for byte, never form-encoded. Ignored for GET.
+    std::string body;
+    // POST only: sent as Content-Type when not empty; a POST without one sends no Content-Type,
+    // and a GET never sends one.
+    std::string contentType;
+    HttpResultKind resultKind = HttpResultKind::Memory;
+    // For HttpResultKind::File: the target; its folder must exist. Written to a temporary file
+    // beside it and renamed into place on success; on failure nothing is left under this name.
+    std::filesystem::path filePath;
+
+    static HttpRequest Get(std::string url);
+    static HttpRequest Post(std::string url, std::string body, std::string contentType);
+    static HttpRequest Download(std::string url, std::filesystem::path filePath);
+};
+
+}  // namespace engine::net

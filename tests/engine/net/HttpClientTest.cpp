@@ -1,0 +1,548 @@
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#include <httplib.h>
+
+#include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace engine::net {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto WATCHDOG = 20s;
+
+// Polls `predicate` until it holds or `deadline` passes; the deadline only guards against a hang.
+bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds deadline = WATCHDOG) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::yield();
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+const HttpResponse& Await(const HttpOperation& operation) {
+    static const HttpResponse UNFINISHED{HttpOutcome::ConnectionError, 0, "(did not finish)"};
+    if (!operation.Wait(WATCHDOG)) {
+        ADD_FAILURE() << "request did not finish";
+        return UNFINISHED;
+    }
+    return operation.Response();
+}
+
+// A loopback port that was free a moment ago: bound, read back and closed again.
+int FreeLoopbackPort() {
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
+bool RunCommand(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A test CA and a certificate for *.acme.test signed by it, made once for the whole program.
+struct Certificates {
+    fs::path folder;
+    fs::path caFile;
+    fs::path certificate;
+    fs::path key;
+
+    static const Certificates& Get() {
+        static const Certificates instance = Make();
+        return instance;
+    }
+
+private:
+    static Certificates Make() {
+        Certificates made;
+        made.folder = fs::temp_directory_path() / ("net-tests-" + std::to_string(::getpid()));
+        fs::create_directories(made.folder);
+        made.caFile = made.folder / "ca.pem";
+        made.certificate = made.folder / "server.pem";
+        made.key = made.folder / "server.key";
+        std::string folder = made.folder.string();
+        {
+            std::ofstream extensions(made.folder / "server.ext");
+            extensions << "subjectAltName=DNS:*.acme.test,DNS:acme.test\n"
+                          "basicConstraints=CA:FALSE\n"
+                          "keyUsage=digitalSignature,keyEncipherment\n"
+                          "extendedKeyUsage=serverAuth\n";
+        }
+        const std::string curve = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        bool ok = RunCommand("openssl req -x509" + curve + " -days 2 -subj /CN=net-test-ca -keyout " + folder +
+                             "/ca.key -out " + folder + "/ca.pem") &&
+                  RunCommand("openssl req" + curve + " -subj /CN=acme.test -keyout " + folder + "/server.key -out " +
+                             folder + "/server.csr") &&
+                  RunCommand("openssl x509 -req -days 2 -in " + folder + "/server.csr -CA " + folder + "/ca.pem -CAkey " +
+                             folder + "/ca.key -CAcreateserial -extfile " + folder + "/server.ext -out " + folder +
+                             "/server.pem");
+        if (!ok) {
+            ADD_FAILURE() << "openssl could not make the test certificates";
+        }
+        return made;
+    }
+};
+
+// What the servers saw, shared with their handler threads.
+struct Seen {
+    std::mutex mutex;
+    std::vector<httplib::Request> requests;
+    std::atomic<int> stalled{0};
+    std::atomic<bool> release{false};
+    std::condition_variable released;
+
+    void Record(const httplib::Request& request) {
+        std::lock_guard lock(mutex);
+        requests.push_back(request);
+    }
+    void Clear() {
+        std::lock_guard lock(mutex);
+        requests.clear();
+    }
+    std::vector<httplib::Request> Requests() {
+        std::lock_guard lock(mutex);
+        return requests;
+    }
+};
+
+void AddRoutes(httplib::Server& server, Seen& seen, const int& plainPort) {
+    server.Get("/text", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_content("hello from the server", "text/plain");
+    });
+    server.Get("/echo", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_content(request.body, "application/octet-stream");
+    });
+    server.Post("/echo", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_content(request.body, "application/octet-stream");
+    });
+    server.Get(R"(/status/(\d+))", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.status = std::stoi(request.matches[1]);
+        response.set_content("{\"error_code\":\"4011\"}", "application/json");
+    });
+    server.Get("/redirect/other-host", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_redirect("https://b.acme.test/record");
+    });
+    server.Get("/redirect/same-host", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_redirect("/record");
+    });
+    server.Get("/redirect/plain", [&seen, &plainPort](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_redirect("http://127.0.0.1:" + std::to_string(plainPort) + "/text");
+    });
+    server.Get("/redirect/loop", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_redirect("/redirect/loop");
+    });
+    server.Post("/redirect/see-other", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_redirect("/echo", 303);
+    });
+    server.Get("/record", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_content("recorded", "text/plain");
+    });
+    server.Get("/file", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_content(std::string(100000, 'g'), "model/gltf-binary");
+    });
+    server.Get("/file/truncated", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        // Promises more than it sends, then drops the connection.
+        response.set_content_provider(100000, "model/gltf-binary", [](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0) {
+                return false;
+            }
+            std::string part(1000, 't');
+            sink.write(part.data(), part.size());
+            return true;
+        });
+    });
+    server.Get("/stall", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        ++seen.stalled;
+        std::mutex mutex;
+        std::unique_lock lock(mutex);
+        while (!seen.release) {
+            seen.released.wait_for(lock, 50ms);
+        }
+        response.set_content("late", "text/plain");
+    });
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Certificates& certificates = Certificates::Get();
+        httpsServer = std::make_unique<httplib::SSLServer>(certificates.certificate.c_str(), certificates.key.c_str());
+        ASSERT_TRUE(httpsServer->is_valid());
+        plainServer = std::make_unique<httplib::Server>();
+        AddRoutes(*httpsServer, httpsSeen, plainPort);
+        AddRoutes(*plainServer, plainSeen, plainPort);
+        httpsPort = httpsServer->bind_to_any_port("127.0.0.1");
+        plainPort = plainServer->bind_to_any_port("127.0.0.1");
+        ASSERT_GT(httpsPort, 0);
+        ASSERT_GT(plainPort, 0);
+        httpsThread = std::thread([this] { httpsServer->listen_after_bind(); });
+        plainThread = std::thread([this] { plainServer->listen_after_bind(); });
+        ASSERT_TRUE(WaitFor([this] { return httpsServer->is_running() && plainServer->is_running(); }));
+
+        downloads = certificates.folder / ("downloads-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(downloads);
+        fs::create_directories(downloads);
+    }
+
+    void TearDown() override {
+        for (Seen* seen : {&httpsSeen, &plainSeen}) {
+            seen->release = true;
+            seen->released.notify_all();
+        }
+        httpsServer->stop();
+        plainServer->stop();
+        httpsThread.join();
+        plainThread.join();
+        fs::remove_all(downloads);
+    }
+
+    HttpSettings TrustingSettings() const {
+        HttpSettings settings;
+        settings.caFile = Certificates::Get().caFile.string();
+        settings.loopbackHosts = {{"acme.test", httpsPort}};
+        return settings;
+    }
+
+    std::vector<fs::path> DownloadFolderEntries() const {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(downloads)) {
+            entries.push_back(entry.path().filename());
+        }
+        return entries;
+    }
+
+    Seen httpsSeen;
+    Seen plainSeen;
+    int httpsPort = 0;
+    int plainPort = 0;
+    std::unique_ptr<httplib::SSLServer> httpsServer;
+    std::unique_ptr<httplib::Server> plainServer;
+    std::thread httpsThread;
+    std::thread plainThread;
+    fs::path downloads;
+};
+
+TEST_F(HttpClientTest, GetsTextOverVerifiedTlsWithoutLoggingTheAddress) {
+    LogCapture capture;
+    HttpClient client(TrustingSettings());
+    HttpOperation operation = client.Send(HttpRequest::Get("https://studio.acme.test/text?signature=secret"));
+    const HttpResponse& response = Await(operation);
+    EXPECT_EQ(response.outcome, HttpOutcome::Success) << response.error;
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.error, "");
+    EXPECT_EQ(response.text, "hello from the server");
+    EXPECT_EQ(response.Header("content-type"), "text/plain");
+    EXPECT_EQ(response.finalUrl, "https://studio.acme.test/text?signature=secret");
+    ASSERT_EQ(httpsSeen.Requests().size(), 1u);
+    EXPECT_EQ(httpsSeen.Requests()[0].get_header_value("Host"), "studio.acme.test");
+    EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(HttpClientTest, SendsBodiesRawWithOnlyTheGivenContentType) {
+    struct Case {
+        HttpMethod method;
+        std::string body;
+        std::string contentType;
+        std::string seenBody;
+        std::optional<std::string> seenContentType;
+    };
+    const std::string binary("raw \0\xff bytes", 12);
+    const std::vector<Case> cases = {
+        {HttpMethod::Post, R"({"client_id":"a b","x":1})", "application/json", R"({"client_id":"a b","x":1})", "application/json"},
+        {HttpMethod::Post, "", "application/json", "", "application/json"},
+        {HttpMethod::Post, binary, "", binary, std::nullopt},
+        {HttpMethod::Post, "a=b&c=d", "", "a=b&c=d", std::nullopt},
+        {HttpMethod::Get, "ignored", "application/json", "", std::nullopt},
+    };
+    HttpClient client(TrustingSettings());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        HttpRequest request = HttpRequest::Post("https://studio.acme.test/echo", c.body, c.contentType);
+        request.method = c.method;
+        HttpOperation operation = client.Send(request);
+        const HttpResponse& response = Await(operation);
+        ASSERT_EQ(response.outcome, HttpOutcome::Success) << "case " << i << ": " << response.error;
+        EXPECT_EQ(response.text, c.seenBody) << "case " << i;
+        std::vector<httplib::Request> seen = httpsSeen.Requests();
+        ASSERT_EQ(seen.size(), i + 1);
+        EXPECT_EQ(seen.back().method, c.method == HttpMethod::Post ? "POST" : "GET") << "case " << i;
+        EXPECT_EQ(seen.back().body, c.seenBody) << "case " << i;
+        if (c.seenContentType) {
+            EXPECT_EQ(seen.back().get_header_value("Content-Type"), *c.seenContentType) << "case " << i;
+        } else {
+            EXPECT_FALSE(seen.back().has_header("Content-Type")) << "case " << i;
+        }
+    }
+}
+
+TEST_F(HttpClientTest, HttpErrorsKeepTheBodyAndTheStatusLineText) {
+    struct Case {
+        int status;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {404, "HTTP/1.1 404 Not Found"},
+        {401, "HTTP/1.1 401 Unauthorized"},
+        {500, "HTTP/1.1 500 Internal Server Error"},
+    };
+    HttpClient client(TrustingSettings());
+    for (const Case& c : cases) {
+        HttpOperation operation = client.Send(HttpRequest::Get("https://hub.acme.test/status/" + std::to_string(c.status)));
+        const HttpResponse& response = Await(operation);
+        EXPECT_EQ(response.outcome, HttpOutcome::ProtocolError);
+        EXPECT_FALSE(response.Succeeded());
+        EXPECT_EQ(response.status, c.status);
+        EXPECT_EQ(response.error, c.error);
+        EXPECT_EQ(response.text, "{\"error_code\":\"4011\"}");
+    }
+}
+
+TEST_F(HttpClientTest, ConnectionFailuresAreSortedWithStableTexts) {
+    struct Case {
+        std::string name;
+        HttpSettings settings;
+        std::string url;
+        std::string error;
+    };
+    HttpSettings untrusted = TrustingSettings();
+    untrusted.caFile.clear();
+    HttpSettings wrongName = TrustingSettings();
+    wrongName.loopbackHosts["other.example"] = httpsPort;
+    // A port that was just free: nothing listens there.
+    int closedPort = FreeLoopbackPort();
+    HttpSettings closed = TrustingSettings();
+    closed.loopbackHosts = {{"acme.test", closedPort}};
+    const std::vector<Case> cases = {
+        {"unresolvable", TrustingSettings(), "https://nothing.invalid/text", "Cannot resolve destination host"},
+        {"untrusted certificate", untrusted, "https://studio.acme.test/text", "Unable to complete SSL connection"},
+        {"certificate for another name", wrongName, "https://other.example/text", "Unable to complete SSL connection"},
+        {"nothing listening", closed, "https://studio.acme.test/text", "Cannot connect to destination host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClient client(c.settings);
+        HttpOperation operation = client.Send(HttpRequest::Get(c.url));
+        const HttpResponse& response = Await(operation);
+        EXPECT_EQ(response.outcome, HttpOutcome::ConnectionError) << c.name;
+        EXPECT_EQ(response.error, c.error) << c.name;
+        EXPECT_EQ(response.status, 0) << c.name;
+    }
+    EXPECT_TRUE(httpsSeen.Requests().empty());
+}
+
+TEST_F(HttpClientTest, PlainHttpOnlyToLoopbackAndOnlyWhenAllowed) {
+    struct Case {
+        bool allowPlainHttp;
+        std::string url;
+        bool served;
+    };
+    const std::string plain = "http://127.0.0.1:" + std::to_string(plainPort);
+    const std::vector<Case> cases = {
+        {false, plain + "/text", false},
+        {true, plain + "/text", true},
+        {true, "http://localhost:" + std::to_string(plainPort) + "/text", true},
+        {true, "http://studio.acme.test:" + std::to_string(plainPort) + "/text", false},
+        {true, "file:///etc/hostname", false},
+        {true, "ftp://127.0.0.1:" + std::to_string(plainPort) + "/text", false},
+    };
+    for (const Case& c : cases) {
+        HttpSettings settings = TrustingSettings();
+        settings.allowPlainHttpToLoopback = c.allowPlainHttp;
+        settings.loopbackHosts["studio.acme.test"] = plainPort;
+        HttpClient client(settings);
+        std::size_t before = plainSeen.Requests().size();
+        HttpOperation operation = client.Send(HttpRequest::Get(c.url));
+        const HttpResponse& response = Await(operation);
+        if (c.served) {
+            EXPECT_EQ(response.outcome, HttpOutcome::Success) << c.url << ": " << response.error;
+            EXPECT_EQ(plainSeen.Requests().size(), before + 1) << c.url;
+        } else {
+            EXPECT_EQ(response.outcome, HttpOutcome::ConnectionError) << c.url;
+            EXPECT_EQ(response.error, "Unsafe address refused") << c.url;
+            EXPECT_EQ(plainSeen.Requests().size(), before) << c.url;
+        }
+    }
+}
+
+TEST_F(HttpClientTest, AuthorizationStaysWithTheFirstHostAcrossRedirects) {
+    struct Case {
+        std::string path;
+        std::string finalHost;
+        bool authorizationKept;
+    };
+    const std::vector<Case> cases = {
+        {"/redirect/same-host", "a.acme.test", true},
+        {"/redirect/other-host", "b.acme.test", false},
+    };
+    HttpClient client(TrustingSettings());
+    for (const Case& c : cases) {
+        httpsSeen.Clear();
+        HttpRequest request = HttpRequest::Get("https://a.acme.test" + c.path);
+        request.headers = {{"Authorization", "Bearer token-value"}, {"X-Other", "kept"}};
+        HttpOperation operation = client.Send(request);
+        const HttpResponse& response = Await(operation);
+        ASSERT_EQ(response.outcome, HttpOutcome::Success) << c.path << ": " << response.error;
+        EXPECT_EQ(response.text, "recorded");
+        EXPECT_EQ(response.finalUrl, "https://" + c.finalHost + "/record");
+        std::vector<httplib::Request> seen = httpsSeen.Requests();
+        ASSERT_EQ(seen.size(), 2u) << c.path;
+        EXPECT_EQ(seen[0].get_header_value("Authorization"), "Bearer token-value");
+        EXPECT_EQ(seen[1].get_header_value("Host"), c.finalHost) << c.path;
+        EXPECT_EQ(seen[1].has_header("Authorization"), c.authorizationKept) << c.path;
+        EXPECT_EQ(seen[1].get_header_value("X-Other"), "kept") << c.path;
+    }
+}
+
+TEST_F(HttpClientTest, RedirectsAreCheckedLikeFirstAddresses) {
+    HttpSettings settings = TrustingSettings();
+    HttpClient client(settings);
+
+    HttpOperation toPlain = client.Send(HttpRequest::Get("https://a.acme.test/redirect/plain"));
+    EXPECT_EQ(Await(toPlain).error, "Unsafe address refused");
+    EXPECT_TRUE(plainSeen.Requests().empty());
+
+    HttpOperation loop = client.Send(HttpRequest::Get("https://a.acme.test/redirect/loop"));
+    EXPECT_EQ(Await(loop).outcome, HttpOutcome::ConnectionError);
+    EXPECT_EQ(Await(loop).error, "Redirect limit exceeded");
+
+    // 303 after a POST continues as a GET without the body.
+    httpsSeen.Clear();
+    HttpOperation seeOther = client.Send(HttpRequest::Post("https://a.acme.test/redirect/see-other", "payload", "text/plain"));
+    EXPECT_EQ(Await(seeOther).outcome, HttpOutcome::Success) << Await(seeOther).error;
+    std::vector<httplib::Request> seen = httpsSeen.Requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].method, "GET");
+    EXPECT_EQ(seen[1].body, "");
+    EXPECT_FALSE(seen[1].has_header("Content-Type"));
+}
+
+TEST_F(HttpClientTest, DownloadsAppearOnlyWhenComplete) {
+    HttpClient client(TrustingSettings());
+    fs::path target = downloads / "model.glb";
+
+    HttpOperation done = client.Send(HttpRequest::Download("https://files.acme.test/file", target));
+    const HttpResponse& response = Await(done);
+    ASSERT_EQ(response.outcome, HttpOutcome::Success) << response.error;
+    EXPECT_EQ(response.filePath, target);
+    EXPECT_EQ(response.text, "");
+    EXPECT_EQ(fs::file_size(target), 100000u);
+    EXPECT_EQ(DownloadFolderEntries(), std::vector<fs::path>{"model.glb"});
+    fs::remove(target);
+
+    struct Failure {
+        std::string path;
+        HttpOutcome outcome;
+    };
+    for (const Failure& failure : {Failure{"/status/404", HttpOutcome::ProtocolError},
+                                   Failure{"/file/truncated", HttpOutcome::ConnectionError}}) {
+        HttpOperation failed = client.Send(HttpRequest::Download("https://files.acme.test" + failure.path, target));
+        EXPECT_EQ(Await(failed).outcome, failure.outcome) << failure.path << ": " << Await(failed).error;
+        EXPECT_TRUE(DownloadFolderEntries().empty()) << failure.path;
+    }
+
+    HttpOperation noFolder = client.Send(HttpRequest::Download("https://files.acme.test/file", downloads / "missing" / "x.glb"));
+    EXPECT_EQ(Await(noFolder).outcome, HttpOutcome::DataProcessingError);
+    EXPECT_EQ(Await(noFolder).error, "Failed to write data");
+}
+
+TEST_F(HttpClientTest, AbortingOrDroppingAnOperationEndsItsTransferPromptly) {
+    HttpClient client(TrustingSettings());
+
+    HttpOperation aborted = client.Send(HttpRequest::Get("https://studio.acme.test/stall"));
+    ASSERT_TRUE(WaitFor([&] { return httpsSeen.stalled == 1; }));
+    EXPECT_FALSE(aborted.IsDone());
+    aborted.Abort();
+    EXPECT_TRUE(aborted.IsDone());
+    EXPECT_EQ(aborted.Response().outcome, HttpOutcome::ConnectionError);
+    EXPECT_EQ(aborted.Response().error, "Request aborted");
+    EXPECT_TRUE(WaitFor([&] { return client.ActiveCount() == 0; }));
+
+    {
+        HttpOperation dropped = client.Send(HttpRequest::Download("https://studio.acme.test/stall", downloads / "x"));
+        ASSERT_TRUE(WaitFor([&] { return httpsSeen.stalled == 2; }));
+        EXPECT_EQ(client.ActiveCount(), 1u);
+    }
+    EXPECT_TRUE(WaitFor([&] { return client.ActiveCount() == 0; }));
+    EXPECT_TRUE(DownloadFolderEntries().empty());
+
+    // The client still serves requests afterwards.
+    HttpOperation after = client.Send(HttpRequest::Get("https://studio.acme.test/text"));
+    EXPECT_EQ(Await(after).outcome, HttpOutcome::Success);
+}
+
+TEST_F(HttpClientTest, DestroyingTheClientAbortsWhatIsInFlight) {
+    auto client = std::make_unique<HttpClient>(TrustingSettings());
+    HttpOperation operation = client->Send(HttpRequest::Get("https://studio.acme.test/stall"));
+    ASSERT_TRUE(WaitFor([&] { return httpsSeen.stalled == 1; }));
+    client.reset();
+    ASSERT_TRUE(operation.IsDone());
+    EXPECT_EQ(operation.Response().error, "Request aborted");
+}
+
+TEST_F(HttpClientTest, RequestsRunConcurrently) {
+    HttpClient client(TrustingSettings());
+    HttpOperation stalled = client.Send(HttpRequest::Get("https://studio.acme.test/stall"));
+    ASSERT_TRUE(WaitFor([&] { return httpsSeen.stalled == 1; }));
+    HttpOperation quick = client.Send(HttpRequest::Get("https://studio.acme.test/text"));
+    EXPECT_EQ(Await(quick).outcome, HttpOutcome::Success);
+    EXPECT_FALSE(stalled.IsDone());
+    httpsSeen.release = true;
+    httpsSeen.released.notify_all();
+    EXPECT_EQ(Await(stalled).text, "late");
+}
+
+TEST_F(HttpClientTest, RefusesHeadersThatCouldSmuggleLines) {
+    HttpClient client(TrustingSettings());
+    for (HttpHeader header : {HttpHeader{"X-Bad", "a\r\nInjected: yes"}, HttpHeader{"Bad Name", "v"}, HttpHeader{"", "v"}}) {
+        HttpRequest request = HttpRequest::Get("https://studio.acme.test/text");
+        request.headers = {header};
+        HttpOperation operation = client.Send(request);
+        ASSERT_TRUE(operation.IsDone());
+        EXPECT_EQ(operation.Response().error, "Invalid request header");
+    }
+    EXPECT_TRUE(httpsSeen.Requests().empty());
+}
+
+}  // namespace
+}  // namespace engine::net
