@@ -85,6 +85,11 @@ private:
         Certificates made;
         made.folder = fs::temp_directory_path() / ("net-tests-" + std::to_string(::getpid()));
         fs::create_directories(made.folder);
+        static fs::path folderToRemove = made.folder;
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(folderToRemove, ignored);
+        });
         made.caFile = made.folder / "ca.pem";
         made.certificate = made.folder / "server.pem";
         made.key = made.folder / "server.key";
