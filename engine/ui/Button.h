@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/ui/Event.h"
+#include "engine/ui/Selectable.h"
+
+namespace engine::ui {
+
+// A push button. Click() (from Selectable) runs onClick's listeners when the button is
+// interactable and active and enabled, as a pointer click does.
+class Button : public Selectable {
+public:
+    Event<> onClick;
+
+    void OnPointerClick(const EventData& data) override;
+    void OnSubmit(const EventData& data) override;
+
+private:
+    void Press();
+};
+
+}  // namespace engine::ui

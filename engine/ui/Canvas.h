@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+namespace engine::ui {
+
+enum class RenderMode { WorldSpace, ScreenSpaceOverlay };
+
+// The root of a tree of UI elements, drawn in world space on the headset. A nested canvas with
+// overrideSorting draws in its own sorting order (an opened dropdown list above its panel).
+class Canvas : public Component {
+public:
+    RenderMode renderMode = RenderMode::WorldSpace;
+    int sortingOrder = 0;
+    bool overrideSorting = false;
+
+    // The top-most canvas among this canvas and its ancestors' canvases.
+    Canvas& RootCanvas();
+    bool IsRootCanvas() const;
+
+    void DescribeState(nlohmann::json& state) const override;
+};
+
+}  // namespace engine::ui

@@ -1,0 +1,32 @@
+#pragma once
+
+namespace engine::ui {
+
+class Animator;
+class Button;
+class Canvas;
+class Dropdown;
+class EventSystem;
+class EventTrigger;
+class Graphic;
+class Image;
+class InputField;
+class Outline;
+class RawImage;
+class RectTransform;
+class ScrollRect;
+class Scrollbar;
+class Selectable;
+class Slider;
+class Sprite;
+class Text;
+class Toggle;
+class ToggleGroup;
+struct Color;
+struct ColorBlock;
+struct EventData;
+struct Rect;
+template <typename... Args>
+class Event;
+
+}  // namespace engine::ui

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/ui/Rect.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <array>
+#include <string>
+
+namespace engine {
+class World;
+class SceneObject;
+}  // namespace engine
+
+namespace engine::ui {
+
+enum class Axis { Horizontal = 0, Vertical = 1 };
+
+// The layout rectangle of a UI object, relative to its parent's rectangle: anchors (fractions of
+// the parent's rectangle), the pivot (a fraction of its own), the anchored position (pivot from
+// the anchor reference point) and the size delta (size beyond the anchors' span). Every UI object
+// carries one. When the parent carries one too, the object's transform takes the pivot's place
+// in the parent's rectangle as its local x and y (z stays), so world positions and bounds follow
+// the layout.
+class RectTransform : public Component {
+public:
+    // A scene object with a rect transform, for builders of UI.
+    static SceneObject& CreateObject(World& world, std::string name, SceneObject* parent = nullptr);
+
+    glm::vec2 AnchoredPosition() const { return anchoredPosition; }
+    glm::vec2 SizeDelta() const { return sizeDelta; }
+    glm::vec2 AnchorMin() const { return anchorMin; }
+    glm::vec2 AnchorMax() const { return anchorMax; }
+    glm::vec2 Pivot() const { return pivot; }
+    void SetAnchoredPosition(glm::vec2 value);
+    void SetSizeDelta(glm::vec2 value);
+    void SetAnchorMin(glm::vec2 value);
+    void SetAnchorMax(glm::vec2 value);
+    void SetAnchors(glm::vec2 minimum, glm::vec2 maximum);
+    void SetPivot(glm::vec2 value);
+    // Stretches over the whole parent rectangle with no offsets.
+    void StretchToParent();
+
+    // Edges relative to the anchors: lower-left (offsetMin) and upper-right (offsetMax).
+    glm::vec2 OffsetMin() const;
+    glm::vec2 OffsetMax() const;
+    void SetOffsetMin(glm::vec2 value);
+    void SetOffsetMax(glm::vec2 value);
+    // Sets the size along one axis, keeping the anchors (the size delta takes the difference).
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+
+    // The rectangle in the object's own space: the pivot is the origin.
+    ui::Rect LocalRect() const;
+    float Width() const { return LocalRect().width; }
+    float Height() const { return LocalRect().height; }
+    // The pivot's place in the parent's space (the parent's pivot is the origin there).
+    glm::vec2 PositionInParent() const;
+    // Lower-left, upper-left, upper-right, lower-right corners in world space.
+    std::array<glm::vec3, 4> WorldCorners() const;
+
+    // Writes the layout into the transform of this object and its descendants; the setters do it.
+    void ApplyLayout();
+
+    void DescribeState(nlohmann::json& state) const override;
+
+protected:
+    void Awake() override { ApplyLayout(); }
+
+private:
+    const RectTransform* ParentRect() const;
+    void ApplyOwn();
+
+    glm::vec2 anchoredPosition{0.0f};
+    glm::vec2 sizeDelta{100.0f, 100.0f};
+    glm::vec2 anchorMin{0.5f};
+    glm::vec2 anchorMax{0.5f};
+    glm::vec2 pivot{0.5f};
+};
+
+}  // namespace engine::ui
