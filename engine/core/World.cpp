@@ -72,6 +72,7 @@ void World::Activate(Component& component) {
     if (component.enabled && !component.live && component.owner->ActiveInHierarchy() &&
         !component.destroyed) {
         component.live = true;
+        if (!component.started) pendingStart.emplace_back(&component);
         Call(component, &Component::OnEnable, "OnEnable");
     }
 }
@@ -210,15 +211,20 @@ void World::Step(double deltaSeconds) {
     time.time += deltaSeconds;
     ++time.frameCount;
 
-    // Components added during a phase wait for the next frame's Start.
-    std::size_t count = ordered.size();
-    for (std::size_t index = 0; index < count && index < ordered.size(); ++index) {
-        Component& component = *ordered[index];
-        if (component.live && !component.started) {
-            component.started = true;
-            Call(component, &Component::Start, "Start");
+    // Components that became live during this phase wait for the next frame's Start. The list
+    // keeps creation order because components become live in that order within one frame.
+    auto starting = std::move(pendingStart);
+    pendingStart.clear();
+    for (auto& handle : starting) {
+        Component* component = handle.Get();
+        if (!component || component->started || component->destroyed) continue;
+        if (!component->live) {
+            continue;  // it becomes a candidate again when next enabled
         }
+        component->started = true;
+        Call(*component, &Component::Start, "Start");
     }
+    std::size_t count = 0;
 
     fixedAccumulator += deltaSeconds;
     int steps = 0;

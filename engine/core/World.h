@@ -114,6 +114,7 @@ private:
     Scheduler scheduler;
     std::vector<std::unique_ptr<SceneObject>> roots;
     std::vector<Component*> ordered;  // every live component in creation order
+    std::vector<Handle<Component>> pendingStart;  // live, not yet started
     std::vector<Handle<Component>> pendingComponents;
     std::vector<Handle<SceneObject>> pendingObjects;
     std::map<int, RegisteredScene> scenes;

@@ -221,6 +221,21 @@ TEST_F(RoutineTest, AFailedTaskNobodyLookedAtIsLogged) {
     EXPECT_FALSE(capture.Contains("Task failed"));
 }
 
+// A capturing lambda made inside the awaited expression must be destroyed exactly once (the
+// compiler we build with does; GCC 12 destroys such temporaries twice).
+TEST_F(RoutineTest, TemporariesOfAnAwaitedExpressionLiveThroughTheWait) {
+    std::string wanted(64, 'x');
+    int frames = 0;
+    bool done = false;
+    auto routine = [&]() -> Routine {
+        co_await WaitUntil{[wanted, &frames] { return ++frames > 2 && wanted.size() == 64; }};
+        done = true;
+    };
+    host.StartRoutine(routine());
+    Frames(4);
+    EXPECT_TRUE(done);
+}
+
 TEST_F(RoutineTest, PollableIsAwaitedUntilDone) {
     struct Operation {
         bool done = false;

@@ -1,0 +1,89 @@
+// One engine frame over 10,000 active objects whose component has an empty Update, against the
+// floor it cannot beat: a plain loop making the same number of virtual calls. The counter
+// "per_virtual_call" on the frame benchmark is its time divided by the baseline's, from one run.
+
+#include "engine/core/World.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int OBJECT_COUNT = 10'000;
+
+class EmptyUpdate : public engine::Component {
+protected:
+    void Update() override {}
+};
+
+struct Callable {
+    virtual ~Callable() = default;
+    virtual void Update() = 0;
+};
+
+struct EmptyCallable : Callable {
+    void Update() override {}
+};
+
+double baselineNanoseconds = 0.0;
+
+void BM_VirtualCallLoop(benchmark::State& state) {
+    std::vector<std::unique_ptr<Callable>> callables;
+    for (int index = 0; index < OBJECT_COUNT; ++index) {
+        callables.push_back(std::make_unique<EmptyCallable>());
+    }
+    for (auto _ : state) {
+        for (auto& callable : callables) {
+            Callable* target = callable.get();
+            benchmark::DoNotOptimize(target);  // keep the call virtual
+            target->Update();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * OBJECT_COUNT);
+    auto start = std::chrono::steady_clock::now();
+    constexpr int ROUNDS = 2000;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (auto& callable : callables) {
+            Callable* target = callable.get();
+            benchmark::DoNotOptimize(target);
+            target->Update();
+        }
+        benchmark::ClobberMemory();
+    }
+    baselineNanoseconds =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+        ROUNDS;
+}
+
+void BM_EngineFrame(benchmark::State& state) {
+    engine::ManualClock clock;
+    engine::World world(clock);
+    for (int index = 0; index < OBJECT_COUNT; ++index) {
+        world.CreateObject("Object").AddComponent<EmptyUpdate>();
+    }
+    world.Step(0.0);  // Start
+    auto start = std::chrono::steady_clock::now();
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        world.Step(1.0 / 90.0);
+        ++frames;
+    }
+    double frameNanoseconds =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(frames);
+    state.SetItemsProcessed(state.iterations() * OBJECT_COUNT);
+    if (baselineNanoseconds > 0) {
+        state.counters["per_virtual_call"] = frameNanoseconds / baselineNanoseconds;
+    }
+}
+
+// The baseline runs first so the frame's ratio is taken against this run's machine state.
+BENCHMARK(BM_VirtualCallLoop);
+BENCHMARK(BM_EngineFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+#include "engine/platform/AppStorage.h"
+
+#include "engine/platform/AppFolders.h"
+
+#include <stdexcept>
+
+namespace engine::platform {
+
+Status AppStorage::Open(const Settings& settings) {
+    AppFolders folders = AppFolders::FromSettings(settings);
+    Status ensured = folders.Ensure();
+    preferences = std::make_unique<Preferences>(folders.PreferencesFile());
+    credentials = CredentialStore::Create();
+    return ensured;
+}
+
+bool AppStorage::IsOpen() { return preferences && credentials; }
+
+Preferences& AppStorage::Prefs() {
+    if (!preferences) throw std::logic_error("The app's storage is not open");
+    return *preferences;
+}
+
+CredentialStore& AppStorage::Credentials() {
+    if (!credentials) throw std::logic_error("The app's storage is not open");
+    return *credentials;
+}
+
+void AppStorage::Close() {
+    preferences.reset();
+    credentials.reset();
+}
+
+}  // namespace engine::platform

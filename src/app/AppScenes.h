@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+class World;
+}
+
+// Registers the app's scenes with the world: the sign-in scene at build index 0 and the shared
+// scene "Scene_Vistrium" at build index 2.
+void RegisterAppScenes(engine::World& world);
+
+inline constexpr int SIGN_IN_SCENE = 0;
+inline constexpr int SHARED_SCENE = 2;

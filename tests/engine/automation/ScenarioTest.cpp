@@ -1,0 +1,132 @@
+#include "engine/automation/Scenario.h"
+#include "engine/automation/ScenarioRunner.h"
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace engine::automation {
+namespace {
+
+TEST(ScenarioParseTest, ReadsCommandsQuotesAndComments) {
+    auto parse = ParseScenario(
+        "# sign in\n"
+        "wait-object Canvas/Domain 5\n"
+        "\n"
+        "type Canvas/Domain/Field \"acme test \\\"x\\\"\"\r\n"
+        "  click Canvas/Ok\n");
+    ASSERT_EQ(parse.error, "");
+    ASSERT_EQ(parse.steps.size(), 3u);
+    EXPECT_EQ(parse.steps[0].line, 2);
+    EXPECT_EQ(parse.steps[0].arguments, (std::vector<std::string>{"Canvas/Domain", "5"}));
+    EXPECT_EQ(parse.steps[1].arguments[1], "acme test \"x\"");
+    EXPECT_EQ(parse.steps[2].command, "click");
+}
+
+TEST(ScenarioParseTest, RefusesWhatItCannotRun) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    for (const Case& test : std::vector<Case>{
+             {"fly away\n", "line 1: unknown command \"fly\""},
+             {"frames\n", "line 1: usage: frames N"},
+             {"echo \"open\n", "line 1: unclosed quote"},
+             {"frames 1\nclick a b\n", "line 2: usage: click PATH"},
+         }) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(ParseScenario(test.text).error.substr(0, std::string(test.error).size()), test.error);
+    }
+}
+
+class ScenarioRunnerTest : public ::testing::Test {
+protected:
+    ScenarioRunnerTest() {
+        SceneObject& canvas = world.CreateObject("Canvas");
+        SceneObject& label = world.CreateObject("Label", &canvas);
+        text = &label.AddComponent<ui::Text>();
+        text->text = "<b>Welcome</b>";
+        SceneObject& buttonObject = world.CreateObject("Ok", &canvas);
+        button = &buttonObject.AddComponent<ui::Button>();
+        button->onClick.AddListener([this] { ++clicks; });
+        SceneObject& fieldObject = world.CreateObject("Field", &canvas);
+        field = &fieldObject.AddComponent<ui::InputField>();
+        runnerObject = &world.CreateObject("Automation");
+    }
+
+    // Runs the scenario, advancing real time 0.1 s a frame, until it ends.
+    int Run(const std::string& text, int maximumFrames = 1000) {
+        auto parse = ParseScenario(text);
+        EXPECT_EQ(parse.error, "");
+        auto& runner = runnerObject->AddComponent<ScenarioRunner>();
+        runner.Run(parse.steps, output);
+        for (int frame = 0; frame < maximumFrames && !runner.ExitCode(); ++frame) {
+            clock.Advance(0.1);
+            world.Step(0.1);
+        }
+        return runner.ExitCode().value_or(-1);
+    }
+
+    ManualClock clock;
+    World world{clock};
+    ui::Text* text;
+    ui::Button* button;
+    ui::InputField* field;
+    SceneObject* runnerObject;
+    std::ostringstream output;
+    int clicks = 0;
+};
+
+TEST_F(ScenarioRunnerTest, DrivesControlsAndReadsTheScreen) {
+    EXPECT_EQ(Run("wait-text Welcome 1\n"
+                  "click Canvas/Ok\n"
+                  "type Canvas/Field acme.test\n"
+                  "expect-text Canvas/Field acme.test\n"
+                  "expect-text Canvas/Label Welcome\n"
+                  "expect-active Canvas/Ok yes\n"
+                  "echo done\n"
+                  "dump\n"),
+              0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(field->Text(), "acme.test");
+    std::string printed = output.str();
+    EXPECT_EQ(printed.substr(0, 5), "done\n");
+    auto dump = nlohmann::json::parse(printed.substr(5));
+    EXPECT_EQ(dump["objects"][0]["name"], "Canvas");
+}
+
+TEST_F(ScenarioRunnerTest, FailsOnATimeoutOrSomethingItCannotDo) {
+    struct Case {
+        const char* scenario;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"wait-text Goodbye 2\n", "still waiting after 2"},
+        {"click Canvas/Nowhere\n", "no active object at \"Canvas/Nowhere\""},
+        {"click Canvas/Label\n", "nothing to click there"},
+        {"expect-text Canvas/Label Hello\n", "it shows \"Welcome\""},
+        {"expect-active Canvas/Ok no\n", "it is active"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.scenario);
+        LogCapture capture;
+        EXPECT_EQ(Run(test.scenario), 1);
+        EXPECT_TRUE(capture.Contains(test.reason, LogLevel::Error));
+    }
+    button->interactable = false;
+    EXPECT_EQ(Run("click Canvas/Ok\n"), 1);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ScenarioRunnerTest, QuitEndsWithItsCode) {
+    EXPECT_EQ(Run("quit 3\nclick Canvas/Ok\n"), 3);
+    EXPECT_EQ(clicks, 0);
+}
+
+}  // namespace
+}  // namespace engine::automation
