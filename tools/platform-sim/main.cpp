@@ -23,6 +23,8 @@
 
 #include "tools/platform-sim/AdminService.h"
 #include "tools/platform-sim/DevicesPage.h"
+#include "tools/platform-sim/FileService.h"
+#include "tools/platform-sim/HubService.h"
 #include "tools/platform-sim/ServiceRouter.h"
 #include "tools/platform-sim/SettingsWriter.h"
 #include "tools/platform-sim/SimulatorData.h"
@@ -158,6 +160,10 @@ int main(int argc, char** argv) {
     ServiceRouter router(state);
     StudioService::Register(router);
     DevicesPage::Register(router);
+    FileService files(state.Data().folder);
+    files.Register(router);
+    HubService hub(files);
+    hub.Register(router);
 
     httplib::SSLServer server(certificates.files.serverCertificate.c_str(),
                               certificates.files.serverKey.c_str());
@@ -176,6 +182,7 @@ int main(int argc, char** argv) {
 
     httplib::Server admin;
     AdminService::Register(admin, state, traffic);
+    files.RegisterAdmin(admin);
 
     int port = Bind(server, options->port);
     if (port < 0) return Fail("cannot listen on https port " + std::to_string(options->port));
