@@ -1,0 +1,19 @@
+// An app for the launcher tests: reports, into the file named by its first argument, what it was
+// started with. It reports the handoff code's shape, never its value.
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    std::ofstream report(argv[1]);
+    const char* code = std::getenv("ORVEL_EXTRA_handoffCode");
+    std::string handoff = code ? code : "";
+    auto colon = handoff.find(':');
+    report << "argc=" << argc << "\n";
+    for (int index = 2; index < argc; ++index) report << "arg=" << argv[index] << "\n";
+    report << "present=" << (code != nullptr) << "\n";
+    report << "domain=" << (colon == std::string::npos ? "" : handoff.substr(0, colon)) << "\n";
+    report << "codeLength=" << (colon == std::string::npos ? 0 : handoff.size() - colon - 1) << "\n";
+    return 0;
+}
