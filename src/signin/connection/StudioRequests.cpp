@@ -76,6 +76,24 @@ bool IsTransportError(const StudioAnswer& answer) {
 
 std::string Prefix(const StudioAnswer& answer) { return "API:" + answer.url; }
 
+// The failure lines of a sign-in POST: "API:" + address + a label + the error, then the body.
+// The requests differ only in the label of an HTTP error and whether a transport error's line
+// is followed by the body.
+struct FailureLines {
+    const char* httpErrorLabel;
+    bool bodyAfterTransportError;
+};
+
+void LogFailure(const StudioAnswer& answer, FailureLines lines) {
+    if (answer.IsHttpError()) {
+        engine::log::Error(Prefix(answer) + lines.httpErrorLabel + answer.error);
+        engine::log::Error(RedactSecrets(answer.text));
+    } else if (IsTransportError(answer)) {
+        engine::log::Error(Prefix(answer) + ": Error: " + answer.error);
+        if (lines.bodyAfterTransportError) engine::log::Error(RedactSecrets(answer.text));
+    }
+}
+
 std::string LocalDateTime() {
     engine::WallTime now = engine::World::HasCurrent() ? engine::World::Current().GetClock().Now()
                                                        : engine::RealClock().Now();
@@ -94,12 +112,7 @@ engine::Routine DeviceAuthorize(std::string domain, std::string clientId, Studio
     if (!url) co_return;
     OrderedJson body = {{"client_id", clientId}};
     co_await Send(JsonPost(*url, body), answer);
-    if (answer.IsHttpError()) {
-        engine::log::Error(Prefix(answer) + ": HTTP Error: " + answer.error);
-        engine::log::Error(RedactSecrets(answer.text));
-    } else if (IsTransportError(answer)) {
-        engine::log::Error(Prefix(answer) + ": Error: " + answer.error);
-    }
+    LogFailure(answer, {": HTTP Error: ", false});
 }
 
 engine::Routine DeviceToken(std::string domain, std::string clientId, std::string deviceCode,
@@ -132,12 +145,7 @@ engine::Routine RefreshWithPin(std::string domain, std::string clientId, std::st
                         {"refresh_token", refreshToken},
                         {"user_pin", pin}};
     co_await Send(JsonPost(*url, body), answer);
-    if (answer.IsHttpError()) {
-        engine::log::Error(Prefix(answer) + ": Error: " + answer.error);
-        engine::log::Error(RedactSecrets(answer.text));
-    } else if (IsTransportError(answer)) {
-        engine::log::Error(Prefix(answer) + ": Error: " + answer.error);
-    }
+    LogFailure(answer, {": Error: ", false});
 }
 
 engine::Routine HandoffComplete(std::string domain, std::string code, std::string clientId,
@@ -149,13 +157,7 @@ engine::Routine HandoffComplete(std::string domain, std::string code, std::strin
                         {"client_secret", clientSecret},
                         {"grant_type", "authorization_code"}};
     co_await Send(JsonPost(*url, body), answer);
-    if (answer.IsHttpError()) {
-        engine::log::Error(Prefix(answer) + ": HTTP Error: " + answer.error);
-        engine::log::Error(RedactSecrets(answer.text));
-    } else if (IsTransportError(answer)) {
-        engine::log::Error(Prefix(answer) + ": Error: " + answer.error);
-        engine::log::Error(RedactSecrets(answer.text));
-    }
+    LogFailure(answer, {": HTTP Error: ", true});
 }
 
 engine::Routine UserProfile(std::string accessToken, StudioAnswer& answer) {
