@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/realtime/RoomConnection.h"
+#include "engine/realtime/RoomSettings.h"
+
+#include <memory>
+
+namespace engine::realtime {
+
+// A room server inside the process, for unit tests and for running without a network: the same
+// contract as the NATS backend (stored state with compare-and-set, client ids counted per room,
+// core channels that do not echo to the sender). Thread-safe; reports are made at once, on the
+// calling thread.
+class InProcessRoomServer : public std::enable_shared_from_this<InProcessRoomServer> {
+public:
+    static std::shared_ptr<InProcessRoomServer> Create();
+    ~InProcessRoomServer();
+
+    // A new connection to this server, as a room client's connection factory makes one.
+    std::unique_ptr<RoomConnection> Connect(const RoomSettings& settings);
+    // Every connection ends (Closed) and later joins fail, as when a server stops.
+    void Stop();
+    // The connection of `clientID` in `roomName` goes silent both ways and hears nothing of
+    // it, as when a headset's process is killed.
+    void Sever(const std::string& roomName, int clientID);
+
+    class Impl;
+
+private:
+    InProcessRoomServer();
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace engine::realtime

@@ -1,0 +1,389 @@
+#include "engine/realtime/NatsRoomConnection.h"
+
+#include "engine/realtime/RoomAddress.h"
+
+#include <nats/nats.h>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace engine::realtime {
+namespace {
+
+constexpr int CLIENT_ID_ATTEMPTS = 100;
+constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
+
+std::string StatusText(natsStatus status) { return natsStatus_GetText(status); }
+
+}  // namespace
+
+// The listener, reachable from every thread until Close clears it; calls are made under the
+// lock, so none is under way once Close has cleared it.
+struct ListenerSlot {
+    std::mutex mutex;
+    std::shared_ptr<RoomConnectionListener> listener;
+
+    template <typename Call>
+    void With(Call&& call) {
+        std::lock_guard lock(mutex);
+        if (listener) call(*listener);
+    }
+};
+
+// What a subscription callback needs: where to report, and on which channel.
+struct ChannelContext {
+    std::shared_ptr<ListenerSlot> slot;
+    RoomChannel channel;
+};
+
+class NatsRoomConnection::Impl {
+public:
+    explicit Impl(RoomSettings settings) : settings(std::move(settings)) {}
+
+    RoomSettings settings;
+    std::optional<RoomAddress> address;
+    std::shared_ptr<ListenerSlot> slot = std::make_shared<ListenerSlot>();
+
+    // Guards the handles below against Close.
+    std::mutex mutex;
+    bool closing = false;
+    natsOptions* options = nullptr;
+    natsConnection* connection = nullptr;
+    jsCtx* jetStream = nullptr;
+    kvStore* store = nullptr;
+    kvWatcher* watcher = nullptr;
+    natsSubscription* presence = nullptr;
+    natsSubscription* unreliable = nullptr;
+    ChannelContext presenceContext;
+    ChannelContext unreliableContext;
+
+    // The worker runs server requests in order.
+    std::thread worker;
+    std::thread watchThread;
+    std::mutex jobsMutex;
+    std::condition_variable jobsChanged;
+    std::deque<std::function<void()>> jobs;
+    bool stopWorker = false;
+
+    void StartWorker() {
+        worker = std::thread([this] {
+            for (;;) {
+                std::function<void()> job;
+                {
+                    std::unique_lock lock(jobsMutex);
+                    jobsChanged.wait(lock, [this] { return stopWorker || !jobs.empty(); });
+                    if (jobs.empty()) return;
+                    job = std::move(jobs.front());
+                    jobs.pop_front();
+                }
+                job();
+            }
+        });
+    }
+
+    void Enqueue(std::function<void()> job) {
+        {
+            std::lock_guard lock(jobsMutex);
+            if (stopWorker) return;
+            jobs.push_back(std::move(job));
+        }
+        jobsChanged.notify_one();
+    }
+
+    bool Closing() {
+        std::lock_guard lock(mutex);
+        return closing;
+    }
+
+    static void OnMessage(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+        auto* context = static_cast<ChannelContext*>(closure);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(natsMsg_GetData(message));
+        std::vector<std::uint8_t> bytes(data, data + natsMsg_GetDataLength(message));
+        natsMsg_Destroy(message);
+        context->slot->With([&](RoomConnectionListener& listener) {
+            listener.Received(context->channel, std::move(bytes));
+        });
+    }
+
+    static void OnClosed(natsConnection*, void* closure) {
+        auto* impl = static_cast<Impl*>(closure);
+        if (impl->Closing()) return;
+        impl->slot->With([](RoomConnectionListener& listener) {
+            listener.Closed("the connection to the room server ended");
+        });
+    }
+
+    static void OnError(natsConnection*, natsSubscription*, natsStatus, void*) {
+        // Asynchronous errors (a slow consumer) lose unreliable messages only; nothing to do.
+    }
+
+    void Fail(const std::string& reason) {
+        slot->With([&](RoomConnectionListener& listener) { listener.JoinFailed(reason); });
+    }
+
+    std::optional<int> AllocateClientID() {
+        std::string key = address->ClientCounterKey();
+        for (int attempt = 0; attempt < CLIENT_ID_ATTEMPTS && !Closing(); ++attempt) {
+            kvEntry* entry = nullptr;
+            natsStatus status = kvStore_Get(&entry, store, key.c_str());
+            std::uint64_t revision = 0;
+            if (status == NATS_NOT_FOUND) {
+                status = kvStore_CreateString(&revision, store, key.c_str(), "1");
+                if (status == NATS_OK) return 0;
+                continue;
+            }
+            if (status != NATS_OK) return std::nullopt;
+            int next = 0;
+            try {
+                next = std::stoi(kvEntry_ValueString(entry));
+            } catch (...) {
+                next = -1;
+            }
+            std::uint64_t last = kvEntry_Revision(entry);
+            kvEntry_Destroy(entry);
+            if (next < 0) return std::nullopt;
+            std::string following = std::to_string(next + 1);
+            status = kvStore_UpdateString(&revision, store, key.c_str(), following.c_str(), last);
+            if (status == NATS_OK) return next;
+        }
+        return std::nullopt;
+    }
+
+    void RunJoin(const std::string& roomName) {
+        if (settings.url.empty()) return Fail("no room server is configured");
+        if (settings.user.empty() || settings.password.empty()) {
+            return Fail("no room credential is configured");
+        }
+        if (!RoomAddress::IsValidPrefix(settings.subjectPrefix)) {
+            return Fail("the subject prefix is not dot-separated tokens");
+        }
+        address.emplace(settings.subjectPrefix, roomName);
+        auto timeout = static_cast<std::int64_t>(settings.requestTimeoutSeconds * 1000.0);
+
+        natsStatus status = natsOptions_Create(&options);
+        if (status == NATS_OK) status = natsOptions_SetURL(options, settings.url.c_str());
+        if (status == NATS_OK) {
+            status = natsOptions_SetUserInfo(options, settings.user.c_str(), settings.password.c_str());
+        }
+        if (status == NATS_OK) status = natsOptions_SetAllowReconnect(options, false);
+        if (status == NATS_OK) status = natsOptions_SetNoEcho(options, true);
+        if (status == NATS_OK) status = natsOptions_SetTimeout(options, timeout);
+        if (status == NATS_OK) status = natsOptions_SetName(options, "orvel3d");
+        if (status == NATS_OK) status = natsOptions_SetClosedCB(options, OnClosed, this);
+        if (status == NATS_OK) status = natsOptions_SetErrorHandler(options, OnError, this);
+        if (status != NATS_OK) return Fail("bad connection options: " + StatusText(status));
+
+        natsConnection* connected = nullptr;
+        status = natsConnection_Connect(&connected, options);
+        if (status != NATS_OK) return Fail("could not connect: " + StatusText(status));
+        {
+            std::lock_guard lock(mutex);
+            connection = connected;
+            if (closing) return;
+        }
+
+        jsOptions jetStreamOptions;
+        jsOptions_Init(&jetStreamOptions);
+        jetStreamOptions.Wait = timeout;
+        status = natsConnection_JetStream(&jetStream, connection, &jetStreamOptions);
+        if (status != NATS_OK) return Fail("no JetStream: " + StatusText(status));
+
+        std::string bucket = address->Bucket();
+        status = js_KeyValue(&store, jetStream, bucket.c_str());
+        if (status == NATS_NOT_FOUND) {
+            kvConfig config;
+            kvConfig_Init(&config);
+            config.Bucket = bucket.c_str();
+            config.History = 1;
+            status = js_CreateKeyValue(&store, jetStream, &config);
+            // Another client may have made it meanwhile.
+            if (status != NATS_OK) status = js_KeyValue(&store, jetStream, bucket.c_str());
+        }
+        if (status != NATS_OK) return Fail("no room state bucket: " + StatusText(status));
+
+        std::optional<int> clientID = AllocateClientID();
+        if (!clientID) return Fail("no client id from the room");
+
+        presenceContext = {slot, RoomChannel::Presence};
+        unreliableContext = {slot, RoomChannel::Unreliable};
+        std::string presenceSubject = address->PresenceSubject();
+        std::string unreliableSubject = address->UnreliableSubject();
+        status = natsConnection_Subscribe(&presence, connection, presenceSubject.c_str(), OnMessage,
+                                          &presenceContext);
+        if (status == NATS_OK) {
+            status = natsConnection_Subscribe(&unreliable, connection, unreliableSubject.c_str(),
+                                              OnMessage, &unreliableContext);
+        }
+        if (status == NATS_OK) status = natsConnection_Flush(connection);
+        if (status != NATS_OK) return Fail("could not subscribe: " + StatusText(status));
+
+        kvWatchOptions watchOptions;
+        kvWatchOptions_Init(&watchOptions);
+        std::string pattern = address->ModelKeyPattern();
+        status = kvStore_Watch(&watcher, store, pattern.c_str(), &watchOptions);
+        if (status != NATS_OK) return Fail("could not watch the room: " + StatusText(status));
+        int id = *clientID;
+        watchThread = std::thread([this, id] { Watch(id); });
+    }
+
+    StoredEntry ToStored(kvEntry* entry) {
+        StoredEntry stored;
+        stored.key = address->ModelKeyOf(kvEntry_Key(entry));
+        stored.revision = kvEntry_Revision(entry);
+        kvOperation operation = kvEntry_Operation(entry);
+        stored.erased = operation == kvOp_Delete || operation == kvOp_Purge;
+        const auto* data = static_cast<const std::uint8_t*>(kvEntry_Value(entry));
+        if (data) stored.value.assign(data, data + kvEntry_ValueLen(entry));
+        return stored;
+    }
+
+    // The watch first gives the stored state up to a marker (no entry), then every change.
+    void Watch(int clientID) {
+        std::vector<StoredEntry> snapshot;
+        bool caughtUp = false;
+        while (!Closing()) {
+            kvEntry* entry = nullptr;
+            natsStatus status = kvWatcher_Next(&entry, watcher, WATCH_POLL_MILLISECONDS);
+            if (status == NATS_TIMEOUT) continue;
+            if (status != NATS_OK) {
+                if (!caughtUp) Fail("the room watch failed: " + StatusText(status));
+                return;
+            }
+            if (!entry) {
+                if (!caughtUp) {
+                    caughtUp = true;
+                    slot->With([&](RoomConnectionListener& listener) {
+                        listener.Joined(clientID, std::move(snapshot));
+                    });
+                }
+                continue;
+            }
+            StoredEntry stored = ToStored(entry);
+            kvEntry_Destroy(entry);
+            if (stored.key.empty()) continue;
+            if (!caughtUp) {
+                snapshot.push_back(std::move(stored));
+            } else {
+                slot->With([&](RoomConnectionListener& listener) {
+                    listener.StoredChanged(std::move(stored));
+                });
+            }
+        }
+    }
+
+    void RunWrite(const std::string& key, const std::vector<std::uint8_t>& value,
+                  std::uint64_t expectedRevision) {
+        if (!store || Closing()) return;
+        std::string storeKey = address->ModelKey(key);
+        std::uint64_t revision = 0;
+        natsStatus status =
+            expectedRevision == 0
+                ? kvStore_Create(&revision, store, storeKey.c_str(), value.data(),
+                                 static_cast<int>(value.size()))
+                : kvStore_Update(&revision, store, storeKey.c_str(), value.data(),
+                                 static_cast<int>(value.size()), expectedRevision);
+        bool accepted = status == NATS_OK;
+        slot->With([&](RoomConnectionListener& listener) {
+            listener.WriteFinished(key, accepted, accepted ? revision : 0);
+        });
+    }
+
+    void RunErase(const std::string& key) {
+        if (!store || Closing()) return;
+        std::string storeKey = address->ModelKey(key);
+        kvStore_Delete(store, storeKey.c_str());
+    }
+
+    void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) {
+        std::lock_guard lock(mutex);
+        if (closing || !connection || !address || !unreliable) return;
+        std::string subject = channel == RoomChannel::Presence ? address->PresenceSubject()
+                                                               : address->UnreliableSubject();
+        natsConnection_Publish(connection, subject.c_str(), message.data(),
+                               static_cast<int>(message.size()));
+    }
+
+    void Close() {
+        {
+            std::lock_guard lock(slot->mutex);
+            slot->listener.reset();
+        }
+        natsConnection* open = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (closing) return;
+            closing = true;
+            open = connection;
+        }
+        // Closing first makes a request under way on the worker end at once. The closed
+        // callback asks Closing(), so the lock is not held here.
+        if (open) natsConnection_Close(open);
+        {
+            std::lock_guard lock(jobsMutex);
+            stopWorker = true;
+            jobs.clear();
+        }
+        jobsChanged.notify_all();
+        if (worker.joinable()) worker.join();
+        if (watcher) kvWatcher_Stop(watcher);
+        if (watchThread.joinable()) watchThread.join();
+        if (watcher) kvWatcher_Destroy(watcher);
+        if (store) kvStore_Destroy(store);
+        if (jetStream) jsCtx_Destroy(jetStream);
+        if (presence) natsSubscription_Destroy(presence);
+        if (unreliable) natsSubscription_Destroy(unreliable);
+        if (connection) natsConnection_Destroy(connection);
+        if (options) natsOptions_Destroy(options);
+        watcher = nullptr;
+        store = nullptr;
+        jetStream = nullptr;
+        presence = unreliable = nullptr;
+        connection = nullptr;
+        options = nullptr;
+    }
+};
+
+NatsRoomConnection::NatsRoomConnection(RoomSettings settings)
+    : impl(std::make_shared<Impl>(std::move(settings))) {}
+
+NatsRoomConnection::~NatsRoomConnection() { Close(); }
+
+void NatsRoomConnection::Join(const std::string& roomName,
+                              std::shared_ptr<RoomConnectionListener> listener) {
+    {
+        std::lock_guard lock(impl->slot->mutex);
+        impl->slot->listener = std::move(listener);
+    }
+    impl->StartWorker();
+    Impl* target = impl.get();
+    impl->Enqueue([target, roomName] { target->RunJoin(roomName); });
+}
+
+void NatsRoomConnection::Write(const std::string& key, std::vector<std::uint8_t> value,
+                               std::uint64_t expectedRevision) {
+    Impl* target = impl.get();
+    impl->Enqueue([target, key, value = std::move(value), expectedRevision] {
+        target->RunWrite(key, value, expectedRevision);
+    });
+}
+
+void NatsRoomConnection::Erase(const std::string& key) {
+    Impl* target = impl.get();
+    impl->Enqueue([target, key] { target->RunErase(key); });
+}
+
+void NatsRoomConnection::Publish(RoomChannel channel, std::vector<std::uint8_t> message) {
+    impl->Publish(channel, message);
+}
+
+void NatsRoomConnection::Close() { impl->Close(); }
+
+std::unique_ptr<RoomConnection> MakeNatsRoomConnection(const RoomSettings& settings) {
+    return std::make_unique<NatsRoomConnection>(settings);
+}
+
+}  // namespace engine::realtime

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/realtime/RoomConnection.h"
+#include "engine/realtime/RoomSettings.h"
+
+#include <memory>
+
+namespace engine::realtime {
+
+// The room backend on a NATS server with JetStream (docs/realtime.md): the room's stored state
+// is a key-value bucket watched from a thread of its own, client ids come from a
+// compare-and-set counter in it, presence and unreliable updates travel on core subjects.
+// Server requests run on a worker thread; the connection never reconnects. It refuses to
+// connect without a configured user and password.
+class NatsRoomConnection final : public RoomConnection {
+public:
+    explicit NatsRoomConnection(RoomSettings settings);
+    ~NatsRoomConnection() override;
+
+    void Join(const std::string& roomName, std::shared_ptr<RoomConnectionListener> listener) override;
+    void Write(const std::string& key, std::vector<std::uint8_t> value,
+               std::uint64_t expectedRevision) override;
+    void Erase(const std::string& key) override;
+    void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override;
+    void Close() override;
+
+    class Impl;
+
+private:
+    std::shared_ptr<Impl> impl;
+};
+
+std::unique_ptr<RoomConnection> MakeNatsRoomConnection(const RoomSettings& settings);
+
+}  // namespace engine::realtime

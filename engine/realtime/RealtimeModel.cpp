@@ -1,0 +1,173 @@
+#include "engine/realtime/RealtimeModel.h"
+
+#include <algorithm>
+
+namespace engine::realtime {
+
+PropertyBase::PropertyBase(RealtimeModel& model, std::uint32_t id, Delivery delivery)
+    : model(model), id(id), delivery(delivery) {
+    model.Declare(*this);
+}
+
+void PropertyBase::MarkChanged() { model.MarkChanged(*this); }
+
+RealtimeModel::RealtimeModel() = default;
+RealtimeModel::~RealtimeModel() = default;
+
+void RealtimeModel::Declare(PropertyBase& property) {
+    // Ids are unique within a model; a duplicate is a programming error of the model.
+    if (FindProperty(property.Id())) std::abort();
+    properties.push_back(&property);
+}
+
+PropertyBase* RealtimeModel::FindProperty(std::uint32_t id) const {
+    for (PropertyBase* property : properties) {
+        if (property->Id() == id) return property;
+    }
+    return nullptr;
+}
+
+int RealtimeModel::OwnerIDInHierarchy() const {
+    for (const RealtimeModel* model = this; model; model = model->parent) {
+        if (model->ownerID != -1) return model->ownerID;
+    }
+    return -1;
+}
+
+bool RealtimeModel::IsOwnedLocallySelf() const {
+    return localClientID != -1 && ownerID == localClientID;
+}
+
+bool RealtimeModel::IsOwnedLocallyInHierarchy() const {
+    if (localClientID == -1) return false;
+    for (const RealtimeModel* model = this; model; model = model->parent) {
+        if (model->ownerID == localClientID) return true;
+    }
+    return false;
+}
+
+void RealtimeModel::SetParent(RealtimeModel* newParent) {
+    if (newParent == parent) return;
+    RealtimeModel* previous = parent;
+    parent = newParent;
+    // A write made under the old parent is not waited for any more: the room decides anew.
+    for (PropertyBase* property : properties) {
+        if (property->GetDelivery() == Delivery::Reliable) property->pending = false;
+    }
+    ParentReplaced(previous, newParent);
+}
+
+void RealtimeModel::ParentReplaced(RealtimeModel*, RealtimeModel*) {}
+
+bool RealtimeModel::HasChanges(Delivery delivery) const {
+    return !(delivery == Delivery::Reliable ? changedReliable : changedUnreliable).empty();
+}
+
+void RealtimeModel::MarkChanged(PropertyBase& property) {
+    auto& changed =
+        property.GetDelivery() == Delivery::Reliable ? changedReliable : changedUnreliable;
+    if (std::find(changed.begin(), changed.end(), property.Id()) == changed.end()) {
+        changed.push_back(property.Id());
+    }
+    RefreshPlainCopies();
+}
+
+void RealtimeModel::ReadUpdate(std::span<const UpdateEntry> entries) {
+    WillRead();
+    readRecord.clear();
+    bool anyChanged = false;
+    for (const UpdateEntry& entry : entries) {
+        PropertyBase* property = FindProperty(entry.id);
+        // An id this model does not declare, or a value of another type, is read past.
+        if (!property || property->Type() != TypeOf(entry.value)) continue;
+        bool changed = property->ReadRemote(entry.value);
+        readRecord.emplace_back(entry.id, changed);
+        anyChanged = anyChanged || changed;
+    }
+    if (anyChanged) RefreshPlainCopies();
+    FireRecorded();
+    DidRead();
+}
+
+void RealtimeModel::RevertUnconfirmed() {
+    readRecord.clear();
+    bool anyChanged = false;
+    for (PropertyBase* property : properties) {
+        if (property->GetDelivery() != Delivery::Reliable || !property->pending) continue;
+        bool changed = property->Revert();
+        // A reverted property counts as changed even when its value happens to match.
+        readRecord.emplace_back(property->Id(), true);
+        anyChanged = anyChanged || changed;
+    }
+    if (readRecord.empty()) return;
+    if (anyChanged) RefreshPlainCopies();
+    FireRecorded();
+    DidRead();
+}
+
+void RealtimeModel::FireRecorded() {
+    for (PropertyBase* property : properties) {
+        if (!property->HasChangeEvent()) continue;
+        bool changed = std::any_of(readRecord.begin(), readRecord.end(), [&](const auto& record) {
+            return record.first == property->Id() && record.second;
+        });
+        if (changed) property->FireChangeEvent();
+    }
+}
+
+std::vector<std::uint8_t> RealtimeModel::WriteUpdate(Delivery delivery, WriteScope scope) {
+    auto& changed = delivery == Delivery::Reliable ? changedReliable : changedUnreliable;
+    UpdateWriter writer;
+    for (PropertyBase* property : properties) {
+        if (property->GetDelivery() != delivery) continue;
+        bool include = scope == WriteScope::All ||
+                       std::find(changed.begin(), changed.end(), property->Id()) != changed.end();
+        if (include) writer.Write(property->Id(), property->Value());
+    }
+    changed.clear();
+    return writer.Take();
+}
+
+std::size_t RealtimeModel::WriteLength(Delivery delivery, WriteScope scope) const {
+    const auto& changed = delivery == Delivery::Reliable ? changedReliable : changedUnreliable;
+    std::size_t length = 0;
+    for (const PropertyBase* property : properties) {
+        if (property->GetDelivery() != delivery) continue;
+        bool include = scope == WriteScope::All ||
+                       std::find(changed.begin(), changed.end(), property->Id()) != changed.end();
+        if (include) length += UpdateWriter::Length(property->Value());
+    }
+    return length;
+}
+
+void RealtimeModel::ConfirmWrite(std::span<const UpdateEntry> sent) {
+    for (const UpdateEntry& entry : sent) {
+        PropertyBase* property = FindProperty(entry.id);
+        if (property && property->GetDelivery() == Delivery::Reliable &&
+            property->Type() == TypeOf(entry.value)) {
+            property->Confirm(entry.value);
+        }
+    }
+}
+
+void RealtimeModel::RestoreState(std::span<const UpdateEntry> entries) {
+    for (const UpdateEntry& entry : entries) {
+        PropertyBase* property = FindProperty(entry.id);
+        if (property && property->Type() == TypeOf(entry.value)) property->Restore(entry.value);
+    }
+    RefreshPlainCopies();
+}
+
+void RealtimeModel::AttachToRoom(std::string modelKey, int clientID, bool isFresh) {
+    key = std::move(modelKey);
+    localClientID = clientID;
+    fresh = isFresh;
+}
+
+void RealtimeModel::DetachFromRoom() {
+    localClientID = -1;
+    changedReliable.clear();
+    changedUnreliable.clear();
+}
+
+}  // namespace engine::realtime

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::realtime {
+
+// The state the room holds under one model key, as the backend delivers it.
+struct StoredEntry {
+    std::string key;
+    std::uint64_t revision = 0;
+    std::vector<std::uint8_t> value;
+    bool erased = false;
+};
+
+// The two core channels of a room: presence heartbeats and unreliable model updates.
+enum class RoomChannel { Presence, Unreliable };
+
+// What a backend reports. Calls come from the backend's own threads (or at once, in process);
+// the room client hands them to the main thread. Each call is made at most once at a time.
+class RoomConnectionListener {
+public:
+    virtual ~RoomConnectionListener() = default;
+    // The room was joined with this client id; `snapshot` is the room's stored state then.
+    virtual void Joined(int clientID, std::vector<StoredEntry> snapshot) = 0;
+    // The join failed; nothing more follows. `reason` is fit for the log.
+    virtual void JoinFailed(std::string reason) = 0;
+    // A stored entry changed after the snapshot, in the room's order.
+    virtual void StoredChanged(StoredEntry entry) = 0;
+    // A write of `key` was accepted (with its new revision) or not.
+    virtual void WriteFinished(std::string key, bool accepted, std::uint64_t revision) = 0;
+    virtual void Received(RoomChannel channel, std::vector<std::uint8_t> message) = 0;
+    // The connection ended without Close (a lost or refused connection, a stopped server).
+    virtual void Closed(std::string reason) = 0;
+};
+
+// One client's connection to a room server: the backend behind the room client. Model keys are
+// given as they are; the backend encodes them and the room name for its own addressing.
+class RoomConnection {
+public:
+    virtual ~RoomConnection() = default;
+
+    // Connects and joins `roomName`; ends in Joined or JoinFailed.
+    virtual void Join(const std::string& roomName, std::shared_ptr<RoomConnectionListener> listener) = 0;
+    // Stores `value` under `key` when the key's revision is still `expectedRevision` (0: the
+    // key must hold nothing); ends in WriteFinished.
+    virtual void Write(const std::string& key, std::vector<std::uint8_t> value,
+                       std::uint64_t expectedRevision) = 0;
+    virtual void Erase(const std::string& key) = 0;
+    virtual void Publish(RoomChannel channel, std::vector<std::uint8_t> message) = 0;
+    // Ends the connection; no listener call follows once it returns.
+    virtual void Close() = 0;
+};
+
+}  // namespace engine::realtime

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/realtime/WireValue.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine::realtime {
+
+// One tagged value of an update: a property id and its value.
+struct UpdateEntry {
+    std::uint32_t id = 0;
+    WireValue value;
+};
+
+// A decoded update, or why it was refused. A refused update is never applied in part.
+struct DecodedUpdate {
+    std::vector<UpdateEntry> entries;
+    std::string error;  // empty when the update was read whole
+    bool Ok() const { return error.empty(); }
+};
+
+// The byte form of a model update (docs/realtime.md): a sequence of entries, each a
+// little-endian u32 id, a one-byte type tag and the value.
+class UpdateWriter {
+public:
+    void Write(std::uint32_t id, const WireValue& value);
+    const std::vector<std::uint8_t>& Bytes() const { return bytes; }
+    std::vector<std::uint8_t> Take() { return std::move(bytes); }
+
+    // The number of bytes Write adds for this value, id and tag included.
+    static std::size_t Length(const WireValue& value);
+
+private:
+    std::vector<std::uint8_t> bytes;
+};
+
+// Reads a whole update. Truncated data, an unknown type tag, a bool other than 0 or 1, a string
+// longer than MAXIMUM_STRING_BYTES or a number that is not finite refuse the whole update.
+DecodedUpdate DecodeUpdate(std::span<const std::uint8_t> bytes);
+
+inline constexpr std::size_t MAXIMUM_STRING_BYTES = 1u << 20;
+
+}  // namespace engine::realtime

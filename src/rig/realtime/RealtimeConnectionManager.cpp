@@ -1,0 +1,60 @@
+#include "src/rig/realtime/RealtimeConnectionManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/platform/Settings.h"
+#include "engine/realtime/RoomClient.h"
+#include "src/signin/connection/Communications.h"
+
+void RealtimeConnectionManager::SetRoomSettings(engine::realtime::RoomSettings settings) {
+    roomSettings = std::move(settings);
+}
+
+engine::realtime::RoomSettings RealtimeConnectionManager::ConfiguredSettings() {
+    if (roomSettings) return *roomSettings;
+    const engine::platform::RealtimeSettings& deployed =
+        engine::platform::Settings::Current()->Realtime();
+    if (!deployed.url.empty()) {
+        engine::realtime::RoomSettings settings;
+        settings.url = deployed.url;
+        settings.user = deployed.user;
+        settings.password = deployed.password;
+        settings.subjectPrefix = deployed.subjectPrefix;
+        return settings;
+    }
+    return engine::realtime::RoomSettings::FromEnvironment();
+}
+
+void RealtimeConnectionManager::Start() {
+    auto* found = Owner().GetComponent<engine::realtime::RoomClient>();
+    if (!found) {
+        engine::log::Error("RealtimeConnectionManager: no realtime client on " + Owner().name);
+        return;
+    }
+    client = found;
+    joinedSubscription = found->joined.Subscribe([this](engine::realtime::RoomClient& room) {
+        connected = true;
+        clientID = room.ClientID();
+        onConnect.Invoke();
+    });
+    leftSubscription = found->left.Subscribe([this](engine::realtime::RoomClient&) {
+        connected = false;
+        onConnectFailed.Invoke();
+    });
+    // The realtime client's own configuration applies; the manager passes no options.
+    if (found->settings.url.empty()) {
+        engine::realtime::RoomSettings configured = ConfiguredSettings();
+        found->settings.url = configured.url;
+        found->settings.user = configured.user;
+        found->settings.password = configured.password;
+        found->settings.subjectPrefix = configured.subjectPrefix;
+    }
+    found->Connect(Communications::Connection::env);
+}
+
+void RealtimeConnectionManager::OnDestroy() {
+    if (auto* room = client.Get()) {
+        room->joined.Unsubscribe(joinedSubscription);
+        room->left.Unsubscribe(leftSubscription);
+    }
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/realtime/Event.h"
+#include "engine/realtime/RoomSettings.h"
+
+#include <optional>
+
+namespace engine::realtime {
+class RoomClient;
+}
+
+// Joins the environment's room on its first frame through the room client of its object and
+// publishes this headset's room state as two statics. There is no own leave, retry or rejoin.
+class RealtimeConnectionManager : public engine::Component {
+public:
+    // Invoked after the room has been joined.
+    engine::realtime::Event<> onConnect{"RealtimeConnectionManager.onConnect"};
+    // Invoked when the client leaves the room or fails to join it.
+    engine::realtime::Event<> onConnectFailed{"RealtimeConnectionManager.onConnectFailed"};
+
+    // This headset is in the room.
+    static inline bool connected = false;
+    // This headset's client id as of the last join; kept after a disconnect.
+    static inline int clientID = -1;
+
+    static bool IsConnected() { return connected; }
+    static int GetClientID() { return clientID; }
+
+    // The room server and credential for a room client that has none configured; otherwise
+    // the deployment settings' realtime section, else ORVEL_NATS_URL, ORVEL_NATS_USER and
+    // ORVEL_NATS_PASSWORD.
+    static void SetRoomSettings(engine::realtime::RoomSettings settings);
+
+protected:
+    // The first frame: joins the room named Communications.Connection.env at this moment.
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    static engine::realtime::RoomSettings ConfiguredSettings();
+
+    engine::Handle<engine::realtime::RoomClient> client;
+    engine::realtime::SubscriptionId joinedSubscription, leftSubscription;
+    static inline std::optional<engine::realtime::RoomSettings> roomSettings;
+};

@@ -1,0 +1,143 @@
+#include "NatsServerProcess.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <thread>
+
+extern char** environ;
+
+namespace engine::realtime::testing {
+namespace {
+
+// Debian installs the server in /usr/sbin, which a user's PATH may lack.
+std::string ServerProgram() {
+    if (const char* configured = std::getenv("ORVEL_NATS_SERVER"); configured && *configured) {
+        return configured;
+    }
+    for (const char* candidate : {"/usr/sbin/nats-server", "/usr/bin/nats-server"}) {
+        if (access(candidate, X_OK) == 0) return candidate;
+    }
+    return "nats-server";
+}
+
+int FreeLoopbackPort() {
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(socket);
+    return port;
+}
+
+bool Accepts(int port) {
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    bool connected = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(socket);
+    return connected;
+}
+
+}  // namespace
+
+std::string RandomHex(std::size_t bytes) {
+    std::random_device device;
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t index = 0; index < bytes; ++index) {
+        unsigned value = device() & 0xff;
+        text.push_back(DIGITS[value >> 4]);
+        text.push_back(DIGITS[value & 0x0f]);
+    }
+    return text;
+}
+
+NatsServerProcess::NatsServerProcess() : password(RandomHex(16)) {
+    char pattern[] = "/tmp/orvel-nats-XXXXXX";
+    if (mkdtemp(pattern)) folder = pattern;
+}
+
+NatsServerProcess::~NatsServerProcess() {
+    Stop();
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
+
+bool NatsServerProcess::Start() {
+    if (folder.empty()) return false;
+    port = FreeLoopbackPort();
+    std::filesystem::path config = folder / "server.conf";
+    {
+        std::ofstream file(config);
+        file << "listen: \"127.0.0.1:" << port << "\"\n"
+             << "jetstream { store_dir: \"" << (folder / "store").string() << "\" }\n"
+             << "authorization { user: \"" << user << "\", password: \"" << password << "\" }\n";
+    }
+    chmod(config.c_str(), 0600);
+    std::string logFile = (folder / "server.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string configArgument = config.string();
+    std::string program = ServerProgram();
+    char* arguments[] = {program.data(), const_cast<char*>("-c"), configArgument.data(), nullptr};
+    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        pid = -1;
+        return false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Accepts(port)) return true;
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void NatsServerProcess::Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pid = -1;
+}
+
+}  // namespace engine::realtime::testing

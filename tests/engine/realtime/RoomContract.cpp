@@ -1,0 +1,388 @@
+#include "RoomContract.h"
+
+#include "Headset.h"
+
+#include "engine/core/Log.h"
+#include "engine/realtime/RoomMessages.h"
+#include "engine/realtime/UpdateCodec.h"
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace engine::realtime::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Counts what a headset sends, to prove that an equal write sends nothing.
+class CountingConnection final : public RoomConnection {
+public:
+    CountingConnection(std::unique_ptr<RoomConnection> inner, std::shared_ptr<std::atomic<int>> sent)
+        : inner(std::move(inner)), sent(std::move(sent)) {}
+    void Join(const std::string& roomName, std::shared_ptr<RoomConnectionListener> listener) override {
+        inner->Join(roomName, std::move(listener));
+    }
+    void Write(const std::string& key, std::vector<std::uint8_t> value, std::uint64_t revision) override {
+        ++*sent;
+        inner->Write(key, std::move(value), revision);
+    }
+    void Erase(const std::string& key) override { inner->Erase(key); }
+    void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override {
+        if (channel == RoomChannel::Unreliable) ++*sent;
+        inner->Publish(channel, std::move(message));
+    }
+    void Close() override { inner->Close(); }
+
+private:
+    std::unique_ptr<RoomConnection> inner;
+    std::shared_ptr<std::atomic<int>> sent;
+};
+
+// A bare connection for sending hand-made bytes into a room.
+class RawListener final : public RoomConnectionListener {
+public:
+    std::atomic<bool> joined{false};
+    std::atomic<int> writesFinished{0};
+    void Joined(int, std::vector<StoredEntry>) override { joined = true; }
+    void JoinFailed(std::string) override {}
+    void StoredChanged(StoredEntry) override {}
+    void WriteFinished(std::string, bool, std::uint64_t) override { ++writesFinished; }
+    void Received(RoomChannel, std::vector<std::uint8_t>) override {}
+    void Closed(std::string) override {}
+};
+
+class Room {
+public:
+    explicit Room(RoomBackend& backend) : backend(backend) {}
+
+    Headset& Add(const std::string& roomName = "acme.test") {
+        headsets.push_back(std::make_unique<Headset>(backend.Settings(), backend.Factory()));
+        headsets.back()->client->Connect(roomName);
+        return *headsets.back();
+    }
+
+    Headset& AddCounting(std::shared_ptr<std::atomic<int>> sent) {
+        auto factory = [inner = backend.Factory(), sent](const RoomSettings& settings) {
+            return std::unique_ptr<RoomConnection>(
+                std::make_unique<CountingConnection>(inner(settings), sent));
+        };
+        headsets.push_back(std::make_unique<Headset>(backend.Settings(), factory));
+        headsets.back()->client->Connect("acme.test");
+        return *headsets.back();
+    }
+
+    void StepAll() {
+        for (auto& headset : headsets) headset->Step();
+        for (RoomPeer* peer : peers) peer->Step();
+    }
+    bool Until(const std::function<bool()>& done) { return PumpUntil([this] { StepAll(); }, done); }
+    // Frames enough for anything sent to have arrived, when nothing is expected to.
+    void Settle(int frames = 30) {
+        for (int frame = 0; frame < frames; ++frame) {
+            StepAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    bool AllConnected() const {
+        for (const auto& headset : headsets) {
+            if (!headset->client->Connected()) return false;
+        }
+        return true;
+    }
+
+    RoomBackend& backend;
+    std::vector<std::unique_ptr<Headset>> headsets;
+    std::vector<RoomPeer*> peers;
+};
+
+TEST_P(RoomContractTest, JoiningGivesConnectedAndAClientIdDistinctPerClient) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    Headset& b = room.Add();
+    EXPECT_FALSE(a.client->Connected());
+    EXPECT_EQ(a.client->ClientID(), -1);
+    ASSERT_TRUE(room.Until([&] { return room.AllConnected(); }));
+    EXPECT_GE(a.client->ClientID(), 0);
+    EXPECT_GE(b.client->ClientID(), 0);
+    EXPECT_NE(a.client->ClientID(), b.client->ClientID());
+    EXPECT_EQ(a.joinedCount, 1);
+    EXPECT_EQ(a.leftCount, 0);
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    EXPECT_EQ(a.avatars->LocalAvatar(), a.avatars->AvatarOf(a.client->ClientID()));
+    EXPECT_NE(a.avatars->AvatarOf(b.client->ClientID()), nullptr);
+}
+
+TEST_P(RoomContractTest, LeavingGivesLeftAndKeepsTheClientId) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    int id = b.client->ClientID();
+    ProbeModel* bound = b.SharedModel();
+    ASSERT_NE(bound, nullptr);
+
+    b.client->Disconnect();
+    EXPECT_EQ(b.leftCount, 1);
+    EXPECT_FALSE(b.client->Connected());
+    EXPECT_EQ(b.client->ClientID(), id);
+    ASSERT_FALSE(b.probe->bindings.empty());
+    EXPECT_EQ(b.probe->bindings.back().previous, bound) << "unbound when the room is left";
+    EXPECT_EQ(b.probe->bindings.back().current, nullptr);
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 1; }));
+    EXPECT_EQ(a.avatars->AvatarOf(id), nullptr);
+    room.Settle(5);
+    EXPECT_EQ(b.avatars->AvatarCount(), 0u);
+}
+
+TEST_P(RoomContractTest, AStoppedServerGivesLeft) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    ASSERT_TRUE(room.Until([&] { return a.client->Connected(); }));
+    int id = a.client->ClientID();
+    backend->StopServer();
+    ASSERT_TRUE(room.Until([&] { return a.leftCount == 1; }));
+    EXPECT_FALSE(a.client->Connected());
+    EXPECT_EQ(a.client->ClientID(), id);
+    room.Settle(5);
+    EXPECT_EQ(a.avatars->AvatarCount(), 0u);
+}
+
+TEST_P(RoomContractTest, AJoinWithoutAServerGivesLeft) {
+    auto backend = GetParam().make();
+    backend->StopServer();
+    Room room(*backend);
+    Headset& a = room.Add();
+    ASSERT_TRUE(room.Until([&] { return a.leftCount == 1; }));
+    EXPECT_FALSE(a.client->Connected());
+    EXPECT_EQ(a.client->ClientID(), -1);
+    EXPECT_EQ(a.joinedCount, 0);
+}
+
+TEST_P(RoomContractTest, AKilledHeadsetIsRemovedByTheOthers) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    ASSERT_TRUE(room.Until([&] { return a.client->Connected(); }));
+    std::unique_ptr<RoomPeer> peer = backend->StartPeer("acme.test");
+    room.peers.push_back(peer.get());
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2; }));
+    int left = -1;
+    a.client->clientLeft.Subscribe([&](RoomClient&, int id) { left = id; });
+    peer->Kill();
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 1; }));
+    EXPECT_NE(left, -1);
+    EXPECT_NE(left, a.client->ClientID());
+    EXPECT_TRUE(a.client->Connected());
+}
+
+TEST_P(RoomContractTest, HeadsetsSeeOnlyTheirOwnRoom) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add("acme.test");
+    Headset& b = room.Add("acme.test");
+    Headset& c = room.Add("other.test");
+    ASSERT_TRUE(room.Until([&] {
+        return room.AllConnected() && a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2;
+    })) << a.client->Connected() << b.client->Connected() << c.client->Connected() << " "
+        << a.avatars->AvatarCount() << b.avatars->AvatarCount() << c.avatars->AvatarCount();
+    ASSERT_NE(a.SharedModel(), nullptr);
+    a.SharedModel()->number.Set(5);
+    ASSERT_TRUE(room.Until([&] { return b.SharedModel()->number.Get() == 5; }));
+    room.Settle();
+    EXPECT_EQ(c.avatars->AvatarCount(), 1u) << "only its own avatar";
+    EXPECT_EQ(c.SharedModel()->number.Get(), 0);
+    EXPECT_EQ(a.avatars->AvatarCount(), 2u);
+    EXPECT_EQ(b.avatars->AvatarCount(), 2u);
+}
+
+TEST_P(RoomContractTest, ALateJoinerGetsTheCurrentReliableState) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 1 && a.SharedModel(); }));
+    EXPECT_TRUE(a.probe->bindings.back().fresh) << "nobody had made the room's model yet";
+    ProbeComponent* ownAvatar = a.AvatarProbe(a.client->ClientID());
+    ASSERT_NE(ownAvatar, nullptr);
+    ASSERT_TRUE(room.Until([&] { return ownAvatar->Model(); }));
+    EXPECT_TRUE(ownAvatar->bindings.back().fresh);
+    EXPECT_TRUE(ownAvatar->IsOwnedLocallyInHierarchy());
+    a.SharedModel()->number.Set(7);
+    a.SharedModel()->name.Set("Ada");
+    ownAvatar->Model()->name.Set("Avatar of A");
+    ASSERT_TRUE(room.Until([&] {
+        return !a.SharedModel()->number.PendingConfirmation() &&
+               !ownAvatar->Model()->name.PendingConfirmation();
+    }));
+
+    Headset& b = room.Add();
+    int aID = a.client->ClientID();
+    ASSERT_TRUE(room.Until([&] { return b.AvatarProbe(aID) && b.AvatarProbe(aID)->Model(); }));
+    const ProbeComponent::Binding& shared = b.probe->bindings.back();
+    EXPECT_EQ(shared.number, 7) << "the state is there when the model is bound";
+    EXPECT_EQ(shared.name, "Ada");
+    EXPECT_FALSE(shared.fresh);
+    const ProbeComponent::Binding& avatar = b.AvatarProbe(aID)->bindings.back();
+    EXPECT_EQ(avatar.name, "Avatar of A");
+    EXPECT_FALSE(avatar.fresh);
+    EXPECT_FALSE(b.AvatarProbe(aID)->IsOwnedLocallyInHierarchy());
+    EXPECT_EQ(b.AvatarProbe(aID)->OwnerIDInHierarchy(), aID);
+    EXPECT_TRUE(b.probe->events.empty()) << "stored state is taken without change events";
+}
+
+TEST_P(RoomContractTest, AnEqualWriteSendsNothingAndFiresNothing) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    auto sent = std::make_shared<std::atomic<int>>(0);
+    Headset& a = room.AddCounting(sent);
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
+    a.SharedModel()->name.Set("Ada");
+    EXPECT_THAT(a.probe->events, ElementsAre("name=Ada")) << "at once, on the writing headset";
+    a.SharedModel()->position.Set({1.0f, 2.0f, 3.0f});
+    ASSERT_TRUE(room.Until([&] {
+        return b.probe->CountEvents("name=") == 1 && b.SharedModel()->position.Get() == glm::vec3(1, 2, 3) &&
+               !a.SharedModel()->name.PendingConfirmation();
+    }));
+    int sentBefore = *sent;
+
+    a.SharedModel()->name.Set("Ada");
+    a.SharedModel()->position.Set({1.0f, 2.0f, 3.000001f});
+    room.Settle();
+    EXPECT_EQ(*sent, sentBefore) << "nothing sent";
+    EXPECT_EQ(a.probe->events.size(), 1u) << "nothing fired";
+    EXPECT_EQ(b.probe->CountEvents("name="), 1u);
+
+    a.SharedModel()->name.Set("Grace");
+    ASSERT_TRUE(room.Until([&] { return b.probe->CountEvents("name=") == 2; }));
+    EXPECT_EQ(b.probe->events.back(), "name=Grace");
+}
+
+TEST_P(RoomContractTest, AnUpdateOfBothPropertiesFiresInDeclaredOrderAfterBothAreRead) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
+    // Written name first; one update carries both.
+    a.SharedModel()->name.Set("Grace");
+    a.SharedModel()->number.Set(42);
+    ASSERT_TRUE(room.Until([&] { return b.probe->events.size() >= 2; }));
+    room.Settle(5);
+    EXPECT_THAT(b.probe->events, ElementsAre("number=42 name=Grace", "name=Grace"));
+}
+
+TEST_P(RoomContractTest, UnknownIdsChangeNothingAndMalformedUpdatesAreDroppedWithOneWarning) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return b.SharedModel() != nullptr; }));
+    auto listener = std::make_shared<RawListener>();
+    std::unique_ptr<RoomConnection> raw = backend->Factory()(backend->Settings());
+    raw->Join("acme.test", listener);
+    ASSERT_TRUE(room.Until([&] { return listener->joined.load(); }));
+    const std::string key = b.SharedModel()->Key();
+    auto send = [&](std::vector<std::uint8_t> update) {
+        raw->Publish(RoomChannel::Unreliable, EncodeUnreliable({900, key, std::move(update)}));
+    };
+    auto marker = [&](std::int64_t stamp) {
+        UpdateWriter writer;
+        writer.Write(8, stamp);
+        send(writer.Take());
+    };
+
+    UpdateWriter unknown;
+    unknown.Write(1, std::int32_t{5});
+    unknown.Write(99, glm::vec3(1.0f));
+    send(unknown.Take());
+    marker(1);
+    ASSERT_TRUE(room.Until([&] { return b.probe->CountEvents("stamp=1") == 1; }));
+    EXPECT_THAT(b.probe->events, ElementsAre("stamp=1")) << "the unknown ids changed nothing";
+    EXPECT_EQ(b.SharedModel()->level.Get(), 0.0f);
+
+    LogCapture capture;
+    UpdateWriter truncated;
+    truncated.Write(8, std::int64_t{2});
+    std::vector<std::uint8_t> bytes = truncated.Take();
+    bytes.pop_back();
+    send(bytes);
+    send({8, 0, 0, 0, 77});  // an unknown type tag
+    raw->Publish(RoomChannel::Unreliable, {1, 2, 3});
+    raw->Publish(RoomChannel::Presence, {1, 9});
+    raw->Write(key, {1, 0xff}, 0);
+    marker(3);
+    ASSERT_TRUE(room.Until([&] { return b.probe->CountEvents("stamp=3") == 1 && listener->writesFinished == 1; }));
+    room.Settle(5);
+    EXPECT_THAT(b.probe->events, ElementsAre("stamp=1", "stamp=3"));
+    std::size_t warnings = 0;
+    for (const LogEntry& entry : capture.Entries()) {
+        if (entry.level == LogLevel::Warning && entry.message.find("malformed") != std::string::npos) {
+            ++warnings;
+        }
+    }
+    EXPECT_EQ(warnings, 5u) << "one for each bad message:\n" << capture.Text();
+
+    // The room still works for the headset after the garbage in its stored state.
+    b.SharedModel()->number.Set(4);
+    ASSERT_TRUE(room.Until([&] { return !b.SharedModel()->number.PendingConfirmation(); }));
+    EXPECT_EQ(b.SharedModel()->number.Get(), 4);
+    raw->Close();
+}
+
+TEST_P(RoomContractTest, ConflictingReliableWritesConvergeAndTheRejectedOneReverts) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
+    a.SharedModel()->number.Set(1);
+    b.SharedModel()->number.Set(2);
+    // Both go out on the same stored revision; the room takes one of them.
+    a.client->Flush();
+    b.client->Flush();
+    ASSERT_TRUE(room.Until([&] {
+        return !a.SharedModel()->number.PendingConfirmation() &&
+               !b.SharedModel()->number.PendingConfirmation() &&
+               a.SharedModel()->number.Get() == b.SharedModel()->number.Get();
+    }));
+    int winner = a.SharedModel()->number.Get();
+    ASSERT_TRUE(winner == 1 || winner == 2);
+    Headset& loser = winner == 1 ? b : a;
+    EXPECT_EQ(loser.probe->events.back(), "number=" + std::to_string(winner) + " name=<missing>")
+        << "the rejected write reverted and fired its event";
+}
+
+TEST_P(RoomContractTest, OnlyTheOwnerChangesItsModels) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    int aID = a.client->ClientID();
+    SceneObject* mine = a.avatars->LocalAvatar();
+    SceneObject* copy = b.avatars->AvatarOf(aID);
+    ASSERT_TRUE(mine && copy);
+    ASSERT_TRUE(room.Until([&] { return copy->GetComponent<RealtimeTransform>()->Model() != nullptr; }));
+    EXPECT_TRUE(mine->GetComponent<RealtimeTransform>()->IsOwnedLocallyInHierarchy());
+    EXPECT_FALSE(copy->GetComponent<RealtimeTransform>()->IsOwnedLocallyInHierarchy());
+
+    mine->transform.localPosition = {1.0f, 2.0f, 3.0f};
+    ASSERT_TRUE(room.Until([&] { return copy->transform.localPosition == glm::vec3(1, 2, 3); }));
+
+    // A headset cannot write another client's model: its write reverts.
+    ProbeModel* copyModel = copy->GetComponent<ProbeComponent>()->Model();
+    copyModel->name.Set("intruder");
+    copy->transform.localPosition = {9.0f, 9.0f, 9.0f};
+    ASSERT_TRUE(room.Until([&] { return !copyModel->name.Get().has_value(); }));
+    room.Settle();
+    EXPECT_FALSE(mine->GetComponent<ProbeComponent>()->Model()->name.Get().has_value());
+    EXPECT_EQ(mine->transform.localPosition, glm::vec3(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace engine::realtime::testing

@@ -1,0 +1,113 @@
+#include "src/rig/realtime/RealtimeConnectionManager.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/realtime/InProcessRoomServer.h"
+#include "engine/realtime/RoomClient.h"
+#include "src/signin/connection/Communications.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using engine::realtime::InProcessRoomServer;
+using engine::realtime::RoomClient;
+using engine::realtime::RoomSettings;
+
+bool PumpUntil(const std::function<void()>& step, const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        step();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The shared scene's realtime object: the room client and the connection manager.
+class RealtimeConnectionManagerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<InProcessRoomServer> server = InProcessRoomServer::Create();
+    engine::RealClock clock;
+    engine::World world{clock};
+    RoomClient* client = nullptr;
+    RealtimeConnectionManager* manager = nullptr;
+    int connects = 0;
+    int failures = 0;
+
+    void SetUp() override {
+        RealtimeConnectionManager::connected = false;
+        RealtimeConnectionManager::clientID = -1;
+        Communications::Connection::env = "acme.test";
+        engine::SceneObject& realtime = world.CreateObject("Realtime");
+        client = &realtime.AddComponent<RoomClient>();
+        client->settings.url = "in-process";
+        client->SetConnectionFactory([this](const RoomSettings& settings) { return server->Connect(settings); });
+        manager = &realtime.AddComponent<RealtimeConnectionManager>();
+        manager->onConnect.Subscribe([this] {
+            EXPECT_TRUE(RealtimeConnectionManager::connected) << "set before the listeners run";
+            ++connects;
+        });
+        manager->onConnectFailed.Subscribe([this] {
+            EXPECT_FALSE(RealtimeConnectionManager::connected);
+            ++failures;
+        });
+    }
+    void TearDown() override { Communications::Connection::env.clear(); }
+
+    void Step() {
+        world.GetScheduler().MakeCurrent();
+        world.Step(1.0 / 60.0);
+    }
+};
+
+TEST_F(RealtimeConnectionManagerTest, JoinsTheEnvironmentsRoomOnItsFirstFrameAndKeepsTheIdAfterLeaving) {
+    // Another headset already in the environment's room takes the first id.
+    RoomClient* other = &world.CreateObject("Other").AddComponent<RoomClient>();
+    other->SetConnectionFactory([this](const RoomSettings& settings) { return server->Connect(settings); });
+    other->Connect("acme.test");
+
+    EXPECT_FALSE(RealtimeConnectionManager::IsConnected());
+    EXPECT_EQ(RealtimeConnectionManager::GetClientID(), -1);
+    Step();
+    EXPECT_EQ(client->RoomName(), "acme.test");
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return connects == 1; }));
+    EXPECT_TRUE(RealtimeConnectionManager::connected);
+    EXPECT_EQ(RealtimeConnectionManager::clientID, client->ClientID());
+    EXPECT_EQ(RealtimeConnectionManager::clientID, 1) << "the same room as the other headset";
+
+    server->Stop();
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return failures == 1; }));
+    EXPECT_FALSE(RealtimeConnectionManager::IsConnected());
+    EXPECT_EQ(RealtimeConnectionManager::GetClientID(), 1);
+    for (int frame = 0; frame < 10; ++frame) Step();
+    EXPECT_EQ(connects, 1) << "nothing rejoins";
+}
+
+TEST_F(RealtimeConnectionManagerTest, AFailedJoinInvokesOnConnectFailed) {
+    server->Stop();
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return failures == 1; }));
+    EXPECT_EQ(connects, 0);
+    EXPECT_FALSE(RealtimeConnectionManager::connected);
+    EXPECT_EQ(RealtimeConnectionManager::clientID, -1);
+}
+
+TEST_F(RealtimeConnectionManagerTest, AClientWithoutServerSettingsTakesTheConfiguredOnes) {
+    client->settings = RoomSettings{};
+    RoomSettings configured;
+    configured.url = "nats://127.0.0.1:1";
+    configured.user = "orvel";
+    configured.password = "secret";
+    RealtimeConnectionManager::SetRoomSettings(configured);
+    Step();
+    EXPECT_EQ(client->settings.url, "nats://127.0.0.1:1");
+    EXPECT_EQ(client->settings.password, "secret");
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return connects + failures == 1; }));
+}
+
+}  // namespace
