@@ -39,10 +39,17 @@ std::optional<std::string> ShownText(const SceneObject& object) {
 
 }  // namespace
 
-void ScenarioRunner::Run(std::vector<ScenarioStep> scenarioSteps, std::ostream& stream) {
+void ScenarioRunner::Run(std::vector<ScenarioStep> scenarioSteps, std::ostream& stream,
+                         InputOpen open) {
     steps = std::move(scenarioSteps);
     output = &stream;
+    inputOpen = open == InputOpen::Yes;
     StartRoutine(Execute());
+}
+
+void ScenarioRunner::Append(std::vector<ScenarioStep> more) {
+    steps.insert(steps.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
 }
 
 void ScenarioRunner::Fail(const ScenarioStep& step, const std::string& why) {
@@ -61,7 +68,11 @@ Routine ScenarioRunner::WaitFor(std::function<bool()> condition, double seconds,
 }
 
 Routine ScenarioRunner::Execute() {
-    for (const ScenarioStep& step : steps) {
+    for (std::size_t index = 0; index < steps.size() || inputOpen; ++index) {
+        while (index >= steps.size() && inputOpen) co_await NextFrame{};
+        if (index >= steps.size()) break;
+        // A copy: appending may move the list while this step waits.
+        const ScenarioStep step = steps[index];
         log::Info("Scenario line " + std::to_string(step.line) + ": " + Describe(step));
         co_await Perform(step);
         if (failed) {

@@ -22,8 +22,13 @@ public:
     // Default time a wait may take, in real seconds.
     static constexpr double DEFAULT_TIMEOUT_SECONDS = 15.0;
 
-    // Starts the steps; `output` receives dumps and echoes.
-    void Run(std::vector<ScenarioStep> steps, std::ostream& output);
+    // Starts the steps; `output` receives dumps and echoes. With InputOpen::Yes the run goes on
+    // waiting for steps given by Append until EndInput.
+    enum class InputOpen { No, Yes };
+    void Run(std::vector<ScenarioStep> steps, std::ostream& output, InputOpen open = InputOpen::No);
+    // More steps for a run whose input is open (a person typing, a pipe).
+    void Append(std::vector<ScenarioStep> more);
+    void EndInput() { inputOpen = false; }
     // The run's exit code once it has ended.
     std::optional<int> ExitCode() const { return exitCode; }
 
@@ -35,6 +40,7 @@ private:
     void Fail(const ScenarioStep& step, const std::string& why);
 
     std::vector<ScenarioStep> steps;
+    bool inputOpen = false;
     std::ostream* output = nullptr;
     std::optional<int> exitCode;
     bool failed = false;

@@ -6,6 +6,7 @@
 
 #include "engine/automation/Scenario.h"
 #include "engine/automation/ScenarioRunner.h"
+#include "engine/core/ActionQueue.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
@@ -68,9 +69,6 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
 }
 
 std::optional<std::string> ReadScenario(const std::string& path) {
-    if (path == "-") {
-        return std::string(std::istreambuf_iterator<char>(std::cin), {});
-    }
     std::ifstream file(path);
     if (!file) return std::nullopt;
     std::stringstream text;
@@ -98,7 +96,8 @@ int main(int argc, char** argv) {
     ApplyAppSettings(std::move(settings).Value());
 
     std::vector<engine::automation::ScenarioStep> steps;
-    if (!options->scenarioPath.empty()) {
+    bool interactive = options->scenarioPath == "-";
+    if (!options->scenarioPath.empty() && !interactive) {
         auto text = ReadScenario(options->scenarioPath);
         if (!text) {
             engine::log::Error("The scenario " + options->scenarioPath + " cannot be read");
@@ -126,11 +125,37 @@ int main(int argc, char** argv) {
         runner = &automation.AddComponent<engine::automation::ScenarioRunner>();
     }
     world.LoadScene(SIGN_IN_SCENE);
-    if (runner) runner->Run(std::move(steps), std::cout);
+    using InputOpen = engine::automation::ScenarioRunner::InputOpen;
+    if (runner) runner->Run(std::move(steps), std::cout, interactive ? InputOpen::Yes : InputOpen::No);
+
+    // Standard input is read line by line as it comes, so a person can type commands while the
+    // headset runs; each line joins the run on the main thread.
+    static engine::ActionQueue typed;
+    if (interactive) {
+        std::thread([runner] {
+            std::string line;
+            int number = 0;
+            while (std::getline(std::cin, line)) {
+                ++number;
+                auto parsed = engine::automation::ParseScenario(line);
+                if (!parsed.error.empty()) {
+                    std::cerr << "line " << number << ": " << parsed.error.substr(parsed.error.find(':') + 2)
+                              << "\n";
+                    continue;
+                }
+                for (auto& step : parsed.steps) step.line = number;
+                typed.Post([runner, steps = std::move(parsed.steps)]() mutable {
+                    runner->Append(std::move(steps));
+                });
+            }
+            typed.Post([runner] { runner->EndInput(); });
+        }).detach();
+    }
 
     auto frameTime = std::chrono::duration<double>(1.0 / options->frameRate);
     auto nextFrame = std::chrono::steady_clock::now();
     while (!stopRequested) {
+        typed.Drain();
         world.RunFrame();
         if (runner && runner->ExitCode()) return *runner->ExitCode();
         nextFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
