@@ -2,10 +2,18 @@
 
 namespace engine::realtime {
 
-bool ValuesEqual(std::int32_t a, std::int32_t b) { return a == b; }
-bool ValuesEqual(std::int64_t a, std::int64_t b) { return a == b; }
-bool ValuesEqual(bool a, bool b) { return a == b; }
-bool ValuesEqual(float a, float b) { return a == b; }
+bool ValuesEqual(std::int32_t a, std::int32_t b) {
+    return a == b;
+}
+bool ValuesEqual(std::int64_t a, std::int64_t b) {
+    return a == b;
+}
+bool ValuesEqual(bool a, bool b) {
+    return a == b;
+}
+bool ValuesEqual(float a, float b) {
+    return a == b;
+}
 
 bool ValuesEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
     return a == b;

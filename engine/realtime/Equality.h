@@ -2,7 +2,6 @@
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-
 #include <optional>
 #include <string>
 

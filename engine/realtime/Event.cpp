@@ -1,8 +1,8 @@
 #include "engine/realtime/Event.h"
 
-#include "engine/core/Log.h"
-
 #include <atomic>
+
+#include "engine/core/Log.h"
 
 namespace engine::realtime::detail {
 

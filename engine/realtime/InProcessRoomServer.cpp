@@ -34,7 +34,8 @@ public:
     }
     ~InProcessConnection() override { Close(); }
 
-    void Join(const std::string& name, std::shared_ptr<RoomConnectionListener> joinListener) override {
+    void Join(const std::string& name,
+              std::shared_ptr<RoomConnectionListener> joinListener) override {
         std::lock_guard lock(server->mutex);
         listener = std::move(joinListener);
         if (server->stopped || closed) {

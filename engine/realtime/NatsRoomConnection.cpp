@@ -1,7 +1,5 @@
 #include "engine/realtime/NatsRoomConnection.h"
 
-#include "engine/realtime/RoomAddress.h"
-
 #include <nats/nats.h>
 
 #include <condition_variable>
@@ -11,13 +9,17 @@
 #include <optional>
 #include <thread>
 
+#include "engine/realtime/RoomAddress.h"
+
 namespace engine::realtime {
 namespace {
 
 constexpr int CLIENT_ID_ATTEMPTS = 100;
 constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
 
-std::string StatusText(natsStatus status) { return natsStatus_GetText(status); }
+std::string StatusText(natsStatus status) {
+    return natsStatus_GetText(status);
+}
 
 }  // namespace
 
@@ -167,10 +169,13 @@ public:
         natsStatus status = natsOptions_Create(&options);
         if (status == NATS_OK) status = natsOptions_SetURL(options, settings.url.c_str());
         if (status == NATS_OK) {
-            status = natsOptions_SetUserInfo(options, settings.user.c_str(), settings.password.c_str());
+            status =
+                natsOptions_SetUserInfo(options, settings.user.c_str(), settings.password.c_str());
         }
         if (status == NATS_OK) status = natsOptions_SetAllowReconnect(options, false);
         if (status == NATS_OK) status = natsOptions_SetNoEcho(options, true);
+        // Poses and heartbeats go out at once rather than wait for the flusher.
+        if (status == NATS_OK) status = natsOptions_SetSendAsap(options, true);
         if (status == NATS_OK) status = natsOptions_SetTimeout(options, timeout);
         if (status == NATS_OK) status = natsOptions_SetName(options, "orvel3d");
         if (status == NATS_OK) status = natsOptions_SetClosedCB(options, OnClosed, this);
@@ -280,12 +285,11 @@ public:
         if (!store || Closing()) return;
         std::string storeKey = address->ModelKey(key);
         std::uint64_t revision = 0;
-        natsStatus status =
-            expectedRevision == 0
-                ? kvStore_Create(&revision, store, storeKey.c_str(), value.data(),
-                                 static_cast<int>(value.size()))
-                : kvStore_Update(&revision, store, storeKey.c_str(), value.data(),
-                                 static_cast<int>(value.size()), expectedRevision);
+        natsStatus status = expectedRevision == 0
+                                ? kvStore_Create(&revision, store, storeKey.c_str(), value.data(),
+                                                 static_cast<int>(value.size()))
+                                : kvStore_Update(&revision, store, storeKey.c_str(), value.data(),
+                                                 static_cast<int>(value.size()), expectedRevision);
         bool accepted = status == NATS_OK;
         slot->With([&](RoomConnectionListener& listener) {
             listener.WriteFinished(key, accepted, accepted ? revision : 0);
@@ -350,7 +354,9 @@ public:
 NatsRoomConnection::NatsRoomConnection(RoomSettings settings)
     : impl(std::make_shared<Impl>(std::move(settings))) {}
 
-NatsRoomConnection::~NatsRoomConnection() { Close(); }
+NatsRoomConnection::~NatsRoomConnection() {
+    Close();
+}
 
 void NatsRoomConnection::Join(const std::string& roomName,
                               std::shared_ptr<RoomConnectionListener> listener) {
@@ -380,7 +386,9 @@ void NatsRoomConnection::Publish(RoomChannel channel, std::vector<std::uint8_t> 
     impl->Publish(channel, message);
 }
 
-void NatsRoomConnection::Close() { impl->Close(); }
+void NatsRoomConnection::Close() {
+    impl->Close();
+}
 
 std::unique_ptr<RoomConnection> MakeNatsRoomConnection(const RoomSettings& settings) {
     return std::make_unique<NatsRoomConnection>(settings);

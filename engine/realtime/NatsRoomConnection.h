@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/realtime/RoomConnection.h"
 #include "engine/realtime/RoomSettings.h"
-
-#include <memory>
 
 namespace engine::realtime {
 
@@ -17,7 +17,8 @@ public:
     explicit NatsRoomConnection(RoomSettings settings);
     ~NatsRoomConnection() override;
 
-    void Join(const std::string& roomName, std::shared_ptr<RoomConnectionListener> listener) override;
+    void Join(const std::string& roomName,
+              std::shared_ptr<RoomConnectionListener> listener) override;
     void Write(const std::string& key, std::vector<std::uint8_t> value,
                std::uint64_t expectedRevision) override;
     void Erase(const std::string& key) override;

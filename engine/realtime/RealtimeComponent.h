@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/core/Log.h"
-#include "engine/realtime/RealtimeComponentBase.h"
-
 #include <exception>
 #include <string>
+
+#include "engine/core/Log.h"
+#include "engine/realtime/RealtimeComponentBase.h"
 
 namespace engine::realtime {
 
@@ -31,8 +31,8 @@ private:
         try {
             OnRealtimeModelReplaced(previous, static_cast<TModel*>(model));
         } catch (const std::exception& exception) {
-            log::Error("Exception in " + TypeName() + ".OnRealtimeModelReplaced: " +
-                       exception.what());
+            log::Error("Exception in " + TypeName() +
+                       ".OnRealtimeModelReplaced: " + exception.what());
         }
     }
 };

@@ -9,7 +9,9 @@ PropertyBase::PropertyBase(RealtimeModel& model, std::uint32_t id, Delivery deli
     model.Declare(*this);
 }
 
-void PropertyBase::MarkChanged() { model.MarkChanged(*this); }
+void PropertyBase::MarkChanged() {
+    model.MarkChanged(*this);
+}
 
 RealtimeModel::RealtimeModel() = default;
 RealtimeModel::~RealtimeModel() = default;

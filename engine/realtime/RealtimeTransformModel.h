@@ -1,11 +1,10 @@
 #pragma once
 
-#include "engine/realtime/RealtimeModel.h"
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-
 #include <utility>
+
+#include "engine/realtime/RealtimeModel.h"
 
 namespace engine::realtime {
 

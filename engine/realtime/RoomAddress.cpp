@@ -45,7 +45,9 @@ bool RoomAddress::IsValidPrefix(std::string_view text) {
     return !tokenStart;
 }
 
-std::string RoomAddress::PresenceSubject() const { return prefix + ".room." + roomToken + ".presence"; }
+std::string RoomAddress::PresenceSubject() const {
+    return prefix + ".room." + roomToken + ".presence";
+}
 
 std::string RoomAddress::UnreliableSubject() const {
     return prefix + ".room." + roomToken + ".unreliable";
@@ -63,9 +65,13 @@ std::string RoomAddress::ModelKey(std::string_view modelKey) const {
     return roomToken + ".m." + HexEncode(modelKey);
 }
 
-std::string RoomAddress::ModelKeyPattern() const { return roomToken + ".m.*"; }
+std::string RoomAddress::ModelKeyPattern() const {
+    return roomToken + ".m.*";
+}
 
-std::string RoomAddress::ClientCounterKey() const { return roomToken + ".clients"; }
+std::string RoomAddress::ClientCounterKey() const {
+    return roomToken + ".clients";
+}
 
 std::string RoomAddress::ModelKeyOf(std::string_view storeKey) const {
     std::string start = roomToken + ".m.";

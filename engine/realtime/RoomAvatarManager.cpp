@@ -36,7 +36,9 @@ void RoomAvatarManager::OnDestroy() {
     }
 }
 
-SceneObject* RoomAvatarManager::LocalAvatar() const { return AvatarOf(localClientID); }
+SceneObject* RoomAvatarManager::LocalAvatar() const {
+    return AvatarOf(localClientID);
+}
 
 SceneObject* RoomAvatarManager::AvatarOf(int clientID) const {
     auto found = avatars.find(clientID);

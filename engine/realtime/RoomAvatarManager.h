@@ -1,11 +1,11 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/realtime/Event.h"
-
-#include <map>
-#include <string>
 
 namespace engine {
 class SceneObject;
@@ -31,7 +31,8 @@ public:
 
     Event<RoomAvatarManager&, SceneObject&, int> avatarCreated{"RoomAvatarManager.avatarCreated"};
     // Just before the avatar of a client that left is destroyed (at the end of the frame).
-    Event<RoomAvatarManager&, SceneObject&, int> avatarDestroyed{"RoomAvatarManager.avatarDestroyed"};
+    Event<RoomAvatarManager&, SceneObject&, int> avatarDestroyed{
+        "RoomAvatarManager.avatarDestroyed"};
 
 protected:
     void Start() override;

@@ -1,5 +1,7 @@
 #include "engine/realtime/RoomClient.h"
 
+#include <algorithm>
+
 #include "engine/core/ActionQueue.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -8,8 +10,6 @@
 #include "engine/realtime/RealtimeModel.h"
 #include "engine/realtime/RealtimeView.h"
 #include "engine/realtime/RoomMessages.h"
-
-#include <algorithm>
 
 namespace engine::realtime {
 
@@ -54,9 +54,8 @@ private:
 };
 
 RoomClient::RoomClient()
-    : connectionFactory([](const RoomSettings& roomSettings) {
-          return MakeNatsRoomConnection(roomSettings);
-      }) {}
+    : connectionFactory(
+          [](const RoomSettings& roomSettings) { return MakeNatsRoomConnection(roomSettings); }) {}
 
 RoomClient::~RoomClient() {
     if (connection) connection->Close();
@@ -66,7 +65,9 @@ void RoomClient::SetConnectionFactory(ConnectionFactory factory) {
     connectionFactory = std::move(factory);
 }
 
-double RoomClient::Now() const { return GetWorld().GetClock().RealSeconds(); }
+double RoomClient::Now() const {
+    return GetWorld().GetClock().RealSeconds();
+}
 
 void RoomClient::Connect(const std::string& name) {
     if (state != State::Idle) return;
@@ -104,7 +105,9 @@ void RoomClient::Update() {
     TickPresence();
 }
 
-void RoomClient::LateUpdate() { Flush(); }
+void RoomClient::LateUpdate() {
+    Flush();
+}
 
 void RoomClient::OnDestroy() {
     if (state == State::Connected) SendPresence(static_cast<int>(PresenceKind::Leave));
@@ -242,13 +245,15 @@ void RoomClient::HandleStoredChanged(StoredEntry entry) {
         return;
     }
     if (!WriterMayChange(*model, record->writerID)) {
-        log::Warning("Realtime: ignored an update of " + entry.key + " by a client that does not own it");
+        log::Warning("Realtime: ignored an update of " + entry.key +
+                     " by a client that does not own it");
         return;
     }
     model->ReadUpdate(update.entries);
 }
 
-void RoomClient::HandleWriteFinished(const std::string& key, bool accepted, std::uint64_t revision) {
+void RoomClient::HandleWriteFinished(const std::string& key, bool accepted,
+                                     std::uint64_t revision) {
     auto slot = slots.find(key);
     if (slot == slots.end()) return;
     std::optional<std::vector<UpdateEntry>> sent = std::move(slot->second.inFlight);
@@ -348,7 +353,8 @@ void RoomClient::Flush() {
         if (!model) continue;
         bool mayWrite = WriterMayChange(*model, clientID);
         if (model->HasChanges(Delivery::Unreliable)) {
-            std::vector<std::uint8_t> update = model->WriteUpdate(Delivery::Unreliable, WriteScope::Changed);
+            std::vector<std::uint8_t> update =
+                model->WriteUpdate(Delivery::Unreliable, WriteScope::Changed);
             if (mayWrite) {
                 connection->Publish(RoomChannel::Unreliable,
                                     EncodeUnreliable({clientID, key, std::move(update)}));
@@ -356,14 +362,16 @@ void RoomClient::Flush() {
         }
         if (model->HasChanges(Delivery::Reliable) && !slot.inFlight) {
             // The room keeps the whole reliable state of a model under its key.
-            std::vector<std::uint8_t> update = model->WriteUpdate(Delivery::Reliable, WriteScope::All);
+            std::vector<std::uint8_t> update =
+                model->WriteUpdate(Delivery::Reliable, WriteScope::All);
             if (!mayWrite) {
                 // Another client's model: the room would not accept the write.
                 model->RevertUnconfirmed();
                 continue;
             }
             slot.inFlight = DecodeUpdate(update).entries;
-            connection->Write(key, EncodeStoredRecord({clientID, std::move(update)}), slot.revision);
+            connection->Write(key, EncodeStoredRecord({clientID, std::move(update)}),
+                              slot.revision);
         }
     }
 }

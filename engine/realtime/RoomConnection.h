@@ -43,7 +43,8 @@ public:
     virtual ~RoomConnection() = default;
 
     // Connects and joins `roomName`; ends in Joined or JoinFailed.
-    virtual void Join(const std::string& roomName, std::shared_ptr<RoomConnectionListener> listener) = 0;
+    virtual void Join(const std::string& roomName,
+                      std::shared_ptr<RoomConnectionListener> listener) = 0;
     // Stores `value` under `key` when the key's revision is still `expectedRevision` (0: the
     // key must hold nothing); ends in WriteFinished.
     virtual void Write(const std::string& key, std::vector<std::uint8_t> value,

@@ -1,8 +1,8 @@
 #include "engine/realtime/UpdateCodec.h"
 
-#include "engine/realtime/ByteReader.h"
-
 #include <cmath>
+
+#include "engine/realtime/ByteReader.h"
 
 namespace engine::realtime {
 namespace {
@@ -83,16 +83,22 @@ void UpdateWriter::Write(std::uint32_t id, const WireValue& value) {
 
 std::size_t UpdateWriter::Length(const WireValue& value) {
     switch (TypeOf(value)) {
-        case ValueType::Int: return ENTRY_HEADER_BYTES + 4;
-        case ValueType::Long: return ENTRY_HEADER_BYTES + 8;
-        case ValueType::Bool: return ENTRY_HEADER_BYTES + 1;
-        case ValueType::Float: return ENTRY_HEADER_BYTES + 4;
+        case ValueType::Int:
+            return ENTRY_HEADER_BYTES + 4;
+        case ValueType::Long:
+            return ENTRY_HEADER_BYTES + 8;
+        case ValueType::Bool:
+            return ENTRY_HEADER_BYTES + 1;
+        case ValueType::Float:
+            return ENTRY_HEADER_BYTES + 4;
         case ValueType::String: {
             const auto& text = std::get<RealtimeString>(value);
             return ENTRY_HEADER_BYTES + (text ? 4 + text->size() : 0);
         }
-        case ValueType::Vector3: return ENTRY_HEADER_BYTES + 12;
-        case ValueType::Quaternion: return ENTRY_HEADER_BYTES + 16;
+        case ValueType::Vector3:
+            return ENTRY_HEADER_BYTES + 12;
+        case ValueType::Quaternion:
+            return ENTRY_HEADER_BYTES + 16;
     }
     return ENTRY_HEADER_BYTES;
 }
@@ -149,7 +155,9 @@ DecodedUpdate DecodeUpdate(std::span<const std::uint8_t> bytes) {
                 entry.value = RealtimeString{std::move(text)};
                 break;
             }
-            case TAG_MISSING_STRING: entry.value = RealtimeString{}; break;
+            case TAG_MISSING_STRING:
+                entry.value = RealtimeString{};
+                break;
             case TAG_VECTOR3: {
                 float values[3] = {};
                 ReadFiniteFloats(reader, values, 3, result.error);
@@ -162,7 +170,9 @@ DecodedUpdate DecodeUpdate(std::span<const std::uint8_t> bytes) {
                 entry.value = glm::quat(values[3], values[0], values[1], values[2]);
                 break;
             }
-            default: result.error = "unknown type tag " + std::to_string(tag); break;
+            default:
+                result.error = "unknown type tag " + std::to_string(tag);
+                break;
         }
         if (!result.error.empty()) break;
         result.entries.push_back(std::move(entry));

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -19,7 +18,9 @@ enum class ValueType { Int, Long, Bool, Float, String, Vector3, Quaternion };
 using WireValue =
     std::variant<std::int32_t, std::int64_t, bool, float, RealtimeString, glm::vec3, glm::quat>;
 
-inline ValueType TypeOf(const WireValue& value) { return static_cast<ValueType>(value.index()); }
+inline ValueType TypeOf(const WireValue& value) {
+    return static_cast<ValueType>(value.index());
+}
 
 // "int", "long", ... for logs and tests.
 const char* ValueTypeName(ValueType type);

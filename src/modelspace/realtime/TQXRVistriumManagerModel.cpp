@@ -6,4 +6,6 @@ TQXRVistriumManagerModel::TQXRVistriumManagerModel() {
     });
 }
 
-void TQXRVistriumManagerModel::RefreshPlainCopies() { _vistriumJson = vistriumJson.Get(); }
+void TQXRVistriumManagerModel::RefreshPlainCopies() {
+    _vistriumJson = vistriumJson.Get();
+}

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/realtime/Event.h"
-#include "engine/realtime/RealtimeModel.h"
-
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include <cstdint>
+#include "engine/realtime/Event.h"
+#include "engine/realtime/RealtimeModel.h"
 
 // The pose model: the pose of the model moved last, all unreliable, declared in id order. Only
 // the time stamp has a change event; it is written last.
@@ -15,7 +14,8 @@ public:
     TQXRVistriumObjectTrackerModel();
 
     using Delivery = engine::realtime::Delivery;
-    engine::realtime::Property<engine::realtime::RealtimeString> nameInScene{*this, 1, Delivery::Unreliable};
+    engine::realtime::Property<engine::realtime::RealtimeString> nameInScene{*this, 1,
+                                                                             Delivery::Unreliable};
     // World position, metres.
     engine::realtime::Property<glm::vec3> position{*this, 2, Delivery::Unreliable};
     // World rotation (x, y, z, w).
@@ -30,8 +30,8 @@ public:
     engine::realtime::Property<float> knobRotation{*this, 7, Delivery::Unreliable};
     engine::realtime::Property<bool> showPedestal{*this, 8, Delivery::Unreliable};
 
-    engine::realtime::Event<TQXRVistriumObjectTrackerModel&, const std::int64_t&> timestampDidChange{
-        "TQXRVistriumObjectTrackerModel.timestampDidChange"};
+    engine::realtime::Event<TQXRVistriumObjectTrackerModel&, const std::int64_t&>
+        timestampDidChange{"TQXRVistriumObjectTrackerModel.timestampDidChange"};
 
     engine::realtime::RealtimeString _nameInScene;
     glm::vec3 _position{0.0f};

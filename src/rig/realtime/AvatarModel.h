@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/realtime/Event.h"
 #include "engine/realtime/RealtimeModel.h"
-
-#include <cstdint>
 
 // The shared avatar model of one client: the user's profile picture id and display name.
 // Declared (and written) in this order; there is no id 1.
@@ -12,15 +12,16 @@ public:
     AvatarModel();
 
     // The platform image id of the user's profile picture; -1 for none.
-    engine::realtime::Property<std::int32_t> profilePictureID{*this, 3, engine::realtime::Delivery::Reliable};
+    engine::realtime::Property<std::int32_t> profilePictureID{*this, 3,
+                                                              engine::realtime::Delivery::Reliable};
     // The display name on the name tag; missing until the owner writes one.
     engine::realtime::Property<engine::realtime::RealtimeString> playerName{
         *this, 2, engine::realtime::Delivery::Reliable};
 
     engine::realtime::Event<AvatarModel&, const std::int32_t&> profilePictureIDDidChange{
         "AvatarModel.profilePictureIDDidChange"};
-    engine::realtime::Event<AvatarModel&, const engine::realtime::RealtimeString&> playerNameDidChange{
-        "AvatarModel.playerNameDidChange"};
+    engine::realtime::Event<AvatarModel&, const engine::realtime::RealtimeString&>
+        playerNameDidChange{"AvatarModel.playerNameDidChange"};
 
     // Plain copies of the values.
     std::int32_t _profilePictureID = 0;

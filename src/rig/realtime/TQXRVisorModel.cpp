@@ -1,7 +1,10 @@
 #include "src/rig/realtime/TQXRVisorModel.h"
 
 TQXRVisorModel::TQXRVisorModel() {
-    showVisor.SetChangeEvent([this](const bool& value) { showVisorDidChange.Invoke(*this, value); });
+    showVisor.SetChangeEvent(
+        [this](const bool& value) { showVisorDidChange.Invoke(*this, value); });
 }
 
-void TQXRVisorModel::RefreshPlainCopies() { _showVisor = showVisor.Get(); }
+void TQXRVisorModel::RefreshPlainCopies() {
+    _showVisor = showVisor.Get();
+}

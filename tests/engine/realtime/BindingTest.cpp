@@ -1,12 +1,11 @@
-#include "Headset.h"
-
-#include "engine/core/Log.h"
-#include "engine/realtime/InProcessRoomServer.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <stdexcept>
+
+#include "Headset.h"
+#include "engine/core/Log.h"
+#include "engine/realtime/InProcessRoomServer.h"
 
 namespace engine::realtime::testing {
 namespace {
@@ -21,11 +20,13 @@ protected:
 class BindingTest : public ::testing::Test {
 protected:
     std::shared_ptr<InProcessRoomServer> server = InProcessRoomServer::Create();
-    Headset headset{RoomSettings{}, [this](const RoomSettings& settings) { return server->Connect(settings); }};
+    Headset headset{RoomSettings{},
+                    [this](const RoomSettings& settings) { return server->Connect(settings); }};
 
     void Join() {
         headset.client->Connect("acme.test");
-        ASSERT_TRUE(PumpUntil([&] { headset.Step(); }, [&] { return headset.client->Connected(); }));
+        ASSERT_TRUE(
+            PumpUntil([&] { headset.Step(); }, [&] { return headset.client->Connected(); }));
     }
 };
 
@@ -57,7 +58,8 @@ TEST_F(BindingTest, AViewBindsItsComponentsButNotThoseOfANestedView) {
     EXPECT_TRUE(capture.Contains("binding broke", LogLevel::Error));
 
     ProbeModel* bound = first.Model();
-    world.Destroy(outer);
+    // A view that goes unbinds its components first.
+    world.Destroy(view);
     ASSERT_FALSE(first.bindings.empty());
     EXPECT_EQ(first.bindings.back().previous, bound);
     EXPECT_EQ(first.bindings.back().current, nullptr);
@@ -90,7 +92,8 @@ TEST_F(BindingTest, TheAvatarManagerMakesOneOwnedAvatarPerClient) {
     EXPECT_TRUE(probe->IsOwnedLocallyInHierarchy());
     EXPECT_FALSE(probe->IsOwnedLocallySelf()) << "owned through its view";
     EXPECT_EQ(probe->OwnerIDInHierarchy(), headset.client->ClientID());
-    EXPECT_EQ(probe->Model()->Key(), "v.avatar." + std::to_string(headset.client->ClientID()) + ".0");
+    EXPECT_EQ(probe->Model()->Key(),
+              "v.avatar." + std::to_string(headset.client->ClientID()) + ".0");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "engine/realtime/Equality.h"
-#include "engine/realtime/WireValue.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "engine/realtime/Equality.h"
+#include "engine/realtime/WireValue.h"
 
 namespace engine::realtime {
 namespace {
@@ -35,7 +35,10 @@ TEST(EqualityTest, VectorsAreEqualBelowTheSquaredDistanceThreshold) {
         {"at the threshold", {0, 0, 0}, {atThreshold, 0, 0}, false},
         {"spread over three axes, below", {0, 0, 0}, {5e-6f, 5e-6f, 5e-6f}, true},
         {"spread over three axes, above", {0, 0, 0}, {6e-6f, 6e-6f, 6e-6f}, false},
-        {"far from the origin, one float step", {1000, 0, 0}, {std::nextafter(1000.0f, 2000.0f), 0, 0}, false},
+        {"far from the origin, one float step",
+         {1000, 0, 0},
+         {std::nextafter(1000.0f, 2000.0f), 0, 0},
+         false},
         {"1e-5 apart", {0, 0, 0}, {1e-5f, 0, 0}, false},
         {"signed zeros", {0.0f, -0.0f, 0.0f}, {-0.0f, 0.0f, 0.0f}, true},
     };

@@ -1,7 +1,13 @@
 #pragma once
 
-#include "ProbeComponent.h"
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <thread>
 
+#include "ProbeComponent.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/World.h"
@@ -9,13 +15,6 @@
 #include "engine/realtime/RealtimeView.h"
 #include "engine/realtime/RoomAvatarManager.h"
 #include "engine/realtime/RoomClient.h"
-
-#include <chrono>
-#include <functional>
-#include <initializer_list>
-#include <memory>
-#include <string>
-#include <thread>
 
 namespace engine::realtime::testing {
 
@@ -35,8 +34,7 @@ inline void RegisterProbeAvatar() {
 // view holding a probe (a model of the whole room).
 class Headset {
 public:
-    Headset(RoomSettings settings, RoomClient::ConnectionFactory factory)
-        : world(clock) {
+    Headset(RoomSettings settings, RoomClient::ConnectionFactory factory) : world(clock) {
         RegisterProbeAvatar();
         SceneObject& realtime = world.CreateObject("Realtime");
         client = &realtime.AddComponent<RoomClient>();

@@ -1,6 +1,5 @@
 #include "Headset.h"
 #include "RoomContract.h"
-
 #include "engine/realtime/InProcessRoomServer.h"
 
 namespace engine::realtime::testing {
@@ -10,7 +9,8 @@ class InProcessPeer final : public RoomPeer {
 public:
     InProcessPeer(std::shared_ptr<InProcessRoomServer> server, RoomSettings settings,
                   const std::string& roomName)
-        : server(server), roomName(roomName),
+        : server(server),
+          roomName(roomName),
           headset(std::move(settings), [server](const RoomSettings& roomSettings) {
               return server->Connect(roomSettings);
           }) {
@@ -41,7 +41,8 @@ public:
         return settings;
     }
     RoomClient::ConnectionFactory Factory() override {
-        return [server = server](const RoomSettings& settings) { return server->Connect(settings); };
+        return
+            [server = server](const RoomSettings& settings) { return server->Connect(settings); };
     }
     void StopServer() override { server->Stop(); }
     std::unique_ptr<RoomPeer> StartPeer(const std::string& roomName) override {

@@ -1,15 +1,14 @@
-#include "Headset.h"
-#include "NatsServerProcess.h"
-#include "RoomContract.h"
-
-#include "engine/core/Log.h"
-#include "engine/realtime/NatsRoomConnection.h"
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <vector>
+
+#include "Headset.h"
+#include "NatsServerProcess.h"
+#include "RoomContract.h"
+#include "engine/core/Log.h"
+#include "engine/realtime/NatsRoomConnection.h"
 
 extern char** environ;
 
@@ -21,16 +20,17 @@ class ProcessPeer final : public RoomPeer {
 public:
     ProcessPeer(const RoomSettings& settings, const std::string& roomName) {
         // The credential goes through the environment, never the command line.
-        std::vector<std::string> variables = {
-            "ORVEL_NATS_URL=" + settings.url, "ORVEL_NATS_USER=" + settings.user,
-            "ORVEL_NATS_PASSWORD=" + settings.password, "ORVEL_NATS_PREFIX=" + settings.subjectPrefix};
+        std::vector<std::string> variables = {"ORVEL_NATS_URL=" + settings.url,
+                                              "ORVEL_NATS_USER=" + settings.user,
+                                              "ORVEL_NATS_PASSWORD=" + settings.password,
+                                              "ORVEL_NATS_PREFIX=" + settings.subjectPrefix};
         std::vector<char*> environment;
         for (std::string& variable : variables) environment.push_back(variable.data());
         environment.push_back(nullptr);
         std::string heartbeat = std::to_string(settings.heartbeatSeconds);
         std::string room = roomName;
-        char* arguments[] = {const_cast<char*>(ORVEL_REALTIME_TEST_PEER), room.data(), heartbeat.data(),
-                             nullptr};
+        char* arguments[] = {const_cast<char*>(ORVEL_REALTIME_TEST_PEER), room.data(),
+                             heartbeat.data(), nullptr};
         if (posix_spawn(&pid, ORVEL_REALTIME_TEST_PEER, nullptr, nullptr, arguments,
                         environment.data()) != 0) {
             pid = -1;
@@ -76,12 +76,14 @@ public:
 };
 
 INSTANTIATE_TEST_SUITE_P(Nats, RoomContractTest,
-                         ::testing::Values(BackendParameter{
-                             "Nats", [] {
-                                 auto backend = std::make_unique<NatsBackend>();
-                                 EXPECT_TRUE(backend->started) << "nats-server did not start";
-                                 return backend;
-                             }}),
+                         ::testing::Values(BackendParameter{"Nats",
+                                                            [] {
+                                                                auto backend =
+                                                                    std::make_unique<NatsBackend>();
+                                                                EXPECT_TRUE(backend->started)
+                                                                    << "nats-server did not start";
+                                                                return backend;
+                                                            }}),
                          BackendName);
 
 // Joins with `settings` and waits for the outcome.

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "ProbeModel.h"
-
-#include "engine/realtime/RealtimeComponent.h"
-
 #include <string>
 #include <vector>
+
+#include "ProbeModel.h"
+#include "engine/realtime/RealtimeComponent.h"
 
 namespace engine::realtime::testing {
 

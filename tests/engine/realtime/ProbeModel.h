@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/realtime/Event.h"
-#include "engine/realtime/RealtimeModel.h"
-
 #include <string>
 #include <vector>
+
+#include "engine/realtime/Event.h"
+#include "engine/realtime/RealtimeModel.h"
 
 namespace engine::realtime::testing {
 
@@ -13,9 +13,12 @@ namespace engine::realtime::testing {
 class ProbeModel : public RealtimeModel {
 public:
     ProbeModel() {
-        number.SetChangeEvent([this](const std::int32_t& value) { numberDidChange.Invoke(*this, value); });
-        name.SetChangeEvent([this](const RealtimeString& value) { nameDidChange.Invoke(*this, value); });
-        stamp.SetChangeEvent([this](const std::int64_t& value) { stampDidChange.Invoke(*this, value); });
+        number.SetChangeEvent(
+            [this](const std::int32_t& value) { numberDidChange.Invoke(*this, value); });
+        name.SetChangeEvent(
+            [this](const RealtimeString& value) { nameDidChange.Invoke(*this, value); });
+        stamp.SetChangeEvent(
+            [this](const std::int64_t& value) { stampDidChange.Invoke(*this, value); });
     }
 
     Property<std::int32_t> number{*this, 3, Delivery::Reliable};

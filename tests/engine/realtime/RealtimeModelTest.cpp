@@ -1,12 +1,11 @@
-#include "ProbeModel.h"
-
-#include "engine/core/Log.h"
-#include "engine/realtime/UpdateCodec.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include "ProbeModel.h"
+#include "engine/core/Log.h"
+#include "engine/realtime/UpdateCodec.h"
 
 namespace engine::realtime::testing {
 namespace {
@@ -104,7 +103,9 @@ TEST_F(RealtimeModelTest, UnknownIdsAndMismatchedTypesAreReadPast) {
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(model.refreshes, refreshes) << "nothing changed, no refresh";
 
-    model.ReadUpdate(Remote({{1, std::int32_t{9}}, {3, RealtimeString{"not an int"}}, {3, std::int32_t{7}},
+    model.ReadUpdate(Remote({{1, std::int32_t{9}},
+                             {3, RealtimeString{"not an int"}},
+                             {3, std::int32_t{7}},
                              {100, glm::vec3(1.0f)}}));
     EXPECT_THAT(journal, ElementsAre("number=7 name=<missing>"));
 }
@@ -183,7 +184,8 @@ TEST_F(RealtimeModelTest, AFailingHandlerIsLoggedAndTheOthersStillRun) {
     EXPECT_EQ(model.number.Get(), 3) << "the setter completed";
 
     // A remote update completes too, and the other property's event still fires.
-    model.ConfirmWrite(DecodeUpdate(model.WriteUpdate(Delivery::Reliable, WriteScope::All)).entries);
+    model.ConfirmWrite(
+        DecodeUpdate(model.WriteUpdate(Delivery::Reliable, WriteScope::All)).entries);
     model.ReadUpdate(Remote({{3, std::int32_t{4}}, {2, RealtimeString{"Ada"}}}));
     EXPECT_EQ(journal.back(), "name=Ada number=4");
 }

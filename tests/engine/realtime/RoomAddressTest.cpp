@@ -1,10 +1,10 @@
-#include "engine/realtime/RoomAddress.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
+
+#include "engine/realtime/RoomAddress.h"
 
 namespace engine::realtime {
 namespace {
@@ -16,8 +16,9 @@ bool OnlyHex(const std::string& text) {
 TEST(RoomAddressTest, NoCharacterOfARoomNameReachesASubjectOrAKey) {
     // Names that would widen a subscription ("*", ">"), add tokens (".") or break a subject
     // (space, empty, non-ASCII) if they were used as they are.
-    std::vector<std::string> names = {"acme.test", "acme", "acme.test.>", "*", ">", "acme.*",
-                                      "a b", "", "\xC3\xA9.test", std::string("a\0b", 3)};
+    std::vector<std::string> names = {
+        "acme.test", "acme",          "acme.test.>",         "*", ">", "acme.*", "a b",
+        "",          "\xC3\xA9.test", std::string("a\0b", 3)};
     std::set<std::string> tokens;
     for (const std::string& name : names) {
         RoomAddress address("orvel", name);
@@ -37,7 +38,8 @@ TEST(RoomAddressTest, ModelKeysAreEncodedAndReadBack) {
     std::string key = address.ModelKey("v.avatar.3.0");
     EXPECT_EQ(key.rfind(address.RoomToken() + ".m.", 0), 0u);
     EXPECT_EQ(address.ModelKeyOf(key), "v.avatar.3.0");
-    EXPECT_EQ(address.ModelKeyOf(RoomAddress("orvel.dev", "other.test").ModelKey("v.avatar.3.0")), "")
+    EXPECT_EQ(address.ModelKeyOf(RoomAddress("orvel.dev", "other.test").ModelKey("v.avatar.3.0")),
+              "")
         << "another room's key is not ours";
     EXPECT_EQ(address.ModelKeyOf(address.ClientCounterKey()), "");
     EXPECT_EQ(address.ModelKeyOf(address.RoomToken() + ".m.6"), "") << "odd hex";
@@ -50,9 +52,15 @@ TEST(RoomAddressTest, PrefixesAreDotSeparatedPlainTokens) {
         const char* prefix;
         bool valid;
     };
-    for (Case c : std::vector<Case>{{"orvel", true}, {"orvel.dev-1_a", true}, {"", false},
-                                    {"orvel.", false}, {".orvel", false}, {"or..vel", false},
-                                    {"orvel.*", false}, {"orvel.>", false}, {"or vel", false}}) {
+    for (Case c : std::vector<Case>{{"orvel", true},
+                                    {"orvel.dev-1_a", true},
+                                    {"", false},
+                                    {"orvel.", false},
+                                    {".orvel", false},
+                                    {"or..vel", false},
+                                    {"orvel.*", false},
+                                    {"orvel.>", false},
+                                    {"or vel", false}}) {
         EXPECT_EQ(RoomAddress::IsValidPrefix(c.prefix), c.valid) << c.prefix;
     }
 }

@@ -1,16 +1,15 @@
 #include "RoomContract.h"
 
-#include "Headset.h"
-
-#include "engine/core/Log.h"
-#include "engine/realtime/RoomMessages.h"
-#include "engine/realtime/UpdateCodec.h"
-
 #include <gmock/gmock.h>
 
 #include <atomic>
 #include <mutex>
 #include <vector>
+
+#include "Headset.h"
+#include "engine/core/Log.h"
+#include "engine/realtime/RoomMessages.h"
+#include "engine/realtime/UpdateCodec.h"
 
 namespace engine::realtime::testing {
 namespace {
@@ -20,12 +19,15 @@ using ::testing::ElementsAre;
 // Counts what a headset sends, to prove that an equal write sends nothing.
 class CountingConnection final : public RoomConnection {
 public:
-    CountingConnection(std::unique_ptr<RoomConnection> inner, std::shared_ptr<std::atomic<int>> sent)
+    CountingConnection(std::unique_ptr<RoomConnection> inner,
+                       std::shared_ptr<std::atomic<int>> sent)
         : inner(std::move(inner)), sent(std::move(sent)) {}
-    void Join(const std::string& roomName, std::shared_ptr<RoomConnectionListener> listener) override {
+    void Join(const std::string& roomName,
+              std::shared_ptr<RoomConnectionListener> listener) override {
         inner->Join(roomName, std::move(listener));
     }
-    void Write(const std::string& key, std::vector<std::uint8_t> value, std::uint64_t revision) override {
+    void Write(const std::string& key, std::vector<std::uint8_t> value,
+               std::uint64_t revision) override {
         ++*sent;
         inner->Write(key, std::move(value), revision);
     }
@@ -78,7 +80,9 @@ public:
         for (auto& headset : headsets) headset->Step();
         for (RoomPeer* peer : peers) peer->Step();
     }
-    bool Until(const std::function<bool()>& done) { return PumpUntil([this] { StepAll(); }, done); }
+    bool Until(const std::function<bool()>& done) {
+        return PumpUntil([this] { StepAll(); }, done);
+    }
     // Frames enough for anything sent to have arrived, when nothing is expected to.
     void Settle(int frames = 30) {
         for (int frame = 0; frame < frames; ++frame) {
@@ -111,7 +115,8 @@ TEST_P(RoomContractTest, JoiningGivesConnectedAndAClientIdDistinctPerClient) {
     EXPECT_NE(a.client->ClientID(), b.client->ClientID());
     EXPECT_EQ(a.joinedCount, 1);
     EXPECT_EQ(a.leftCount, 0);
-    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    ASSERT_TRUE(
+        room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
     EXPECT_EQ(a.avatars->LocalAvatar(), a.avatars->AvatarOf(a.client->ClientID()));
     EXPECT_NE(a.avatars->AvatarOf(b.client->ClientID()), nullptr);
 }
@@ -121,7 +126,8 @@ TEST_P(RoomContractTest, LeavingGivesLeftAndKeepsTheClientId) {
     Room room(*backend);
     Headset& a = room.Add();
     Headset& b = room.Add();
-    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    ASSERT_TRUE(
+        room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
     int id = b.client->ClientID();
     ProbeModel* bound = b.SharedModel();
     ASSERT_NE(bound, nullptr);
@@ -188,9 +194,11 @@ TEST_P(RoomContractTest, HeadsetsSeeOnlyTheirOwnRoom) {
     Headset& b = room.Add("acme.test");
     Headset& c = room.Add("other.test");
     ASSERT_TRUE(room.Until([&] {
-        return room.AllConnected() && a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2;
-    })) << a.client->Connected() << b.client->Connected() << c.client->Connected() << " "
-        << a.avatars->AvatarCount() << b.avatars->AvatarCount() << c.avatars->AvatarCount();
+        return room.AllConnected() && a.avatars->AvatarCount() == 2 &&
+               b.avatars->AvatarCount() == 2;
+    })) << a.client->Connected()
+        << b.client->Connected() << c.client->Connected() << " " << a.avatars->AvatarCount()
+        << b.avatars->AvatarCount() << c.avatars->AvatarCount();
     ASSERT_NE(a.SharedModel(), nullptr);
     a.SharedModel()->number.Set(5);
     ASSERT_TRUE(room.Until([&] { return b.SharedModel()->number.Get() == 5; }));
@@ -241,12 +249,14 @@ TEST_P(RoomContractTest, AnEqualWriteSendsNothingAndFiresNothing) {
     auto sent = std::make_shared<std::atomic<int>>(0);
     Headset& a = room.AddCounting(sent);
     Headset& b = room.Add();
-    ASSERT_TRUE(room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
+    ASSERT_TRUE(
+        room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
     a.SharedModel()->name.Set("Ada");
     EXPECT_THAT(a.probe->events, ElementsAre("name=Ada")) << "at once, on the writing headset";
     a.SharedModel()->position.Set({1.0f, 2.0f, 3.0f});
     ASSERT_TRUE(room.Until([&] {
-        return b.probe->CountEvents("name=") == 1 && b.SharedModel()->position.Get() == glm::vec3(1, 2, 3) &&
+        return b.probe->CountEvents("name=") == 1 &&
+               b.SharedModel()->position.Get() == glm::vec3(1, 2, 3) &&
                !a.SharedModel()->name.PendingConfirmation();
     }));
     int sentBefore = *sent;
@@ -268,7 +278,8 @@ TEST_P(RoomContractTest, AnUpdateOfBothPropertiesFiresInDeclaredOrderAfterBothAr
     Room room(*backend);
     Headset& a = room.Add();
     Headset& b = room.Add();
-    ASSERT_TRUE(room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
+    ASSERT_TRUE(
+        room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
     // Written name first; one update carries both.
     a.SharedModel()->name.Set("Grace");
     a.SharedModel()->number.Set(42);
@@ -316,12 +327,14 @@ TEST_P(RoomContractTest, UnknownIdsChangeNothingAndMalformedUpdatesAreDroppedWit
     raw->Publish(RoomChannel::Presence, {1, 9});
     raw->Write(key, {1, 0xff}, 0);
     marker(3);
-    ASSERT_TRUE(room.Until([&] { return b.probe->CountEvents("stamp=3") == 1 && listener->writesFinished == 1; }));
+    ASSERT_TRUE(room.Until(
+        [&] { return b.probe->CountEvents("stamp=3") == 1 && listener->writesFinished == 1; }));
     room.Settle(5);
     EXPECT_THAT(b.probe->events, ElementsAre("stamp=1", "stamp=3"));
     std::size_t warnings = 0;
     for (const LogEntry& entry : capture.Entries()) {
-        if (entry.level == LogLevel::Warning && entry.message.find("malformed") != std::string::npos) {
+        if (entry.level == LogLevel::Warning &&
+            entry.message.find("malformed") != std::string::npos) {
             ++warnings;
         }
     }
@@ -339,7 +352,8 @@ TEST_P(RoomContractTest, ConflictingReliableWritesConvergeAndTheRejectedOneRever
     Room room(*backend);
     Headset& a = room.Add();
     Headset& b = room.Add();
-    ASSERT_TRUE(room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
+    ASSERT_TRUE(
+        room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
     a.SharedModel()->number.Set(1);
     b.SharedModel()->number.Set(2);
     // Both go out on the same stored revision; the room takes one of them.
@@ -362,12 +376,14 @@ TEST_P(RoomContractTest, OnlyTheOwnerChangesItsModels) {
     Room room(*backend);
     Headset& a = room.Add();
     Headset& b = room.Add();
-    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    ASSERT_TRUE(
+        room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
     int aID = a.client->ClientID();
     SceneObject* mine = a.avatars->LocalAvatar();
     SceneObject* copy = b.avatars->AvatarOf(aID);
     ASSERT_TRUE(mine && copy);
-    ASSERT_TRUE(room.Until([&] { return copy->GetComponent<RealtimeTransform>()->Model() != nullptr; }));
+    ASSERT_TRUE(
+        room.Until([&] { return copy->GetComponent<RealtimeTransform>()->Model() != nullptr; }));
     EXPECT_TRUE(mine->GetComponent<RealtimeTransform>()->IsOwnedLocallyInHierarchy());
     EXPECT_FALSE(copy->GetComponent<RealtimeTransform>()->IsOwnedLocallyInHierarchy());
 

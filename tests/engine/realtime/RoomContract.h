@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/realtime/RoomClient.h"
-#include "engine/realtime/RoomSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "engine/realtime/RoomClient.h"
+#include "engine/realtime/RoomSettings.h"
 
 namespace engine::realtime::testing {
 
@@ -35,7 +35,9 @@ struct BackendParameter {
     std::function<std::unique_ptr<RoomBackend>()> make;
 };
 
-inline void PrintTo(const BackendParameter& parameter, std::ostream* out) { *out << parameter.name; }
+inline void PrintTo(const BackendParameter& parameter, std::ostream* out) {
+    *out << parameter.name;
+}
 
 inline std::string BackendName(const ::testing::TestParamInfo<BackendParameter>& info) {
     return info.param.name;

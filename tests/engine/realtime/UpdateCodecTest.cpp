@@ -1,11 +1,11 @@
-#include "engine/realtime/RoomMessages.h"
-#include "engine/realtime/UpdateCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "engine/realtime/RoomMessages.h"
+#include "engine/realtime/UpdateCodec.h"
 
 namespace engine::realtime {
 namespace {
@@ -27,7 +27,8 @@ TEST(UpdateCodecTest, EveryValueTypeSurvivesTheRoundTrip) {
         {7, 0.25f},
         {8, glm::vec3(1.5f, -2.0f, 1e-30f)},
         {9, glm::quat(0.5f, -0.5f, 0.5f, -0.5f)},
-        {std::numeric_limits<std::uint32_t>::max(), std::int32_t{std::numeric_limits<std::int32_t>::min()}},
+        {std::numeric_limits<std::uint32_t>::max(),
+         std::int32_t{std::numeric_limits<std::int32_t>::min()}},
     };
     UpdateWriter writer;
     std::size_t expectedLength = 0;
@@ -71,7 +72,8 @@ TEST(UpdateCodecTest, MalformedUpdatesAreRefusedWhole) {
         {"string length near 4 GiB", after(Bytes({2, 0, 0, 0, 5, 0xff, 0xff, 0xff, 0xff}))},
         {"truncated vector", after(Bytes({2, 0, 0, 0, 7, 0, 0, 0x80, 0x3f}))},
         {"NaN float", after(Bytes({2, 0, 0, 0, 4, 0, 0, 0xc0, 0x7f}))},
-        {"infinite vector", after(Bytes({2, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0x80, 0x7f, 0, 0, 0, 0}))},
+        {"infinite vector",
+         after(Bytes({2, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0x80, 0x7f, 0, 0, 0, 0}))},
     };
     for (const Case& c : cases) {
         DecodedUpdate decoded = DecodeUpdate(c.bytes);
@@ -97,9 +99,12 @@ TEST(UpdateCodecTest, EnvelopesRoundTripAndRefuseGarbage) {
     EXPECT_EQ(unreliable->modelKey, "v.scene.0");
     EXPECT_EQ(unreliable->update, Bytes({9}));
 
-    std::vector<std::vector<std::uint8_t>> garbage = {
-        {}, Bytes({2, 1, 0, 0, 0, 0}), Bytes({1, 9, 0, 0, 0, 0}), Bytes({1, 1, 0, 0}),
-        Bytes({1, 1, 0, 0, 0, 0, 0}), Bytes({1, 1, 0xfe, 0xff, 0xff, 0xff})};
+    std::vector<std::vector<std::uint8_t>> garbage = {{},
+                                                      Bytes({2, 1, 0, 0, 0, 0}),
+                                                      Bytes({1, 9, 0, 0, 0, 0}),
+                                                      Bytes({1, 1, 0, 0}),
+                                                      Bytes({1, 1, 0, 0, 0, 0, 0}),
+                                                      Bytes({1, 1, 0xfe, 0xff, 0xff, 0xff})};
     for (const auto& bytes : garbage) EXPECT_FALSE(DecodePresence(bytes));
     EXPECT_FALSE(DecodeStoredRecord(Bytes({1, 0, 0})));
     EXPECT_FALSE(DecodeUnreliable(Bytes({1, 0, 0, 0, 0, 5, 0, 'a'})));

@@ -1,17 +1,16 @@
-#include "src/rig/realtime/RealtimeConnectionManager.h"
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "engine/core/Clock.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/realtime/InProcessRoomServer.h"
 #include "engine/realtime/RoomClient.h"
+#include "src/rig/realtime/RealtimeConnectionManager.h"
 #include "src/signin/connection/Communications.h"
-
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
-#include <thread>
 
 namespace {
 
@@ -47,7 +46,8 @@ protected:
         engine::SceneObject& realtime = world.CreateObject("Realtime");
         client = &realtime.AddComponent<RoomClient>();
         client->settings.url = "in-process";
-        client->SetConnectionFactory([this](const RoomSettings& settings) { return server->Connect(settings); });
+        client->SetConnectionFactory(
+            [this](const RoomSettings& settings) { return server->Connect(settings); });
         manager = &realtime.AddComponent<RealtimeConnectionManager>();
         manager->onConnect.Subscribe([this] {
             EXPECT_TRUE(RealtimeConnectionManager::connected) << "set before the listeners run";
@@ -66,10 +66,12 @@ protected:
     }
 };
 
-TEST_F(RealtimeConnectionManagerTest, JoinsTheEnvironmentsRoomOnItsFirstFrameAndKeepsTheIdAfterLeaving) {
+TEST_F(RealtimeConnectionManagerTest,
+       JoinsTheEnvironmentsRoomOnItsFirstFrameAndKeepsTheIdAfterLeaving) {
     // Another headset already in the environment's room takes the first id.
     RoomClient* other = &world.CreateObject("Other").AddComponent<RoomClient>();
-    other->SetConnectionFactory([this](const RoomSettings& settings) { return server->Connect(settings); });
+    other->SetConnectionFactory(
+        [this](const RoomSettings& settings) { return server->Connect(settings); });
     other->Connect("acme.test");
 
     EXPECT_FALSE(RealtimeConnectionManager::IsConnected());

@@ -1,16 +1,15 @@
-#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
-#include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
-#include "src/rig/realtime/AvatarModel.h"
-#include "src/rig/realtime/TQXRVisorModel.h"
-
-#include "engine/core/Log.h"
-#include "engine/realtime/UpdateCodec.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
+
+#include "engine/core/Log.h"
+#include "engine/realtime/UpdateCodec.h"
+#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
+#include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
+#include "src/rig/realtime/AvatarModel.h"
+#include "src/rig/realtime/TQXRVisorModel.h"
 
 namespace {
 
@@ -37,12 +36,16 @@ TEST(RealtimeSchemaTest, EachModelDeclaresItsIdsTypesAndDeliveriesInOrder) {
     };
     const Delivery R = Delivery::Reliable, U = Delivery::Unreliable;
     std::vector<Schema> schemas;
-    schemas.push_back({"AvatarModel", std::make_unique<AvatarModel>(),
+    schemas.push_back({"AvatarModel",
+                       std::make_unique<AvatarModel>(),
                        {{3, ValueType::Int, R, true}, {2, ValueType::String, R, true}}});
-    schemas.push_back({"TQXRVisorModel", std::make_unique<TQXRVisorModel>(), {{2, ValueType::Bool, R, true}}});
-    schemas.push_back({"TQXRVistriumManagerModel", std::make_unique<TQXRVistriumManagerModel>(),
+    schemas.push_back(
+        {"TQXRVisorModel", std::make_unique<TQXRVisorModel>(), {{2, ValueType::Bool, R, true}}});
+    schemas.push_back({"TQXRVistriumManagerModel",
+                       std::make_unique<TQXRVistriumManagerModel>(),
                        {{1, ValueType::String, R, true}}});
-    schemas.push_back({"TQXRVistriumObjectTrackerModel", std::make_unique<TQXRVistriumObjectTrackerModel>(),
+    schemas.push_back({"TQXRVistriumObjectTrackerModel",
+                       std::make_unique<TQXRVistriumObjectTrackerModel>(),
                        {{1, ValueType::String, U, false},
                         {2, ValueType::Vector3, U, false},
                         {3, ValueType::Quaternion, U, false},
@@ -79,14 +82,16 @@ protected:
     AvatarModel model;
     std::vector<std::string> journal;
     void SetUp() override {
-        model.profilePictureIDDidChange.Subscribe([this](AvatarModel& changed, const std::int32_t& value) {
-            journal.push_back("picture " + std::to_string(value) + " with name " +
-                              changed.playerName.Get().value_or("<none>"));
-        });
-        model.playerNameDidChange.Subscribe([this](AvatarModel& changed, const RealtimeString& value) {
-            journal.push_back("name " + value.value_or("<none>") + " with picture " +
-                              std::to_string(changed._profilePictureID));
-        });
+        model.profilePictureIDDidChange.Subscribe(
+            [this](AvatarModel& changed, const std::int32_t& value) {
+                journal.push_back("picture " + std::to_string(value) + " with name " +
+                                  changed.playerName.Get().value_or("<none>"));
+            });
+        model.playerNameDidChange.Subscribe(
+            [this](AvatarModel& changed, const RealtimeString& value) {
+                journal.push_back("name " + value.value_or("<none>") + " with picture " +
+                                  std::to_string(changed._profilePictureID));
+            });
     }
 };
 
@@ -133,8 +138,9 @@ TEST(TQXRVistriumObjectTrackerModelTest, OnlyTheTimeStampFiresAndAFailingHandler
     engine::LogCapture capture;
     TQXRVistriumObjectTrackerModel model;
     std::vector<std::int64_t> stamps;
-    model.timestampDidChange.Subscribe(
-        [](TQXRVistriumObjectTrackerModel&, const std::int64_t&) { throw std::runtime_error("no model"); });
+    model.timestampDidChange.Subscribe([](TQXRVistriumObjectTrackerModel&, const std::int64_t&) {
+        throw std::runtime_error("no model");
+    });
     model.timestampDidChange.Subscribe(
         [&](TQXRVistriumObjectTrackerModel& changed, const std::int64_t& value) {
             EXPECT_EQ(changed.nameInScene.Get(), "Engine") << "written before the time stamp";
