@@ -109,9 +109,9 @@ void WriteToRemoteEvent(benchmark::State& state, Path path) {
         return;
     }
     Clock::time_point fired;
-    reader->SharedModel()->numberDidChange.Subscribe(
+    reader->SharedModel()->numberDidChange.AddListener(
         [&](auto&, const std::int32_t&) { fired = Clock::now(); });
-    reader->SharedModel()->stampDidChange.Subscribe(
+    reader->SharedModel()->stampDidChange.AddListener(
         [&](auto&, const std::int64_t&) { fired = Clock::now(); });
 
     std::vector<double> trips;

@@ -206,6 +206,9 @@ void World::ApplySceneLoad(int buildIndex) {
 }
 
 void World::Step(double deltaSeconds) {
+    // Several worlds may share a thread (headsets in one test); the one stepping is current.
+    currentWorld = this;
+    scheduler.MakeCurrent();
     inFrame = true;
     time.deltaTime = deltaSeconds;
     time.time += deltaSeconds;

@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-#include "engine/realtime/Event.h"
+#include "engine/core/Event.h"
 
 namespace engine {
 class SceneObject;
@@ -46,7 +46,7 @@ private:
     Handle<RoomClient> client;
     std::map<int, Handle<SceneObject>> avatars;
     int localClientID = -1;
-    SubscriptionId joinedSubscription, leftSubscription, clientJoinedSubscription,
+    ListenerId joinedSubscription, leftSubscription, clientJoinedSubscription,
         clientLeftSubscription;
 };
 

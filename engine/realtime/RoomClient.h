@@ -9,7 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-#include "engine/realtime/Event.h"
+#include "engine/core/Event.h"
 #include "engine/realtime/RoomConnection.h"
 #include "engine/realtime/RoomSettings.h"
 #include "engine/realtime/UpdateCodec.h"

@@ -1,101 +1,14 @@
 #pragma once
 
-#include "engine/core/Log.h"
-
-#include <algorithm>
-#include <cstdint>
-#include <exception>
-#include <functional>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
+#include "engine/core/Event.h"
 
 namespace engine::ui {
 
-// Names one listener of an Event, for RemoveListener; empty when nothing was added.
-struct ListenerId {
-    std::uint64_t value = 0;
-    explicit operator bool() const { return value != 0; }
-    bool operator==(const ListenerId&) const = default;
-};
-
-// Whether RemoveAllListeners drops a listener. Listeners that a scene or template binds are
-// persistent and stay; listeners that code adds at run time are not.
-enum class ListenerKind { Runtime, Persistent };
+using engine::Event;
+using engine::ListenerId;
+using engine::ListenerKind;
 
 // Whether a change of a widget's value raises its value-changed event.
 enum class Notify { Yes, No };
-
-// A list of listeners called in the order they were added: a widget's click, value-changed or
-// end-edit event. A listener that throws is logged and the others still run. Listeners added
-// during Invoke run from the next Invoke on; listeners removed during Invoke are not called again,
-// not even later in the same Invoke.
-template <typename... Args>
-class Event {
-public:
-    using Listener = std::function<void(Args...)>;
-
-    Event() = default;
-    // An event belongs to its widget; copying one would duplicate its listeners' effects.
-    Event(const Event&) = delete;
-    Event& operator=(const Event&) = delete;
-
-    ListenerId AddListener(Listener listener, ListenerKind kind = ListenerKind::Runtime) {
-        auto entry = std::make_shared<Entry>();
-        entry->id = ++lastId;
-        entry->listener = std::move(listener);
-        entry->kind = kind;
-        entries.push_back(entry);
-        return ListenerId{entry->id};
-    }
-
-    // False when no listener has that id (already removed, or never added here).
-    bool RemoveListener(ListenerId id) {
-        auto found = std::find_if(entries.begin(), entries.end(),
-                                  [&](const auto& entry) { return entry->id == id.value; });
-        if (found == entries.end()) return false;
-        (*found)->removed = true;
-        entries.erase(found);
-        return true;
-    }
-
-    // Drops every runtime listener; persistent (scene-bound) listeners stay.
-    void RemoveAllListeners() {
-        std::erase_if(entries, [](const auto& entry) {
-            if (entry->kind == ListenerKind::Persistent) return false;
-            entry->removed = true;
-            return true;
-        });
-    }
-
-    std::size_t ListenerCount() const { return entries.size(); }
-
-    void Invoke(Args... args) {
-        // A snapshot, so that listeners may add and remove listeners while it runs.
-        auto snapshot = entries;
-        for (const auto& entry : snapshot) {
-            if (entry->removed) continue;
-            try {
-                entry->listener(args...);
-            } catch (const std::exception& exception) {
-                log::Error(std::string("Exception in an event listener: ") + exception.what());
-            } catch (...) {
-                log::Error("Exception in an event listener");
-            }
-        }
-    }
-
-private:
-    struct Entry {
-        std::uint64_t id = 0;
-        Listener listener;
-        ListenerKind kind = ListenerKind::Runtime;
-        bool removed = false;
-    };
-
-    std::vector<std::shared_ptr<Entry>> entries;
-    std::uint64_t lastId = 0;
-};
 
 }  // namespace engine::ui

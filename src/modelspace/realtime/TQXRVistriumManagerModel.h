@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/realtime/Event.h"
+#include "engine/core/Event.h"
 #include "engine/realtime/RealtimeModel.h"
 
 // The spawn model: the last spawn record of the room, a compact JSON object.
@@ -11,7 +11,7 @@ public:
     engine::realtime::Property<engine::realtime::RealtimeString> vistriumJson{
         *this, 1, engine::realtime::Delivery::Reliable};
 
-    engine::realtime::Event<TQXRVistriumManagerModel&, const engine::realtime::RealtimeString&>
+    engine::Event<TQXRVistriumManagerModel&, const engine::realtime::RealtimeString&>
         vistriumJsonDidChange{"TQXRVistriumManagerModel.vistriumJsonDidChange"};
 
     engine::realtime::RealtimeString _vistriumJson;

@@ -4,7 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/realtime/Event.h"
+#include "engine/core/Event.h"
 #include "engine/realtime/RealtimeModel.h"
 
 // The pose model: the pose of the model moved last, all unreliable, declared in id order. Only
@@ -30,7 +30,7 @@ public:
     engine::realtime::Property<float> knobRotation{*this, 7, Delivery::Unreliable};
     engine::realtime::Property<bool> showPedestal{*this, 8, Delivery::Unreliable};
 
-    engine::realtime::Event<TQXRVistriumObjectTrackerModel&, const std::int64_t&>
+    engine::Event<TQXRVistriumObjectTrackerModel&, const std::int64_t&>
         timestampDidChange{"TQXRVistriumObjectTrackerModel.timestampDidChange"};
 
     engine::realtime::RealtimeString _nameInScene;

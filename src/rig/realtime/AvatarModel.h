@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "engine/realtime/Event.h"
+#include "engine/core/Event.h"
 #include "engine/realtime/RealtimeModel.h"
 
 // The shared avatar model of one client: the user's profile picture id and display name.
@@ -18,9 +18,9 @@ public:
     engine::realtime::Property<engine::realtime::RealtimeString> playerName{
         *this, 2, engine::realtime::Delivery::Reliable};
 
-    engine::realtime::Event<AvatarModel&, const std::int32_t&> profilePictureIDDidChange{
+    engine::Event<AvatarModel&, const std::int32_t&> profilePictureIDDidChange{
         "AvatarModel.profilePictureIDDidChange"};
-    engine::realtime::Event<AvatarModel&, const engine::realtime::RealtimeString&>
+    engine::Event<AvatarModel&, const engine::realtime::RealtimeString&>
         playerNameDidChange{"AvatarModel.playerNameDidChange"};
 
     // Plain copies of the values.

@@ -32,12 +32,12 @@ void RealtimeConnectionManager::Start() {
         return;
     }
     client = found;
-    joinedSubscription = found->joined.Subscribe([this](engine::realtime::RoomClient& room) {
+    joinedSubscription = found->joined.AddListener([this](engine::realtime::RoomClient& room) {
         connected = true;
         clientID = room.ClientID();
         onConnect.Invoke();
     });
-    leftSubscription = found->left.Subscribe([this](engine::realtime::RoomClient&) {
+    leftSubscription = found->left.AddListener([this](engine::realtime::RoomClient&) {
         connected = false;
         onConnectFailed.Invoke();
     });
@@ -54,7 +54,7 @@ void RealtimeConnectionManager::Start() {
 
 void RealtimeConnectionManager::OnDestroy() {
     if (auto* room = client.Get()) {
-        room->joined.Unsubscribe(joinedSubscription);
-        room->left.Unsubscribe(leftSubscription);
+        room->joined.RemoveListener(joinedSubscription);
+        room->left.RemoveListener(leftSubscription);
     }
 }

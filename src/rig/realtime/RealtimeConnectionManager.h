@@ -4,7 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-#include "engine/realtime/Event.h"
+#include "engine/core/Event.h"
 #include "engine/realtime/RoomSettings.h"
 
 namespace engine::realtime {
@@ -16,9 +16,9 @@ class RoomClient;
 class RealtimeConnectionManager : public engine::Component {
 public:
     // Invoked after the room has been joined.
-    engine::realtime::Event<> onConnect{"RealtimeConnectionManager.onConnect"};
+    engine::Event<> onConnect{"RealtimeConnectionManager.onConnect"};
     // Invoked when the client leaves the room or fails to join it.
-    engine::realtime::Event<> onConnectFailed{"RealtimeConnectionManager.onConnectFailed"};
+    engine::Event<> onConnectFailed{"RealtimeConnectionManager.onConnectFailed"};
 
     // This headset is in the room.
     static inline bool connected = false;
@@ -42,6 +42,6 @@ private:
     static engine::realtime::RoomSettings ConfiguredSettings();
 
     engine::Handle<engine::realtime::RoomClient> client;
-    engine::realtime::SubscriptionId joinedSubscription, leftSubscription;
+    engine::ListenerId joinedSubscription, leftSubscription;
     static inline std::optional<engine::realtime::RoomSettings> roomSettings;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/realtime/Event.h"
+#include "engine/core/Event.h"
 #include "engine/realtime/RealtimeModel.h"
 
 // Whether a user's avatar wears its visor; its only property has id 2.
@@ -10,7 +10,7 @@ public:
 
     engine::realtime::Property<bool> showVisor{*this, 2, engine::realtime::Delivery::Reliable};
 
-    engine::realtime::Event<TQXRVisorModel&, const bool&> showVisorDidChange{
+    engine::Event<TQXRVisorModel&, const bool&> showVisorDidChange{
         "TQXRVisorModel.showVisorDidChange"};
 
     bool _showVisor = false;

@@ -46,8 +46,8 @@ public:
         view = &shared.AddComponent<RealtimeView>();
         view->viewID = "shared";
         probe = &shared.AddComponent<ProbeComponent>();
-        client->joined.Subscribe([this](RoomClient&) { ++joinedCount; });
-        client->left.Subscribe([this](RoomClient&) { ++leftCount; });
+        client->joined.AddListener([this](RoomClient&) { ++joinedCount; });
+        client->left.AddListener([this](RoomClient&) { ++leftCount; });
         Step();
     }
 

@@ -34,26 +34,26 @@ public:
 protected:
     void OnRealtimeModelReplaced(ProbeModel* previousModel, ProbeModel* currentModel) override {
         if (previousModel) {
-            previousModel->numberDidChange.Unsubscribe(numberHandler);
-            previousModel->nameDidChange.Unsubscribe(nameHandler);
-            previousModel->stampDidChange.Unsubscribe(stampHandler);
+            previousModel->numberDidChange.RemoveListener(numberHandler);
+            previousModel->nameDidChange.RemoveListener(nameHandler);
+            previousModel->stampDidChange.RemoveListener(stampHandler);
         }
         Binding binding{previousModel, currentModel};
         if (currentModel) {
             binding.number = currentModel->number.Get();
             binding.name = currentModel->name.Get();
             binding.fresh = currentModel->IsFresh();
-            numberHandler = currentModel->numberDidChange.Subscribe(
+            numberHandler = currentModel->numberDidChange.AddListener(
                 [this](ProbeModel& model, const std::int32_t& value) {
                     // The whole update has been read when an event fires.
                     events.push_back("number=" + std::to_string(value) +
                                      " name=" + model.name.Get().value_or("<missing>"));
                 });
-            nameHandler = currentModel->nameDidChange.Subscribe(
+            nameHandler = currentModel->nameDidChange.AddListener(
                 [this](ProbeModel&, const RealtimeString& value) {
                     events.push_back("name=" + value.value_or("<missing>"));
                 });
-            stampHandler = currentModel->stampDidChange.Subscribe(
+            stampHandler = currentModel->stampDidChange.AddListener(
                 [this](ProbeModel&, const std::int64_t& value) {
                     events.push_back("stamp=" + std::to_string(value));
                 });
@@ -62,7 +62,7 @@ protected:
     }
 
 private:
-    SubscriptionId numberHandler, nameHandler, stampHandler;
+    ListenerId numberHandler, nameHandler, stampHandler;
 };
 
 }  // namespace engine::realtime::testing

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/realtime/Event.h"
+#include "engine/core/Event.h"
 #include "engine/realtime/RealtimeModel.h"
 
 namespace engine::realtime::testing {

@@ -18,11 +18,11 @@ protected:
     std::vector<std::string> journal;
 
     void SetUp() override {
-        model.numberDidChange.Subscribe([this](ProbeModel& changed, const std::int32_t& value) {
+        model.numberDidChange.AddListener([this](ProbeModel& changed, const std::int32_t& value) {
             journal.push_back("number=" + std::to_string(value) +
                               " name=" + changed.name.Get().value_or("<missing>"));
         });
-        model.nameDidChange.Subscribe([this](ProbeModel& changed, const RealtimeString& value) {
+        model.nameDidChange.AddListener([this](ProbeModel& changed, const RealtimeString& value) {
             journal.push_back("name=" + value.value_or("<missing>") +
                               " number=" + std::to_string(changed.number.Get()));
         });
@@ -173,9 +173,9 @@ TEST_F(RealtimeModelTest, OwnershipHoldsItselfOrThroughAParent) {
 
 TEST_F(RealtimeModelTest, AFailingHandlerIsLoggedAndTheOthersStillRun) {
     LogCapture capture;
-    model.numberDidChange.Subscribe(
+    model.numberDidChange.AddListener(
         [](ProbeModel&, const std::int32_t&) { throw std::runtime_error("handler broke"); });
-    model.numberDidChange.Subscribe(
+    model.numberDidChange.AddListener(
         [this](ProbeModel&, const std::int32_t&) { journal.push_back("after the failure"); });
     model.number.Set(3);
     EXPECT_THAT(journal, ElementsAre("number=3 name=<missing>", "after the failure"));
@@ -193,13 +193,13 @@ TEST_F(RealtimeModelTest, AFailingHandlerIsLoggedAndTheOthersStillRun) {
 TEST_F(RealtimeModelTest, HandlersRemovedDuringAnEventAreNotCalled) {
     Event<int> event("test");
     std::vector<std::string> calls;
-    SubscriptionId second;
-    event.Subscribe([&](int) {
+    ListenerId second;
+    event.AddListener([&](int) {
         calls.push_back("first");
-        event.Unsubscribe(second);
-        event.Subscribe([&](int) { calls.push_back("added"); });
+        event.RemoveListener(second);
+        event.AddListener([&](int) { calls.push_back("added"); });
     });
-    second = event.Subscribe([&](int) { calls.push_back("second"); });
+    second = event.AddListener([&](int) { calls.push_back("second"); });
     event.Invoke(1);
     EXPECT_THAT(calls, ElementsAre("first"));
     event.Invoke(2);

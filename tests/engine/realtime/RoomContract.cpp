@@ -179,7 +179,7 @@ TEST_P(RoomContractTest, AKilledHeadsetIsRemovedByTheOthers) {
     room.peers.push_back(peer.get());
     ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2; }));
     int left = -1;
-    a.client->clientLeft.Subscribe([&](RoomClient&, int id) { left = id; });
+    a.client->clientLeft.AddListener([&](RoomClient&, int id) { left = id; });
     peer->Kill();
     ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 1; }));
     EXPECT_NE(left, -1);

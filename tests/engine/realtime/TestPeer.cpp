@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     client.settings = engine::realtime::RoomSettings::FromEnvironment();
     client.settings.heartbeatSeconds = std::stod(argv[2]);
     bool left = false;
-    client.left.Subscribe([&](engine::realtime::RoomClient&) { left = true; });
+    client.left.AddListener([&](engine::realtime::RoomClient&) { left = true; });
     client.Connect(argv[1]);
     while (!left) {
         world.Step(0.01);

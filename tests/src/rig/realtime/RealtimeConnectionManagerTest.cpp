@@ -49,11 +49,11 @@ protected:
         client->SetConnectionFactory(
             [this](const RoomSettings& settings) { return server->Connect(settings); });
         manager = &realtime.AddComponent<RealtimeConnectionManager>();
-        manager->onConnect.Subscribe([this] {
+        manager->onConnect.AddListener([this] {
             EXPECT_TRUE(RealtimeConnectionManager::connected) << "set before the listeners run";
             ++connects;
         });
-        manager->onConnectFailed.Subscribe([this] {
+        manager->onConnectFailed.AddListener([this] {
             EXPECT_FALSE(RealtimeConnectionManager::connected);
             ++failures;
         });

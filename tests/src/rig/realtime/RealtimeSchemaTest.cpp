@@ -82,12 +82,12 @@ protected:
     AvatarModel model;
     std::vector<std::string> journal;
     void SetUp() override {
-        model.profilePictureIDDidChange.Subscribe(
+        model.profilePictureIDDidChange.AddListener(
             [this](AvatarModel& changed, const std::int32_t& value) {
                 journal.push_back("picture " + std::to_string(value) + " with name " +
                                   changed.playerName.Get().value_or("<none>"));
             });
-        model.playerNameDidChange.Subscribe(
+        model.playerNameDidChange.AddListener(
             [this](AvatarModel& changed, const RealtimeString& value) {
                 journal.push_back("name " + value.value_or("<none>") + " with picture " +
                                   std::to_string(changed._profilePictureID));
@@ -126,7 +126,7 @@ TEST(TQXRVistriumManagerModelTest, ARejectedSpawnRecordRevertsAndFiresWithTheCon
     std::vector<UpdateEntry> confirmed = {{1, RealtimeString{"{\"a\":1}"}}};
     model.ReadUpdate(confirmed);
     std::vector<RealtimeString> fired;
-    model.vistriumJsonDidChange.Subscribe(
+    model.vistriumJsonDidChange.AddListener(
         [&](TQXRVistriumManagerModel&, const RealtimeString& value) { fired.push_back(value); });
     model.vistriumJson.Set("{\"a\":2}");
     model.RevertUnconfirmed();
@@ -138,10 +138,10 @@ TEST(TQXRVistriumObjectTrackerModelTest, OnlyTheTimeStampFiresAndAFailingHandler
     engine::LogCapture capture;
     TQXRVistriumObjectTrackerModel model;
     std::vector<std::int64_t> stamps;
-    model.timestampDidChange.Subscribe([](TQXRVistriumObjectTrackerModel&, const std::int64_t&) {
+    model.timestampDidChange.AddListener([](TQXRVistriumObjectTrackerModel&, const std::int64_t&) {
         throw std::runtime_error("no model");
     });
-    model.timestampDidChange.Subscribe(
+    model.timestampDidChange.AddListener(
         [&](TQXRVistriumObjectTrackerModel& changed, const std::int64_t& value) {
             EXPECT_EQ(changed.nameInScene.Get(), "Engine") << "written before the time stamp";
             stamps.push_back(value);
