@@ -4,8 +4,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platformsim {
+
+namespace {
+
+std::string EnvironmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
 
 nlohmann::json MakeHeadsetSettings(const SimulatorData& data, const std::filesystem::path& caFile,
                                    int httpsPort, const std::filesystem::path& settingsPath) {
@@ -40,10 +50,12 @@ nlohmann::json MakeHeadsetSettings(const SimulatorData& data, const std::filesys
         {"dataFolder", dataFolder.string()},
         {"launcher", {{"registry", (dataFolder / "apps").string()}}},
         {"handoff", {{"trustedDomains", domains}}},
+        // The room server the scripts started (scripts/nats-server), if any; no url means the
+        // headset has no room server.
         {"realtime",
-         {{"url", "nats://127.0.0.1:4222"},
-          {"user", ""},
-          {"password", ""},
+         {{"url", EnvironmentVariable("ORVEL_NATS_URL")},
+          {"user", EnvironmentVariable("ORVEL_NATS_USER")},
+          {"password", EnvironmentVariable("ORVEL_NATS_PASSWORD")},
           {"subjectPrefix", "orvel"}}},
     };
 }
