@@ -1,0 +1,239 @@
+#include "src/signin/authentication/ORVELImageLoader.h"
+
+#include "src/signin/connection/Communications.h"
+#include "src/signin/connection/StudioAddress.h"
+
+#include "engine/av/Texture.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpOperation.h"
+#include "engine/net/Json.h"
+#include "engine/net/Url.h"
+#include "engine/ui/RawImage.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr double PUMP_TICK_MILLISECONDS = 100.0;
+constexpr double AWAIT_CHECK_MILLISECONDS = 500.0;
+constexpr const char* MISSING_INSTANCE = "UI_ImageLoader instance is missing!";
+
+}  // namespace
+
+engine::ActionQueue& ORVELImageLoader::MainThreadActions() {
+    static engine::ActionQueue actions;
+    return actions;
+}
+
+void ORVELImageLoader::RunOnMainThread(std::function<void()> action) {
+    MainThreadActions().Post(std::move(action));
+}
+
+void ORVELImageLoader::Awake() {
+    if (instance && instance.Get() != this) {
+        GetWorld().Destroy(Owner());
+        return;
+    }
+    instance = this;
+    GetWorld().KeepAcrossLoads(Owner());
+}
+
+void ORVELImageLoader::OnEnable() {
+    // A component owns routines only while enabled: the pump runs from the wake (which enables
+    // it) on, and again after any re-enable.
+    if (instance.Get() == this) StartRoutine(HandleImageRequestsAsync());
+}
+
+void ORVELImageLoader::Update() { MainThreadActions().Drain(); }
+
+void ORVELImageLoader::OnDestroy() {
+    if (instance.Get() == this) instance.Reset();
+}
+
+int ORVELImageLoader::FailureCount(const std::string& imageKey) const {
+    auto found = failures.find(imageKey);
+    return found == failures.end() ? 0 : found->second;
+}
+
+std::uint64_t ORVELImageLoader::Enqueue(const std::string& key, imageType type) {
+    std::uint64_t id = nextEntryId++;
+    imageQueue.push_back({key, type, id});
+    queuedEntries.insert(id);
+    return id;
+}
+
+void ORVELImageLoader::DropRequestsOf(const engine::Handle<engine::ui::RawImage>& element) {
+    std::erase_if(setterRawImages, [&](const ElementRequest& request) {
+        return !request.element || request.element == element;
+    });
+}
+
+void ORVELImageLoader::PopulateImage(const std::string& imageKey,
+                                     engine::Handle<engine::ui::RawImage> image) {
+    ORVELImageLoader* loader = instance.Get();
+    if (!loader) {
+        engine::log::Error(MISSING_INSTANCE);
+        return;
+    }
+    if (!image) {
+        engine::log::Error("Image for " + imageKey + " is NULL");
+        return;
+    }
+    image->texture.reset();
+    // The element now waits for this key alone, whatever it asked for before.
+    loader->DropRequestsOf(image);
+    if (imageKey.empty()) return;
+    if (auto cached = loader->images.find(imageKey); cached != loader->images.end()) {
+        if (!cached->second) {
+            engine::log::Warning("The cached texture of image " + imageKey + " has been destroyed");
+            return;
+        }
+        image->texture = cached->second;
+        return;
+    }
+    loader->setterRawImages.push_back({image, imageKey});
+    loader->Enqueue(imageKey, imageType::rawImage);
+}
+
+bool ORVELImageLoader::RequestEndedWithout(const std::string& key, std::uint64_t entryId,
+                                           int failuresBefore) const {
+    if (queuedEntries.contains(entryId) || imageFetches.contains(key) || images.contains(key)) {
+        return false;
+    }
+    auto stores = pendingStores.find(key);
+    if (stores != pendingStores.end() && stores->second > 0) return false;
+    return FailureCount(key) > failuresBefore;
+}
+
+engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::PopulateImage(std::string imageKey) {
+    engine::Handle<ORVELImageLoader> loader = instance;
+    if (!loader) {
+        engine::log::Error(MISSING_INSTANCE);
+        co_return nullptr;
+    }
+    if (imageKey.empty()) co_return nullptr;
+    if (auto cached = loader->images.find(imageKey); cached != loader->images.end()) {
+        if (!cached->second) {
+            engine::log::Warning("The cached texture of image " + imageKey + " has been destroyed");
+        }
+        co_return cached->second;
+    }
+    int failuresBefore = loader->FailureCount(imageKey);
+    std::uint64_t entry = loader->Enqueue(imageKey, imageType::texture);
+    while (true) {
+        if (!loader) co_return nullptr;
+        if (auto cached = loader->images.find(imageKey); cached != loader->images.end()) {
+            co_return cached->second;
+        }
+        if (loader->RequestEndedWithout(imageKey, entry, failuresBefore)) co_return nullptr;
+        co_await engine::WaitForRealMilliseconds{AWAIT_CHECK_MILLISECONDS};
+    }
+}
+
+engine::Routine ORVELImageLoader::HandleImageRequestsAsync() {
+    while (true) {
+        co_await engine::WaitForRealMilliseconds{PUMP_TICK_MILLISECONDS};
+        if (imageQueue.empty() || static_cast<int>(imageFetches.size()) >= maxImageFetches) continue;
+        QueueEntry entry = imageQueue.front();
+        imageQueue.pop_front();
+        queuedEntries.erase(entry.id);
+        if (imageFetches.contains(entry.key)) continue;
+        // The slot is taken before the fetch runs, since a fetch that cannot start ends at once.
+        imageFetches[entry.key] = engine::Task<>{};
+        engine::Task<> fetch = FetchAndSetImageAsync(entry.key, entry.type);
+        if (!fetch.IsDone()) imageFetches[entry.key] = fetch;
+    }
+}
+
+engine::Task<> ORVELImageLoader::FetchAndSetImageAsync(std::string imageKey, imageType type) {
+    (void)type;  // every element waiting for the key gets the texture, whoever asked first
+    engine::Handle<ORVELImageLoader> self = this;
+    TexturePointer texture;
+    try {
+        auto segment = engine::net::EncodePathSegment(imageKey);
+        auto base = StudioAddress::HubBaseUrl(Communications::Connection::env);
+        if (segment && base) {
+            std::optional<std::string> url = co_await FetchImageUrlAsync(*base + IMAGE_URL_PATH + *segment);
+            if (url && !url->empty()) texture = co_await DownloadTextureAsync(*url);
+        }
+    } catch (const std::exception&) {
+        // An error while starting a request ends the fetch like a failed request.
+        texture.reset();
+    }
+    if (!self) co_return;
+    if (texture) {
+        ++pendingStores[imageKey];
+        RunOnMainThread([self, imageKey, texture] {
+            if (!self) return;
+            --self->pendingStores[imageKey];
+            self->Deliver(imageKey, texture);
+        });
+    } else {
+        ++failures[imageKey];
+    }
+    imageFetches.erase(imageKey);
+}
+
+void ORVELImageLoader::Deliver(const std::string& key, const TexturePointer& texture) {
+    auto [stored, added] = images.emplace(key, texture);
+    (void)added;  // the first texture stored for a key stays
+    std::vector<ElementRequest> waiting;
+    std::erase_if(setterRawImages, [&](const ElementRequest& request) {
+        if (request.key != key) return false;
+        waiting.push_back(request);
+        return true;
+    });
+    for (const ElementRequest& request : waiting) {
+        if (request.element) request.element->texture = stored->second;
+    }
+}
+
+engine::Task<std::optional<std::string>> ORVELImageLoader::FetchImageUrlAsync(std::string url) {
+    auto request = engine::net::HttpRequest::Get(std::move(url));
+    request.headers.push_back({"Authorization", "Bearer " + Communications::Connection::AccessToken});
+    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(std::move(request));
+    co_await operation;
+    const engine::net::HttpResponse& response = operation.Response();
+    if (!response.Succeeded()) {
+        engine::log::Error("WebRequest Error: " + response.error);
+        co_return std::nullopt;
+    }
+    auto parsed = engine::net::ParseJson(response.text);
+    if (!parsed || !parsed->is_object()) {
+        engine::log::Error("JSON Parse Error: The answer is not a JSON object");
+        co_return std::nullopt;
+    }
+    auto found = parsed->find("url");
+    if (found == parsed->end()) {
+        engine::log::Error("JSON Parse Error: Required property 'url' not found");
+        co_return std::nullopt;
+    }
+    if (found->is_null()) co_return std::string{};
+    if (!found->is_string()) {
+        engine::log::Error("JSON Parse Error: 'url' is not text");
+        co_return std::nullopt;
+    }
+    co_return found->get<std::string>();
+}
+
+engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::DownloadTextureAsync(std::string url) {
+    // The address carries its own access; the bearer token is not sent with it.
+    engine::net::HttpOperation operation =
+        engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Get(std::move(url)));
+    co_await operation;
+    const engine::net::HttpResponse& response = operation.Response();
+    if (!response.Succeeded()) {
+        engine::log::Error("Texture Download Error: " + response.error);
+        co_return nullptr;
+    }
+    TexturePointer texture = engine::av::Texture::Decode(response.Bytes());
+    if (!texture) {
+        engine::log::Error("Texture Download Error: " +
+                           std::string(engine::net::http_error::DATA_PROCESSING));
+    }
+    co_return texture;
+}
