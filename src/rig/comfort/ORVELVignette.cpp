@@ -9,6 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+constexpr float VERTICAL_NOISE = 1e-10f;
+
+}  // namespace
+
 void ORVELVignette::Start() {
     vignetteAnimator = Owner().GetComponent<engine::ui::Animator>();
     if (!recenterTarget && playerXROrigin) recenterTarget = playerXROrigin;
@@ -54,6 +60,9 @@ void ORVELVignette::Recenter() {
         glm::vec3 targetForward = target.Forward();
         headForward.y = 0.0f;
         targetForward.y = 0.0f;
+        // A head looking straight up or down leaves only rounding noise of a float rotation
+        // after flattening; that is no heading.
+        if (glm::dot(headForward, headForward) < VERTICAL_NOISE) headForward = glm::vec3(0.0f);
         const glm::vec3 up{0.0f, 1.0f, 0.0f};
         float angle = SignedAngle(headForward, targetForward, up);
 

@@ -146,6 +146,10 @@ public:
     // Fills the welcome screen from `profile`.
     engine::Routine PopulateProfile(ORVELProfile profile);
 
+    // Shows `expirationSeconds` and counts it down once a second of game time; below 0 the
+    // code shows as expired. Started when a code arrives.
+    engine::Routine Countdown();
+
     // The label of a countdown value: minutes and seconds with two digits each ("09:59").
     static std::string CountdownLabel(int seconds);
 
@@ -160,7 +164,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    engine::Routine Countdown();
     engine::Routine PinRefresh(std::string pin);
     engine::Routine HandoffExchange(std::string handoffCode);
     // Where a failed handoff goes: the PIN screen while the stored expiry lies ahead.
