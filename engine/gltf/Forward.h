@@ -1,0 +1,17 @@
+#pragma once
+
+namespace engine::gltf {
+
+class Animation;
+struct AnimationChannel;
+class AnimationClip;
+struct AnimationState;
+class GltfImporter;
+struct ImportedScene;
+class ParseResult;
+struct ParsedModel;
+enum class AnimatedProperty;
+enum class Interpolation;
+enum class WrapMode;
+
+}  // namespace engine::gltf

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/core/WorkerPool.h"
+#include "engine/gltf/ParsedModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class SceneObject;
+class World;
+}  // namespace engine
+
+namespace engine::gltf {
+
+class Animation;
+
+// What Instantiate built.
+struct ImportedScene {
+    // The main scene as one object under the given parent.
+    SceneObject* root = nullptr;
+    // On the root when the model has clips; none otherwise.
+    Animation* animation = nullptr;
+    // Every clip of the model, in file order (empty when it has none).
+    std::vector<std::shared_ptr<AnimationClip>> clips;
+};
+
+// Reads glTF 2.0 (GLB bytes or self-contained glTF JSON) into a ParsedModel and builds scene
+// objects from it. Parsing touches no scene, so it may run on a worker; instancing runs on the
+// main thread. Only the GLB's own buffer and data: URIs are read: a file that names an external
+// buffer or image is refused, and nothing here opens a file. Every index, offset and count is
+// checked before data is read, so a malformed file is a failure value.
+class GltfImporter {
+public:
+    static ParseResult ParseGlb(std::span<const std::uint8_t> bytes);
+    static ParseResult ParseGltfText(std::string_view text);
+
+    // The same on a worker of `pool`; poll the job or co_await it from a routine.
+    static WorkerJob<ParseResult> ParseGlbAsync(std::vector<std::uint8_t> bytes,
+                                                WorkerPool& pool = WorkerPool::Shared());
+    static WorkerJob<ParseResult> ParseGltfTextAsync(std::string text,
+                                                     WorkerPool& pool = WorkerPool::Shared());
+
+    // Builds the model's main scene under `parent` (none: as a root): an object per node with
+    // its name and transform, a MeshFilter and MeshRenderer (one material slot per primitive)
+    // per node with a mesh, and an Animation holding every clip on the root.
+    static ImportedScene Instantiate(World& world, const ParsedModel& model, SceneObject* parent);
+};
+
+}  // namespace engine::gltf

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+#include <cstdint>
+
+namespace engine::physics {
+
+// A shape that ray and sphere queries can hit while it is enabled and its object is active. It
+// is on its object's layer and follows its object's transform (read before each query).
+class Collider : public Component {
+public:
+    // Trigger colliders are skipped by queries made with QueryTriggers::Ignore.
+    bool isTrigger = false;
+
+    // Changes whenever the shape's own settings change, so that queries rebuild it.
+    std::uint64_t ShapeVersion() const { return shapeVersion; }
+
+protected:
+    void ShapeChanged() { ++shapeVersion; }
+
+private:
+    std::uint64_t shapeVersion = 0;
+};
+
+}  // namespace engine::physics

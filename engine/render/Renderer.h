@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/render/Bounds.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine::render {
+
+class Material;
+
+// Something drawn: material slots and bounds. Drawn only while enabled and active in the
+// hierarchy; its bounds are valid either way, so a model can be measured while it is hidden.
+class Renderer : public Component {
+public:
+    // One slot per sub-mesh. Replacing the list is how a renderer changes its look.
+    std::vector<std::shared_ptr<Material>> materials;
+
+    // The first slot's material, or none.
+    std::shared_ptr<Material> FirstMaterial() const;
+    // Bounds in the object's own space; empty at the origin when there is nothing to draw.
+    virtual Bounds LocalBounds() const = 0;
+    // The axis-aligned box around the local bounds after the object's world transform.
+    Bounds WorldBounds() const;
+    bool IsVisible() const { return IsActiveAndEnabled(); }
+
+    void DescribeState(nlohmann::json& state) const override;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+#include <glm/vec4.hpp>
+
+namespace engine::xr {
+
+// The mesh outline effect: while enabled, an outline is drawn around the meshes of its object and
+// its descendants. The renderer to come draws it; its state is what the app switches.
+class MeshOutline : public Component {
+public:
+    glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    // In screen pixels.
+    float width = 2.0f;
+
+    // Drawn: enabled on an active object.
+    bool IsShown() const { return IsActiveAndEnabled(); }
+
+    void DescribeState(nlohmann::json& state) const override;
+};
+
+}  // namespace engine::xr

@@ -1,0 +1,314 @@
+#include "engine/gltf/GltfImporter.h"
+
+#include "engine/av/Texture.h"
+#include "engine/core/Clock.h"
+#include "engine/core/World.h"
+#include "engine/gltf/Animation.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderBounds.h"
+#include "tests/engine/gltf/GltfFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+namespace engine::gltf {
+namespace {
+
+using test::GltfBuilder;
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream stream{path, std::ios::binary};
+    return {std::istreambuf_iterator<char>{stream}, std::istreambuf_iterator<char>{}};
+}
+
+void Write32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
+    std::memcpy(bytes.data() + offset, &value, 4);
+}
+
+void ExpectVector(const glm::vec3& actual, const glm::vec3& expected) {
+    EXPECT_FLOAT_EQ(actual.x, expected.x);
+    EXPECT_FLOAT_EQ(actual.y, expected.y);
+    EXPECT_FLOAT_EQ(actual.z, expected.z);
+}
+
+class GltfImporterTest : public ::testing::Test {
+protected:
+    ManualClock clock;
+    World world{clock};
+};
+
+TEST_F(GltfImporterTest, BoxBecomesOneRootWithNodesMeshAndOneMaterialSlotPerPrimitive) {
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "GLB" : "glTF text");
+        const GltfBuilder box = test::BoxModel();
+        const ParseResult parsed = binary ? GltfImporter::ParseGlb(box.Glb()) : GltfImporter::ParseGltfText(box.Text());
+        ASSERT_TRUE(parsed) << parsed.Error();
+
+        SceneObject& wrapper = world.CreateObject("Wrapper");
+        const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), &wrapper);
+        ASSERT_NE(imported.root, nullptr);
+        EXPECT_EQ(imported.root->Parent(), &wrapper);
+        EXPECT_EQ(imported.root->name, "BoxScene");
+        EXPECT_EQ(imported.animation, nullptr);
+        EXPECT_TRUE(imported.clips.empty());
+        ASSERT_EQ(imported.root->ChildCount(), 1u);
+        SceneObject& node = imported.root->Child(0);
+        EXPECT_EQ(node.name, "Box");
+        ExpectVector(node.transform.localPosition, {1, 0, 0});
+
+        auto* renderer = node.GetComponent<render::MeshRenderer>();
+        ASSERT_NE(renderer, nullptr);
+        ASSERT_EQ(renderer->materials.size(), 2u);
+        EXPECT_EQ(renderer->materials[0]->name, "Red");
+        EXPECT_EQ(renderer->materials[0]->baseColor, glm::vec4(1, 0, 0, 1));
+        EXPECT_EQ(renderer->materials[1]->name, "Default");
+        const render::Mesh& mesh = *node.GetComponent<render::MeshFilter>()->mesh;
+        EXPECT_EQ(mesh.VertexCount(), 16u);
+        ASSERT_EQ(mesh.subMeshes.size(), 2u);
+        EXPECT_EQ(mesh.subMeshes[1].indexStart, 36u);
+        EXPECT_EQ(mesh.indices[36], 8u);  // the second primitive's indices follow its own vertices
+        ExpectVector(mesh.LocalBounds().Min(), {0, 0, 0});
+        ExpectVector(mesh.LocalBounds().Max(), {1, 2, 0.5f});
+        world.Destroy(wrapper);
+    }
+}
+
+TEST_F(GltfImporterTest, WorldBoundsHoldWhileTheModelIsInactive) {
+    const ParseResult parsed = GltfImporter::ParseGlb(test::BoxModel().Glb());
+    ASSERT_TRUE(parsed) << parsed.Error();
+    SceneObject& wrapper = world.CreateObject("Wrapper");
+    wrapper.SetActive(false);
+    wrapper.transform.localPosition = {0, 1000, 0};
+    wrapper.transform.localScale = glm::vec3(2.0f);
+    GltfImporter::Instantiate(world, parsed.Model(), &wrapper);
+
+    const auto bounds = render::CombinedBounds(wrapper, IncludeInactive::Yes);
+    ASSERT_TRUE(bounds);
+    ExpectVector(bounds->Min(), {2, 1000, 0});
+    ExpectVector(bounds->Max(), {4, 1004, 1});
+    EXPECT_FALSE(render::CombinedBounds(wrapper, IncludeInactive::No));
+}
+
+TEST_F(GltfImporterTest, TexturedBoxCarriesItsDecodedBaseColourTexture) {
+    for (bool dataUri : {false, true}) {
+        SCOPED_TRACE(dataUri ? "image as data URI" : "image in the GLB buffer");
+        const ParseResult parsed = GltfImporter::ParseGlb(test::TexturedBoxModel(dataUri).Glb());
+        ASSERT_TRUE(parsed) << parsed.Error();
+        const auto& texture = parsed.Model().materials.at(0)->baseColorTexture;
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->Width(), 2);
+        EXPECT_EQ(texture->Height(), 2);
+        const std::vector<std::uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        EXPECT_EQ(texture->Pixels(), expected);
+    }
+}
+
+TEST_F(GltfImporterTest, ImageThatDoesNotDecodeIsAWarningNotAFailure) {
+    GltfBuilder model = test::TexturedBoxModel(true);
+    model.json["images"][0]["uri"] = "data:image/png;base64," + test::Base64({1, 2, 3, 4});
+    const ParseResult parsed = GltfImporter::ParseGltfText(model.Text());
+    ASSERT_TRUE(parsed) << parsed.Error();
+    EXPECT_EQ(parsed.Model().materials.at(0)->baseColorTexture, nullptr);
+    EXPECT_EQ(parsed.Model().warnings.size(), 1u);
+}
+
+TEST_F(GltfImporterTest, MainSceneIsTheFilesSceneElseTheFirst) {
+    GltfBuilder model = test::TwoSceneModel();
+    struct Case {
+        bool hasScene;
+        const char* root;
+        const char* child;
+    };
+    for (const Case& entry : {Case{true, "Second", "B"}, Case{false, "First", "A"}}) {
+        SCOPED_TRACE(entry.root);
+        if (!entry.hasScene) model.json.erase("scene");
+        const ParseResult parsed = GltfImporter::ParseGlb(model.Glb());
+        ASSERT_TRUE(parsed) << parsed.Error();
+        const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
+        EXPECT_EQ(imported.root->name, entry.root);
+        ASSERT_EQ(imported.root->ChildCount(), 1u);
+        EXPECT_EQ(imported.root->Child(0).name, entry.child);
+    }
+}
+
+TEST_F(GltfImporterTest, AnimatedBoxPutsEveryClipOnTheRootsAnimation) {
+    const ParseResult parsed = GltfImporter::ParseGlb(test::AnimatedBoxModel().Glb());
+    ASSERT_TRUE(parsed) << parsed.Error();
+    const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
+    ASSERT_NE(imported.animation, nullptr);
+    EXPECT_EQ(&imported.animation->Owner(), imported.root);
+    ASSERT_EQ(imported.clips.size(), 3u);
+    EXPECT_EQ(imported.clips[0]->name, "Move");
+    EXPECT_EQ(imported.clips[1]->name, "Turn");
+    EXPECT_EQ(imported.clips[2]->name, "Grow");
+    EXPECT_FLOAT_EQ(imported.clips[0]->Length(), 2.0f);
+    EXPECT_EQ(imported.animation->ClipCount(), 3u);
+    EXPECT_EQ(imported.animation->GetClip("Turn"), imported.clips[1]);
+
+    imported.clips[0]->SampleAnimation(*imported.root, 1.5f);
+    ExpectVector(imported.root->Child(0).transform.localPosition, {2, 2, 0});
+}
+
+TEST_F(GltfImporterTest, SharedSamplesImport) {
+    struct Sample {
+        const char* file;
+        std::size_t renderers;
+        glm::vec3 size;
+    };
+    const Sample samples[] = {
+        {"Box.glb", 1, {1, 1, 1}},
+        {"Box-embedded.gltf", 1, {1, 1, 1}},
+        {"BoxVertexColors.glb", 1, {1, 1, 1}},
+        {"TwoCubes.glb", 2, {6, 2, 2}},
+    };
+    for (const Sample& sample : samples) {
+        SCOPED_TRACE(sample.file);
+        const std::string path = std::string("../shared/samples/gltf/") + sample.file;
+        const std::vector<std::uint8_t> bytes = ReadBytes(path);
+        ASSERT_FALSE(bytes.empty()) << "missing " << path;
+        const bool text = std::string(sample.file).ends_with(".gltf");
+        const ParseResult parsed =
+            text ? GltfImporter::ParseGltfText(std::string(bytes.begin(), bytes.end())) : GltfImporter::ParseGlb(bytes);
+        ASSERT_TRUE(parsed) << parsed.Error();
+        const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
+        EXPECT_EQ(imported.root->GetComponentsInChildren<render::MeshRenderer>().size(), sample.renderers);
+        const auto bounds = render::CombinedBounds(*imported.root, IncludeInactive::No);
+        ASSERT_TRUE(bounds);
+        EXPECT_NEAR(bounds->Size().x, sample.size.x, 1e-5);
+        EXPECT_NEAR(bounds->Size().y, sample.size.y, 1e-5);
+        EXPECT_NEAR(bounds->Size().z, sample.size.z, 1e-5);
+    }
+}
+
+TEST_F(GltfImporterTest, ParsesOnAWorker) {
+    WorkerPool pool{1};
+    auto job = GltfImporter::ParseGlbAsync(test::AnimatedBoxModel().Glb(), pool);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!job.IsDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(job.IsDone());
+    const ParseResult parsed = job.Take();
+    ASSERT_TRUE(parsed) << parsed.Error();
+    EXPECT_EQ(parsed.Model().clips.size(), 3u);
+}
+
+// Each case breaks a good file in one way; every one must come back as a failure naming it.
+TEST_F(GltfImporterTest, MalformedFilesAreImportFailures) {
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::uint8_t>()> glb;  // or
+        std::function<std::string()> text;
+        const char* error;
+    };
+    auto edited = [](std::function<void(GltfBuilder&)> edit) {
+        return [edit] {
+            GltfBuilder model = test::BoxModel();
+            edit(model);
+            return model.Glb();
+        };
+    };
+    auto editedBytes = [](std::function<void(std::vector<std::uint8_t>&)> edit) {
+        return [edit] {
+            std::vector<std::uint8_t> bytes = test::BoxModel().Glb();
+            edit(bytes);
+            return bytes;
+        };
+    };
+    auto editedText = [](std::function<void(GltfBuilder&)> edit) {
+        return [edit] {
+            GltfBuilder model = test::BoxModel();
+            edit(model);
+            return model.Text();
+        };
+    };
+    const Case cases[] = {
+        {"empty", [] { return std::vector<std::uint8_t>{}; }, nullptr, "too short"},
+        {"truncated GLB", editedBytes([](auto& bytes) { bytes.resize(bytes.size() - 10); }), nullptr, "truncated"},
+        {"cut inside the header", editedBytes([](auto& bytes) { bytes.resize(10); }), nullptr, "too short"},
+        {"wrong magic", editedBytes([](auto& bytes) { bytes[0] = 'x'; }), nullptr, "not GLB"},
+        {"version 1", editedBytes([](auto& bytes) { Write32(bytes, 4, 1); }), nullptr, "version 1"},
+        {"JSON chunk longer than the file",
+         editedBytes([](auto& bytes) { Write32(bytes, 12, std::uint32_t(bytes.size())); }), nullptr, "runs past"},
+        {"JSON chunk shorter than its JSON",
+         editedBytes([](auto& bytes) { Write32(bytes, 12, 16); }), nullptr, ""},
+        {"binary chunk longer than the file", editedBytes([](auto& bytes) {
+             std::uint32_t jsonLength;
+             std::memcpy(&jsonLength, bytes.data() + 12, 4);
+             Write32(bytes, 20 + jsonLength, std::uint32_t(bytes.size()));
+         }),
+         nullptr, "runs past"},
+        {"first chunk not JSON", editedBytes([](auto& bytes) { Write32(bytes, 16, 0x004E4942); }), nullptr, "not JSON"},
+        {"JSON that does not parse", editedBytes([](auto& bytes) { bytes[20] = '['; }), nullptr, "does not parse"},
+        {"accessor out of its buffer view", edited([](auto& model) { model.json["accessors"][0]["count"] = 9; }),
+         nullptr, "Accessor 0 lies outside its buffer view"},
+        {"accessor offset past its buffer view",
+         edited([](auto& model) { model.json["accessors"][0]["byteOffset"] = 4; }), nullptr, "outside its buffer view"},
+        {"buffer view out of its buffer",
+         edited([](auto& model) { model.json["bufferViews"][0]["byteLength"] = 100000; }), nullptr,
+         "Buffer view 0 lies outside its buffer"},
+        {"buffer view of a missing buffer", edited([](auto& model) { model.json["bufferViews"][0]["buffer"] = 3; }),
+         nullptr, "does not exist"},
+        {"missing accessor", edited([](auto& model) { model.json["meshes"][0]["primitives"][0]["indices"] = 42; }),
+         nullptr, "ccessor"},
+        {"mesh that does not exist", edited([](auto& model) { model.json["nodes"][0]["mesh"] = 5; }), nullptr,
+         "names a mesh that does not exist"},
+        {"node with two parents", edited([](auto& model) {
+             model.Add("nodes", {{"name", "P"}, {"children", {0}}});
+             model.Add("nodes", {{"name", "Q"}, {"children", {0}}});
+         }),
+         nullptr, "more than one parent"},
+        {"node that is its own child", edited([](auto& model) { model.json["nodes"][0]["children"] = {0}; }), nullptr,
+         "more than one parent"},
+        {"scene root that is a child", edited([](auto& model) {
+             model.Add("nodes", {{"name", "P"}, {"children", {0}}});
+         }),
+         nullptr, "not a root"},
+        {"scene that does not exist", edited([](auto& model) { model.json["scene"] = 4; }), nullptr, ""},
+        {"sampler with fewer values than times", [] {
+             GltfBuilder model = test::AnimatedBoxModel();
+             model.json["accessors"][4]["count"] = 2;
+             return model.Glb();
+         },
+         nullptr, "differ in count"},
+        {"external buffer URI", nullptr,
+         editedText([](auto& model) {
+             model.json["buffers"] = {{{"byteLength", model.binary.size()}, {"uri", "box.bin"}}};
+         }),
+         "external file"},
+        {"external buffer URI in a GLB", edited([](auto& model) {
+             model.json["buffers"] = {{{"byteLength", model.binary.size()}, {"uri", "file:///etc/passwd"}}};
+         }),
+         nullptr, "external file"},
+        {"external image URI", nullptr,
+         editedText([](auto& model) { model.json["images"] = {{{"uri", "../texture.png"}}}; }), "external file"},
+        {"text that is no glTF", nullptr, [] { return std::string("[1, 2, 3]"); }, "does not parse"},
+        {"text cut short", nullptr, [] { return test::BoxModel().Text().substr(0, 100); }, "does not parse"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const ParseResult parsed = entry.glb ? GltfImporter::ParseGlb(entry.glb()) : GltfImporter::ParseGltfText(entry.text());
+        ASSERT_FALSE(parsed);
+        EXPECT_FALSE(parsed.Error().empty());
+        EXPECT_NE(parsed.Error().find(entry.error), std::string::npos) << parsed.Error();
+    }
+}
+
+TEST_F(GltfImporterTest, IndexPastTheVerticesIsRefused) {
+    GltfBuilder model = test::BoxModel();
+    // Point the second primitive at the first primitive's indices with only four positions.
+    model.json["accessors"][1]["count"] = 4;
+    const ParseResult parsed = GltfImporter::ParseGlb(model.Glb());
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.Error().find("index past its vertices"), std::string::npos) << parsed.Error();
+}
+
+}  // namespace
+}  // namespace engine::gltf
