@@ -95,3 +95,12 @@ void SignInWorld::Click(const std::string& path) {
 }
 
 }  // namespace signin_test
+
+namespace signin_test {
+
+void SignInWorld::StopCountdown() {
+    sync->StopRoutine(sync->countdown);
+    sync->countdown = {};
+}
+
+}  // namespace signin_test

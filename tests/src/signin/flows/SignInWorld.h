@@ -46,6 +46,8 @@ public:
     engine::ui::InputField& FieldAt(const std::string& path);
     std::string TextAt(const std::string& path);
     void Click(const std::string& path);
+    // Ends the countdown of the shown code, so a test sets the seconds left itself.
+    void StopCountdown();
 
     engine::ManualClock clock;
     engine::LogCapture log;
