@@ -19,7 +19,8 @@ namespace engine::gltf {
 
 class Animation;
 
-// What Instantiate built.
+// What Instantiate built. The pointers are for the caller's next steps in the same frame; keep
+// Handles beyond it.
 struct ImportedScene {
     // The main scene as one object under the given parent.
     SceneObject* root = nullptr;

@@ -312,3 +312,39 @@ TEST_F(GltfImporterTest, IndexPastTheVerticesIsRefused) {
 
 }  // namespace
 }  // namespace engine::gltf
+
+namespace engine::gltf {
+namespace {
+
+// Flipped bytes anywhere in a textured, animated GLB must give a model or a failure, never a
+// crash or a read outside the input (run under the sanitizer build to see the latter).
+TEST(GltfImporterCorruptionTest, CorruptedBytesNeverCrashTheParser) {
+    test::GltfBuilder model = test::AnimatedBoxModel();
+    const std::vector<std::uint8_t> png = test::TwoByTwoPng();
+    const int view = model.AddView(png.data(), png.size());
+    model.Add("images", {{"bufferView", view}, {"mimeType", "image/png"}});
+    model.Add("textures", {{"source", 0}});
+    model.json["materials"][0]["pbrMetallicRoughness"]["baseColorTexture"] = {{"index", 0}};
+    const std::vector<std::uint8_t> good = model.Glb();
+    ASSERT_TRUE(GltfImporter::ParseGlb(good));
+    std::uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::size_t failures = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::uint8_t> bytes = good;
+        const int flips = 1 + int(next() % 4);
+        for (int flip = 0; flip < flips; ++flip) {
+            const std::size_t at = next() % bytes.size();
+            // Digits in the JSON make the interesting damage: counts, offsets and indices.
+            bytes[at] = (next() % 2) ? std::uint8_t('0' + next() % 10) : std::uint8_t(next());
+        }
+        if (!GltfImporter::ParseGlb(bytes)) ++failures;
+    }
+    EXPECT_GT(failures, 0u);
+}
+
+}  // namespace
+}  // namespace engine::gltf

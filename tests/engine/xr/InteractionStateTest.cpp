@@ -45,6 +45,8 @@ protected:
                          (args.interactorObject.Get() == &hand ? "" : " (other hand)"));
     }
 
+    // Before the world: its destruction disables the interactables, which report it.
+    std::vector<std::string> events;
     ManualClock clock;
     World world{clock};
     SceneObject& wrapper = world.CreateObject("Wrapper");
@@ -53,7 +55,6 @@ protected:
     XRKnob* knob = nullptr;
     MeshOutline* outline = nullptr;
     XRGeneralGrabTransformer* transformer = nullptr;
-    std::vector<std::string> events;
 };
 
 TEST_F(InteractionStateTest, HoverAndSelectRaiseTheirEventsOnceEach) {
