@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tools/platform-sim/FileService.h"
+#include "tools/platform-sim/HubCatalog.h"
 #include "tools/platform-sim/ServiceRouter.h"
 
 namespace platformsim {
@@ -14,15 +15,19 @@ public:
     // has no stored file.
     static constexpr long NULL_URL_IMAGES_FROM = 990000000;
 
-    explicit HubService(FileService& files);
+    HubService(FileService& files, const HubCatalog& catalog);
 
     // Registers the hub routes on `router`.
     void Register(ServiceRouter& router);
 
 private:
     void ImageUrl(ServiceCall& call) const;
+    void Search(ServiceCall& call) const;
+    void Permissions(ServiceCall& call) const;
+    void DownloadUrl(ServiceCall& call) const;
 
     FileService& files;
+    const HubCatalog& catalog;
 };
 
 }  // namespace platformsim

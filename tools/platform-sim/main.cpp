@@ -24,6 +24,7 @@
 #include "tools/platform-sim/AdminService.h"
 #include "tools/platform-sim/DevicesPage.h"
 #include "tools/platform-sim/FileService.h"
+#include "tools/platform-sim/HubCatalog.h"
 #include "tools/platform-sim/HubService.h"
 #include "tools/platform-sim/ServiceRouter.h"
 #include "tools/platform-sim/SettingsWriter.h"
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
     DevicesPage::Register(router);
     FileService files(state.Data().folder);
     files.Register(router);
-    HubService hub(files);
+    HubCatalog catalog;
+    HubService hub(files, catalog);
     hub.Register(router);
 
     httplib::SSLServer server(certificates.files.serverCertificate.c_str(),
