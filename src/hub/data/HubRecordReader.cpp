@@ -1,0 +1,126 @@
+#include "src/hub/data/HubRecordReader.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+namespace HubRecordReader {
+namespace {
+
+constexpr std::size_t FIELD_KINDS = 5;
+constexpr std::size_t VALUE_KINDS = 7;
+
+// Rows: the field kinds; columns: String, Integer, Float, Bool, Null, Array, Object.
+// JSON null in a bool or int field is a value of the wrong type; in any other field it reads as
+// absent. Numbers and bools render into text fields, since the hub sends ids both ways.
+constexpr std::array<std::array<Rule, VALUE_KINDS>, FIELD_KINDS> TABLE = {{
+    /* Text   */ {Rule::Take, Rule::Render, Rule::Render, Rule::Render, Rule::Absent, Rule::Refuse, Rule::Refuse},
+    /* Bool   */ {Rule::Parse, Rule::Nonzero, Rule::Refuse, Rule::Take, Rule::Refuse, Rule::Refuse, Rule::Refuse},
+    /* Int    */ {Rule::Parse, Rule::Whole, Rule::Whole, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse},
+    /* List   */ {Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Absent, Rule::Take, Rule::Refuse},
+    /* Record */ {Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Absent, Rule::Refuse, Rule::Take},
+}};
+
+bool EqualsIgnoringCase(std::string_view left, std::string_view right) {
+    if (left.size() != right.size()) return false;
+    for (std::size_t index = 0; index < left.size(); ++index) {
+        if (std::tolower(static_cast<unsigned char>(left[index])) !=
+            std::tolower(static_cast<unsigned char>(right[index]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool InIntRange(long double value) {
+    return value >= std::numeric_limits<std::int32_t>::min() &&
+           value <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
+Rule RuleFor(FieldKind field, ValueKind value) {
+    return TABLE[static_cast<std::size_t>(field)][static_cast<std::size_t>(value)];
+}
+
+ValueKind KindOf(const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::string: return ValueKind::String;
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned: return ValueKind::Integer;
+        case nlohmann::json::value_t::number_float: return ValueKind::Float;
+        case nlohmann::json::value_t::boolean: return ValueKind::Bool;
+        case nlohmann::json::value_t::array: return ValueKind::Array;
+        case nlohmann::json::value_t::object: return ValueKind::Object;
+        default: return ValueKind::Null;
+    }
+}
+
+bool Convert(const nlohmann::json& value, TQHubData::Text& field) {
+    switch (RuleFor(FieldKind::Text, KindOf(value))) {
+        case Rule::Take: field = value.get_ref<const std::string&>(); return true;
+        case Rule::Render: field = value.dump(); return true;
+        case Rule::Absent: field.reset(); return true;
+        default: return false;
+    }
+}
+
+bool Convert(const nlohmann::json& value, bool& field) {
+    switch (RuleFor(FieldKind::Bool, KindOf(value))) {
+        case Rule::Take: field = value.get<bool>(); return true;
+        case Rule::Nonzero:
+            field = value.is_number_unsigned() ? value.get<std::uint64_t>() != 0
+                                               : value.get<std::int64_t>() != 0;
+            return true;
+        case Rule::Parse: {
+            const std::string& text = value.get_ref<const std::string&>();
+            if (EqualsIgnoringCase(text, "true")) field = true;
+            else if (EqualsIgnoringCase(text, "false")) field = false;
+            else return false;
+            return true;
+        }
+        default: return false;
+    }
+}
+
+bool Convert(const nlohmann::json& value, std::int32_t& field) {
+    switch (RuleFor(FieldKind::Int, KindOf(value))) {
+        case Rule::Whole: {
+            long double number = value.is_number_unsigned()
+                                     ? static_cast<long double>(value.get<std::uint64_t>())
+                                 : value.is_number_integer()
+                                     ? static_cast<long double>(value.get<std::int64_t>())
+                                     : static_cast<long double>(value.get<double>());
+            if (!std::isfinite(number) || std::floor(number) != number || !InIntRange(number)) {
+                return false;
+            }
+            field = static_cast<std::int32_t>(number);
+            return true;
+        }
+        case Rule::Parse: {
+            const std::string& text = value.get_ref<const std::string&>();
+            std::size_t start = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+            if (text.size() == start || text.size() > 11 ||
+                text.find_first_not_of("0123456789", start) != std::string::npos) {
+                return false;
+            }
+            long long number = std::stoll(text);
+            if (!InIntRange(number)) return false;
+            field = static_cast<std::int32_t>(number);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+const nlohmann::json* FindField(const nlohmann::json& object, std::string_view name) {
+    auto exact = object.find(name);
+    if (exact != object.end()) return &*exact;
+    for (auto entry = object.begin(); entry != object.end(); ++entry) {
+        if (EqualsIgnoringCase(entry.key(), name)) return &entry.value();
+    }
+    return nullptr;
+}
+
+}  // namespace HubRecordReader

@@ -1,0 +1,229 @@
+#pragma once
+
+#include "src/hub/data/TQHubData.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads hub answers into the records of TQHubData.
+//
+// A JSON key fills the field of exactly that name; when no key has the field's exact name, the
+// first key equal to it ignoring ASCII case does. Keys without a field are ignored; a missing key
+// leaves the field at its default. What converts into what is decided by one table
+// (HubRecordReader::Rule); anything the table refuses fails the whole read, except in the lenient
+// mode of the listings search, where the refused value is dropped (its field stays at its
+// default, a refused list element is left out) and the rest of the record is kept.
+namespace HubRecordReader {
+
+enum class ReadMode { Strict, Lenient };
+
+// The kinds of a record field and of a JSON value, the two axes of the conversion table.
+enum class FieldKind { Text, Bool, Int, List, Record };
+enum class ValueKind { String, Integer, Float, Bool, Null, Array, Object };
+
+// How a value of one kind goes into a field of one kind.
+enum class Rule {
+    Take,     // the value as it is (string into text, bool into bool, ...)
+    Render,   // its JSON text: 42 -> "42", true -> "true", 1.5 -> "1.5"
+    Parse,    // text into a bool ("true"/"false" in any case) or a whole decimal int in range
+    Nonzero,  // a number into a bool: 0 is false, anything else true (integers only)
+    Whole,    // a number into an int when it is whole and within 32 bits
+    Absent,   // JSON null: the field reads as absent
+    Refuse,   // the read fails (or, leniently, the value is dropped)
+};
+
+Rule RuleFor(FieldKind field, ValueKind value);
+ValueKind KindOf(const nlohmann::json& value);
+
+// One failed conversion: the key path and why.
+struct ReadError {
+    std::string path;
+    std::string message;
+};
+
+template <typename R>
+struct ReadResult {
+    std::optional<R> value;
+    std::string error;  // the first failure, empty on success
+    bool Succeeded() const { return value.has_value(); }
+};
+
+// The scalar conversions; false when the table refuses the value.
+bool Convert(const nlohmann::json& value, TQHubData::Text& field);
+bool Convert(const nlohmann::json& value, bool& field);
+bool Convert(const nlohmann::json& value, std::int32_t& field);
+
+// The value of `object` for `name`: the exact key, else the first key equal ignoring ASCII case.
+const nlohmann::json* FindField(const nlohmann::json& object, std::string_view name);
+
+namespace detail {
+
+struct Context {
+    ReadMode mode;
+    std::vector<ReadError>* errors;  // every refusal, strict reads stop at the first
+    std::string path;
+    bool failed = false;
+};
+
+template <typename R>
+bool ReadInto(const nlohmann::json& object, R& record, Context& context);
+
+inline bool Refuse(Context& context, const std::string& name, const char* message) {
+    context.errors->push_back({context.path + name, message});
+    if (context.mode == ReadMode::Strict) context.failed = true;
+    return context.mode == ReadMode::Lenient;
+}
+
+inline bool ReadValue(const nlohmann::json& value, TQHubData::Text& field, Context&) {
+    return Convert(value, field);
+}
+inline bool ReadValue(const nlohmann::json& value, bool& field, Context&) {
+    return Convert(value, field);
+}
+inline bool ReadValue(const nlohmann::json& value, std::int32_t& field, Context&) {
+    return Convert(value, field);
+}
+inline bool ReadValue(const nlohmann::json& value, std::string& field, Context&) {
+    TQHubData::Text text;
+    if (!Convert(value, text) || !text) return false;
+    field = std::move(*text);
+    return true;
+}
+
+template <typename T>
+bool ReadValue(const nlohmann::json& value, TQHubData::Nested<T>& field, Context& context);
+
+template <typename T>
+bool ReadValue(const nlohmann::json& value, T& field, Context& context) {
+    // A record as a list element: read in place.
+    if (RuleFor(FieldKind::Record, KindOf(value)) != Rule::Take) return false;
+    return ReadInto(value, field, context);
+}
+
+template <typename T>
+bool ReadValue(const nlohmann::json& value, TQHubData::Nested<T>& field, Context& context) {
+    Rule rule = RuleFor(FieldKind::Record, KindOf(value));
+    if (rule == Rule::Absent) {
+        field.reset();
+        return true;
+    }
+    if (rule != Rule::Take) return false;
+    auto record = std::make_shared<T>();
+    if (!ReadInto(value, *record, context)) return false;
+    field = std::move(record);
+    return true;
+}
+
+template <typename T>
+bool ReadValue(const nlohmann::json& value, TQHubData::List<T>& field, Context& context) {
+    Rule rule = RuleFor(FieldKind::List, KindOf(value));
+    if (rule == Rule::Absent) {
+        field.reset();
+        return true;
+    }
+    if (rule != Rule::Take) return false;
+    std::vector<T> elements;
+    elements.reserve(value.size());
+    std::string outer = context.path;
+    for (std::size_t index = 0; index < value.size(); ++index) {
+        T element{};
+        context.path = outer + "[" + std::to_string(index) + "].";
+        bool read = ReadValue(value[index], element, context);
+        context.path = outer;
+        if (context.failed) return false;
+        if (read) {
+            elements.push_back(std::move(element));
+        } else if (!Refuse(context, "[" + std::to_string(index) + "]", "list element of the wrong type")) {
+            return false;
+        }
+    }
+    field = std::move(elements);
+    return true;
+}
+
+struct FieldVisitor {
+    const nlohmann::json& object;
+    Context& context;
+
+    template <typename T>
+    void operator()(const char* name, T& field) {
+        if (context.failed) return;
+        const nlohmann::json* value = FindField(object, name);
+        if (value == nullptr) return;
+        std::string outer = context.path;
+        context.path = outer + name + ".";
+        T read{};
+        bool ok = ReadValue(*value, read, context);
+        context.path = outer;
+        if (context.failed) return;
+        if (ok) {
+            field = std::move(read);
+        } else {
+            Refuse(context, name, "value of the wrong type");
+        }
+    }
+};
+
+template <typename R>
+bool ReadInto(const nlohmann::json& object, R& record, Context& context) {
+    if (!object.is_object()) return false;
+    FieldVisitor visitor{object, context};
+    R::Visit(visitor, record);
+    return !context.failed;
+}
+
+}  // namespace detail
+
+// Reads one JSON object into a record. In the lenient mode every refusal is collected in
+// `errors` (when given) and the record is still returned; in the strict mode the first refusal
+// fails the read. A value that is not a JSON object fails in both modes.
+template <typename R>
+ReadResult<R> Read(const nlohmann::json& object, ReadMode mode = ReadMode::Strict,
+                   std::vector<ReadError>* errors = nullptr) {
+    std::vector<ReadError> local;
+    detail::Context context{mode, errors ? errors : &local, {}, false};
+    ReadResult<R> result;
+    if (!object.is_object()) {
+        result.error = "the value is not a JSON object";
+        return result;
+    }
+    R record{};
+    if (!detail::ReadInto(object, record, context)) {
+        const ReadError& first = context.errors->front();
+        result.error = "cannot read " + first.path + ": " + first.message;
+        return result;
+    }
+    result.value = std::move(record);
+    return result;
+}
+
+// Parses `text` and reads it as one record, strictly.
+template <typename R>
+ReadResult<R> ReadText(std::string_view text) {
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return {std::nullopt, "the answer is not JSON"};
+    return Read<R>(parsed);
+}
+
+// Parses `text` as a JSON array of records, strictly: any element that fails fails the read.
+template <typename R>
+ReadResult<std::vector<R>> ReadArrayText(std::string_view text) {
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return {std::nullopt, "the answer is not JSON"};
+    if (!parsed.is_array()) return {std::nullopt, "the answer is not a JSON array"};
+    std::vector<R> records;
+    records.reserve(parsed.size());
+    for (std::size_t index = 0; index < parsed.size(); ++index) {
+        ReadResult<R> element = Read<R>(parsed[index]);
+        if (!element.value) return {std::nullopt, "element " + std::to_string(index) + ": " + element.error};
+        records.push_back(std::move(*element.value));
+    }
+    return {std::move(records), {}};
+}
+
+}  // namespace HubRecordReader

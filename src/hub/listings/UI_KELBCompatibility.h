@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+#include <memory>
+
+namespace engine {
+class SceneObject;
+namespace ui {
+class Image;
+class Sprite;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+// The card's KELB badge: an icon and a hover tip saying whether the listing is compatible.
+class UI_KELBCompatibility : public engine::Component {
+public:
+    static constexpr const char* COMPATIBLE = "KELB Compatible";
+    static constexpr const char* INCOMPATIBLE = "KELB Incompatible";
+
+    engine::Handle<engine::ui::Image> icon;
+    std::shared_ptr<engine::ui::Sprite> compatibleSprite;
+    std::shared_ptr<engine::ui::Sprite> incompatibleSprite;
+    engine::Handle<engine::SceneObject> hoverTip;
+    engine::Handle<engine::ui::Text> compatibilityText;
+    bool isCompatible = false;
+
+    void SetCompatibility(bool compatible);
+    // The badge's pointer enter and exit actions.
+    void showTip();
+    void hideTip();
+};

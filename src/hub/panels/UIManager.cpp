@@ -1,0 +1,142 @@
+#include "src/hub/panels/UIManager.h"
+
+#include "src/hub/panels/MainCamera.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Prefabs.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+struct Box {
+    glm::vec3 min{std::numeric_limits<float>::max()};
+    glm::vec3 max{std::numeric_limits<float>::lowest()};
+    bool empty = true;
+    void Add(const glm::vec3& point) {
+        min = glm::min(min, point);
+        max = glm::max(max, point);
+        empty = false;
+    }
+};
+
+// Half the height of what the object and its descendants draw; without a drawn area, of the box
+// their positions span.
+float HalfHeightOf(engine::SceneObject& object) {
+    Box drawn;
+    Box positions;
+    std::function<void(engine::SceneObject&)> visit = [&](engine::SceneObject& current) {
+        positions.Add(current.transform.Position());
+        if (current.GetComponent<engine::ui::Graphic>() != nullptr) {
+            if (auto* rect = current.GetComponent<engine::ui::RectTransform>()) {
+                for (const glm::vec3& corner : rect->WorldCorners()) drawn.Add(corner);
+            }
+        }
+        for (engine::SceneObject* child : current.Children()) visit(*child);
+    };
+    visit(object);
+    const Box& box = (!drawn.empty && drawn.max.y > drawn.min.y) ? drawn : positions;
+    return (box.max.y - box.min.y) / 2.0f;
+}
+
+}  // namespace
+
+UIManager& UIManager::instance() {
+    if (UIManager* live = _instance.Get()) return *live;
+    engine::SceneObject& object = engine::World::Current().CreateObject("UIManager");
+    UIManager& manager = object.AddComponent<UIManager>();
+    _instance = &manager;
+    return manager;
+}
+
+void UIManager::Awake() { _instance = this; }
+
+void UIManager::OnDestroy() {
+    if (_instance.Get() == this) _instance.Reset();
+}
+
+engine::SceneObject* UIManager::FindLoadedPanel(const std::string& UIName) const {
+    engine::SceneObject* candidate = nullptr;
+    for (engine::ui::Canvas* canvas : GetWorld().FindAll<engine::ui::Canvas>(engine::IncludeInactive::Yes)) {
+        engine::SceneObject* parent = canvas->Owner().Parent();
+        if (parent != nullptr && parent->name == UIName) candidate = parent;
+    }
+    return candidate;
+}
+
+glm::vec3 UIManager::PlacePanel(glm::vec3 cameraPosition, glm::vec3 forward, float eyeHeight,
+                                float halfHeight) {
+    if (2.0f * halfHeight > eyeHeight) {
+        CameraHeightAdjuster = halfHeight < eyeHeight ? eyeHeight : halfHeight + 0.2f;
+    }
+    float height = std::max({CameraHeightAdjuster, cameraPosition.y + forward.y, MINIMUM_PANEL_HEIGHT});
+    return {cameraPosition.x + forward.x, height, cameraPosition.z + forward.z};
+}
+
+engine::Task<engine::Handle<engine::SceneObject>> UIManager::LaunchUI(std::string UIName,
+                                                                      bool createMultiple) {
+    engine::Handle<UIManager> self(this);
+    engine::Handle<engine::SceneObject> panel;
+    auto registered = activeUI.find(UIName);
+    if (registered != activeUI.end() && !createMultiple) panel = registered->second;
+    if (!panel) {
+        engine::SceneObject* candidate = FindLoadedPanel(UIName);
+        std::string templateName = "Prefabs/" + UIName;
+        if ((candidate == nullptr || createMultiple) && engine::Prefabs::Has(templateName)) {
+            candidate = engine::Prefabs::Instantiate(GetWorld(), templateName);
+        }
+        panel = candidate;
+    }
+    if (!panel) {
+        engine::log::Error("can't create ORVEL UI...");
+        co_return engine::Handle<engine::SceneObject>();
+    }
+    launchedUI = panel;
+    panel->SetActive(true);
+
+    while (MainCamera::Current() == nullptr) {
+        co_await engine::WaitForRealMilliseconds{25};
+    }
+    if (!self || !panel) co_return engine::Handle<engine::SceneObject>();
+    MainCamera& camera = *MainCamera::Current();
+    TrackingOrigin* origin = camera.Origin();
+    if (origin == nullptr) throw std::runtime_error("the main camera has no tracking origin");
+    if (panel->ChildCount() == 0) throw std::runtime_error("the panel " + UIName + " has no first child");
+
+    engine::Transform& head = camera.GetTransform();
+    float eyeHeight = origin->GetTransform().Owner().transform.InverseTransformPoint(head.Position()).y;
+    glm::vec3 forward = head.Forward();
+    glm::vec3 place = PlacePanel(head.Position(), forward, eyeHeight, HalfHeightOf(panel->Child(0)));
+    panel->transform.SetPosition(place);
+    float yaw = std::atan2(forward.x, forward.z);
+    panel->transform.SetRotation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));
+
+    // A dead entry is replaced; a live one stays, so only the first window of a name is kept.
+    engine::Handle<engine::SceneObject>& entry = activeUI[UIName];
+    if (!entry) entry = panel;
+    co_return panel;
+}
+
+void UIManager::CloseUI(const std::string& UIName) {
+    auto found = activeUI.find(UIName);
+    if (found == activeUI.end() || !found->second) return;
+    found->second->SetActive(false);
+}
+
+void UIManager::CloseUI(engine::SceneObject* UI) {
+    if (UI != nullptr) UI->SetActive(false);
+}
+
+void UIManager::DestroyUI(engine::SceneObject* UI) {
+    if (UI != nullptr) GetWorld().Destroy(*UI);
+}

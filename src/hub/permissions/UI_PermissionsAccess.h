@@ -1,0 +1,47 @@
+#pragma once
+
+#include "src/hub/data/TQHubData.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+class SceneObject;
+namespace ui {
+class Image;
+class Sprite;
+}  // namespace ui
+}  // namespace engine
+
+// A card's access badge: a key for a listing the user may open, a lock otherwise, with its hover
+// tip; a click fetches the asset's permissions for the browser's permissions table.
+class UI_PermissionsAccess : public engine::Component {
+public:
+    // Fills the browser's permissions table from an answer; set by the table when it exists.
+    static inline std::function<void(engine::SceneObject& table, const TQHubData::TQPermission&)>
+        populateTable;
+
+    engine::Handle<engine::ui::Image> icon;
+    std::shared_ptr<engine::ui::Sprite> keySprite;
+    std::shared_ptr<engine::ui::Sprite> lockSprite;
+    engine::Handle<engine::SceneObject> hoverTipAccess;
+    engine::Handle<engine::SceneObject> hoverTipNoAccess;
+    bool hasAccess = false;
+    engine::Handle<engine::SceneObject> hoverTipToShow;
+
+    // Chooses icon and tip for the listing and makes the badge's click open its permissions.
+    void SetAccess(const TQHubData::TQListing& l);
+    void showTip();
+    void hideTip();
+    // The asset-permissions request; on success PopulatePermissionTable.
+    engine::Routine GetPermissionTable(std::string assetId, std::string groupId);
+    static void PopulatePermissionTable(const TQHubData::TQPermission& p);
+
+protected:
+    void Start() override;
+};

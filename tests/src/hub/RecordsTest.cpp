@@ -1,0 +1,144 @@
+#include "src/hub/data/HubRecordReader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using HubRecordReader::FieldKind;
+using HubRecordReader::ReadMode;
+using HubRecordReader::Rule;
+using HubRecordReader::ValueKind;
+using nlohmann::json;
+using namespace TQHubData;
+
+// One table of what converts: a field kind, a JSON value, and what the field holds after.
+TEST(HubRecordsTest, ConversionTableDecidesEveryScalarConversion) {
+    struct Case {
+        const char* value;
+        FieldKind field;
+        bool converts;
+        std::string expected;  // text form of the field after a successful conversion
+    };
+    const std::vector<Case> cases = {
+        {R"("abc")", FieldKind::Text, true, "abc"},
+        {R"("")", FieldKind::Text, true, ""},
+        {"null", FieldKind::Text, true, "<absent>"},
+        {"42", FieldKind::Text, true, "42"},
+        {"1.5", FieldKind::Text, true, "1.5"},
+        {"true", FieldKind::Text, true, "true"},
+        {"[1]", FieldKind::Text, false, ""},
+        {R"({"a":1})", FieldKind::Text, false, ""},
+        {"true", FieldKind::Bool, true, "1"},
+        {R"("FALSE")", FieldKind::Bool, true, "0"},
+        {R"("yes")", FieldKind::Bool, false, ""},
+        {"0", FieldKind::Bool, true, "0"},
+        {"7", FieldKind::Bool, true, "1"},
+        {"0.5", FieldKind::Bool, false, ""},
+        {"null", FieldKind::Bool, false, ""},
+        {"12", FieldKind::Int, true, "12"},
+        {"-3", FieldKind::Int, true, "-3"},
+        {"4.0", FieldKind::Int, true, "4"},
+        {"4.5", FieldKind::Int, false, ""},
+        {R"("4011")", FieldKind::Int, true, "4011"},
+        {R"("12abc")", FieldKind::Int, false, ""},
+        {"2147483648", FieldKind::Int, false, ""},
+        {"-2147483648", FieldKind::Int, true, "-2147483648"},
+        {"null", FieldKind::Int, false, ""},
+        {"true", FieldKind::Int, false, ""},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(std::string(entry.value) + " into kind " + std::to_string(static_cast<int>(entry.field)));
+        json value = json::parse(entry.value);
+        bool converted = false;
+        std::string shown;
+        if (entry.field == FieldKind::Text) {
+            Text field = "before";
+            converted = HubRecordReader::Convert(value, field);
+            shown = field ? *field : "<absent>";
+        } else if (entry.field == FieldKind::Bool) {
+            bool field = false;
+            converted = HubRecordReader::Convert(value, field);
+            shown = field ? "1" : "0";
+        } else {
+            std::int32_t field = 0;
+            converted = HubRecordReader::Convert(value, field);
+            shown = std::to_string(field);
+        }
+        EXPECT_EQ(converted, entry.converts);
+        if (entry.converts) EXPECT_EQ(shown, entry.expected);
+    }
+    // Lists and records: null is absent, their own JSON kind is read, everything else refused.
+    EXPECT_EQ(HubRecordReader::RuleFor(FieldKind::List, ValueKind::Null), Rule::Absent);
+    EXPECT_EQ(HubRecordReader::RuleFor(FieldKind::List, ValueKind::Object), Rule::Refuse);
+    EXPECT_EQ(HubRecordReader::RuleFor(FieldKind::Record, ValueKind::Array), Rule::Refuse);
+}
+
+TEST(HubRecordsTest, ExactKeyWinsOverCaseVariantsAndUnknownKeysAreIgnored) {
+    json answer = {{"NAME", "shouted"}, {"name", "exact"}, {"ICON", "77"}, {"unknownKey", 1},
+                   {"IsUnlocked", true}};
+    auto read = HubRecordReader::Read<TQListing>(answer);
+    ASSERT_TRUE(read.Succeeded()) << read.error;
+    EXPECT_EQ(read.value->name, "exact");
+    EXPECT_EQ(read.value->icon, "77");
+    EXPECT_TRUE(read.value->isUnlocked);
+}
+
+TEST(HubRecordsTest, AbsentNullAndEmptyStayApart) {
+    auto read = HubRecordReader::Read<TQListing>(
+        json{{"certifiedBy", ""}, {"authorizedBy", nullptr}, {"tags", nullptr}, {"packages", json::array()}});
+    ASSERT_TRUE(read.Succeeded());
+    EXPECT_EQ(read.value->certifiedBy, std::optional<std::string>(""));
+    EXPECT_FALSE(read.value->authorizedBy.has_value());
+    EXPECT_FALSE(read.value->versionLabel.has_value());
+    EXPECT_FALSE(read.value->tags.has_value());
+    ASSERT_TRUE(read.value->packages.has_value());
+    EXPECT_TRUE(read.value->packages->empty());
+}
+
+TEST(HubRecordsTest, StrictReadFailsWholeAndLenientReadDropsOnlyTheBadValue) {
+    json listing = {{"name", "Pump"}, {"isRemix", "maybe"}, {"tags", {"a", json::object(), "b"}},
+                    {"assetStateRules", {{"chipState", "sandbox"}, {"filledDots", "x"}}}};
+    EXPECT_FALSE(HubRecordReader::Read<TQListing>(listing).Succeeded());
+
+    std::vector<HubRecordReader::ReadError> errors;
+    auto lenient = HubRecordReader::Read<TQListing>(listing, ReadMode::Lenient, &errors);
+    ASSERT_TRUE(lenient.Succeeded());
+    EXPECT_EQ(lenient.value->name, "Pump");
+    EXPECT_FALSE(lenient.value->isRemix);
+    EXPECT_EQ(lenient.value->tags, (std::vector<std::string>{"a", "b"}));
+    ASSERT_TRUE(lenient.value->assetStateRules);
+    EXPECT_EQ(lenient.value->assetStateRules->chipState, "sandbox");
+    EXPECT_EQ(lenient.value->assetStateRules->filledDots, 0);
+    EXPECT_EQ(errors.size(), 3u);
+}
+
+TEST(HubRecordsTest, ThreadWithNullHierarchyLevelFailsTheWholeThreadsAnswer) {
+    auto good = HubRecordReader::ReadArrayText<TQVersion>(
+        R"([{"majorVersion":"1","threads":[{"assetVersionId":"v1","hierarchyLevel":2,"versionLabel":"1.0"}]}])");
+    ASSERT_TRUE(good.Succeeded()) << good.error;
+    EXPECT_EQ((*good.value)[0].threads->at(0).hierarchyLevel, 2);
+    auto bad = HubRecordReader::ReadArrayText<TQVersion>(
+        R"([{"majorVersion":"1","threads":[{"assetVersionId":"v1","hierarchyLevel":null}]}])");
+    EXPECT_FALSE(bad.Succeeded());
+    EXPECT_FALSE(HubRecordReader::ReadText<TQDetails>("[1,2]").Succeeded());
+    EXPECT_FALSE(HubRecordReader::ReadText<TQDetails>("{not json").Succeeded());
+}
+
+TEST(HubRecordsTest, NestedDetailsAndPermissionsRead) {
+    auto details = HubRecordReader::ReadText<TQDetails>(
+        R"({"listingId":"L1","originalDetails":{"listingId":"L0","name":"First"},"audience_desc":1,
+            "distributions":[{"appPackageName":"com.acme.app"}]})");
+    ASSERT_TRUE(details.Succeeded()) << details.error;
+    ASSERT_TRUE(details.value->originalDetails);
+    EXPECT_EQ(details.value->originalDetails->name, "First");
+    EXPECT_EQ(details.value->distributions->at(0).appPackageName, "com.acme.app");
+    auto permission = HubRecordReader::ReadText<TQPermission>(
+        R"({"userAccessRights":[{"audience":"Members","rights":[{"right":"View"},{"right":"Download"}]}],
+            "contactInformation":{"firstName":"Ada"},"releaseCountries":[{"countryId":1,"countryCode":"GB"}]})");
+    ASSERT_TRUE(permission.Succeeded()) << permission.error;
+    EXPECT_EQ(permission.value->userAccessRights->at(0).rights->size(), 2u);
+    EXPECT_EQ(permission.value->contactInformation->firstName, "Ada");
+    EXPECT_EQ(permission.value->releaseCountries->at(0).countryCode, "GB");
+}
+
+}  // namespace
