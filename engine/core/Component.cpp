@@ -29,8 +29,8 @@ void Component::SetEnabled(bool value) {
 }
 
 RoutineId Component::StartRoutine(Routine routine) {
-    // Like a disabled component, one that is not yet live cannot own a running routine.
-    if (!live) return {};
+    // A routine needs an enabled component on an active object; Awake may start one already.
+    if (!enabled || destroyed || destroyPending || !owner || !owner->ActiveInHierarchy()) return {};
     return GetWorld().GetScheduler().Start(std::move(routine), this);
 }
 

@@ -1,5 +1,6 @@
 #include "src/app/AppScenes.h"
 
+#include "src/hub/HubPrefabs.h"
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 #include "src/signin/SignInScene.h"
 
@@ -32,6 +33,7 @@ void RegisterTemplates() {
 
 void RegisterAppScenes(engine::World& world) {
     RegisterTemplates();
+    RegisterHubPrefabs();
     world.RegisterScene(SIGN_IN_SCENE, "Scene_SignIn", BuildSignInScene);
     world.RegisterScene(SHARED_SCENE, "Scene_Vistrium", BuildSharedScene);
 }

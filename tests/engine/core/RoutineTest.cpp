@@ -272,6 +272,22 @@ TEST_F(RoutineTest, ARoutineMayStopItselfAndOthersOfItsOwner) {
     EXPECT_EQ(world.GetScheduler().Count(), 0u);
 }
 
+TEST_F(RoutineTest, AwakeMayStartARoutine) {
+    struct Starter : Component {
+        int steps = 0;
+        Routine Count() {
+            for (;;) {
+                ++steps;
+                co_await NextFrame{};
+            }
+        }
+        void Awake() override { StartRoutine(Count()); }
+    };
+    auto& starter = world.CreateObject("Starter").AddComponent<Starter>();
+    Frames(2);
+    EXPECT_EQ(starter.steps, 3);
+}
+
 TEST_F(RoutineTest, DisabledComponentCannotStartARoutine) {
     host.SetEnabled(false);
     bool ran = false;
