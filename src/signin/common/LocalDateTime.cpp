@@ -107,6 +107,8 @@ std::optional<engine::WallTime> Parse(std::string_view text) {
     if (position != text.size()) return std::nullopt;
     year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
                         std::chrono::day{static_cast<unsigned>(*day)}};
+    // The clock counts nanoseconds in 64 bits: years far outside its range cannot be kept.
+    if (*year < 1900 || *year > 2200) return std::nullopt;
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
     auto local = sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second} + fraction;
     engine::WallTime time;

@@ -15,7 +15,8 @@ enum class Fraction { Omit, WhenNotZero };
 // The text of `time`; with Fraction::WhenNotZero, fractional seconds (up to seven digits,
 // trailing zeros dropped) follow the seconds when there are any.
 std::string Format(const engine::WallTime& time, Fraction fraction = Fraction::Omit);
-// Reads "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)"; none for anything else.
+// Reads "YYYY-MM-DDTHH:MM:SS[.fraction](Z|+HH:MM|-HH:MM)" for the years 1900 to 2200; none for
+// anything else.
 std::optional<engine::WallTime> Parse(std::string_view text);
 // `time` moved by whole seconds, keeping its offset.
 engine::WallTime AddSeconds(const engine::WallTime& time, long long seconds);

@@ -55,7 +55,8 @@ TEST(LocalDateTimeTest, ReadsBackToTheSameInstantAndComparesToTheSecond) {
     EXPECT_EQ(LocalDateTime::Format(later, LocalDateTime::Fraction::WhenNotZero),
               "2025-03-04T23:15:02.25+05:30");
     for (const char* bad : {"", "3/4/2025 11:15:02 PM", "2025-03-04T23:15:02", "2025-02-30T00:00:00Z",
-                            "2025-03-04T23:15:02+05:30x", "2025-03-04T24:00:00Z"}) {
+                            "2025-03-04T23:15:02+05:30x", "2025-03-04T24:00:00Z",
+                            "2999-01-01T00:00:00Z"}) {
         EXPECT_FALSE(LocalDateTime::Parse(bad)) << bad;
     }
 }
