@@ -161,7 +161,8 @@ TEST_F(SignInFlowTest, ASecondCodeRequestSupersedesTheFirst) {
     simulator.ClearRequests();
     int secondsBefore = headset.sync->expirationSeconds;
     double start = headset.world->Time().time;
-    ASSERT_TRUE(headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) >= 3; }, 0.1));
+    // Frames of 0.125 s add up to whole seconds exactly, so the countdown keeps pace.
+    ASSERT_TRUE(headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) >= 3; }, 0.125));
     double elapsed = headset.world->Time().time - start;
     // One countdown (one step a second) and one poll chain (a poll each 5 s at most).
     EXPECT_NEAR(secondsBefore - headset.sync->expirationSeconds, elapsed, 1.5);
