@@ -30,10 +30,40 @@ constexpr std::uint32_t GLB_CHUNK_JSON = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t GLB_CHUNK_BIN = 0x004E4942;   // "BIN\0"
 // Deeper node trees are refused: scene walkers elsewhere in the engine recurse per level.
 constexpr std::size_t MAX_NODE_DEPTH = 1024;
+// What a model may take in memory once read: accessors can be shared by many primitives, so a
+// small file could otherwise ask for far more than its own size.
+constexpr std::uint64_t MAX_MODEL_BYTES = 1ull << 30;
 
 std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
     return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
            (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+}
+
+// The pixel size a PNG or JPEG declares in its header, to account for its decoded size before
+// decoding; none for anything else (which the decoder refuses anyway).
+std::optional<std::pair<std::uint64_t, std::uint64_t>> DeclaredImageSize(std::span<const std::uint8_t> bytes) {
+    auto big16 = [&](std::size_t at) { return std::uint64_t(bytes[at]) << 8 | bytes[at + 1]; };
+    static constexpr std::uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= 24 && std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin())) {
+        return std::make_pair(big16(16) << 16 | big16(18), big16(20) << 16 | big16(22));
+    }
+    if (bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
+        // Walk the JPEG's segments up to its start-of-frame marker.
+        std::size_t at = 2;
+        while (at + 9 < bytes.size()) {
+            if (bytes[at] != 0xFF) return std::nullopt;
+            const std::uint8_t marker = bytes[at + 1];
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                return std::make_pair(big16(at + 7), big16(at + 5));
+            }
+            at += 2 + big16(at + 2);
+        }
+    }
+    return std::nullopt;
 }
 
 bool IsDataUri(const std::string& uri) { return uri.rfind("data:", 0) == 0; }
@@ -210,6 +240,13 @@ private:
         return false;
     }
 
+    // Accounts for `bytes` more of the model in memory; false (failing) past the limit.
+    bool Spend(std::uint64_t bytes) {
+        if (bytes > MAX_MODEL_BYTES || bytes > MAX_MODEL_BYTES - spent) return Fail("The model is too large to load.");
+        spent += bytes;
+        return true;
+    }
+
     static bool InRange(int index, std::size_t size) { return index >= 0 && std::size_t(index) < size; }
 
     // Locates an accessor's elements, checking every index, offset, stride and count first.
@@ -232,7 +269,7 @@ private:
         const std::size_t elementSize = std::size_t(componentSize) * std::size_t(components);
         if (accessor.bufferView < 0) {
             // No view: the elements are zeros. Refuse absurd counts, which would only cost memory.
-            if (accessor.count > (std::size_t(1) << 26)) return Fail(name + " is too large.");
+            if (accessor.count > (std::size_t(1) << 20)) return Fail(name + " is too large.");
             return true;
         }
         if (!InRange(accessor.bufferView, source.bufferViews.size())) {
@@ -280,6 +317,12 @@ private:
                 }
             }
         }
+        if (const auto size = DeclaredImageSize(bytes)) {
+            if (size->first > MAX_MODEL_BYTES || size->second > MAX_MODEL_BYTES ||
+                !Spend(size->first * size->second * 4)) {
+                return nullptr;
+            }
+        }
         if (!bytes.empty()) texture = av::Texture::Decode(bytes);
         if (!texture) model->warnings.push_back("Image " + std::to_string(index) + " does not decode.");
         textures.emplace(index, texture);
@@ -306,6 +349,7 @@ private:
                         return Fail("Texture " + std::to_string(textureIndex) + " names an image that does not exist.");
                     }
                     material->baseColorTexture = Image(imageIndex);
+                    if (!error.empty()) return false;  // its decoded size is past the limit
                 }
             }
             model->materials.push_back(std::move(material));
@@ -313,7 +357,33 @@ private:
         return true;
     }
 
+    // The memory the meshes will take, from the accessors' counts alone, before anything is read.
+    bool SpendOnMeshes() {
+        auto count = [&](int accessor) -> std::uint64_t {
+            return InRange(accessor, source.accessors.size()) ? source.accessors[std::size_t(accessor)].count : 0;
+        };
+        for (const tinygltf::Mesh& mesh : source.meshes) {
+            for (const tinygltf::Primitive& primitive : mesh.primitives) {
+                std::uint64_t vertices = 0;
+                std::uint64_t vertexBytes = 0;
+                for (const auto& [attribute, accessor] : primitive.attributes) {
+                    if (attribute == "POSITION") vertices = count(accessor);
+                    if (attribute == "POSITION" || attribute == "NORMAL" || attribute == "TEXCOORD_0" ||
+                        attribute == "COLOR_0") {
+                        vertexBytes += 16;
+                    }
+                }
+                // Up to three list indices per strip or fan index, four bytes each.
+                const std::uint64_t indices = primitive.indices >= 0 ? count(primitive.indices) : vertices;
+                if (vertices > MAX_MODEL_BYTES || indices > MAX_MODEL_BYTES) return Spend(MAX_MODEL_BYTES + 1);
+                if (!Spend(vertices * vertexBytes + indices * 12)) return false;
+            }
+        }
+        return true;
+    }
+
     bool ConvertMeshes() {
+        if (!SpendOnMeshes()) return false;
         for (std::size_t index = 0; index < source.meshes.size(); ++index) {
             if (!ConvertMesh(index)) return false;
         }
@@ -345,6 +415,7 @@ private:
             if (vertexCount > std::numeric_limits<std::uint32_t>::max() - firstVertex) {
                 return Fail(name + " has too many vertices.");
             }
+
             for (std::size_t vertex = 0; vertex < vertexCount; ++vertex) {
                 const glm::vec3 value{positions.Vector(vertex, glm::vec4(0.0f))};
                 if (!std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z)) {
@@ -383,6 +454,7 @@ private:
                     view.componentType == TINYGLTF_COMPONENT_TYPE_SHORT) {
                     return Fail(name + ": indices are not unsigned integers.");
                 }
+
                 indices.reserve(view.count);
                 for (std::size_t element = 0; element < view.count; ++element) {
                     const double value = view.Component(element, 0);
@@ -589,6 +661,7 @@ private:
                 if (output.components != (rotation ? 4 : 3)) return Fail(name + ": key values have the wrong type.");
                 const std::size_t perKey = channel.channel.interpolation == Interpolation::CubicSpline ? 3 : 1;
                 if (output.count != input.count * perKey) return Fail(name + ": key times and values differ in count.");
+                if (!Spend(std::uint64_t(input.count) * 4 + std::uint64_t(output.count) * 16)) return false;
                 float previous = -std::numeric_limits<float>::infinity();
                 for (std::size_t key = 0; key < input.count; ++key) {
                     const auto time = static_cast<float>(input.Component(key, 0));
@@ -614,6 +687,7 @@ private:
     ParsedModel* model = nullptr;
     std::vector<int> parents;
     std::map<int, std::shared_ptr<av::Texture>> textures;
+    std::uint64_t spent = 0;
     std::string error;
 };
 

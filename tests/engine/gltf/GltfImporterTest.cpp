@@ -301,6 +301,30 @@ TEST_F(GltfImporterTest, MalformedFilesAreImportFailures) {
     }
 }
 
+TEST_F(GltfImporterTest, SmallFileThatWouldFillTheMemoryIsRefused) {
+    // One accessor of 100,000 positions shared by 2,000 primitives: 1.2 MB of file, gigabytes read.
+    GltfBuilder model;
+    const int positions = model.AddFloats(std::vector<float>(300000, 0.0f), "VEC3");
+    nlohmann::json primitives = nlohmann::json::array();
+    for (int primitive = 0; primitive < 2000; ++primitive) primitives.push_back({{"attributes", {{"POSITION", positions}}}});
+    model.Add("meshes", {{"primitives", primitives}});
+    model.Add("nodes", {{"mesh", 0}});
+    const ParseResult parsed = GltfImporter::ParseGlb(model.Glb());
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.Error().find("too large"), std::string::npos) << parsed.Error();
+}
+
+TEST_F(GltfImporterTest, ImageThatWouldDecodeTooLargeIsRefusedBeforeDecoding) {
+    GltfBuilder model = test::TexturedBoxModel(true);
+    std::vector<std::uint8_t> png = test::TwoByTwoPng();
+    // Declare 65535 x 65535 pixels in the header: 16 GiB once decoded.
+    for (std::size_t at : {16u, 20u}) png[at] = 0, png[at + 1] = 0, png[at + 2] = 0xFF, png[at + 3] = 0xFF;
+    model.json["images"][0]["uri"] = "data:image/png;base64," + test::Base64(png);
+    const ParseResult parsed = GltfImporter::ParseGltfText(model.Text());
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.Error().find("too large"), std::string::npos) << parsed.Error();
+}
+
 TEST_F(GltfImporterTest, IndexPastTheVerticesIsRefused) {
     GltfBuilder model = test::BoxModel();
     // Point the second primitive at the first primitive's indices with only four positions.
