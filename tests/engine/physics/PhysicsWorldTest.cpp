@@ -138,6 +138,14 @@ TEST_F(PhysicsWorldTest, MeshColliderTakesTheFiltersMeshAndIsHitOnItsFrontFaces)
     }
 }
 
+TEST_F(PhysicsWorldTest, RayFromInsideABoxDoesNotHitIt) {
+    Box("Around", {0, 0, 0});
+    SceneObject& ahead = Box("Ahead", {0, 0, 5});
+    const auto hit = physics.Raycast({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object.Get(), &ahead);
+}
+
 TEST_F(PhysicsWorldTest, TriggersCanBeLeftOut) {
     SceneObject& trigger = Box("Trigger", {0, 0, 5});
     trigger.GetComponent<BoxCollider>()->isTrigger = true;
