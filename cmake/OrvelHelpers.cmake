@@ -31,9 +31,11 @@ function(orvel_test)
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
+  # A list passed as one property value must keep its separators escaped.
+  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
   gtest_discover_tests(${ARG_NAME}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}"
+    PROPERTIES LABELS "${labels}"
     ENVIRONMENT "ORVEL_BUILD_DIR=${PROJECT_BINARY_DIR};ORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -129,7 +129,16 @@ Routine ScenarioRunner::Perform(const ScenarioStep& step) {
             1);
     } else if (command == "wait-log") {
         std::string wanted = arguments[0];
-        co_await wait([this, wanted] { return log.Contains(wanted); }, 1);
+        // The runner's own "Scenario line" notes name the text too; they don't count.
+        co_await wait(
+            [this, wanted] {
+                for (const LogEntry& entry : log.Entries()) {
+                    if (entry.message.starts_with("Scenario line ")) continue;
+                    if (entry.message.find(wanted) != std::string::npos) return true;
+                }
+                return false;
+            },
+            1);
     } else if (command == "wait-scene") {
         std::string scene = arguments[0];
         co_await wait(

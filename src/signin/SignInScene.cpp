@@ -7,6 +7,7 @@
 #include "src/signin/authentication/ORVELLoadScene.h"
 #include "src/signin/authentication/ORVELNumpad.h"
 #include "src/signin/authentication/ORVELSyncDevice.h"
+#include "src/signin/launcher/TQXRLaunchFromWeb.h"
 
 #include "engine/av/Texture.h"
 #include "engine/core/Prefabs.h"
@@ -178,6 +179,7 @@ void BuildSignInScene(World& world) {
     world.CreateObject("EventSystem", &root).AddComponent<engine::ui::EventSystem>();
     auto& sync = root.AddComponent<ORVELSyncDevice>();
     auto& manager = root.AddComponent<ORVELDeviceManager>();
+    root.AddComponent<TQXRLaunchFromWeb>();
     manager.deviceType = ORVELDeviceManager::DeviceType::Desktop;
     manager.authenticationUI = &root;
     BuildRig(world, manager);

@@ -107,6 +107,7 @@ TEST_F(ScenarioRunnerTest, FailsOnATimeoutOrSomethingItCannotDo) {
     };
     const std::vector<Case> cases = {
         {"wait-text Goodbye 2\n", "still waiting after 2"},
+        {"wait-log \"never logged\" 1\n", "still waiting after 1"},
         {"click Canvas/Nowhere\n", "no active object at \"Canvas/Nowhere\""},
         {"click Canvas/Label\n", "nothing to click there"},
         {"expect-text Canvas/Label Hello\n", "it shows \"Welcome\""},
