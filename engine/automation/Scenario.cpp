@@ -15,6 +15,7 @@ const std::map<std::string, CommandShape, std::less<>>& Commands() {
     static const std::map<std::string, CommandShape, std::less<>> commands = {
         {"wait-object", {1, 2, "wait-object PATH [SECONDS]   until an active object has that path"}},
         {"wait-gone", {1, 2, "wait-gone PATH [SECONDS]     until no active object has that path"}},
+        {"wait-count", {2, 3, "wait-count PATH N [SECONDS]  until N active objects have that path"}},
         {"wait-text", {1, 2, "wait-text TEXT [SECONDS]     until an active text shows TEXT"}},
         {"wait-log", {1, 2, "wait-log TEXT [SECONDS]      until a log line contains TEXT"}},
         {"wait-scene", {1, 2, "wait-scene NAME [SECONDS]    until the scene NAME (or build index) is loaded"}},

@@ -114,6 +114,26 @@ Routine ScenarioRunner::Perform(const ScenarioStep& step) {
     } else if (command == "wait-gone") {
         std::string path = arguments[0];
         co_await wait([&world, path] { return world.Find(path) == nullptr; }, 1);
+    } else if (command == "wait-count") {
+        std::string path = arguments[0];
+        auto wanted = NumberOf(arguments[1]);
+        if (!wanted) {
+            Fail(step, "say how many objects");
+            co_return;
+        }
+        std::size_t count = static_cast<std::size_t>(*wanted);
+        std::string suffix = "/" + path;
+        co_await wait(
+            [&world, path, suffix, count] {
+                std::size_t found = 0;
+                world.VisitObjects([&](SceneObject& object) {
+                    if (!object.ActiveInHierarchy()) return;
+                    std::string full = object.Path();
+                    if (full == path || full.ends_with(suffix)) ++found;
+                });
+                return found == count;
+            },
+            2);
     } else if (command == "wait-text") {
         std::string wanted = arguments[0];
         co_await wait(

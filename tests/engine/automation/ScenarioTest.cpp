@@ -84,6 +84,7 @@ protected:
 
 TEST_F(ScenarioRunnerTest, DrivesControlsAndReadsTheScreen) {
     EXPECT_EQ(Run("wait-text Welcome 1\n"
+                  "wait-count Canvas/Ok 1 1\n"
                   "click Canvas/Ok\n"
                   "type Canvas/Field acme.test\n"
                   "expect-text Canvas/Field acme.test\n"
@@ -107,6 +108,7 @@ TEST_F(ScenarioRunnerTest, FailsOnATimeoutOrSomethingItCannotDo) {
     };
     const std::vector<Case> cases = {
         {"wait-text Goodbye 2\n", "still waiting after 2"},
+        {"wait-count Canvas/Ok 2 1\n", "still waiting after 1"},
         {"wait-log \"never logged\" 1\n", "still waiting after 1"},
         {"click Canvas/Nowhere\n", "no active object at \"Canvas/Nowhere\""},
         {"click Canvas/Label\n", "nothing to click there"},

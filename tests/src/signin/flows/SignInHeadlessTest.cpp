@@ -1,6 +1,7 @@
 // The whole sign-in through the headless app: a headset process driven by a scenario against
 // the local platform, and the same headset started again on the same data folder and keyring.
 
+#include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
 
 #include "engine/net/HttpClient.h"
@@ -28,70 +29,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_support::ReadFile;
 
-// One orvel3d process on a scenario; its standard output and log go to files in `folder`.
-class HeadsetProcess {
+// One orvel3d process on a scenario against the simulator; output and log beside its settings.
+class HeadsetProcess : public test_support::HeadsetProcess {
 public:
     HeadsetProcess(const test_support::PlatformSim& simulator, const std::string& name,
                    const std::string& scenario, const std::string& handoffCode = {})
-        : folder(std::filesystem::path(simulator.settingsPath()).parent_path()),
-          outputPath(folder + "/" + name + ".out"), logPath(folder + "/" + name + ".log") {
-        std::string scenarioPath = folder + "/" + name + ".scenario";
-        std::ofstream(scenarioPath) << scenario;
-        std::string settings = "ORVEL_SETTINGS=" + simulator.settingsPath();
-        std::string extra = "ORVEL_EXTRA_handoffCode=" + handoffCode;
-        child = ::fork();
-        if (child == 0) {
-            int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, 1);
-            ::dup2(log, 2);
-            ::unsetenv("ORVEL_LOG_QUIET");
-            ::unsetenv("ORVEL_EXTRA_handoffCode");
-            ::putenv(settings.data());
-            if (!handoffCode.empty()) ::putenv(extra.data());
-            ::execl(ORVEL_APP_PATH, ORVEL_APP_PATH, "--headless", "--frame-rate", "120", "--scenario",
-                    scenarioPath.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~HeadsetProcess() {
-        if (child > 0 && !exitCode) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, nullptr, 0);
-        }
-    }
-
-    // Waits for the process to end, calling `whileRunning` meanwhile; its exit code, or -1 when
-    // the watchdog stopped it.
-    int Wait(const std::function<void()>& whileRunning = {}, std::chrono::seconds timeout = 60s) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(child, &status, WNOHANG) == child) {
-                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return *exitCode;
-            }
-            if (whileRunning) whileRunning();
-            std::this_thread::sleep_for(50ms);
-        }
-        return -1;
-    }
-
-    std::string Log() const { return ReadFile(logPath); }
-    std::string Output() const { return ReadFile(outputPath); }
-
-    std::string folder;
-    std::string outputPath;
-    std::string logPath;
-    pid_t child = -1;
-    std::optional<int> exitCode;
+        : test_support::HeadsetProcess(
+              simulator.settingsPath(),
+              std::filesystem::path(simulator.settingsPath()).parent_path().string(), name, scenario,
+              handoffCode.empty() ? std::map<std::string, std::string>{}
+                                  : std::map<std::string, std::string>{{"handoffCode", handoffCode}}) {}
 };
 
 const char* TYPE_ACME_TEST =

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace test_support {
+
+// One orvel3d process running a scenario headless, with its standard output and log in files
+// beside the scenario. The destructor kills a process that is still running.
+class HeadsetProcess {
+public:
+    // Starts orvel3d on `scenario` with the settings file `settingsPath`; `extras` become its
+    // launch extras (ORVEL_EXTRA_<name>). Files go to `folder`, named after `name`.
+    HeadsetProcess(const std::string& settingsPath, const std::string& folder, const std::string& name,
+                   const std::string& scenario, const std::map<std::string, std::string>& extras = {});
+    ~HeadsetProcess();
+    HeadsetProcess(const HeadsetProcess&) = delete;
+    HeadsetProcess& operator=(const HeadsetProcess&) = delete;
+
+    // Waits for the process to end, calling `whileRunning` every 50 ms meanwhile; its exit code,
+    // or -1 when `timeout` passed first.
+    int Wait(const std::function<void()>& whileRunning = {},
+             std::chrono::seconds timeout = std::chrono::seconds(60));
+
+    std::string Log() const;
+    std::string Output() const;
+    pid_t Pid() const { return child; }
+
+    std::string outputPath;
+    std::string logPath;
+
+private:
+    pid_t child = -1;
+    std::optional<int> exitCode;
+};
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace test_support
