@@ -57,9 +57,11 @@ public:
         settings.user = server.User();
         settings.password = server.Password();
         settings.subjectPrefix = prefix;
-        settings.heartbeatSeconds = 0.05;
-        settings.presenceTimeoutSeconds = 0.5;
-        settings.requestTimeoutSeconds = 2.0;
+        // Short enough to keep the suite quick, long enough that a loaded machine (the whole
+        // suite runs in parallel) does not miss a heartbeat or a JetStream answer.
+        settings.heartbeatSeconds = 0.1;
+        settings.presenceTimeoutSeconds = 1.5;
+        settings.requestTimeoutSeconds = 5.0;
         return settings;
     }
     RoomClient::ConnectionFactory Factory() override {
