@@ -142,7 +142,7 @@ const nlohmann::json* HubCatalog::Find(const std::string& listingId) const {
 std::optional<nlohmann::json> HubCatalog::Permissions(const std::string& assetId) const {
     for (const nlohmann::json& listing : listings) {
         if (listing["assetId"] != assetId) continue;
-        return nlohmann::json{
+        nlohmann::json permissions = nlohmann::json{
             {"permissionId", "PM-" + assetId},
             {"userCreatorName", "Ada Lindqvist"},
             {"groupCreatorName", listing["groupName"]},
@@ -158,6 +158,17 @@ std::optional<nlohmann::json> HubCatalog::Permissions(const std::string& assetId
                 {{"audience", "Members"}, {"rights", nlohmann::json::array({{{"right", "View"}}, {{"right", "Download"}}})}},
             })},
         };
+        // Controlled listings carry the markings that "cui" environments show.
+        if (listing["classification"] == "cui - basic") {
+            permissions["dataRight"] = {{"title", "Government Purpose Rights"}, {"type", "GPR"}};
+            permissions["creativeCommons"] = "BY 4.0";
+            permissions["markings"] = nlohmann::json::array(
+                {{{"type", "Limited Dissemination"}, {"title", "FEDCON"}, {"description", "Federal employees and contractors"}}});
+            permissions["releaseCountries"] = nlohmann::json::array(
+                {{{"countryId", 1}, {"countryCode", "GBR"}, {"countryName", "United Kingdom"}},
+                 {{"countryId", 2}, {"countryCode", "CAN"}, {"countryName", "Canada"}}});
+        }
+        return permissions;
     }
     return std::nullopt;
 }

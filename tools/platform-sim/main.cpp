@@ -25,6 +25,7 @@
 #include "tools/platform-sim/DevicesPage.h"
 #include "tools/platform-sim/FileService.h"
 #include "tools/platform-sim/HubCatalog.h"
+#include "tools/platform-sim/HubDetailsService.h"
 #include "tools/platform-sim/HubService.h"
 #include "tools/platform-sim/ServiceRouter.h"
 #include "tools/platform-sim/SettingsWriter.h"
@@ -166,6 +167,8 @@ int main(int argc, char** argv) {
     HubCatalog catalog;
     HubService hub(files, catalog);
     hub.Register(router);
+    HubDetailsService details(catalog);
+    details.Register(router);
 
     httplib::SSLServer server(certificates.files.serverCertificate.c_str(),
                               certificates.files.serverKey.c_str());
