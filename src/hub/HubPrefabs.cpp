@@ -1,5 +1,7 @@
 #include "src/hub/HubPrefabs.h"
 
+#include "src/hub/details/DetailsPrefab.h"
+#include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/images/UI_ImageLoader.h"
 #include "src/hub/listings/HubSprites.h"
 #include "src/hub/listings/UI_CardType.h"
@@ -8,11 +10,14 @@
 #include "src/hub/listings/UI_KELBCompatibility.h"
 #include "src/hub/panels/UIElement.h"
 #include "src/hub/panels/UI_ORVEL_Error.h"
+#include "src/hub/permissions/PermissionTablePrefab.h"
+#include "src/hub/permissions/UI_PermissionPopulate.h"
 #include "src/hub/permissions/UI_PermissionsAccess.h"
 #include "src/hub/permissions/UI_PermissionsHoverAccess.h"
 #include "src/hub/permissions/UI_PermissionsLabel.h"
 #include "src/hub/versions/UI_DTDropdown.h"
 #include "src/hub/versions/UI_VersionDropdown.h"
+#include "src/media/MediaPrefabs.h"
 
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
@@ -312,11 +317,16 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
     Label(world, "Text", &overlay, "Loading...", {400.0f, 60.0f});
     browser.LoadingOverlay = &overlay;
 
-    browser.Details1 = &Node(world, "Details1", &canvasObject, {780.0f, 900.0f}, {-400.0f, 0.0f});
-    browser.Details2 = &Node(world, "Details2", &canvasObject, {780.0f, 900.0f}, {400.0f, 0.0f});
+    BuildDetailsPage(world, canvasObject, browser);
     SceneObject& permissions = Node(world, "PermissionsTable", &canvasObject, {1200.0f, 800.0f});
     Node(world, "Background", &permissions, {1200.0f, 800.0f}).AddComponent<ui::Image>();
-    Node(world, "Table", &permissions, {1160.0f, 760.0f});
+    UI_PermissionPopulate& table = BuildPermissionTable(world, "Table", &permissions, {1160.0f, 760.0f});
+    engine::Handle<SceneObject> permissionsHandle(&permissions);
+    PushButton(world, "CloseButton", &table.Owner(), "Close", {420.0f, -330.0f})
+        .onClick.AddListener([permissionsHandle] {
+            if (!permissionsHandle) return;
+            for (SceneObject* child : permissionsHandle->Children()) child->SetActive(false);
+        }, ui::ListenerKind::Persistent);
     permissions.FindChild("Background")->SetActive(false);
     permissions.FindChild("Table")->SetActive(false);
     browser.PermissionsTable = &permissions;
@@ -359,6 +369,15 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
 }  // namespace
 
 void RegisterHubPrefabs() {
+    RegisterMediaPrefabs();
+    // The seams the browser and the permission views leave for the details page and the table.
+    UI_HubListings_V2::openDetails = [](UI_HubListings_V2::Listing listing) {
+        return UI_HubDetails_V2::GetHubDetails(std::move(listing), true);
+    };
+    UI_PermissionsAccess::populateTable = [](SceneObject& table, const TQHubData::TQPermission& p) {
+        if (auto* populate = table.GetComponentInChildren<UI_PermissionPopulate>()) populate->PopulateTable(p, "");
+    };
+    UI_PermissionsHoverAccess::profilePictureSource = UI_PermissionPopulate::UserPicture;
     engine::Prefabs::Register("Prefabs/UI_ORVEL_Hub", BuildHub);
     engine::Prefabs::Register("Prefabs/UI_HubCard", BuildCard);
 }

@@ -1,0 +1,1 @@
+#include "src/hub/details/UI_DetailsLeft.h"

@@ -1,0 +1,1 @@
+#include "src/media/ImageToggle.h"
