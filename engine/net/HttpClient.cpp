@@ -1,5 +1,7 @@
 #include "engine/net/HttpClient.h"
 
+#include "engine/core/AsciiText.h"
+
 #include "engine/core/Log.h"
 #include "engine/net/HttpOperationState.h"
 #include "engine/net/Url.h"
@@ -22,18 +24,6 @@ namespace {
 
 constexpr int MAX_REDIRECTS = 10;
 constexpr const char* SYSTEM_CA_BUNDLE = "/etc/ssl/certs/ca-certificates.crt";
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), AsciiLower);
-    return result;
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right) {
-    return left.size() == right.size() && AsciiLowered(left) == AsciiLowered(right);
-}
 
 bool IsTokenCharacter(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
@@ -342,7 +332,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         auto next = std::make_shared<ActiveSettings>();
         next->allowPlainHttpToLoopback = given.allowPlainHttpToLoopback;
         for (const auto& [host, port] : given.loopbackHosts) {
-            next->loopbackHosts[AsciiLowered(host)] = port;
+            next->loopbackHosts[ToLowerAscii(host)] = port;
         }
         bool ok = true;
         if (!given.caFile.empty()) {
@@ -657,7 +647,7 @@ HttpOperation HttpClient::Send(HttpRequest request) {
     if (!url) {
         // Other schemes ("file:", "ftp:") are not this client's to serve.
         bool httpScheme = request.url.find("://") != std::string::npos &&
-                          (AsciiLowered(request.url.substr(0, 5)) == "http:" || AsciiLowered(request.url.substr(0, 6)) == "https:");
+                          (ToLowerAscii(request.url.substr(0, 5)) == "http:" || ToLowerAscii(request.url.substr(0, 6)) == "https:");
         return refuse(httpScheme ? http_error::INVALID_ADDRESS : http_error::UNSAFE_ADDRESS);
     }
     if (!settings->IsAllowed(*url)) {

@@ -1,22 +1,10 @@
 #include "engine/net/HttpResponse.h"
 
+#include "engine/core/AsciiText.h"
+
 namespace engine::net {
 
 namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (AsciiLower(left[i]) != AsciiLower(right[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view StandardReasonPhrase(long status) {
     switch (status) {

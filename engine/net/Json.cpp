@@ -1,5 +1,7 @@
 #include "engine/net/Json.h"
 
+#include "engine/core/AsciiText.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -7,20 +9,6 @@
 namespace engine::net {
 
 namespace {
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringAsciiCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (AsciiLower(left[i]) != AsciiLower(right[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 template <typename JsonType>
 std::optional<JsonType> Parse(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "engine/net/Url.h"
 
+#include "engine/core/AsciiText.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -10,14 +12,6 @@ namespace {
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLowered(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), AsciiLower);
-    return result;
-}
 
 bool IsUnreserved(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 
@@ -144,7 +138,7 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
     if (schemeEnd == std::string_view::npos) {
         return std::nullopt;
     }
-    result.scheme = AsciiLowered(url.substr(0, schemeEnd));
+    result.scheme = ToLowerAscii(url.substr(0, schemeEnd));
     if (result.scheme != "http" && result.scheme != "https") {
         return std::nullopt;
     }
@@ -167,7 +161,7 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
         if (!IsPlausibleIpv6(literal)) {
             return std::nullopt;
         }
-        result.host = AsciiLowered(literal);
+        result.host = ToLowerAscii(literal);
         std::string_view after = authority.substr(close + 1);
         if (!after.empty()) {
             if (after.front() != ':') {
@@ -186,7 +180,7 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
         if (!IsValidHostName(host)) {
             return std::nullopt;
         }
-        result.host = AsciiLowered(host);
+        result.host = ToLowerAscii(host);
     }
 
     if (hasPort) {
@@ -220,7 +214,7 @@ std::optional<std::string> HostOf(std::string_view url) {
 }
 
 bool IsLoopbackHost(std::string_view host) {
-    std::string lowered = AsciiLowered(host);
+    std::string lowered = ToLowerAscii(host);
     if (lowered == "localhost" || lowered == "::1" || lowered == "0:0:0:0:0:0:0:1") {
         return true;
     }

@@ -1,5 +1,7 @@
 #include "engine/platform/Settings.h"
 
+#include "engine/core/AsciiText.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -59,13 +61,6 @@ std::filesystem::path ResolvePath(const std::string& text,
         if (path.is_relative()) path = baseFolder / path;
     }
     return path.lexically_normal();
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char character) {
-        return static_cast<char>(std::tolower(character));
-    });
-    return text;
 }
 
 std::filesystem::path DefaultResourcesFolder() {
@@ -213,7 +208,7 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
                     reader.Fail("http.loopbackHosts." + host,
                                 "a port from 1 to 65535 under a host name");
                 } else {
-                    http.loopbackHosts.insert_or_assign(Lower(host), port.get<int>());
+                    http.loopbackHosts.insert_or_assign(ToLowerAscii(host), port.get<int>());
                 }
             }
         }
@@ -241,7 +236,7 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
                 if (!domain.is_string() || domain.get<std::string>().empty()) {
                     reader.Fail("handoff.trustedDomains", "an array of domains");
                 } else {
-                    trustedHandoffDomains.push_back(Lower(domain.get<std::string>()));
+                    trustedHandoffDomains.push_back(ToLowerAscii(domain.get<std::string>()));
                 }
             }
         }

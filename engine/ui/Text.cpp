@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "engine/core/AsciiText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -16,13 +18,6 @@ constexpr std::array<std::string_view, 36> KNOWN_TAGS = {
     "nobr", "noparse", "page", "pos", "rotate", "s", "size", "smallcaps", "space", "sprite",
     "strikethrough", "style", "sub", "sup", "u", "uppercase", "voffset"};
 
-std::string Lower(std::string_view value) {
-    std::string lower(value);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return lower;
-}
-
 // The length of the tag that starts at `start` ('<'), or 0 when none starts there.
 std::size_t TagLength(std::string_view value, std::size_t start) {
     std::size_t close = value.find('>', start + 1);
@@ -32,7 +27,7 @@ std::size_t TagLength(std::string_view value, std::size_t start) {
     if (!inside.empty() && inside.front() == '/') inside.remove_prefix(1);
     if (inside.empty()) return 0;
     if (inside.front() == '#') return close - start + 1;  // a colour written as <#ff0000>
-    std::string name = Lower(inside.substr(0, inside.find_first_of("= ")));
+    std::string name = ToLowerAscii(inside.substr(0, inside.find_first_of("= ")));
     if (std::find(KNOWN_TAGS.begin(), KNOWN_TAGS.end(), name) == KNOWN_TAGS.end()) return 0;
     return close - start + 1;
 }
@@ -45,7 +40,7 @@ std::string Text::StripTags(std::string_view value) {
     for (std::size_t index = 0; index < value.size();) {
         if (value[index] == '<') {
             if (std::size_t length = TagLength(value, index)) {
-                if (Lower(value.substr(index, length)) == "<br>") plain += '\n';
+                if (ToLowerAscii(value.substr(index, length)) == "<br>") plain += '\n';
                 index += length;
                 continue;
             }

@@ -1,5 +1,7 @@
 #include "src/hub/data/HubRecordReader.h"
 
+#include "engine/core/AsciiText.h"
+
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -21,17 +23,6 @@ constexpr std::array<std::array<Rule, VALUE_KINDS>, FIELD_KINDS> TABLE = {{
     /* List   */ {Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Absent, Rule::Take, Rule::Refuse},
     /* Record */ {Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Absent, Rule::Refuse, Rule::Take},
 }};
-
-bool EqualsIgnoringCase(std::string_view left, std::string_view right) {
-    if (left.size() != right.size()) return false;
-    for (std::size_t index = 0; index < left.size(); ++index) {
-        if (std::tolower(static_cast<unsigned char>(left[index])) !=
-            std::tolower(static_cast<unsigned char>(right[index]))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool InIntRange(long double value) {
     return value >= std::numeric_limits<std::int32_t>::min() &&
@@ -75,8 +66,8 @@ bool Convert(const nlohmann::json& value, bool& field) {
             return true;
         case Rule::Parse: {
             const std::string& text = value.get_ref<const std::string&>();
-            if (EqualsIgnoringCase(text, "true")) field = true;
-            else if (EqualsIgnoringCase(text, "false")) field = false;
+            if (engine::EqualsIgnoringAsciiCase(text, "true")) field = true;
+            else if (engine::EqualsIgnoringAsciiCase(text, "false")) field = false;
             else return false;
             return true;
         }
@@ -118,7 +109,7 @@ const nlohmann::json* FindField(const nlohmann::json& object, std::string_view n
     auto exact = object.find(name);
     if (exact != object.end()) return &*exact;
     for (auto entry = object.begin(); entry != object.end(); ++entry) {
-        if (EqualsIgnoringCase(entry.key(), name)) return &entry.value();
+        if (engine::EqualsIgnoringAsciiCase(entry.key(), name)) return &entry.value();
     }
     return nullptr;
 }

@@ -1,12 +1,12 @@
 #include "src/hub/listings/UI_CardTypeSprites.h"
 
+#include "engine/core/AsciiText.h"
+
 #include <algorithm>
 #include <cctype>
 
 std::string UI_CardTypeSprites::SpriteNameFor(std::string_view appType) {
-    std::string key(appType);
-    std::transform(key.begin(), key.end(), key.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
+    std::string key = engine::ToLowerAscii(appType);
     if (key == "xlsx") return "UI_ListingType_ExcelDocument_1";
     if (key == "docx" || key == "txt" || key == "dot" || key == "csv") return "UI_ListingType_WordDocument_1";
     if (key == "pdf") return "UI_ListingType_PDFDocument_1";

@@ -1,7 +1,7 @@
 #include "src/signin/authentication/ORVELKeyboard.h"
 
 #include "src/signin/authentication/ORVELSyncDevice.h"
-#include "src/signin/common/AsciiCase.h"
+#include "engine/core/AsciiText.h"
 #include "src/signin/common/Utf8Text.h"
 
 #include "engine/core/Prefabs.h"
@@ -81,7 +81,7 @@ void ORVELKeyboard::SetLabelsCase(bool upper) {
     if (!keyboardCharacters) return;
     for (auto* label : keyboardCharacters->GetComponentsInChildren<engine::ui::Text>(
              engine::IncludeInactive::Yes)) {
-        label->text = upper ? AsciiCase::ToUpper(label->text) : AsciiCase::ToLower(label->text);
+        label->text = upper ? engine::ToUpperAscii(label->text) : engine::ToLowerAscii(label->text);
     }
 }
 
@@ -104,7 +104,7 @@ void ORVELKeyboard::ShiftPress() {
 }
 
 std::string ORVELKeyboard::DomainOf(const std::string& typed) {
-    std::string lowered = AsciiCase::ToLower(typed);
+    std::string lowered = engine::ToLowerAscii(typed);
     auto dot = lowered.find('.');
     std::string first = lowered.substr(0, dot);
     auto settings = engine::platform::Settings::Current();
@@ -113,7 +113,7 @@ std::string ORVELKeyboard::DomainOf(const std::string& typed) {
                                        settings->ServiceLabel("hub")};
     for (const auto& name : ServiceNames()) labels.push_back(settings->ServiceLabel(name));
     bool isService = std::any_of(labels.begin(), labels.end(), [&](const std::string& label) {
-        return AsciiCase::ToLower(label) == first;
+        return engine::ToLowerAscii(label) == first;
     });
     if (!isService) return lowered;
     return dot == std::string::npos ? std::string{} : lowered.substr(dot + 1);
@@ -140,12 +140,12 @@ void ORVELKeyboard::URLList() {
     ORVELSyncDevice* sync = ORVELSyncDevice::instance.Get();
     if (!sync || !savedURL || savedURLPrefab.empty()) return;
     const std::string devicesLabel =
-        AsciiCase::ToLower(engine::platform::Settings::Current()->ServiceLabel("devices"));
+        engine::ToLowerAscii(engine::platform::Settings::Current()->ServiceLabel("devices"));
     engine::Handle<ORVELKeyboard> self = this;
     for (const auto& entry : sync->urlCache.Entries()) {
         // A devices address is not a domain to sign in to; a domain that merely contains the
         // label is.
-        std::string firstLabel = AsciiCase::ToLower(entry.key.substr(0, entry.key.find('.')));
+        std::string firstLabel = engine::ToLowerAscii(entry.key.substr(0, entry.key.find('.')));
         if (firstLabel == devicesLabel) continue;
         engine::SceneObject* copy =
             engine::Prefabs::Instantiate(GetWorld(), savedURLPrefab, savedURL->Parent());

@@ -23,7 +23,7 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
 
-#include "src/signin/common/AsciiCase.h"
+#include "engine/core/AsciiText.h"
 
 #include <cstdio>
 
@@ -123,7 +123,7 @@ void ORVELSyncDevice::ShowSync() {
 }
 
 void ORVELSyncDevice::SetOutlineColor(const std::string& type) {
-    std::string name = AsciiCase::ToLower(type);
+    std::string name = engine::ToLowerAscii(type);
     const Color32* chosen = nullptr;
     if (name == "default") chosen = &defaultColor;
     else if (name == "selected") chosen = &selectedColor;

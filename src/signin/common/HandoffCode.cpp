@@ -1,6 +1,6 @@
 #include "src/signin/common/HandoffCode.h"
 
-#include "src/signin/common/AsciiCase.h"
+#include "engine/core/AsciiText.h"
 
 #include "engine/net/Url.h"
 
@@ -15,10 +15,10 @@ std::optional<HandoffCode> HandoffCode::Read(std::string_view text,
     std::string_view code = rest.substr(0, rest.find(':'));
     if (!engine::net::IsValidHostName(domain)) return std::nullopt;
     if (!trustedDomains.empty()) {
-        std::string lowered = AsciiCase::ToLower(domain);
+        std::string lowered = engine::ToLowerAscii(domain);
         bool trusted = std::any_of(trustedDomains.begin(), trustedDomains.end(),
                                    [&](const std::string& entry) {
-                                       return AsciiCase::ToLower(entry) == lowered;
+                                       return engine::ToLowerAscii(entry) == lowered;
                                    });
         if (!trusted) return std::nullopt;
     }
