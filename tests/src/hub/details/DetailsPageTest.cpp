@@ -21,6 +21,7 @@
 #include "src/media/UI_ImageCarousel.h"
 #include "src/media/UI_ImageViewer.h"
 #include "src/media/UI_VideoPlayer.h"
+#include "src/signin/connection/Communications.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Settings.h"
@@ -35,14 +36,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 
 namespace {
 
 using engine::SceneObject;
 using test_harness::HeadsetHarness;
 using test_harness::SharedSimulator;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 std::string Plain(const engine::Handle<engine::ui::Text>& text) { return text ? text->PlainText() : "<none>"; }
 bool Active(const engine::SceneObject* object) { return object != nullptr && object->ActiveInHierarchy(); }
@@ -395,6 +406,100 @@ TEST_F(DetailsPageTest, AFailedDetailsRequestFromACardShowsTheErrorPanel) {
     EXPECT_EQ(error->Button_Close->GetComponentInChildren<engine::ui::Text>()->text, "Try Again");
     EXPECT_TRUE(error->Button_Relaunch->ActiveSelf());
     EXPECT_FALSE(Active(UI_HubListings_V2::instance->Details1));
+}
+
+// What every process of this machine shows of itself right now: its command line, and whether
+// its environment holds `variable`.
+struct ProcessView {
+    std::string commandLine;
+    std::string environment;
+};
+
+std::vector<ProcessView> Processes() {
+    std::vector<ProcessView> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        ProcessView view{ReadFile(entry.path() / "cmdline"), ReadFile(entry.path() / "environ")};
+        std::replace(view.commandLine.begin(), view.commandLine.end(), '\0', ' ');
+        found.push_back(std::move(view));
+    }
+    return found;
+}
+
+TEST_F(DetailsPageTest, LaunchHandsTheUserToASecondHeadsetThroughItsEnvironment) {
+    // A second headset of its own: its own data folder, no keyring, a scenario that waits for its
+    // welcome screen and writes the scene down.
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+    nlohmann::json settings = nlohmann::json::parse(ReadFile(simulator.settingsPath()));
+    settings["dataFolder"] = (folder / "second-data").string();
+    settings["launcher"]["registry"] = (folder / "second-data" / "apps").string();
+    std::filesystem::path secondSettings = folder / "second-settings.json";
+    std::ofstream(secondSettings) << settings.dump();
+    std::filesystem::permissions(secondSettings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::path dump = folder / "second-welcome.json";
+    std::filesystem::remove(dump);
+    std::filesystem::path scenario = folder / "second.scenario";
+    std::ofstream(scenario) << "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
+                               "expect-text SignIn/Canvas_Welcome/ProfileName \"Ada Lindqvist\"\n"
+                               "expect-active SignIn/Canvas_PIN no\n"
+                               "expect-active SignIn/Canvas_Sync no\n"
+                               "dump " << dump.string() << "\n"
+                               "quit\n";
+    // env(1) is no shell: the program and its arguments are fixed, the code travels in the
+    // environment the launcher gives it.
+    nlohmann::json program = {"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "ORVEL_SETTINGS=" + secondSettings.string(),
+                              ORVEL_APP_PATH, "--headless", "--frame-rate", "120", "--scenario", scenario.string()};
+    std::ofstream(registry / "com.acme.hubapp.json") << nlohmann::json{{"program", program}}.dump();
+
+    Open("L-1005");
+    ASSERT_EQ(Right().LaunchLabel()->text, "Launch");
+    simulator.ClearRequests();
+    headset.Log().Clear();
+    ASSERT_TRUE(Right().detailsLaunchButton->Click());
+
+    std::set<std::string> commandLines;
+    std::string secondEnvironment;
+    ASSERT_TRUE(headset.RunUntil(
+        [&] {
+            for (const ProcessView& process : Processes()) {
+                commandLines.insert(process.commandLine);
+                if (process.commandLine.find(scenario.string()) != std::string::npos &&
+                    process.commandLine.rfind(ORVEL_APP_PATH, 0) == 0) {
+                    secondEnvironment = process.environment;
+                }
+            }
+            return std::filesystem::exists(dump);
+        },
+        std::chrono::seconds(60)));
+
+    // One handoff start for the listing's asset, with the bearer token; the second headset
+    // completed it with the code.
+    std::string code;
+    int starts = 0;
+    for (const auto& request : simulator.Requests()) {
+        if (request["path"] == "/orvel2-api/device/handoff/start") {
+            ++starts;
+            EXPECT_EQ(request["query"], "appId=A-1005");
+            EXPECT_EQ(request["headers"]["Authorization"], "Bearer " + Communications::Connection::AccessToken);
+        }
+        if (request["path"] == "/orvel2-api/device/handoff/complete") {
+            code = nlohmann::json::parse(request.value("body", "{}"), nullptr, false).value("code", "");
+        }
+    }
+    EXPECT_EQ(starts, 1);
+    ASSERT_GE(code.size(), 8u);
+    auto scene = nlohmann::json::parse(ReadFile(dump), nullptr, false);
+    EXPECT_NE(scene.dump().find("Ada Lindqvist"), std::string::npos);
+
+    EXPECT_NE(secondEnvironment.find(std::string("ORVEL_EXTRA_handoffCode=acme.test:") + code + '\0'), std::string::npos);
+    for (const std::string& commandLine : commandLines) {
+        EXPECT_EQ(commandLine.find(code), std::string::npos) << "a command line shows the code";
+    }
+    for (const auto& entry : headset.Log().Entries()) {
+        EXPECT_EQ(entry.message.find(code), std::string::npos) << "the log shows the code";
+    }
 }
 
 }  // namespace
