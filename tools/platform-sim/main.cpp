@@ -27,6 +27,8 @@
 #include "tools/platform-sim/HubCatalog.h"
 #include "tools/platform-sim/HubDetailsService.h"
 #include "tools/platform-sim/HubService.h"
+#include "tools/platform-sim/ModelFileService.h"
+#include "tools/platform-sim/ModelFiles.h"
 #include "tools/platform-sim/ServiceRouter.h"
 #include "tools/platform-sim/SettingsWriter.h"
 #include "tools/platform-sim/SimulatorData.h"
@@ -162,6 +164,12 @@ int main(int argc, char** argv) {
     ServiceRouter router(state);
     StudioService::Register(router);
     DevicesPage::Register(router);
+    std::string modelError;
+    std::optional<ModelFiles> models = ModelFiles::Generate(stateFolder / "models", modelError);
+    if (!models) return Fail(modelError);
+    // Before the hub's routes, so a model's file id gets an address that names its type.
+    ModelFileService modelFiles(*models);
+    modelFiles.Register(router);
     FileService files(state.Data().folder);
     files.Register(router);
     HubCatalog catalog;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "tools/platform-sim/ModelFiles.h"
+#include "tools/platform-sim/ServiceRouter.h"
+
+namespace platformsim {
+
+// The hub's download addresses of the generated model files and the downloads behind them. For a
+// model's file id, "GET /orvel2-api/media/file/downloadUrl/<fileId>" (bearer token required)
+// answers a signed, expiring address of "/files/models/<fileId><extension>", so the address
+// names the file's type; the download needs no token. Register before the hub's own routes.
+class ModelFileService {
+public:
+    static constexpr int LINK_LIFETIME_SECONDS = 3600;
+
+    explicit ModelFileService(const ModelFiles& files);
+
+    void Register(ServiceRouter& router);
+
+private:
+    std::string Signature(const std::string& path, const std::string& expires) const;
+    bool Verify(const ServiceCall& call) const;
+    void DownloadUrl(ServiceCall& call) const;
+    void Download(ServiceCall& call) const;
+
+    const ModelFiles& files;
+    std::string key;
+};
+
+}  // namespace platformsim

@@ -1,0 +1,176 @@
+#include "tools/platform-sim/ModelFiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+
+namespace platformsim {
+namespace {
+
+struct CubeSpec {
+    const char* fileId;
+    const char* extension;
+    float side;
+};
+
+// Largest sides that show each band of the headset's tabletop rule.
+constexpr std::array<CubeSpec, 8> CUBES = {{
+    {"vistrium-cube-030", ".glb", 0.3f},
+    {"vistrium-cube-050", ".glb", 0.5f},
+    {"vistrium-cube-070", ".glb", 0.7f},
+    {"vistrium-cube-090", ".glb", 0.9f},
+    {"vistrium-cube-100", ".glb", 1.0f},
+    {"vistrium-cube-200", ".glb", 2.0f},
+    {"vistrium-cube-text-060", ".gltf", 0.6f},
+    {"vistrium-cube-text-040", ".gltf", 0.4f},
+}};
+constexpr const char* LARGE_MODEL = "vistrium-large";
+constexpr const char* BROKEN_MODEL = "vistrium-broken";
+
+void Append(std::string& out, const void* data, std::size_t size) {
+    out.append(static_cast<const char*>(data), size);
+}
+
+void AppendU32(std::string& out, std::uint32_t value) { Append(out, &value, 4); }
+
+// Positions then indices of the cube: 96 + 72 bytes.
+std::string CubeBuffer(float side) {
+    std::string buffer;
+    float half = side / 2.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        float position[3] = {corner & 1 ? half : -half, corner & 2 ? half : -half, corner & 4 ? half : -half};
+        Append(buffer, position, sizeof position);
+    }
+    const std::uint16_t indices[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                                       2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    Append(buffer, indices, sizeof indices);
+    return buffer;
+}
+
+nlohmann::json CubeDocument(float side, std::uint64_t bufferLength, std::uint64_t paddingBytes) {
+    float half = side / 2.0f;
+    nlohmann::json views = nlohmann::json::array(
+        {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 96}, {"target", 34962}},
+         {{"buffer", 0}, {"byteOffset", 96}, {"byteLength", 72}, {"target", 34963}}});
+    if (paddingBytes > 0) views.push_back({{"buffer", 0}, {"byteOffset", 168}, {"byteLength", paddingBytes}});
+    return {
+        {"asset", {{"version", "2.0"}, {"generator", "platform-sim"}}},
+        {"scene", 0},
+        {"scenes", {{{"name", "Cube"}, {"nodes", {0}}}}},
+        {"nodes", {{{"name", "Cube"}, {"mesh", 0}}}},
+        {"meshes", {{{"name", "Cube"}, {"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
+        {"accessors",
+         {{{"bufferView", 0}, {"componentType", 5126}, {"count", 8}, {"type", "VEC3"},
+           {"min", {-half, -half, -half}}, {"max", {half, half, half}}},
+          {{"bufferView", 1}, {"componentType", 5123}, {"count", 36}, {"type", "SCALAR"}}}},
+        {"bufferViews", views},
+        {"buffers", {{{"byteLength", bufferLength}}}},
+    };
+}
+
+std::string Base64(const std::string& bytes) {
+    static constexpr char TABLE[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t index = 0;
+    for (; index + 2 < bytes.size(); index += 3) {
+        std::uint32_t triple = (std::uint8_t(bytes[index]) << 16) | (std::uint8_t(bytes[index + 1]) << 8) |
+                               std::uint8_t(bytes[index + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) out += TABLE[(triple >> shift) & 63];
+    }
+    std::size_t rest = bytes.size() - index;
+    if (rest > 0) {
+        std::uint32_t triple = std::uint8_t(bytes[index]) << 16;
+        if (rest == 2) triple |= std::uint8_t(bytes[index + 1]) << 8;
+        out += TABLE[(triple >> 18) & 63];
+        out += TABLE[(triple >> 12) & 63];
+        out += rest == 2 ? TABLE[(triple >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(stream);
+}
+
+}  // namespace
+
+std::string MakeCubeGlb(float side, std::uint64_t paddingBytes) {
+    std::string buffer = CubeBuffer(side);
+    // A fixed pattern, so the large file is the same on every start and cheap to make.
+    buffer.resize(buffer.size() + paddingBytes, '\0');
+    for (std::uint64_t index = 0; index < paddingBytes; ++index) {
+        buffer[168 + index] = static_cast<char>((index * 31) & 0xFF);
+    }
+    while (buffer.size() % 4 != 0) buffer.push_back('\0');
+    std::string json = CubeDocument(side, buffer.size(), paddingBytes).dump();
+    while (json.size() % 4 != 0) json.push_back(' ');
+
+    std::string glb;
+    AppendU32(glb, 0x46546C67);  // "glTF"
+    AppendU32(glb, 2);
+    AppendU32(glb, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + buffer.size()));
+    AppendU32(glb, static_cast<std::uint32_t>(json.size()));
+    AppendU32(glb, 0x4E4F534A);  // "JSON"
+    glb += json;
+    AppendU32(glb, static_cast<std::uint32_t>(buffer.size()));
+    AppendU32(glb, 0x004E4942);  // "BIN\0"
+    glb += buffer;
+    return glb;
+}
+
+std::string MakeCubeGltfText(float side) {
+    std::string buffer = CubeBuffer(side);
+    nlohmann::json document = CubeDocument(side, buffer.size(), 0);
+    document["buffers"][0]["uri"] = "data:application/octet-stream;base64," + Base64(buffer);
+    return document.dump(2);
+}
+
+std::optional<ModelFiles> ModelFiles::Generate(const std::filesystem::path& folder, std::string& error) {
+    std::error_code fileError;
+    std::filesystem::create_directories(folder, fileError);
+    if (fileError) {
+        error = "cannot create " + folder.string();
+        return std::nullopt;
+    }
+    ModelFiles files;
+    files.folder = folder;
+    auto write = [&](const std::string& fileId, const std::string& extension, const std::string& bytes) {
+        if (!WriteFile(folder / (fileId + extension), bytes)) {
+            error = "cannot write " + fileId + extension;
+            return false;
+        }
+        files.entries.push_back({fileId, extension, bytes.size()});
+        return true;
+    };
+    for (const CubeSpec& cube : CUBES) {
+        std::string bytes = std::strcmp(cube.extension, ".glb") == 0 ? MakeCubeGlb(cube.side)
+                                                                    : MakeCubeGltfText(cube.side);
+        if (!write(cube.fileId, cube.extension, bytes)) return std::nullopt;
+    }
+    if (!write(LARGE_MODEL, ".glb", MakeCubeGlb(1.0f, LARGE_MODEL_BYTES))) return std::nullopt;
+    std::string broken = MakeCubeGlb(0.5f);
+    broken.resize(broken.size() / 2);
+    if (!write(BROKEN_MODEL, ".glb", broken)) return std::nullopt;
+    return files;
+}
+
+const ModelFiles::Entry* ModelFiles::Find(const std::string& fileId) const {
+    for (const Entry& entry : entries) {
+        if (entry.fileId == fileId) return &entry;
+    }
+    return nullptr;
+}
+
+std::optional<std::filesystem::path> ModelFiles::PathOf(const std::string& fileName) const {
+    for (const Entry& entry : entries) {
+        if (entry.fileId + entry.extension == fileName) return folder / fileName;
+    }
+    return std::nullopt;
+}
+
+}  // namespace platformsim
