@@ -1,5 +1,7 @@
 #include "src/hub/details/UI_DetailsRight.h"
 
+#include "engine/core/AsciiText.h"
+
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
@@ -28,12 +30,6 @@ constexpr const char* LAUNCH_IN_VISTRIUM = "Launch in Vistrium";
 constexpr const char* NOT_COMPATIBLE = "Not Compatible";
 constexpr const char* NOT_LAUNCHABLE = "Not Launchable";
 
-std::string Lower(std::string value) {
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return value;
-}
-
 std::string WithoutParagraphTags(std::string text) {
     for (const std::string tag : {"<p>", "</p>"}) {
         for (std::size_t found = text.find(tag); found != std::string::npos; found = text.find(tag, found)) {
@@ -50,7 +46,7 @@ std::string ExtensionOf(const std::string& address) {
     std::size_t segment = path.rfind('/');
     std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || (segment != std::string::npos && dot < segment)) return "";
-    return Lower(path.substr(dot));
+    return engine::ToLowerAscii(path.substr(dot));
 }
 
 void LoadModel(const std::string& threeDAssetID, const std::string& assetName) {
@@ -104,7 +100,7 @@ bool UI_DetailsRight::SetLaunchButton(const Details& details) {
 std::optional<std::string> UI_DetailsRight::FillLaunch(const Details& details) {
     if (!details) return std::string("no details");
     if (!details->assetType) return std::string("the listing has no asset type");
-    if (Lower(*details->assetType).find("app") == std::string::npos) {
+    if (engine::ToLowerAscii(*details->assetType).find("app") == std::string::npos) {
         if (detailsLaunch) detailsLaunch->SetActive(false);
         SetLaunchState(NOT_LAUNCHABLE, false);
         return std::nullopt;
@@ -150,7 +146,7 @@ engine::Routine UI_DetailsRight::Launch(std::string appId, std::string packageNa
 }
 
 void UI_DetailsRight::SetViewButton(const Details& details) {
-    const std::string type = Lower(TextOr(details->assetType));
+    const std::string type = engine::ToLowerAscii(TextOr(details->assetType));
     engine::ui::Button* button = launchVistriumButton.Get();
     auto setAction = [button](std::function<void()> action) {
         if (button == nullptr) return;

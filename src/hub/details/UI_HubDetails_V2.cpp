@@ -1,5 +1,7 @@
 #include "src/hub/details/UI_HubDetails_V2.h"
 
+#include "engine/core/AsciiText.h"
+
 #include "src/hub/data/HubRecordReader.h"
 #include "src/hub/details/UI_DetailsLeft.h"
 #include "src/hub/details/UI_DetailsMain.h"
@@ -31,12 +33,6 @@ using TQHubData::TextOr;
 namespace {
 
 constexpr int THREAD_LIMIT = 100;
-
-std::string Lower(std::string value) {
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return value;
-}
 
 std::string WithoutParagraphTags(std::string text) {
     for (const std::string tag : {"<p>", "</p>"}) {
@@ -220,7 +216,7 @@ void UI_HubDetails_V2::PopulateDetailsMain(const Details& details) {
     SetShown(placeholder, false);
     SetShown(main->imageAsset.Get(), false);
     const std::string type = TextOr(record.assetType);
-    const std::string lower = Lower(type);
+    const std::string lower = engine::ToLowerAscii(type);
     if (main->assetType) main->assetType->UpdateAssetType(type);
 
     UI_HubListings_V2* browser = UI_HubListings_V2::instance.Get();
@@ -338,7 +334,7 @@ void UI_HubDetails_V2::PopulateDetailsLeft(const Details& details) {
         }
         if (left->versionInfoText) left->versionInfoText->text = description;
     }
-    const std::string lower = Lower(TextOr(record.assetType));
+    const std::string lower = engine::ToLowerAscii(TextOr(record.assetType));
     if (lower.find("app") == std::string::npos) SetShown(left->detailsServices.Get(), false);
     // The comparison tables come later; until then their containers stay hidden.
     SetShown(left->comparisonTableModel.Get(), false);

@@ -1,5 +1,7 @@
 #include "src/hub/listings/UI_HubListings_V2.h"
 
+#include "engine/core/AsciiText.h"
+
 #include "src/hub/data/HubRecordReader.h"
 #include "src/hub/images/UI_ImageLoader.h"
 #include "src/hub/listings/RichText.h"
@@ -42,14 +44,8 @@ using engine::net::HttpOutcome;
 
 constexpr const char* TRY_AGAIN = "Try Again";
 
-std::string Lower(std::string value) {
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return value;
-}
-
 bool HasCard(const TQHubData::TQListing& listing) {
-    std::string type = Lower(TextOr(listing.assetType));
+    std::string type = engine::ToLowerAscii(TextOr(listing.assetType));
     return type == "image" || type == "threedmodel" || type == "audio" || type == "video" || type == "app";
 }
 

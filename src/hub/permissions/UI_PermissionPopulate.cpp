@@ -1,5 +1,7 @@
 #include "src/hub/permissions/UI_PermissionPopulate.h"
 
+#include "engine/core/AsciiText.h"
+
 #include "src/hub/listings/RichText.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/signin/connection/Communications.h"
@@ -21,12 +23,6 @@ namespace {
 
 const engine::ui::Color TEAL = engine::ui::Color::FromBytes(0, 187, 201);
 const engine::ui::Color RED = engine::ui::Color::FromBytes(255, 0, 0);
-
-std::string Lower(std::string value) {
-    std::transform(value.begin(), value.end(), value.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return value;
-}
 
 bool IsGov() {
     UI_HubListings_V2* browser = UI_HubListings_V2::instance.Get();
@@ -167,7 +163,7 @@ void UI_PermissionPopulate::FillMarkings(const TQHubData::TQPermission& p) {
     ShowRow(distributionStatement.Get(), p.distributionStatement != nullptr);
 
     const std::string received = TextOr(p.classification);
-    if (Lower(received) == "unclassified") {
+    if (engine::ToLowerAscii(received) == "unclassified") {
         std::string capitalised = received;
         capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
         SetText(classification.Get(), "<pos=24%>" + RichText::Escape(capitalised));

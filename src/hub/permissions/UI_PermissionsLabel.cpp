@@ -1,5 +1,7 @@
 #include "src/hub/permissions/UI_PermissionsLabel.h"
 
+#include "engine/core/AsciiText.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
 
@@ -7,13 +9,6 @@
 #include <cctype>
 
 namespace {
-
-std::string Lower(std::string_view value) {
-    std::string lower(value);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return lower;
-}
 
 }  // namespace
 
@@ -26,9 +21,9 @@ std::string UI_PermissionsLabel::Alias(std::string_view audience) {
 
 UI_PermissionsLabel* UI_PermissionsLabel::Find(
     const std::vector<engine::Handle<UI_PermissionsLabel>>& labels, std::string_view audience) {
-    std::string alias = Lower(Alias(audience));
+    std::string alias = engine::ToLowerAscii(Alias(audience));
     for (const auto& label : labels) {
-        if (label && Lower(label->Owner().name).find(alias) != std::string::npos) return label.Get();
+        if (label && engine::ToLowerAscii(label->Owner().name).find(alias) != std::string::npos) return label.Get();
     }
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "src/hub/permissions/UI_PermissionsRow.h"
 
+#include "engine/core/AsciiText.h"
+
 #include "src/hub/permissions/UI_PermissionsLabel.h"
 
 #include "engine/core/SceneObject.h"
@@ -11,26 +13,19 @@
 
 namespace {
 
-std::string Lower(std::string_view value) {
-    std::string lower(value);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char character) { return std::tolower(character); });
-    return lower;
-}
-
 }  // namespace
 
 UI_PermissionsRow* UI_PermissionsRow::Find(const std::vector<engine::Handle<UI_PermissionsRow>>& rows,
                                            std::string_view right) {
-    std::string name = Lower(right);
+    std::string name = engine::ToLowerAscii(right);
     for (const auto& row : rows) {
-        if (row && Lower(row->Owner().name).find(name) != std::string::npos) return row.Get();
+        if (row && engine::ToLowerAscii(row->Owner().name).find(name) != std::string::npos) return row.Get();
     }
     return nullptr;
 }
 
 engine::ui::Image* UI_PermissionsRow::CellFor(std::string_view audience) const {
-    std::string alias = Lower(UI_PermissionsLabel::Alias(audience));
+    std::string alias = engine::ToLowerAscii(UI_PermissionsLabel::Alias(audience));
     auto has = [&](const char* part) { return alias.find(part) != std::string::npos; };
     if (has("public")) return statusPublic.Get();
     if (has("company")) return statusMembers.Get();
