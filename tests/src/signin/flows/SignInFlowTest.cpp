@@ -18,7 +18,6 @@
 namespace signin_test {
 namespace {
 
-constexpr const char* SYNC = "SignIn/Canvas_Sync/";
 constexpr const char* TOKEN_PATH = "/orvel2-api/device/token";
 constexpr const char* REFRESH_PATH = "/orvel2-api/device/token/refresh";
 constexpr double FRAME = 0.05;  // game seconds a frame while a test waits for the platform
