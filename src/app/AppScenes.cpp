@@ -1,25 +1,15 @@
 #include "src/app/AppScenes.h"
 
 #include "src/hub/HubPrefabs.h"
-#include "src/rig/realtime/RealtimeConnectionManager.h"
+#include "src/modelspace/SharedScene.h"
 #include "src/signin/SignInScene.h"
 
 #include "engine/core/Prefabs.h"
 #include "engine/core/World.h"
-#include "engine/realtime/RoomAvatarManager.h"
-#include "engine/realtime/RoomClient.h"
 
 namespace {
 
 constexpr const char* AVATAR_TEMPLATE = "Avatar";
-
-// The shared scene: for now the realtime room, which every headset of the environment joins.
-void BuildSharedScene(engine::World& world) {
-    engine::SceneObject& realtime = world.CreateObject("Realtime");
-    realtime.AddComponent<engine::realtime::RoomClient>();
-    realtime.AddComponent<engine::realtime::RoomAvatarManager>().avatarTemplate = AVATAR_TEMPLATE;
-    realtime.AddComponent<RealtimeConnectionManager>();
-}
 
 void RegisterTemplates() {
     if (engine::Prefabs::Has(AVATAR_TEMPLATE)) return;

@@ -1,0 +1,63 @@
+#include "src/modelspace/SharedScene.h"
+
+#include "src/hub/details/UI_DetailsRight.h"
+#include "src/hub/panels/MainCamera.h"
+#include "src/modelspace/objects/UI_SceneOutliner.h"
+#include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/TQXRVistriumSync.h"
+#include "src/modelspace/vistrium/TQXRVistriumTable.h"
+#include "src/modelspace/vistrium/UI_VistriumImportModel.h"
+#include "src/modelspace/vistrium/VistriumPrefabs.h"
+#include "src/rig/realtime/RealtimeConnectionManager.h"
+
+#include "engine/core/World.h"
+#include "engine/realtime/RealtimeView.h"
+#include "engine/realtime/RoomAvatarManager.h"
+#include "engine/realtime/RoomClient.h"
+
+namespace {
+
+constexpr const char* AVATAR_TEMPLATE = "Avatar";
+
+}  // namespace
+
+void BuildSharedScene(engine::World& world) {
+    RegisterVistriumPrefabs();
+    // The details page's view button opens its model here; the load is not waited for.
+    UI_DetailsRight::loadInVistrium = [](const std::string& threeDAssetID, const std::string& assetName,
+                                         const std::string& directURL) {
+        [[maybe_unused]] engine::Task<> load =
+            TQXRVistriumManager::instance().LoadInVistriumAsync(threeDAssetID, assetName, directURL);
+    };
+
+    engine::SceneObject& realtime = world.CreateObject("Realtime");
+    realtime.AddComponent<engine::realtime::RoomClient>();
+    realtime.AddComponent<engine::realtime::RoomAvatarManager>().avatarTemplate = AVATAR_TEMPLATE;
+    realtime.AddComponent<RealtimeConnectionManager>();
+
+    // Panels face the head; the rig brings its own camera later.
+    if (!MainCamera::Current()) {
+        engine::SceneObject& origin = world.CreateObject("XRRig");
+        origin.AddComponent<TrackingOrigin>();
+        engine::SceneObject& head = world.CreateObject("MainCamera", &origin);
+        head.transform.localPosition = {0.0f, 1.6f, 0.0f};
+        head.AddComponent<MainCamera>();
+    }
+
+    engine::SceneObject& vistrium = world.CreateObject("Vistrium");
+    engine::SceneObject& table = world.CreateObject("VistriumTable", &vistrium);
+    table.AddComponent<TQXRVistriumTable>();
+    engine::SceneObject& loading = BuildLoadingPanel(world, &vistrium);
+    engine::SceneObject& dialog = world.CreateObject("ImportDialog", &vistrium);
+    dialog.AddComponent<UI_VistriumImportModel>();
+    dialog.SetActive(false);
+    world.CreateObject("SceneOutliner", &vistrium).AddComponent<UI_SceneOutliner>();
+
+    // The manager's object is kept across loads and carries the room's spawn record.
+    engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
+    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
+    auto& manager = managerObject.AddComponent<TQXRVistriumManager>();
+    manager.objectLoading = &loading;
+    manager.vistriumTable = &table;
+    managerObject.AddComponent<TQXRVistriumSync>();
+}

@@ -1,0 +1,89 @@
+#include "src/modelspace/vistrium/VistriumPrefabs.h"
+
+#include "src/modelspace/vistrium/TQXRVistriumLoading.h"
+#include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/TQXRVistriumWrapper.h"
+
+#include "engine/core/Prefabs.h"
+#include "engine/core/World.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Animator.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/xr/XRGeneralGrabTransformer.h"
+#include "engine/xr/XRGrabInteractable.h"
+#include "engine/xr/XRKnob.h"
+
+#include <memory>
+
+namespace {
+
+using engine::SceneObject;
+using engine::World;
+
+constexpr float PEDESTAL_WIDTH = 0.5f;
+
+// A box from (-w/2, 0, -w/2) to (w/2, h, w/2).
+std::shared_ptr<engine::render::Mesh> ColumnMesh(float width, float height) {
+    auto mesh = std::make_shared<engine::render::Mesh>();
+    mesh->name = "PedestalColumn";
+    float half = width / 2.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        mesh->positions.push_back({corner & 1 ? half : -half, corner & 2 ? height : 0.0f, corner & 4 ? half : -half});
+    }
+    mesh->indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
+                     2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    mesh->subMeshes.push_back({0, static_cast<std::uint32_t>(mesh->indices.size())});
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+SceneObject& BuildWrapper(World& world, SceneObject* parent) {
+    SceneObject& root = world.CreateObject("VistriumWrapper", parent);
+    auto& holder = root.AddComponent<TQXRVistriumWrapper>();
+    holder.knob = &root.AddComponent<engine::xr::XRKnob>();
+    holder.grabInteractable = &root.AddComponent<engine::xr::XRGrabInteractable>();
+    holder.grabTransformer = &root.AddComponent<engine::xr::XRGeneralGrabTransformer>();
+    return root;
+}
+
+SceneObject& BuildPedestal(World& world, SceneObject* parent) {
+    SceneObject& root = world.CreateObject("Vistrium_Pedestal", parent);
+    root.AddComponent<engine::ui::Animator>();
+    SceneObject& column = world.CreateObject("Column", &root);
+    column.AddComponent<engine::render::MeshFilter>().mesh =
+        ColumnMesh(PEDESTAL_WIDTH, TQXRVistriumManager::TABLETOP_HEIGHT);
+    column.AddComponent<engine::render::MeshRenderer>();
+    return root;
+}
+
+engine::ui::Button& Notice(World& world, const char* name, SceneObject& parent, const char* label) {
+    SceneObject& object = world.CreateObject(name, &parent);
+    auto& button = object.AddComponent<engine::ui::Button>();
+    world.CreateObject("Text", &object).AddComponent<engine::ui::Text>().text = label;
+    object.SetActive(false);
+    return button;
+}
+
+}  // namespace
+
+void RegisterVistriumPrefabs() {
+    if (!engine::Prefabs::Has(TQXRVistriumManager::WRAPPER_TEMPLATE)) {
+        engine::Prefabs::Register(TQXRVistriumManager::WRAPPER_TEMPLATE, BuildWrapper);
+    }
+    if (!engine::Prefabs::Has(TQXRVistriumManager::PEDESTAL_TEMPLATE)) {
+        engine::Prefabs::Register(TQXRVistriumManager::PEDESTAL_TEMPLATE, BuildPedestal);
+    }
+}
+
+SceneObject& BuildLoadingPanel(World& world, SceneObject* parent) {
+    SceneObject& panel = world.CreateObject("VistriumLoading", parent);
+    auto& loading = panel.AddComponent<TQXRVistriumLoading>();
+    world.CreateObject("Text", &panel).AddComponent<engine::ui::Text>().text = "Loading model...";
+    loading.importError = &Notice(world, "ImportError", panel, "The model could not be loaded");
+    loading.maxObjects = &Notice(world, "MaxObjects", panel, "No room left for another model");
+    panel.SetActive(false);
+    return panel;
+}

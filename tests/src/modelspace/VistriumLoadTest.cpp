@@ -1,0 +1,255 @@
+// Vistrium's load path against the local platform: the hub lookup with the bearer header, the
+// download without it into the file cache, the import, the tabletop scale, the spawn grid, the
+// reveal, the cache hit, the model limit and the refused inputs.
+
+#include "tests/harness/HeadsetHarness.h"
+#include "tests/src/hub/HubSignIn.h"
+
+#include "src/app/AppScenes.h"
+#include "src/hub/listings/UI_HubListings_V2.h"
+#include "src/hub/panels/UIManager.h"
+#include "src/hub/panels/UI_ORVEL_Error.h"
+#include "src/modelspace/objects/UI_SceneOutliner.h"
+#include "src/modelspace/objects/VistriumObject.h"
+#include "src/modelspace/vistrium/TQXRVistriumLoading.h"
+#include "src/modelspace/vistrium/TQXRVistriumManager.h"
+
+#include "engine/core/World.h"
+#include "engine/platform/AppFolders.h"
+#include "engine/platform/Settings.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+using test_harness::HeadsetHarness;
+using test_harness::SharedSimulator;
+
+constexpr const char* HUB_PANEL = "UI_ORVEL_Hub";
+
+// What a test saw of one model's reveal.
+struct Reveal {
+    bool sawFirstFrame = false;
+    glm::vec3 firstFrameScale{-1.0f};
+};
+
+class VistriumLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hub_test::SignIn(headset, simulator);
+        simulator.ClearFaults();
+        simulator.ClearRequests();
+        cacheFolder = engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current()).CacheFolder();
+        std::filesystem::remove_all(cacheFolder);
+        std::filesystem::create_directories(cacheFolder);
+        RegisterAppScenes(headset.World());
+        ASSERT_TRUE(headset.World().LoadScene(SHARED_SCENE));
+        // The manager's first frame makes the hub panel and hides it.
+        ASSERT_TRUE(headset.RunUntil([&] {
+            engine::SceneObject* hub = HubPanel();
+            return manager() != nullptr && hub != nullptr && !hub->ActiveSelf() && UI_HubListings_V2::instance;
+        })) << headset.Log().Text();
+    }
+
+    TQXRVistriumManager* manager() { return headset.World().FindFirst<TQXRVistriumManager>(); }
+
+    engine::SceneObject* HubPanel() {
+        auto& panels = UIManager::instance().activeUI;
+        auto found = panels.find(HUB_PANEL);
+        return found == panels.end() ? nullptr : found->second.Get();
+    }
+
+    std::string HubErrorText() {
+        UI_HubListings_V2* listings = UI_HubListings_V2::instance.Get();
+        if (!listings || !listings->ORVEL_Error || !listings->ORVEL_Error->ErrorMessage) return "";
+        return listings->ORVEL_Error->ErrorMessage->text;
+    }
+
+    // Starts a load and runs frames until the model named `name` stands at its full spawn scale,
+    // watching its first visible frame.
+    Reveal LoadAndReveal(const std::string& fileId, const std::string& name, const std::string& directURL = "") {
+        Reveal reveal;
+        engine::Task<> load = manager()->LoadInVistriumAsync(fileId, name, directURL);
+        bool revealed = headset.RunUntil([&] {
+            VistriumObject* model = manager()->GetVistriumObject(name);
+            if (!model || !model->Owner().ActiveSelf()) return false;
+            if (!reveal.sawFirstFrame) {
+                reveal.sawFirstFrame = true;
+                reveal.firstFrameScale = model->Owner().transform.localScale;
+            }
+            return model->ObjectName == name && model->Owner().transform.localScale == model->ObjectScale;
+        });
+        EXPECT_TRUE(revealed) << name << "\n" << headset.Log().Text();
+        return reveal;
+    }
+
+    // The dumped object of that name at the scene's top level.
+    nlohmann::json Dumped(const std::string& name) {
+        nlohmann::json dump = headset.World().DumpScene();
+        for (const nlohmann::json& object : dump["objects"]) {
+            if (object["name"] == name) return object;
+        }
+        return {};
+    }
+
+    int RequestsTo(const std::string& path) {
+        int count = 0;
+        for (const nlohmann::json& request : simulator.Requests()) count += request["path"] == path;
+        return count;
+    }
+
+    std::optional<nlohmann::json> LastRequestTo(const std::string& path) {
+        std::optional<nlohmann::json> found;
+        for (const nlohmann::json& request : simulator.Requests()) {
+            if (request["path"] == path) found = request;
+        }
+        return found;
+    }
+
+    bool ImportErrorShown() {
+        auto* loading = headset.World().FindFirst<TQXRVistriumLoading>(engine::IncludeInactive::Yes);
+        return loading && loading->Owner().ActiveSelf() && loading->importError &&
+               loading->importError->Owner().ActiveSelf();
+    }
+
+    test_support::PlatformSim& simulator = SharedSimulator();
+    HeadsetHarness headset{simulator};
+    std::filesystem::path cacheFolder;
+};
+
+TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEighth) {
+    struct Case {
+        const char* fileId;
+        const char* name;
+        float expectedScale;  // 1: the model keeps its own scale
+        glm::vec3 expectedPosition;
+    };
+    // Largest sides 0.3, 0.5, 0.7, 0.9, 1.0 and 2.0 m, then a glTF text model of 0.4 m.
+    const std::vector<Case> cases = {
+        {"vistrium-cube-030", "Cube 0.3", 1.0f, {0.0f, 0.85f, 0.75f}},
+        {"vistrium-cube-050", "Cube 0.5", 0.7167f, {-0.6f, 0.85f, 0.75f}},
+        {"vistrium-cube-070", "Cube 0.7", 0.4357f, {0.6f, 0.85f, 0.75f}},
+        {"vistrium-cube-090", "Cube 0.9", 0.3241f, {-1.2f, 0.85f, 0.75f}},
+        {"vistrium-cube-100", "Cube 1.0", 0.4f, {0.0f, 0.85f, 1.35f}},
+        {"vistrium-cube-200", "Cube 2.0", 0.2f, {-0.6f, 0.85f, 1.35f}},
+        {"vistrium-cube-text-040", "Cube text 0.4", 1.0f, {0.6f, 0.85f, 1.35f}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        HubPanel()->SetActive(true);
+        Reveal reveal = LoadAndReveal(entry.fileId, entry.name);
+        EXPECT_FALSE(HubPanel()->ActiveSelf()) << "the load closes the hub panel";
+        ASSERT_TRUE(reveal.sawFirstFrame);
+        EXPECT_EQ(reveal.firstFrameScale, glm::vec3(0.0f)) << "the reveal's first frame shows scale 0";
+
+        nlohmann::json dumped = Dumped(entry.name);
+        ASSERT_TRUE(dumped.is_object());
+        // The dump leaves out a scale of one.
+        nlohmann::json scale = dumped.value("localScale", nlohmann::json::array({1.0, 1.0, 1.0}));
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(scale[axis].get<float>(), entry.expectedScale, 1e-4);
+            EXPECT_NEAR(dumped["position"][axis].get<float>(), entry.expectedPosition[axis], 1e-5);
+        }
+        VistriumObject* model = manager()->GetVistriumObject(entry.name);
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(model->Pedestal);
+        EXPECT_TRUE(model->Pedestal->ActiveSelf());
+        EXPECT_NEAR(model->Pedestal->transform.Position().x, entry.expectedPosition.x, 1e-5);
+        EXPECT_EQ(model->Pedestal->transform.Position().y, 0.0f);
+
+        std::string fileName = std::string(entry.fileId) + (std::string(entry.fileId).find("text") != std::string::npos ? ".gltf" : ".glb");
+        EXPECT_TRUE(std::filesystem::is_regular_file(cacheFolder / fileName));
+        auto lookup = LastRequestTo(std::string("/orvel2-api/media/file/downloadUrl/") + entry.fileId);
+        ASSERT_TRUE(lookup);
+        EXPECT_EQ((*lookup)["headers"].value("Authorization", "").rfind("Bearer ", 0), 0u);
+        auto download = LastRequestTo("/files/models/" + fileName);
+        ASSERT_TRUE(download);
+        EXPECT_FALSE((*download)["headers"].contains("Authorization"));
+    }
+    auto* outliner = headset.World().FindFirst<UI_SceneOutliner>(engine::IncludeInactive::Yes);
+    ASSERT_NE(outliner, nullptr);
+    EXPECT_EQ(outliner->Entries().size(), cases.size());
+
+    // The eighth model is refused on the hub panel, which stays open; nothing is asked for.
+    simulator.ClearRequests();
+    engine::Task<> eighth = manager()->LoadInVistriumAsync("vistrium-cube-030", "Eighth", "");
+    ASSERT_TRUE(headset.RunUntil([&] { return eighth.IsDone(); }));
+    EXPECT_EQ(HubErrorText(), TQXRVistriumManager::MODEL_LIMIT_MESSAGE);
+    EXPECT_TRUE(HubPanel()->ActiveSelf());
+    EXPECT_EQ(manager()->GetVistriumObject("Eighth"), nullptr);
+    EXPECT_EQ(manager()->GetModels().size(), 7u);
+    EXPECT_TRUE(simulator.Requests().empty());
+}
+
+TEST_F(VistriumLoadTest, ASecondLoadOfTheSameFileDownloadsNothing) {
+    const std::string file = "/files/models/vistrium-cube-070.glb";
+    LoadAndReveal("vistrium-cube-070", "First");
+    EXPECT_EQ(RequestsTo(file), 1);
+
+    // Removed, the model leaves the list and frees its slot; the next takes that slot again.
+    VistriumObject* first = manager()->GetVistriumObject("First");
+    ASSERT_NE(first, nullptr);
+    manager()->DeleteModel(first);
+    headset.World().Destroy(*first->Pedestal);
+    headset.World().Destroy(first->Owner());
+    EXPECT_TRUE(manager()->GetModels().empty());
+    EXPECT_TRUE(manager()->SpawnedObjectPositions().empty());
+
+    LoadAndReveal("vistrium-cube-070", "Second");
+    EXPECT_EQ(RequestsTo(file), 1) << "the cached file is used";
+    EXPECT_EQ(RequestsTo("/orvel2-api/media/file/downloadUrl/vistrium-cube-070"), 2);
+    EXPECT_EQ(manager()->GetVistriumObject("Second")->Owner().transform.Position(), glm::vec3(0.0f, 0.85f, 0.75f));
+
+    // The same name again is already loaded: no second wrapper.
+    engine::Task<> again = manager()->LoadInVistriumAsync("vistrium-cube-070", "Second", "");
+    ASSERT_TRUE(headset.RunUntil([&] { return again.IsDone() && manager()->LoadsUnderWay() == 0; }));
+    headset.RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(manager()->GetModels().size(), 1u);
+    // A name that only contains a loaded one is another model.
+    LoadAndReveal("vistrium-cube-070", "Secon");
+    EXPECT_EQ(manager()->GetModels().size(), 2u);
+}
+
+TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
+    // A file that does not import: the notice shows and the wrapper is gone with its pedestal.
+    engine::Task<> broken = manager()->LoadInVistriumAsync("vistrium-broken", "Broken", "");
+    ASSERT_TRUE(headset.RunUntil([&] { return ImportErrorShown(); }));
+    headset.RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(manager()->GetModels().empty());
+    EXPECT_EQ(headset.World().Find("Broken"), nullptr);
+    EXPECT_EQ(manager()->LoadsUnderWay(), 0);
+
+    // A signed address of the environment's hub, used directly: no lookup.
+    std::optional<std::string> signedUrl;
+    ASSERT_TRUE(headset.Run([](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine {
+        out = co_await vistrium->FetchModelUrlAsync(
+            "https://hub.acme.test/orvel2-api/media/file/downloadUrl/vistrium-cube-030");
+    }(manager(), signedUrl)));
+    ASSERT_TRUE(signedUrl && !signedUrl->empty());
+    simulator.ClearRequests();
+    LoadAndReveal("vistrium-cube-030", "Direct", *signedUrl);
+    EXPECT_EQ(RequestsTo("/orvel2-api/media/file/downloadUrl/vistrium-cube-030"), 0);
+    EXPECT_EQ(RequestsTo("/files/models/vistrium-cube-030.glb"), 1);
+
+    // An id that cannot name a cache file fails before anything is read or written.
+    auto* loading = headset.World().FindFirst<TQXRVistriumLoading>(engine::IncludeInactive::Yes);
+    loading->importError->Owner().SetActive(false);
+    simulator.ClearRequests();
+    engine::Task<> badId = manager()->LoadInVistriumAsync("../vistrium-cube-030", "BadId", *signedUrl);
+    ASSERT_TRUE(headset.RunUntil([&] { return ImportErrorShown(); }));
+    EXPECT_TRUE(simulator.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(cacheFolder.parent_path() / "vistrium-cube-030.glb"));
+
+    // An address outside the environment is not fetched: the hub is asked instead.
+    simulator.ClearRequests();
+    LoadAndReveal("vistrium-cube-050", "Foreign", "https://files.example/vistrium-cube-050.glb");
+    EXPECT_EQ(RequestsTo("/orvel2-api/media/file/downloadUrl/vistrium-cube-050"), 1);
+    for (const nlohmann::json& request : simulator.Requests()) EXPECT_NE(request["host"], "files.example");
+}
+
+}  // namespace
