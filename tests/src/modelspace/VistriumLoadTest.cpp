@@ -13,8 +13,14 @@
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/TQXRVistriumSync.h"
+#include "src/rig/realtime/RealtimeConnectionManager.h"
+#include "src/signin/launcher/TQXRLaunchFromWeb.h"
 
+#include "engine/core/Layers.h"
 #include "engine/core/World.h"
+#include "engine/realtime/InProcessRoomServer.h"
+#include "engine/realtime/RoomClient.h"
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
@@ -49,11 +55,15 @@ protected:
         std::filesystem::create_directories(cacheFolder);
         RegisterAppScenes(headset.World());
         ASSERT_TRUE(headset.World().LoadScene(SHARED_SCENE));
+        PrepareScene();
         // The manager's first frame makes the hub panel and hides it.
-        ASSERT_TRUE(headset.RunUntil([&] {
-            engine::SceneObject* hub = HubPanel();
-            return manager() != nullptr && hub != nullptr && !hub->ActiveSelf() && UI_HubListings_V2::instance;
-        })) << headset.Log().Text();
+        ASSERT_TRUE(headset.RunUntil([&] { return StartedUp(); })) << headset.Log().Text();
+    }
+
+    virtual void PrepareScene() {}
+    virtual bool StartedUp() {
+        engine::SceneObject* hub = HubPanel();
+        return manager() != nullptr && hub != nullptr && !hub->ActiveSelf() && UI_HubListings_V2::instance;
     }
 
     TQXRVistriumManager* manager() { return headset.World().FindFirst<TQXRVistriumManager>(); }
@@ -251,5 +261,110 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     EXPECT_EQ(RequestsTo("/orvel2-api/media/file/downloadUrl/vistrium-cube-050"), 1);
     for (const nlohmann::json& request : simulator.Requests()) EXPECT_NE(request["host"], "files.example");
 }
+
+// The same scene in a connected room (an in-process room server): a load becomes the room's spawn
+// record, and this headset loads the model when the record changes.
+class VistriumRoomTest : public VistriumLoadTest {
+protected:
+    void PrepareScene() override {
+        RealtimeConnectionManager::connected = false;
+        auto* client = headset.World().FindFirst<engine::realtime::RoomClient>();
+        ASSERT_NE(client, nullptr);
+        client->settings.url = "in-process";
+        client->SetConnectionFactory([this](const engine::realtime::RoomSettings& settings) {
+            return server->Connect(settings);
+        });
+    }
+    void TearDown() override {
+        RealtimeConnectionManager::connected = false;
+        TQXRVistriumManager::zidoVozoMode = nullptr;
+        TQXRVistriumManager::zidoVozoPermission = nullptr;
+    }
+
+    std::string Record() {
+        TQXRVistriumSync* sync = TQXRVistriumSync::instance.Get();
+        if (!sync || !sync->Model()) return "";
+        return sync->Model()->vistriumJson.Get().value_or("");
+    }
+
+    std::shared_ptr<engine::realtime::InProcessRoomServer> server = engine::realtime::InProcessRoomServer::Create();
+};
+
+TEST_F(VistriumRoomTest, ALoadInAConnectedRoomGoesThroughTheSpawnRecord) {
+    ASSERT_TRUE(headset.RunUntil([&] {
+        return RealtimeConnectionManager::connected && TQXRVistriumSync::instance && TQXRVistriumSync::instance->Model();
+    }));
+    LoadAndReveal("vistrium-cube-050", "Shared");
+    nlohmann::json record = nlohmann::json::parse(Record());
+    EXPECT_EQ(record["threeDAssetID"], "vistrium-cube-050");
+    EXPECT_EQ(record["assetName"], "Shared");
+    EXPECT_EQ(record["directURL"], "");
+    EXPECT_EQ(record["inZidoVozo"], false);
+    EXPECT_TRUE(record["timestamp"].is_number_integer());
+    EXPECT_EQ(manager()->GetVistriumObject("Shared")->Owner().layer, engine::layers::DEFAULT);
+
+    // In ZidoVozo mode the record says so; a headset without the permission only logs.
+    TQXRVistriumManager::zidoVozoMode = [] { return true; };
+    headset.Log().Clear();
+    engine::Task<> refused = manager()->LoadInVistriumAsync("vistrium-cube-030", "Hidden", "");
+    ASSERT_TRUE(headset.RunUntil([&] { return headset.Log().Contains("No permissions", engine::LogLevel::Info); }));
+    EXPECT_EQ(nlohmann::json::parse(Record())["inZidoVozo"], true);
+    EXPECT_EQ(manager()->GetVistriumObject("Hidden"), nullptr);
+
+    // With the permission the model and every part of its pedestal go on the ZidoVozo layer.
+    TQXRVistriumManager::zidoVozoPermission = [] { return true; };
+    LoadAndReveal("vistrium-cube-030", "Visor only");
+    VistriumObject* hidden = manager()->GetVistriumObject("Visor only");
+    ASSERT_NE(hidden, nullptr);
+    std::vector<const engine::SceneObject*> parts = {&hidden->Owner(), hidden->Pedestal.Get()};
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        ASSERT_NE(parts[index], nullptr);
+        EXPECT_EQ(parts[index]->layer, engine::layers::ZIDO_VOZO) << parts[index]->Path();
+        for (const engine::SceneObject* child : parts[index]->Children()) parts.push_back(child);
+    }
+}
+
+// The start-up notices on the hub panel: a failed launch from the web, and a scene that does not
+// join the room. Both can come in one start-up; the second is shown last.
+struct StartUpCase {
+    bool launchFailed;
+    bool withRoom;
+    const char* expectedMessage;  // nullptr: the hub panel stays hidden
+};
+
+class VistriumStartUpTest : public VistriumLoadTest, public ::testing::WithParamInterface<StartUpCase> {
+protected:
+    void PrepareScene() override {
+        if (GetParam().launchFailed) TQXRLaunchFromWeb::launchListingId = "L-17";
+        if (!GetParam().withRoom) headset.World().Destroy(*headset.World().Find("Realtime"));
+    }
+    bool StartedUp() override {
+        engine::SceneObject* hub = HubPanel();
+        bool shown = GetParam().expectedMessage != nullptr;
+        return manager() != nullptr && hub != nullptr && hub->ActiveSelf() == shown &&
+               (!shown || HubErrorText() == GetParam().expectedMessage);
+    }
+    void TearDown() override { TQXRLaunchFromWeb::launchListingId.reset(); }
+};
+
+TEST_P(VistriumStartUpTest, ShowsItsNoticesOnTheHubPanel) {
+    // Frames go on a little: no later notice replaces the expected one.
+    headset.RunUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(StartedUp());
+    if (!GetParam().expectedMessage) return;
+    UI_ORVEL_Error& error = *UI_HubListings_V2::instance->ORVEL_Error;
+    ASSERT_TRUE(error.Button_Relaunch && error.Button_Close);
+    EXPECT_TRUE(error.Button_Relaunch->ActiveInHierarchy());
+    auto* label = error.Button_Close->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Continue");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Notices, VistriumStartUpTest,
+    ::testing::Values(StartUpCase{false, true, nullptr},
+                      StartUpCase{true, true, TQXRVistriumManager::LAUNCH_FAILED_MESSAGE},
+                      StartUpCase{false, false, TQXRVistriumManager::MULTIPLAYER_MESSAGE},
+                      StartUpCase{true, false, TQXRVistriumManager::MULTIPLAYER_MESSAGE}));
 
 }  // namespace
