@@ -16,6 +16,12 @@ namespace platformsim {
 namespace {
 
 constexpr int DOWNLOAD_FORBIDDEN = 4030;
+constexpr const char* PREVIEW_MODEL = "vistrium-cube-050";
+
+bool IsPreviewFileId(const std::string& fileId) {
+    return fileId.size() > 3 && fileId.rfind("PF-", 0) == 0 &&
+           fileId.find_first_not_of("0123456789", 3) == std::string::npos;
+}
 
 std::int64_t NowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -28,7 +34,7 @@ std::int64_t NowSeconds() {
 ModelFileService::ModelFileService(const ModelFiles& files) : files(files), key(RandomToken(32)) {}
 
 void ModelFileService::Register(ServiceRouter& router) {
-    router.Add("hub", HttpMethod::Get, "/orvel2-api/media/file/downloadUrl/(vistrium-[A-Za-z0-9_-]+)",
+    router.Add("hub", HttpMethod::Get, "/orvel2-api/media/file/downloadUrl/(vistrium-[A-Za-z0-9_-]+|PF-[0-9]+)",
                [this](ServiceCall& call) { DownloadUrl(call); });
     router.Add("hub", HttpMethod::Get, "/files/models/([^/]+)", [this](ServiceCall& call) { Download(call); });
 }
@@ -72,12 +78,13 @@ void ModelFileService::DownloadUrl(ServiceCall& call) const {
         call.Error(401, error_code::AUTHORIZATION_TOKEN_INVALID, "the access token is not valid");
         return;
     }
-    const ModelFiles::Entry* entry = files.Find(call.captures.at(0));
+    const std::string& fileId = call.captures.at(0);
+    const ModelFiles::Entry* entry = EntryFor(fileId);
     if (!entry) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such file");
         return;
     }
-    std::string path = "/files/models/" + entry->fileId + entry->extension;
+    std::string path = "/files/models/" + fileId + entry->extension;
     std::string expires = std::to_string(NowSeconds() + LINK_LIFETIME_SECONDS);
     call.Json({{"downloadUrl", "https://" + call.request.get_header_value("Host") + path + "?expires=" + expires +
                                    "&signature=" + Signature(path, expires)}});
@@ -88,7 +95,13 @@ void ModelFileService::Download(ServiceCall& call) const {
         call.Error(403, DOWNLOAD_FORBIDDEN, "the download address is not signed or has expired");
         return;
     }
-    std::optional<std::filesystem::path> path = files.PathOf(call.captures.at(0));
+    const std::string& name = call.captures.at(0);
+    std::optional<std::filesystem::path> path = files.PathOf(name);
+    std::string::size_type dot = name.rfind('.');
+    if (!path && dot != std::string::npos && IsPreviewFileId(name.substr(0, dot))) {
+        const ModelFiles::Entry* entry = EntryFor(name.substr(0, dot));
+        if (entry && name.substr(dot) == entry->extension) path = files.PathOf(entry->fileId + entry->extension);
+    }
     std::ifstream stream;
     if (path) stream.open(*path, std::ios::binary);
     if (!stream) {
@@ -100,6 +113,11 @@ void ModelFileService::Download(ServiceCall& call) const {
     bool binary = path->extension() == ".glb";
     call.response.status = 200;
     call.response.set_content(bytes.str(), binary ? "model/gltf-binary" : "model/gltf+json");
+}
+
+const ModelFiles::Entry* ModelFileService::EntryFor(const std::string& fileId) const {
+    if (IsPreviewFileId(fileId)) return files.Find(PREVIEW_MODEL);
+    return files.Find(fileId);
 }
 
 }  // namespace platformsim

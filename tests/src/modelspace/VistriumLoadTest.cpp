@@ -6,6 +6,8 @@
 #include "tests/src/hub/HubSignIn.h"
 
 #include "src/app/AppScenes.h"
+#include "src/hub/details/UI_DetailsRight.h"
+#include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/panels/UI_ORVEL_Error.h"
@@ -194,6 +196,38 @@ TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEigh
     EXPECT_EQ(manager()->GetVistriumObject("Eighth"), nullptr);
     EXPECT_EQ(manager()->GetModels().size(), 7u);
     EXPECT_TRUE(simulator.Requests().empty());
+}
+
+TEST_F(VistriumLoadTest, LaunchInVistriumFromAModelListingsDetailsPage) {
+    engine::Task<engine::Handle<engine::SceneObject>> shown = UIManager::instance().LaunchUI(HUB_PANEL, false);
+    ASSERT_TRUE(headset.RunUntil([&] { return shown.IsDone() && UI_HubListings_V2::fullyPopulated; }));
+    ASSERT_TRUE(UI_HubDetails_V2::instance);
+    // L-1002 is a model listing whose preview file is a GLB.
+    UI_HubDetails_V2::instance->StartRoutine(UI_HubDetails_V2::GetHubDetails(std::string("L-1002"), false));
+    auto* right = headset.World().FindFirst<UI_DetailsRight>(engine::IncludeInactive::Yes);
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(headset.RunUntil([&] {
+        return right->ViewLabel() && right->ViewLabel()->text == "Launch in Vistrium" &&
+               right->launchVistriumButton && right->launchVistriumButton->interactable;
+    }));
+    simulator.ClearRequests();
+    ASSERT_TRUE(right->launchVistriumButton->Click());
+    ASSERT_TRUE(headset.RunUntil([&] {
+        auto& models = manager()->GetModels();
+        return !models.empty() && models[0] && models[0]->Owner().ActiveSelf() &&
+               models[0]->Owner().transform.localScale == models[0]->ObjectScale && !models[0]->ObjectName.empty();
+    })) << headset.Log().Text();
+    EXPECT_FALSE(HubPanel()->ActiveSelf());
+    VistriumObject& model = *manager()->GetModels()[0];
+    EXPECT_NEAR(model.ObjectScale.x, 0.7167f, 1e-4);
+    EXPECT_EQ(model.Owner().transform.Position(), glm::vec3(0.0f, 0.85f, 0.75f));
+    auto lookup = LastRequestTo("/orvel2-api/media/file/downloadUrl/PF-1002");
+    ASSERT_TRUE(lookup);
+    EXPECT_EQ((*lookup)["headers"].value("Authorization", "").rfind("Bearer ", 0), 0u);
+    auto download = LastRequestTo("/files/models/PF-1002.glb");
+    ASSERT_TRUE(download);
+    EXPECT_FALSE((*download)["headers"].contains("Authorization"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(cacheFolder / "PF-1002.glb"));
 }
 
 TEST_F(VistriumLoadTest, ASecondLoadOfTheSameFileDownloadsNothing) {
