@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 
@@ -251,9 +252,14 @@ Routine ScenarioRunner::Perform(const ScenarioStep& step) {
         if (arguments.empty()) {
             *output << dump.dump() << std::endl;
         } else {
-            std::ofstream file(arguments[0]);
+            // Whoever watches for the file sees it only once it is whole.
+            std::string partial = arguments[0] + ".partial";
+            std::ofstream file(partial);
             file << dump.dump(2) << '\n';
-            if (!file) Fail(step, "cannot write " + arguments[0]);
+            file.close();
+            std::error_code renamed;
+            if (file) std::filesystem::rename(partial, arguments[0], renamed);
+            if (!file || renamed) Fail(step, "cannot write " + arguments[0]);
         }
     } else if (command == "echo") {
         *output << arguments[0] << std::endl;

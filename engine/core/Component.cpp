@@ -21,6 +21,7 @@ void Component::SetEnabled(bool value) {
     if (enabled == value) return;
     enabled = value;
     if (!owner || destroyed) return;
+    World::OperationScope scope(GetWorld());
     if (value) {
         if (owner->ActiveInHierarchy()) GetWorld().Activate(*this);
     } else {

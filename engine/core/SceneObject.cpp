@@ -24,6 +24,7 @@ bool SceneObject::ActiveInHierarchy() const {
 
 void SceneObject::SetActive(bool active) {
     if (activeSelf == active) return;
+    World::OperationScope scope(world);
     bool wasActive = ActiveInHierarchy();
     activeSelf = active;
     if (wasActive != ActiveInHierarchy()) PropagateActivation(!wasActive);
@@ -57,6 +58,7 @@ void SceneObject::SetParent(SceneObject* newParent, KeepWorld keep) {
     for (const SceneObject* ancestor = newParent; ancestor; ancestor = ancestor->parent) {
         if (ancestor == this) throw std::logic_error("An object cannot become its own descendant");
     }
+    World::OperationScope scope(world);
     glm::vec3 position = transform.Position();
     glm::quat rotation = transform.Rotation();
     bool wasActive = ActiveInHierarchy();
@@ -129,6 +131,7 @@ bool SceneObject::VisitComponents(IncludeInactive include,
 }
 
 void SceneObject::Attach(std::unique_ptr<Component> component) {
+    World::OperationScope scope(world);
     Component& attached = *component;
     attached.owner = this;
     components.push_back(std::move(component));

@@ -51,6 +51,8 @@ public:
     // The full path from the root ("Canvas_Hub/Blocker").
     std::string Path() const;
 
+    // The new component, awake and enabled when this object is active. Outside a frame, one that
+    // destroys itself in Awake or OnEnable is gone when this returns: hold a Handle in that case.
     template <typename T, typename... Args>
     T& AddComponent(Args&&... args) {
         auto component = std::make_unique<T>(std::forward<Args>(args)...);

@@ -26,7 +26,11 @@ World::~World() {
     // Routines go first: their frames may point at the objects about to go.
     scheduler.StopEverything();
     inFrame = false;
+    // Destroys asked for by OnDestroy calls wait for the loop, which takes everything anyway.
+    ++operationDepth;
     while (!roots.empty()) DestroyNow(*roots.back());
+    ProcessDestroys();
+    pendingScene.reset();
     scheduler.StopEverything();
     currentWorld = previousWorld;
     if (previousWorld) previousWorld->scheduler.MakeCurrent();
@@ -84,23 +88,41 @@ void World::Deactivate(Component& component) {
     scheduler.StopAll(&component);
 }
 
+World::OperationScope::OperationScope(World& world) : world(world) { ++world.operationDepth; }
+
+World::OperationScope::~OperationScope() {
+    if (--world.operationDepth == 0 && !world.inFrame) world.FlushOperations();
+}
+
+void World::FlushOperations() {
+    // What an operation asked for happens now; a scene loaded here may ask for more.
+    while (!pendingComponents.empty() || !pendingObjects.empty() || pendingScene) {
+        ++operationDepth;
+        ProcessDestroys();
+        if (pendingScene) {
+            int buildIndex = *pendingScene;
+            pendingScene.reset();
+            ApplySceneLoad(buildIndex);
+        }
+        --operationDepth;
+    }
+}
+
 void World::Destroy(Component& component) {
     if (component.destroyPending || component.destroyed) return;
     component.destroyPending = true;
-    if (inFrame) {
-        pendingComponents.emplace_back(&component);
-    } else {
-        DestroyNow(component);
+    pendingComponents.emplace_back(&component);
+    if (!DefersDestroy()) {
+        OperationScope scope(*this);
     }
 }
 
 void World::Destroy(SceneObject& object) {
     if (object.destroyPending) return;
     object.destroyPending = true;
-    if (inFrame) {
-        pendingObjects.emplace_back(&object);
-    } else {
-        DestroyNow(object);
+    pendingObjects.emplace_back(&object);
+    if (!DefersDestroy()) {
+        OperationScope scope(*this);
     }
 }
 
@@ -178,9 +200,10 @@ bool World::LoadScene(int buildIndex) {
         log::Error("Scene with build index " + std::to_string(buildIndex) + " is not registered");
         return false;
     }
-    if (inFrame) {
+    if (DefersDestroy()) {
         pendingScene = buildIndex;
     } else {
+        OperationScope scope(*this);
         ApplySceneLoad(buildIndex);
     }
     return true;
@@ -265,6 +288,7 @@ void World::Step(double deltaSeconds) {
     if (pendingScene) {
         int buildIndex = *pendingScene;
         pendingScene.reset();
+        OperationScope scope(*this);
         ApplySceneLoad(buildIndex);
     }
 }

@@ -85,6 +85,20 @@ public:
         return found;
     }
 
+    // Held while an operation outside a frame runs lifecycle calls (adding a component,
+    // activating, loading a scene): a destroy asked for meanwhile waits until the outermost
+    // operation ends, so no call ever returns into a component that is gone.
+    class OperationScope {
+    public:
+        explicit OperationScope(World& world);
+        ~OperationScope();
+        OperationScope(const OperationScope&) = delete;
+        OperationScope& operator=(const OperationScope&) = delete;
+
+    private:
+        World& world;
+    };
+
     // Every object with its active flags, transform, tag, layer and components' visible state.
     nlohmann::json DumpScene() const;
     static nlohmann::json DumpObject(const SceneObject& object);
@@ -104,6 +118,7 @@ private:
     void DestroyNow(SceneObject& object);
     void DestroyNow(Component& component);
     void ProcessDestroys();
+    void FlushOperations();
     void ApplySceneLoad(int buildIndex);
     std::vector<std::unique_ptr<SceneObject>>& SiblingsOf(SceneObject& object);
     // Runs one lifecycle call; an exception is logged and never escapes.
@@ -121,6 +136,8 @@ private:
     SceneInfo activeScene;
     std::optional<int> pendingScene;
     bool inFrame = false;
+    int operationDepth = 0;
+    bool DefersDestroy() const { return inFrame || operationDepth > 0; }
     double fixedAccumulator = 0.0;
     std::optional<double> lastFrameRealSeconds;
     World* previousWorld = nullptr;

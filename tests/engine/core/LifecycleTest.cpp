@@ -91,6 +91,23 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndEmptiesHandles) {
                                      "v.OnDestroy"));
 }
 
+TEST_F(LifecycleTest, AComponentMayDestroyItselfInAwakeOutsideAFrame) {
+    struct SelfRemover : Component {
+        void Awake() override { GetWorld().Destroy(*this); }
+    };
+    SceneObject& object = world.CreateObject("Keeper");
+    object.AddComponent<SelfRemover>();  // gone once AddComponent returns, never while it runs
+    EXPECT_EQ(object.GetComponent<SelfRemover>(), nullptr);
+
+    world.RegisterScene(3, "Builds", [](World& target) {
+        SceneObject& built = target.CreateObject("Built");
+        built.AddComponent<SelfRemover>();
+        target.Destroy(built);
+    });
+    ASSERT_TRUE(world.LoadScene(3));
+    EXPECT_EQ(world.Find("Built"), nullptr);
+}
+
 TEST_F(LifecycleTest, DisablingAComponentStopsItsUpdatesAndComesBack) {
     auto& recorder = world.CreateObject("A").AddComponent<Recorder>(journal, "a");
     recorder.recordUpdates = false;

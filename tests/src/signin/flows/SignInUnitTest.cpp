@@ -435,6 +435,7 @@ TEST(ORVELLoadSceneTest, MinusOneLoadsTheNextSceneAndKeepsItsIndex) {
     SignInWorld headset;
     headset.Build();
     auto& loader = headset.world->CreateObject("Loader").AddComponent<ORVELLoadScene>();
+    headset.world->KeepAcrossLoads(loader.Owner());  // so the test can read it after the load
     headset.Frame();
     loader.LoadScene();
     headset.Frame();
