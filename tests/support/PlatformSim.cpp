@@ -81,6 +81,21 @@ PlatformSim::Started PlatformSim::Start(const PlatformSimOptions& options) {
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    // The simulator names a room server only when this test asks for one.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::string_view(*entry).starts_with("ORVEL_NATS_")) continue;
+        environment.emplace_back(*entry);
+    }
+    if (!options.roomUrl.empty()) {
+        environment.push_back("ORVEL_NATS_URL=" + options.roomUrl);
+        environment.push_back("ORVEL_NATS_USER=" + options.roomUser);
+        environment.push_back("ORVEL_NATS_PASSWORD=" + options.roomPassword);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
     int descriptors[2];
     if (::pipe2(descriptors, O_CLOEXEC) != 0) {
         started.error = "cannot make a pipe";
@@ -100,7 +115,7 @@ PlatformSim::Started PlatformSim::Start(const PlatformSimOptions& options) {
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) ::_exit(127);
         ::dup2(descriptors[1], STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(descriptors[1]);

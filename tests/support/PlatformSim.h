@@ -17,6 +17,11 @@ struct PlatformSimOptions {
     std::string dataFolder;
     // How long the simulator may take to print its ready line.
     std::chrono::milliseconds startDeadline{20000};
+    // The room server the simulator names in the headset settings it writes; none by default,
+    // so a test's headsets never join a server that other tests share.
+    std::string roomUrl;
+    std::string roomUser;
+    std::string roomPassword;
 };
 
 // The app a device-code approval asks the headset to launch; empty fields are not sent.

@@ -22,7 +22,7 @@ engine::realtime::RoomSettings RealtimeConnectionManager::ConfiguredSettings() {
         settings.subjectPrefix = deployed.subjectPrefix;
         return settings;
     }
-    return engine::realtime::RoomSettings::FromEnvironment();
+    return {};
 }
 
 void RealtimeConnectionManager::Start() {

@@ -29,8 +29,7 @@ public:
     static int GetClientID() { return clientID; }
 
     // The room server and credential for a room client that has none configured; otherwise
-    // the deployment settings' realtime section, else ORVEL_NATS_URL, ORVEL_NATS_USER and
-    // ORVEL_NATS_PASSWORD.
+    // the deployment settings' realtime section (none there: no room).
     static void SetRoomSettings(engine::realtime::RoomSettings settings);
 
 protected:

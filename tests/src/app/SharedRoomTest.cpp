@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -43,12 +42,12 @@ int CountRoots(const nlohmann::json& dump, const std::string& name) {
 TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
     engine::realtime::testing::NatsServerProcess nats;
     ASSERT_TRUE(nats.Start());
-    // The local platform writes the room server into the headsets' settings.
-    ::setenv("ORVEL_NATS_URL", nats.Url().c_str(), 1);
-    ::setenv("ORVEL_NATS_USER", nats.User().c_str(), 1);
-    ::setenv("ORVEL_NATS_PASSWORD", nats.Password().c_str(), 1);
-    auto started = test_support::PlatformSim::Start();
-    ::unsetenv("ORVEL_NATS_PASSWORD");
+    // The local platform writes this test's room server into the headsets' settings.
+    test_support::PlatformSimOptions options;
+    options.roomUrl = nats.Url();
+    options.roomUser = nats.User();
+    options.roomPassword = nats.Password();
+    auto started = test_support::PlatformSim::Start(options);
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
 
