@@ -1,5 +1,7 @@
 #include "src/hub/HubPrefabs.h"
 
+#include "engine/ui/TemplateParts.h"
+
 #include "src/hub/details/DetailsPrefab.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/images/UI_ImageLoader.h"
@@ -43,32 +45,22 @@ namespace ui = engine::ui;
 // Building blocks of the templates. Sizes are canvas units; the canvas scale makes them mm.
 SceneObject& Node(World& world, const char* name, SceneObject* parent, glm::vec2 size = {100.0f, 100.0f},
                   glm::vec2 position = {0.0f, 0.0f}) {
-    SceneObject& object = ui::RectTransform::CreateObject(world, name, parent);
-    auto* rect = object.GetComponent<ui::RectTransform>();
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return object;
+    return ui::MakeRect(world, name, parent, size, position);
 }
 
 ui::Text& Label(World& world, const char* name, SceneObject* parent, const std::string& text,
                 glm::vec2 size = {300.0f, 40.0f}, glm::vec2 position = {0.0f, 0.0f}) {
-    ui::Text& label = Node(world, name, parent, size, position).AddComponent<ui::Text>();
-    label.text = text;
-    return label;
+    return ui::MakeText(world, name, parent, text, size, position);
 }
 
 ui::Image& Picture(World& world, const char* name, SceneObject* parent, glm::vec2 size = {48.0f, 48.0f},
                    glm::vec2 position = {0.0f, 0.0f}) {
-    return Node(world, name, parent, size, position).AddComponent<ui::Image>();
+    return ui::MakeImage(world, name, parent, size, position);
 }
 
 ui::Button& PushButton(World& world, const char* name, SceneObject* parent, const std::string& text,
                        glm::vec2 position) {
-    SceneObject& object = Node(world, name, parent, {240.0f, 60.0f}, position);
-    object.AddComponent<ui::Image>();
-    auto& button = object.AddComponent<ui::Button>();
-    Label(world, "Text", &object, text, {220.0f, 50.0f});
-    return button;
+    return ui::MakeButton(world, name, parent, text, {240.0f, 60.0f}, position);
 }
 
 ui::Toggle& Switch(World& world, const char* name, SceneObject* parent, ui::ToggleGroup* group,

@@ -1,5 +1,7 @@
 #include "src/media/MediaPrefabs.h"
 
+#include "engine/ui/TemplateParts.h"
+
 #include "src/media/ImageToggle.h"
 #include "src/media/UI_ImageCarousel.h"
 
@@ -23,11 +25,7 @@ constexpr const char* PREVIEW_TEMPLATE = "Prefabs/UI_ImagePreview";
 
 SceneObject& Node(engine::World& world, const char* name, SceneObject* parent, glm::vec2 size,
                   glm::vec2 position = {0.0f, 0.0f}) {
-    SceneObject& object = ui::RectTransform::CreateObject(world, name, parent);
-    auto* rect = object.GetComponent<ui::RectTransform>();
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return object;
+    return ui::MakeRect(world, name, parent, size, position);
 }
 
 SceneObject& BuildPreview(engine::World& world, SceneObject* parent) {

@@ -1,5 +1,7 @@
 #include "src/hub/details/DetailsPrefab.h"
 
+#include "engine/ui/TemplateParts.h"
+
 #include "src/hub/details/UI_DetailsLeft.h"
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_DetailsRight.h"
@@ -30,26 +32,16 @@ using engine::SceneObject;
 using engine::World;
 
 SceneObject& Node(World& world, const char* name, SceneObject* parent, glm::vec2 size, glm::vec2 position = {0.0f, 0.0f}) {
-    SceneObject& object = ui::RectTransform::CreateObject(world, name, parent);
-    auto* rect = object.GetComponent<ui::RectTransform>();
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return object;
+    return ui::MakeRect(world, name, parent, size, position);
 }
 
 ui::Text& Label(World& world, const char* name, SceneObject* parent, const std::string& text, glm::vec2 size,
                 glm::vec2 position) {
-    ui::Text& label = Node(world, name, parent, size, position).AddComponent<ui::Text>();
-    label.text = text;
-    return label;
+    return ui::MakeText(world, name, parent, text, size, position);
 }
 
 ui::Button& PushButton(World& world, const char* name, SceneObject* parent, const std::string& text, glm::vec2 position) {
-    SceneObject& object = Node(world, name, parent, {300.0f, 60.0f}, position);
-    object.AddComponent<ui::Image>();
-    auto& button = object.AddComponent<ui::Button>();
-    Label(world, "Text", &object, text, {280.0f, 50.0f}, {0.0f, 0.0f});
-    return button;
+    return ui::MakeButton(world, name, parent, text, {300.0f, 60.0f}, position);
 }
 
 // A block that the code shows and hides, empty until its part of the page exists.

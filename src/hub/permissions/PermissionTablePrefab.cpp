@@ -1,5 +1,7 @@
 #include "src/hub/permissions/PermissionTablePrefab.h"
 
+#include "engine/ui/TemplateParts.h"
+
 #include "src/hub/listings/HubSprites.h"
 #include "src/hub/permissions/UI_PermissionPopulate.h"
 
@@ -21,23 +23,18 @@ constexpr const char* AUDIENCES[] = {"Label_Public", "Label_Company", "Label_Par
 constexpr const char* RIGHTS[] = {"View", "Download", "Edit", "Remix", "Share"};
 
 SceneObject& Node(World& world, const char* name, SceneObject* parent, glm::vec2 size, glm::vec2 position = {0.0f, 0.0f}) {
-    SceneObject& object = ui::RectTransform::CreateObject(world, name, parent);
-    auto* rect = object.GetComponent<ui::RectTransform>();
-    rect->SetSizeDelta(size);
-    rect->SetAnchoredPosition(position);
-    return object;
+    return ui::MakeRect(world, name, parent, size, position);
 }
 
 ui::Text& Label(World& world, const char* name, SceneObject* parent, const std::string& text, glm::vec2 size,
                 glm::vec2 position) {
-    ui::Text& label = Node(world, name, parent, size, position).AddComponent<ui::Text>();
-    label.text = text;
+    ui::Text& label = ui::MakeText(world, name, parent, text, size, position);
     label.fontSize = 24.0f;
     return label;
 }
 
 ui::Image& Picture(World& world, const char* name, SceneObject* parent, glm::vec2 size, glm::vec2 position) {
-    return Node(world, name, parent, size, position).AddComponent<ui::Image>();
+    return ui::MakeImage(world, name, parent, size, position);
 }
 
 std::shared_ptr<ui::Sprite> Status(const char* name) {

@@ -263,10 +263,10 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     // A file that does not import: the notice shows and the wrapper is gone with its pedestal.
     engine::Task<> broken = manager()->LoadInVistriumAsync("vistrium-broken", "Broken", "");
     ASSERT_TRUE(headset.RunUntil([&] { return ImportErrorShown(); }));
-    headset.RunUntil([] { return false; }, std::chrono::milliseconds(200));
-    EXPECT_TRUE(manager()->GetModels().empty());
-    EXPECT_EQ(headset.World().Find("Broken"), nullptr);
-    EXPECT_EQ(manager()->LoadsUnderWay(), 0);
+    EXPECT_TRUE(headset.RunUntil([&] {
+        return manager()->GetModels().empty() && headset.World().Find("Broken") == nullptr &&
+               manager()->LoadsUnderWay() == 0;
+    }));
 
     // A signed address of the environment's hub, used directly: no lookup.
     std::optional<std::string> signedUrl;
