@@ -28,6 +28,9 @@ public:
     // to, valid for the current link lifetime.
     std::string SignedAddress(const ServiceCall& call, const std::string& path) const;
 
+    // True when the call's address carries a valid signature that has not expired.
+    bool Verify(const ServiceCall& call) const;
+
     // Registers the download routes on the hub host.
     void Register(ServiceRouter& router);
     // Registers "POST /files/link-lifetime" {"seconds": N} on the admin server: links made
@@ -36,7 +39,6 @@ public:
 
 private:
     std::string Signature(const std::string& path, const std::string& expires) const;
-    bool Verify(const ServiceCall& call) const;
     void Download(ServiceCall& call) const;
 
     std::filesystem::path dataFolder;

@@ -1,16 +1,11 @@
 #include "tools/platform-sim/ModelFileService.h"
 
 #include <httplib.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "tools/platform-sim/ApiError.h"
-#include "tools/platform-sim/RandomText.h"
 
 namespace platformsim {
 namespace {
@@ -23,49 +18,15 @@ bool IsPreviewFileId(const std::string& fileId) {
            fileId.find_first_not_of("0123456789", 3) == std::string::npos;
 }
 
-std::int64_t NowSeconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
-ModelFileService::ModelFileService(const ModelFiles& files) : files(files), key(RandomToken(32)) {}
+ModelFileService::ModelFileService(const ModelFiles& files, const FileService& signer)
+    : files(files), signer(signer) {}
 
 void ModelFileService::Register(ServiceRouter& router) {
     router.Add("hub", HttpMethod::Get, "/orvel2-api/media/file/downloadUrl/(vistrium-[A-Za-z0-9_-]+|PF-[0-9]+)",
                [this](ServiceCall& call) { DownloadUrl(call); });
     router.Add("hub", HttpMethod::Get, "/files/models/([^/]+)", [this](ServiceCall& call) { Download(call); });
-}
-
-std::string ModelFileService::Signature(const std::string& path, const std::string& expires) const {
-    std::string message = "GET\n" + path + "\n" + expires;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
-    static constexpr char HEX[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int index = 0; index < length; ++index) {
-        text += HEX[digest[index] >> 4];
-        text += HEX[digest[index] & 0xF];
-    }
-    return text;
-}
-
-bool ModelFileService::Verify(const ServiceCall& call) const {
-    std::string expires = call.request.get_param_value("expires");
-    std::string signature = call.request.get_param_value("signature");
-    if (expires.empty() || expires.size() > 18 || expires.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    std::string expected = Signature(call.request.path, expires);
-    if (signature.size() != expected.size() ||
-        CRYPTO_memcmp(signature.data(), expected.data(), expected.size()) != 0) {
-        return false;
-    }
-    return std::stoll(expires) > NowSeconds();
 }
 
 void ModelFileService::DownloadUrl(ServiceCall& call) const {
@@ -84,14 +45,11 @@ void ModelFileService::DownloadUrl(ServiceCall& call) const {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such file");
         return;
     }
-    std::string path = "/files/models/" + fileId + entry->extension;
-    std::string expires = std::to_string(NowSeconds() + LINK_LIFETIME_SECONDS);
-    call.Json({{"downloadUrl", "https://" + call.request.get_header_value("Host") + path + "?expires=" + expires +
-                                   "&signature=" + Signature(path, expires)}});
+    call.Json({{"downloadUrl", signer.SignedAddress(call, "/files/models/" + fileId + entry->extension)}});
 }
 
 void ModelFileService::Download(ServiceCall& call) const {
-    if (!Verify(call)) {
+    if (!signer.Verify(call)) {
         call.Error(403, DOWNLOAD_FORBIDDEN, "the download address is not signed or has expired");
         return;
     }

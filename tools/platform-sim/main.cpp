@@ -167,10 +167,10 @@ int main(int argc, char** argv) {
     std::string modelError;
     std::optional<ModelFiles> models = ModelFiles::Generate(stateFolder / "models", modelError);
     if (!models) return Fail(modelError);
-    // Before the hub's routes, so a model's file id gets an address that names its type.
-    ModelFileService modelFiles(*models);
-    modelFiles.Register(router);
     FileService files(state.Data().folder);
+    // Before the hub's routes, so a model's file id gets an address that names its type.
+    ModelFileService modelFiles(*models, files);
+    modelFiles.Register(router);
     files.Register(router);
     HubCatalog catalog;
     HubService hub(files, catalog);
