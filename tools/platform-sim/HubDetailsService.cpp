@@ -157,20 +157,6 @@ nlohmann::json Thread(const nlohmann::json& details, const std::string& parent) 
     return thread;
 }
 
-// Caller of every endpoint: the user of the bearer token; answers 401 itself otherwise.
-bool RequireUser(ServiceCall& call) {
-    std::string token = call.BearerToken();
-    if (token.empty()) {
-        call.Error(401, error_code::AUTHORIZATION_MISSING_FROM_REQUEST, "the request carries no bearer token");
-        return false;
-    }
-    if (!call.state.UserForAccessToken(call.environment.domain, token)) {
-        call.Error(401, error_code::AUTHORIZATION_TOKEN_INVALID, "the access token is not valid");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 HubDetailsService::HubDetailsService(const HubCatalog& catalog) : catalog(catalog) {}
@@ -220,7 +206,7 @@ std::optional<nlohmann::json> HubDetailsService::Threads(const std::string& asse
 }
 
 void HubDetailsService::ListingDetails(ServiceCall& call) const {
-    if (!RequireUser(call)) return;
+    if (!call.RequireUser()) return;
     auto details = Details(call.captures.at(0));
     if (!details) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such listing");
@@ -230,7 +216,7 @@ void HubDetailsService::ListingDetails(ServiceCall& call) const {
 }
 
 void HubDetailsService::VersionDetails(ServiceCall& call) const {
-    if (!RequireUser(call)) return;
+    if (!call.RequireUser()) return;
     auto details = Details(call.captures.at(0));
     if (!details || (*details)["versionLabel"] != call.captures.at(1)) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such version");
@@ -240,7 +226,7 @@ void HubDetailsService::VersionDetails(ServiceCall& call) const {
 }
 
 void HubDetailsService::DigitalThreads(ServiceCall& call) const {
-    if (!RequireUser(call)) return;
+    if (!call.RequireUser()) return;
     auto threads = Threads(call.captures.at(0));
     if (!threads) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such asset");

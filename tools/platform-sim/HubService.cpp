@@ -12,22 +12,6 @@ bool IsDecimalId(const std::string& text) {
            text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The user of the call's bearer token; answers 401 itself when there is none or it is invalid.
-std::optional<UserReference> RequireUser(ServiceCall& call) {
-    std::string token = call.BearerToken();
-    if (token.empty()) {
-        call.Error(401, error_code::AUTHORIZATION_MISSING_FROM_REQUEST,
-                   "the request carries no bearer token");
-        return std::nullopt;
-    }
-    std::optional<UserReference> user =
-        call.state.UserForAccessToken(call.environment.domain, token);
-    if (!user) {
-        call.Error(401, error_code::AUTHORIZATION_TOKEN_INVALID, "the access token is not valid");
-    }
-    return user;
-}
-
 }  // namespace
 
 HubService::HubService(FileService& files, const HubCatalog& catalog) : files(files), catalog(catalog) {}
@@ -44,7 +28,7 @@ void HubService::Register(ServiceRouter& router) {
 }
 
 void HubService::Search(ServiceCall& call) const {
-    if (!RequireUser(call)) return;
+    if (!call.RequireUser()) return;
     const httplib::Request& request = call.request;
     auto number = [&](const char* name, int& out) {
         std::string text = request.get_param_value(name);
@@ -70,7 +54,7 @@ void HubService::Search(ServiceCall& call) const {
 }
 
 void HubService::Permissions(ServiceCall& call) const {
-    if (!RequireUser(call)) return;
+    if (!call.RequireUser()) return;
     std::optional<nlohmann::json> permissions = catalog.Permissions(call.captures.at(0));
     if (!permissions) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such asset");
@@ -80,7 +64,7 @@ void HubService::Permissions(ServiceCall& call) const {
 }
 
 void HubService::DownloadUrl(ServiceCall& call) const {
-    if (!RequireUser(call)) return;
+    if (!call.RequireUser()) return;
     const std::string& fileId = call.captures.at(0);
     bool plain = !fileId.empty() && fileId.find_first_of("/\\") == std::string::npos && fileId.front() != '.';
     if (!plain) {
@@ -91,7 +75,7 @@ void HubService::DownloadUrl(ServiceCall& call) const {
 }
 
 void HubService::ImageUrl(ServiceCall& call) const {
-    if (!RequireUser(call)) return;
+    if (!call.RequireUser()) return;
     const std::string& id = call.captures.at(0);
     if (!IsDecimalId(id)) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such image");

@@ -30,15 +30,7 @@ void ModelFileService::Register(ServiceRouter& router) {
 }
 
 void ModelFileService::DownloadUrl(ServiceCall& call) const {
-    std::string token = call.BearerToken();
-    if (token.empty()) {
-        call.Error(401, error_code::AUTHORIZATION_MISSING_FROM_REQUEST, "the request carries no bearer token");
-        return;
-    }
-    if (!call.state.UserForAccessToken(call.environment.domain, token)) {
-        call.Error(401, error_code::AUTHORIZATION_TOKEN_INVALID, "the access token is not valid");
-        return;
-    }
+    if (!call.RequireUser()) return;
     const std::string& fileId = call.captures.at(0);
     const ModelFiles::Entry* entry = EntryFor(fileId);
     if (!entry) {

@@ -35,6 +35,17 @@ std::string ServiceCall::BearerToken() const {
     return value.substr(PREFIX.size());
 }
 
+std::optional<UserReference> ServiceCall::RequireUser() {
+    std::string token = BearerToken();
+    if (token.empty()) {
+        Error(401, error_code::AUTHORIZATION_MISSING_FROM_REQUEST, "the request carries no bearer token");
+        return std::nullopt;
+    }
+    std::optional<UserReference> user = state.UserForAccessToken(environment.domain, token);
+    if (!user) Error(401, error_code::AUTHORIZATION_TOKEN_INVALID, "the access token is not valid");
+    return user;
+}
+
 ServiceRouter::ServiceRouter(SimulatorState& state) : state(state) {}
 
 void ServiceRouter::Add(const std::string& service, HttpMethod method,

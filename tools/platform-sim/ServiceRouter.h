@@ -35,6 +35,8 @@ struct ServiceCall {
     void Error(int status, int code, const std::string& description);
     // The value of an "Authorization: Bearer <token>" header; empty when absent or another scheme.
     std::string BearerToken() const;
+    // The user of the bearer token; answers 401 itself when there is none or it is not valid.
+    std::optional<UserReference> RequireUser();
 };
 
 // The host's first label names the service ("studio", "devices", "hub", as configured); the rest

@@ -47,21 +47,6 @@ bool CheckClient(ServiceCall& call, const nlohmann::json& body, bool withSecret)
     return true;
 }
 
-std::optional<UserReference> RequireUser(ServiceCall& call) {
-    std::string token = call.BearerToken();
-    if (token.empty()) {
-        call.Error(401, error_code::AUTHORIZATION_MISSING_FROM_REQUEST,
-                   "the request carries no bearer token");
-        return std::nullopt;
-    }
-    std::optional<UserReference> user =
-        call.state.UserForAccessToken(call.environment.domain, token);
-    if (!user) {
-        call.Error(401, error_code::AUTHORIZATION_TOKEN_INVALID, "the access token is not valid");
-    }
-    return user;
-}
-
 nlohmann::json TokenBody(const TokenPair& tokens) {
     return {{"access_token", tokens.accessToken}, {"refresh_token", tokens.refreshToken}};
 }
@@ -212,7 +197,7 @@ void StudioService::HandoffComplete(ServiceCall& call) {
 }
 
 void StudioService::HandoffStart(ServiceCall& call) {
-    std::optional<UserReference> user = RequireUser(call);
+    std::optional<UserReference> user = call.RequireUser();
     if (!user) return;
     std::string appId = call.request.get_param_value("appId");
     if (appId.empty()) {
@@ -223,14 +208,14 @@ void StudioService::HandoffStart(ServiceCall& call) {
 }
 
 void StudioService::Profile(ServiceCall& call) {
-    std::optional<UserReference> user = RequireUser(call);
+    std::optional<UserReference> user = call.RequireUser();
     if (!user) return;
     const User* record = call.state.Data().FindUser(user->domain, user->handle);
     call.Json(record->profile);
 }
 
 void StudioService::Image(ServiceCall& call) {
-    if (!RequireUser(call)) return;
+    if (!call.RequireUser()) return;
     const std::string& key = call.captures.at(0);
     bool decimal = !key.empty() && key.size() <= 9 &&
                    key.find_first_not_of("0123456789") == std::string::npos;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -57,6 +58,9 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
     std::string secondSettings = (folder / "second-settings.json").string();
     std::ofstream(secondSettings) << settings.dump();
 
+    // These headsets keep their refresh tokens in memory, away from the session keyring that the
+    // sign-in tests own.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", SignInAndMeet("acme.test"));
     test_support::HeadsetProcess second(secondSettings, folder, "second", SignInAndMeet("acme.test"));
 
