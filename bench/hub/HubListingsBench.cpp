@@ -28,18 +28,37 @@ std::string SearchAnswer() {
     for (int index = 0; index < 24; ++index) {
         std::string number = std::to_string(1001 + index);
         listings.push_back({
-            {"listingId", "L-" + number}, {"assetId", "A-" + number}, {"name", "Pump Safety " + number},
-            {"classification", index % 6 == 4 ? "cui - basic" : "unclassified"}, {"icon", std::to_string(7000 + index)},
-            {"kelbEligibility", index % 2 == 0}, {"cloudEligibility", false}, {"assetType", types[index % 5]},
-            {"assetTypeDesc", types[index % 5]}, {"orgIcon", "9001"}, {"groupName", "Acme Training"},
-            {"versionName", "Pump Safety v1.2"}, {"created", "2024-11-02T10:00:00Z"},
-            {"certifiedBy", "Quality Office"}, {"versionLabel", "1.2"}, {"isRemix", index % 7 == 3},
-            {"mongoAssetId", "M-" + number}, {"mongoListingId", "ML-" + number}, {"isUnlocked", index % 4 != 3},
-            {"isMine", true}, {"creatorGroupId", "G-100"}, {"tags", {"Safety", "Pumps"}},
-            {"accessRights", {{{"rights", "View"}, {"audience_desc", "Public"}, {"access_right_level", 1}},
-                              {{"rights", "View,Download"}, {"audience_desc", "Members"}, {"access_right_level", 5}}}},
-            {"assetStateRules", {{"chipState", "production"}, {"isSandbox", false}, {"filledDots", 3}}},
-            {"packages", {{{"fileName", "pump.glb"}, {"fileType", "glb"}, {"uploadFileId", "F-" + number}}}},
+            {"listingId", "L-" + number},
+            {"assetId", "A-" + number},
+            {"name", "Pump Safety " + number},
+            {"classification", index % 6 == 4 ? "cui - basic" : "unclassified"},
+            {"icon", std::to_string(7000 + index)},
+            {"kelbEligibility", index % 2 == 0},
+            {"cloudEligibility", false},
+            {"assetType", types[index % 5]},
+            {"assetTypeDesc", types[index % 5]},
+            {"orgIcon", "9001"},
+            {"groupName", "Acme Training"},
+            {"versionName", "Pump Safety v1.2"},
+            {"created", "2024-11-02T10:00:00Z"},
+            {"certifiedBy", "Quality Office"},
+            {"versionLabel", "1.2"},
+            {"isRemix", index % 7 == 3},
+            {"mongoAssetId", "M-" + number},
+            {"mongoListingId", "ML-" + number},
+            {"isUnlocked", index % 4 != 3},
+            {"isMine", true},
+            {"creatorGroupId", "G-100"},
+            {"tags", {"Safety", "Pumps"}},
+            {"accessRights",
+             {{{"rights", "View"}, {"audience_desc", "Public"}, {"access_right_level", 1}},
+              {{"rights", "View,Download"},
+               {"audience_desc", "Members"},
+               {"access_right_level", 5}}}},
+            {"assetStateRules",
+             {{"chipState", "production"}, {"isSandbox", false}, {"filledDots", 3}}},
+            {"packages",
+             {{{"fileName", "pump.glb"}, {"fileType", "glb"}, {"uploadFileId", "F-" + number}}}},
         });
     }
     return nlohmann::json{{"listings", listings}}.dump();
@@ -66,8 +85,10 @@ void BM_ReadAnswerAndBuildCards(benchmark::State& state) {
         UI_HubListings_V2::listings.clear();
         UI_HubListings_V2::currentListing.reset();
         for (const auto& element : body["listings"]) {
-            auto read = HubRecordReader::Read<TQHubData::TQListing>(element, HubRecordReader::ReadMode::Lenient);
-            UI_HubListings_V2::listings.push_back(std::make_shared<TQHubData::TQListing>(std::move(*read.value)));
+            auto read = HubRecordReader::Read<TQHubData::TQListing>(
+                element, HubRecordReader::ReadMode::Lenient);
+            UI_HubListings_V2::listings.push_back(
+                std::make_shared<TQHubData::TQListing>(std::move(*read.value)));
         }
         UI_HubListings_V2::PopulateHubCards();
         auto built = std::chrono::steady_clock::now();

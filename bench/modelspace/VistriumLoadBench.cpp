@@ -35,7 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* LARGE_MODEL = "vistrium-large";
 
-double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
 
 void VistriumLargeModelLoad(benchmark::State& state) {
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
@@ -49,8 +51,10 @@ void VistriumLargeModelLoad(benchmark::State& state) {
         return;
     }
     std::filesystem::path cache =
-        engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current()).CacheFolder();
-    std::filesystem::path plainFile = std::filesystem::temp_directory_path() / "vistrium-bench-plain.glb";
+        engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
+            .CacheFolder();
+    std::filesystem::path plainFile =
+        std::filesystem::temp_directory_path() / "vistrium-bench-plain.glb";
 
     double download = 0.0, parse = 0.0, placed = 0.0, revealed = 0.0, longestFrame = 0.0;
     int iteration = 0;
@@ -58,18 +62,20 @@ void VistriumLargeModelLoad(benchmark::State& state) {
         ++iteration;
         // (a) A plain download of the same file from the same server.
         std::optional<std::string> url;
-        headset.Run([](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine {
-            out = co_await vistrium->FetchModelUrlAsync(
-                std::string("https://hub.acme.test/orvel2-api/media/file/downloadUrl/") + LARGE_MODEL);
-        }(manager(), url));
+        headset.Run(
+            [](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine {
+                out = co_await vistrium->FetchModelUrlAsync(
+                    std::string("https://hub.acme.test/orvel2-api/media/file/downloadUrl/") +
+                    LARGE_MODEL);
+            }(manager(), url));
         if (!url) {
             state.SkipWithError("no download address");
             return;
         }
         std::filesystem::remove(plainFile);
         auto started = Clock::now();
-        engine::net::HttpOperation operation =
-            engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Download(*url, plainFile));
+        engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(
+            engine::net::HttpRequest::Download(*url, plainFile));
         operation.Wait(std::chrono::seconds(120));
         download += Seconds(Clock::now() - started);
         if (!operation.IsDone() || !operation.Response().Succeeded()) {
@@ -79,7 +85,8 @@ void VistriumLargeModelLoad(benchmark::State& state) {
 
         // (b) Parsing the same bytes alone.
         std::ifstream stream(plainFile, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                                        std::istreambuf_iterator<char>());
         started = Clock::now();
         engine::gltf::ParseResult parsed = engine::gltf::GltfImporter::ParseGlb(bytes);
         parse += Seconds(Clock::now() - started);
@@ -109,8 +116,8 @@ void VistriumLargeModelLoad(benchmark::State& state) {
                 wasPlaced = true;
                 placed += Seconds(Clock::now() - started);
             }
-            if (model && model->Owner().ActiveSelf() && model->Owner().transform.localScale == model->ObjectScale &&
-                wasPlaced) {
+            if (model && model->Owner().ActiveSelf() &&
+                model->Owner().transform.localScale == model->ObjectScale && wasPlaced) {
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

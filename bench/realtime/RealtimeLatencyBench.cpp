@@ -1,5 +1,10 @@
 // The time from a property write on one headset to its change event on another, through a
 // nats-server on loopback, against a bare publish-to-subscriber trip measured in the same run.
+#include "tests/engine/realtime/Headset.h"
+#include "tests/engine/realtime/NatsServerProcess.h"
+
+#include "engine/realtime/NatsRoomConnection.h"
+
 #include <benchmark/benchmark.h>
 #include <nats/nats.h>
 
@@ -8,10 +13,6 @@
 #include <chrono>
 #include <memory>
 #include <vector>
-
-#include "engine/realtime/NatsRoomConnection.h"
-#include "tests/engine/realtime/Headset.h"
-#include "tests/engine/realtime/NatsServerProcess.h"
 
 namespace {
 

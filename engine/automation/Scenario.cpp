@@ -13,23 +13,31 @@ struct CommandShape {
 
 const std::map<std::string, CommandShape, std::less<>>& Commands() {
     static const std::map<std::string, CommandShape, std::less<>> commands = {
-        {"wait-object", {1, 2, "wait-object PATH [SECONDS]   until an active object has that path"}},
+        {"wait-object",
+         {1, 2, "wait-object PATH [SECONDS]   until an active object has that path"}},
         {"wait-gone", {1, 2, "wait-gone PATH [SECONDS]     until no active object has that path"}},
-        {"wait-count", {2, 3, "wait-count PATH N [SECONDS]  until N active objects have that path"}},
+        {"wait-count",
+         {2, 3, "wait-count PATH N [SECONDS]  until N active objects have that path"}},
         {"wait-text", {1, 2, "wait-text TEXT [SECONDS]     until an active text shows TEXT"}},
         {"wait-log", {1, 2, "wait-log TEXT [SECONDS]      until a log line contains TEXT"}},
-        {"wait-scene", {1, 2, "wait-scene NAME [SECONDS]    until the scene NAME (or build index) is loaded"}},
-        {"wait-interactable", {1, 2, "wait-interactable PATH [SECONDS] until the control at PATH can be used"}},
-        {"click", {1, 1, "click PATH                   click the button, toggle or other control at PATH"}},
+        {"wait-scene",
+         {1, 2, "wait-scene NAME [SECONDS]    until the scene NAME (or build index) is loaded"}},
+        {"wait-interactable",
+         {1, 2, "wait-interactable PATH [SECONDS] until the control at PATH can be used"}},
+        {"click",
+         {1, 1, "click PATH                   click the button, toggle or other control at PATH"}},
         {"type", {2, 2, "type PATH TEXT               type TEXT into the input field at PATH"}},
         {"clear", {1, 1, "clear PATH                   empty the input field at PATH"}},
-        {"submit", {1, 1, "submit PATH                  end editing the input field at PATH (Enter)"}},
+        {"submit",
+         {1, 1, "submit PATH                  end editing the input field at PATH (Enter)"}},
         {"toggle", {2, 2, "toggle PATH on|off           set the toggle at PATH"}},
         {"expect-text", {2, 2, "expect-text PATH TEXT        the text at PATH shows exactly TEXT"}},
-        {"expect-active", {2, 2, "expect-active PATH yes|no    the object at PATH is (not) active"}},
+        {"expect-active",
+         {2, 2, "expect-active PATH yes|no    the object at PATH is (not) active"}},
         {"frames", {1, 1, "frames N                     run N frames"}},
         {"seconds", {1, 1, "seconds S                    run frames for S seconds of game time"}},
-        {"dump", {0, 1, "dump [FILE]                  write the scene as JSON to standard output or FILE"}},
+        {"dump",
+         {0, 1, "dump [FILE]                  write the scene as JSON to standard output or FILE"}},
         {"echo", {1, 1, "echo TEXT                    print TEXT"}},
         {"quit", {0, 1, "quit [CODE]                  end the run with an exit code (0)"}},
     };
@@ -90,7 +98,8 @@ ScenarioParse ParseScenario(std::string_view text) {
         ScenarioStep step{number, words->front(), {words->begin() + 1, words->end()}};
         auto shape = Commands().find(step.command);
         if (shape == Commands().end()) {
-            parse.error = "line " + std::to_string(number) + ": unknown command \"" + step.command + "\"";
+            parse.error =
+                "line " + std::to_string(number) + ": unknown command \"" + step.command + "\"";
             return parse;
         }
         if (step.arguments.size() < shape->second.minimum ||

@@ -20,7 +20,9 @@ std::uint64_t NextId() {
 }  // namespace
 
 Texture::Texture(int width, int height)
-    : width(width), height(height), pixels(static_cast<std::size_t>(width) * height * 4, 0),
+    : width(width),
+      height(height),
+      pixels(static_cast<std::size_t>(width) * height * 4, 0),
       id(NextId()) {}
 
 bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {

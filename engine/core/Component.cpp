@@ -13,9 +13,13 @@ namespace engine {
 
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return owner->transform; }
+Transform& Component::GetTransform() const {
+    return owner->transform;
+}
 
-World& Component::GetWorld() const { return owner->GetWorld(); }
+World& Component::GetWorld() const {
+    return owner->GetWorld();
+}
 
 void Component::SetEnabled(bool value) {
     if (enabled == value) return;
@@ -39,7 +43,9 @@ void Component::StopRoutine(RoutineId id) {
     if (id) GetWorld().GetScheduler().Stop(id);
 }
 
-void Component::StopAllRoutines() { GetWorld().GetScheduler().StopAll(this); }
+void Component::StopAllRoutines() {
+    GetWorld().GetScheduler().StopAll(this);
+}
 
 std::string Component::TypeName() const {
     const char* mangled = typeid(*this).name();

@@ -25,9 +25,9 @@ struct ListenerId {
 enum class ListenerKind { Runtime, Persistent };
 
 // A list of listeners called in the order they were added: a widget's click, value-changed or
-// end-edit event, a room's joined event, a model's change event. A listener that throws is logged and the others still run. Listeners added
-// during Invoke run from the next Invoke on; listeners removed during Invoke are not called again,
-// not even later in the same Invoke.
+// end-edit event, a room's joined event, a model's change event. A listener that throws is logged
+// and the others still run. Listeners added during Invoke run from the next Invoke on; listeners
+// removed during Invoke are not called again, not even later in the same Invoke.
 template <typename... Args>
 class Event {
 public:

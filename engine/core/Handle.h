@@ -15,8 +15,7 @@ public:
     Handle(std::nullptr_t) {}
     Handle(T* target) : life(target ? static_cast<const Object*>(target)->Life() : nullptr) {}
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    Handle(const Handle<U>& other) : Handle(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : Handle(other.Get()) {}
 
     T* Get() const { return life && life->target ? static_cast<T*>(life->target) : nullptr; }
     T* operator->() const { return Get(); }

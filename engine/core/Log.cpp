@@ -38,18 +38,30 @@ namespace log {
 
 void Write(LogLevel level, std::string_view message) {
     switch (level) {
-        case LogLevel::Info: Logger().info("{}", message); break;
-        case LogLevel::Warning: Logger().warn("{}", message); break;
-        case LogLevel::Error: Logger().error("{}", message); break;
+        case LogLevel::Info:
+            Logger().info("{}", message);
+            break;
+        case LogLevel::Warning:
+            Logger().warn("{}", message);
+            break;
+        case LogLevel::Error:
+            Logger().error("{}", message);
+            break;
     }
     Captures& captures = AllCaptures();
     std::lock_guard lock(captures.mutex);
     for (LogCapture* capture : captures.live) capture->Append(level, message);
 }
 
-void Info(std::string_view message) { Write(LogLevel::Info, message); }
-void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
-void Error(std::string_view message) { Write(LogLevel::Error, message); }
+void Info(std::string_view message) {
+    Write(LogLevel::Info, message);
+}
+void Warning(std::string_view message) {
+    Write(LogLevel::Warning, message);
+}
+void Error(std::string_view message) {
+    Write(LogLevel::Error, message);
+}
 
 }  // namespace log
 

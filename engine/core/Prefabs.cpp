@@ -18,7 +18,9 @@ void Prefabs::Register(std::string name, Factory factory) {
     Registry()[std::move(name)] = std::move(factory);
 }
 
-bool Prefabs::Has(std::string_view name) { return Registry().find(name) != Registry().end(); }
+bool Prefabs::Has(std::string_view name) {
+    return Registry().find(name) != Registry().end();
+}
 
 SceneObject* Prefabs::Instantiate(World& world, std::string_view name, SceneObject* parent) {
     auto found = Registry().find(name);

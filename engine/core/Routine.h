@@ -134,7 +134,8 @@ struct FinalAwaiter {
 std::coroutine_handle<> FinishFrame(std::coroutine_handle<> frame, PromiseBase& promise) noexcept;
 
 template <typename Promise>
-std::coroutine_handle<> FinalAwaiter::await_suspend(std::coroutine_handle<Promise> handle) noexcept {
+std::coroutine_handle<> FinalAwaiter::await_suspend(
+    std::coroutine_handle<Promise> handle) noexcept {
     return FinishFrame(handle, handle.promise());
 }
 

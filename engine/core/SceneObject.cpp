@@ -64,7 +64,8 @@ void SceneObject::SetParent(SceneObject* newParent, KeepWorld keep) {
     bool wasActive = ActiveInHierarchy();
 
     auto& from = world.SiblingsOf(*this);
-    auto found = std::find_if(from.begin(), from.end(), [&](auto& item) { return item.get() == this; });
+    auto found =
+        std::find_if(from.begin(), from.end(), [&](auto& item) { return item.get() == this; });
     std::unique_ptr<SceneObject> self = std::move(*found);
     from.erase(found);
     parent = newParent;

@@ -110,11 +110,17 @@ Scheduler& Scheduler::Current() {
     return *currentScheduler;
 }
 
-bool Scheduler::HasCurrent() { return currentScheduler != nullptr; }
+bool Scheduler::HasCurrent() {
+    return currentScheduler != nullptr;
+}
 
-void Scheduler::MakeCurrent() { currentScheduler = this; }
+void Scheduler::MakeCurrent() {
+    currentScheduler = this;
+}
 
-double Scheduler::RealSeconds() const { return clock.RealSeconds(); }
+double Scheduler::RealSeconds() const {
+    return clock.RealSeconds();
+}
 
 RoutineId Scheduler::Start(Routine routine, Component* owner) {
     auto frame = routine.Release();
@@ -131,7 +137,8 @@ RoutineId Scheduler::Start(Routine routine, Component* owner) {
     return {started.id};
 }
 
-detail::RoutineState& Scheduler::Adopt(std::coroutine_handle<> frame, detail::PromiseBase& promise) {
+detail::RoutineState& Scheduler::Adopt(std::coroutine_handle<> frame,
+                                       detail::PromiseBase& promise) {
     auto state = std::make_unique<detail::RoutineState>();
     state->id = nextId++;
     state->frames.push_back(frame);

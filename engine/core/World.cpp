@@ -12,7 +12,9 @@ thread_local World* currentWorld = nullptr;
 constexpr double MAXIMUM_DELTA_TIME = 1.0 / 3.0;
 constexpr int MAXIMUM_FIXED_STEPS = 16;
 
-nlohmann::json Vector(const glm::vec3& value) { return {value.x, value.y, value.z}; }
+nlohmann::json Vector(const glm::vec3& value) {
+    return {value.x, value.y, value.z};
+}
 
 }  // namespace
 
@@ -41,7 +43,9 @@ World& World::Current() {
     return *currentWorld;
 }
 
-bool World::HasCurrent() { return currentWorld != nullptr; }
+bool World::HasCurrent() {
+    return currentWorld != nullptr;
+}
 
 SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
     auto object = std::make_unique<SceneObject>(*this, std::move(name));
@@ -55,7 +59,9 @@ std::vector<std::unique_ptr<SceneObject>>& World::SiblingsOf(SceneObject& object
     return object.parent ? object.parent->children : roots;
 }
 
-void World::Register(Component& component) { ordered.push_back(&component); }
+void World::Register(Component& component) {
+    ordered.push_back(&component);
+}
 
 void World::Call(Component& component, void (Component::*call)(), const char* what) {
     try {
@@ -88,7 +94,9 @@ void World::Deactivate(Component& component) {
     scheduler.StopAll(&component);
 }
 
-World::OperationScope::OperationScope(World& world) : world(world) { ++world.operationDepth; }
+World::OperationScope::OperationScope(World& world) : world(world) {
+    ++world.operationDepth;
+}
 
 World::OperationScope::~OperationScope() {
     if (--world.operationDepth == 0 && !world.inFrame) world.FlushOperations();

@@ -2,8 +2,8 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/Handle.h"
-#include "engine/core/Scheduler.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Scheduler.h"
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +37,8 @@ public:
     static bool HasCurrent();
 
     SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
-    // Destruction happens at the end of the frame (at once outside a frame); handles then read empty.
+    // Destruction happens at the end of the frame (at once outside a frame); handles then read
+    // empty.
     void Destroy(SceneObject& object);
     void Destroy(Component& component);
     // The object's root survives scene loads.
@@ -128,7 +129,7 @@ private:
     FrameTime time;
     Scheduler scheduler;
     std::vector<std::unique_ptr<SceneObject>> roots;
-    std::vector<Component*> ordered;  // every live component in creation order
+    std::vector<Component*> ordered;              // every live component in creation order
     std::vector<Handle<Component>> pendingStart;  // live, not yet started
     std::vector<Handle<Component>> pendingComponents;
     std::vector<Handle<SceneObject>> pendingObjects;

@@ -16,19 +16,19 @@ float WrappedTime(const AnimationState& state) {
     const float length = state.Length();
     if (length <= 0.0f) return 0.0f;
     switch (state.wrapMode) {
-    case WrapMode::Loop: {
-        const float wrapped = std::fmod(state.time, length);
-        return wrapped < 0.0f ? wrapped + length : wrapped;
-    }
-    case WrapMode::PingPong: {
-        float wrapped = std::fmod(state.time, 2.0f * length);
-        if (wrapped < 0.0f) wrapped += 2.0f * length;
-        return wrapped > length ? 2.0f * length - wrapped : wrapped;
-    }
-    case WrapMode::Default:
-    case WrapMode::Once:
-    case WrapMode::ClampForever:
-        return std::clamp(state.time, 0.0f, length);
+        case WrapMode::Loop: {
+            const float wrapped = std::fmod(state.time, length);
+            return wrapped < 0.0f ? wrapped + length : wrapped;
+        }
+        case WrapMode::PingPong: {
+            float wrapped = std::fmod(state.time, 2.0f * length);
+            if (wrapped < 0.0f) wrapped += 2.0f * length;
+            return wrapped > length ? 2.0f * length - wrapped : wrapped;
+        }
+        case WrapMode::Default:
+        case WrapMode::Once:
+        case WrapMode::ClampForever:
+            return std::clamp(state.time, 0.0f, length);
     }
     return 0.0f;
 }
@@ -123,7 +123,8 @@ bool Animation::IsPlaying(std::string_view name) const {
 }
 
 bool Animation::IsPlaying() const {
-    return std::any_of(states.begin(), states.end(), [](const auto& state) { return state->enabled; });
+    return std::any_of(states.begin(), states.end(),
+                       [](const auto& state) { return state->enabled; });
 }
 
 void Animation::Apply(const AnimationState& state) {

@@ -20,7 +20,8 @@ public:
     // The default clip, for Play() and playAutomatically.
     std::shared_ptr<AnimationClip> clip;
 
-    // Adds `clip` under `name`, replacing a clip of that name; the state takes the clip's wrap mode.
+    // Adds `clip` under `name`, replacing a clip of that name; the state takes the clip's wrap
+    // mode.
     void AddClip(std::shared_ptr<AnimationClip> clip, std::string name);
     // Removes the clip of that name (no effect when there is none).
     void RemoveClip(std::string_view name);

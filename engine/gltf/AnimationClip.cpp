@@ -7,7 +7,9 @@
 namespace engine::gltf {
 namespace {
 
-glm::quat ToQuaternion(const glm::vec4& value) { return glm::quat(value.w, value.x, value.y, value.z); }
+glm::quat ToQuaternion(const glm::vec4& value) {
+    return glm::quat(value.w, value.x, value.y, value.z);
+}
 
 glm::vec4 FromQuaternion(const glm::quat& rotation) {
     return glm::vec4(rotation.x, rotation.y, rotation.z, rotation.w);
@@ -39,8 +41,8 @@ glm::vec4 AnimationChannel::Sample(float time) const {
 
     if (interpolation == Interpolation::Linear) {
         if (rotation) {
-            return FromQuaternion(
-                glm::normalize(glm::slerp(ToQuaternion(valueAt(key)), ToQuaternion(valueAt(next)), u)));
+            return FromQuaternion(glm::normalize(
+                glm::slerp(ToQuaternion(valueAt(key)), ToQuaternion(valueAt(next)), u)));
         }
         return valueAt(key) + (valueAt(next) - valueAt(key)) * u;
     }
@@ -73,15 +75,15 @@ void AnimationClip::SampleAnimation(SceneObject& root, float time) const {
         if (!target) continue;
         const glm::vec4 value = channel.Sample(time);
         switch (channel.property) {
-        case AnimatedProperty::Translation:
-            target->transform.localPosition = glm::vec3(value);
-            break;
-        case AnimatedProperty::Rotation:
-            target->transform.localRotation = ToQuaternion(value);
-            break;
-        case AnimatedProperty::Scale:
-            target->transform.localScale = glm::vec3(value);
-            break;
+            case AnimatedProperty::Translation:
+                target->transform.localPosition = glm::vec3(value);
+                break;
+            case AnimatedProperty::Rotation:
+                target->transform.localRotation = ToQuaternion(value);
+                break;
+            case AnimatedProperty::Scale:
+                target->transform.localScale = glm::vec3(value);
+                break;
         }
     }
 }

@@ -9,11 +9,10 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 
-#include <tiny_gltf.h>
-
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 #include <nlohmann/json.hpp>
+#include <tiny_gltf.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,10 +40,12 @@ std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
 
 // The pixel size a PNG or JPEG declares in its header, to account for its decoded size before
 // decoding; none for anything else (which the decoder refuses anyway).
-std::optional<std::pair<std::uint64_t, std::uint64_t>> DeclaredImageSize(std::span<const std::uint8_t> bytes) {
+std::optional<std::pair<std::uint64_t, std::uint64_t>> DeclaredImageSize(
+    std::span<const std::uint8_t> bytes) {
     auto big16 = [&](std::size_t at) { return std::uint64_t(bytes[at]) << 8 | bytes[at + 1]; };
     static constexpr std::uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() >= 24 && std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin())) {
+    if (bytes.size() >= 24 &&
+        std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin())) {
         return std::make_pair(big16(16) << 16 | big16(18), big16(20) << 16 | big16(22));
     }
     if (bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
@@ -57,7 +58,8 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DeclaredImageSize(std::sp
                 ++at;
                 continue;
             }
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+                marker != 0xCC) {
                 return std::make_pair(big16(at + 7), big16(at + 5));
             }
             at += 2 + big16(at + 2);
@@ -66,7 +68,9 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DeclaredImageSize(std::sp
     return std::nullopt;
 }
 
-bool IsDataUri(const std::string& uri) { return uri.rfind("data:", 0) == 0; }
+bool IsDataUri(const std::string& uri) {
+    return uri.rfind("data:", 0) == 0;
+}
 
 // An unsigned integer member, `fallback` when absent; none when present but not one.
 std::optional<std::uint64_t> UnsignedMember(const nlohmann::json& object, const char* key,
@@ -91,7 +95,8 @@ std::string CheckSources(std::string_view jsonText) {
         if (!buffers->is_array()) return "\"buffers\" is not a list.";
         for (std::size_t index = 0; index < buffers->size(); ++index) {
             const nlohmann::json& buffer = (*buffers)[index];
-            if (!buffer.is_object()) return "Buffer " + std::to_string(index) + " is not an object.";
+            if (!buffer.is_object())
+                return "Buffer " + std::to_string(index) + " is not an object.";
             const auto uri = buffer.find("uri");
             if (uri != buffer.end() && (!uri->is_string() || !IsDataUri(uri->get<std::string>()))) {
                 return "Buffer " + std::to_string(index) +
@@ -102,7 +107,8 @@ std::string CheckSources(std::string_view jsonText) {
             bufferLengths.push_back(*length);
         }
     }
-    if (const auto images = document.find("images"); images != document.end() && images->is_array()) {
+    if (const auto images = document.find("images");
+        images != document.end() && images->is_array()) {
         for (std::size_t index = 0; index < images->size(); ++index) {
             const nlohmann::json& image = (*images)[index];
             if (!image.is_object()) continue;
@@ -123,7 +129,8 @@ std::string CheckSources(std::string_view jsonText) {
             const auto offset = UnsignedMember(view, "byteOffset", 0);
             const auto length = UnsignedMember(view, "byteLength", std::nullopt);
             if (!buffer || !offset || !length) return name + " is malformed.";
-            if (*buffer >= bufferLengths.size()) return name + " names a buffer that does not exist.";
+            if (*buffer >= bufferLengths.size())
+                return name + " names a buffer that does not exist.";
             if (*offset > bufferLengths[*buffer] || *length > bufferLengths[*buffer] - *offset) {
                 return name + " lies outside its buffer.";
             }
@@ -133,8 +140,12 @@ std::string CheckSources(std::string_view jsonText) {
 }
 
 // The parser's file system: nothing exists and nothing can be read or written.
-bool RefuseFileExists(const std::string&, void*) { return false; }
-std::string KeepPath(const std::string& path, void*) { return path; }
+bool RefuseFileExists(const std::string&, void*) {
+    return false;
+}
+std::string KeepPath(const std::string& path, void*) {
+    return path;
+}
 bool RefuseRead(std::vector<unsigned char>*, std::string* error, const std::string&, void*) {
     if (error) *error = "external files are not read";
     return false;
@@ -154,8 +165,8 @@ bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
 
 tinygltf::TinyGLTF MakeLoader() {
     tinygltf::TinyGLTF loader;
-    loader.SetFsCallbacks(tinygltf::FsCallbacks{&RefuseFileExists, &KeepPath, &RefuseRead,
-                                                &RefuseWrite, nullptr});
+    loader.SetFsCallbacks(
+        tinygltf::FsCallbacks{&RefuseFileExists, &KeepPath, &RefuseRead, &RefuseWrite, nullptr});
     loader.SetImageLoader(&KeepImageBytes, nullptr);
     return loader;
 }
@@ -171,42 +182,43 @@ struct AccessorView {
 
     double Component(std::size_t element, int component) const {
         if (!base) return 0.0;
-        const std::uint8_t* at = base + element * stride +
-                                 std::size_t(component) * std::size_t(tinygltf::GetComponentSizeInBytes(
-                                                              static_cast<std::uint32_t>(componentType)));
+        const std::uint8_t* at =
+            base + element * stride +
+            std::size_t(component) * std::size_t(tinygltf::GetComponentSizeInBytes(
+                                         static_cast<std::uint32_t>(componentType)));
         switch (componentType) {
-        case TINYGLTF_COMPONENT_TYPE_BYTE: {
-            std::int8_t value;
-            std::memcpy(&value, at, 1);
-            return normalized ? std::max(value / 127.0, -1.0) : value;
-        }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
-            std::uint8_t value;
-            std::memcpy(&value, at, 1);
-            return normalized ? value / 255.0 : value;
-        }
-        case TINYGLTF_COMPONENT_TYPE_SHORT: {
-            std::int16_t value;
-            std::memcpy(&value, at, 2);
-            return normalized ? std::max(value / 32767.0, -1.0) : value;
-        }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-            std::uint16_t value;
-            std::memcpy(&value, at, 2);
-            return normalized ? value / 65535.0 : value;
-        }
-        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
-            std::uint32_t value;
-            std::memcpy(&value, at, 4);
-            return value;
-        }
-        case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-            float value;
-            std::memcpy(&value, at, 4);
-            return value;
-        }
-        default:
-            return 0.0;
+            case TINYGLTF_COMPONENT_TYPE_BYTE: {
+                std::int8_t value;
+                std::memcpy(&value, at, 1);
+                return normalized ? std::max(value / 127.0, -1.0) : value;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+                std::uint8_t value;
+                std::memcpy(&value, at, 1);
+                return normalized ? value / 255.0 : value;
+            }
+            case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                std::int16_t value;
+                std::memcpy(&value, at, 2);
+                return normalized ? std::max(value / 32767.0, -1.0) : value;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                std::uint16_t value;
+                std::memcpy(&value, at, 2);
+                return normalized ? value / 65535.0 : value;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+                std::uint32_t value;
+                std::memcpy(&value, at, 4);
+                return value;
+            }
+            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+                float value;
+                std::memcpy(&value, at, 4);
+                return value;
+            }
+            default:
+                return 0.0;
         }
     }
 
@@ -242,12 +254,15 @@ private:
 
     // Accounts for `bytes` more of the model in memory; false (failing) past the limit.
     bool Spend(std::uint64_t bytes) {
-        if (bytes > MAX_MODEL_BYTES || bytes > MAX_MODEL_BYTES - spent) return Fail("The model is too large to load.");
+        if (bytes > MAX_MODEL_BYTES || bytes > MAX_MODEL_BYTES - spent)
+            return Fail("The model is too large to load.");
         spent += bytes;
         return true;
     }
 
-    static bool InRange(int index, std::size_t size) { return index >= 0 && std::size_t(index) < size; }
+    static bool InRange(int index, std::size_t size) {
+        return index >= 0 && std::size_t(index) < size;
+    }
 
     // Locates an accessor's elements, checking every index, offset, stride and count first.
     bool View(int index, AccessorView& view) {
@@ -257,7 +272,8 @@ private:
         if (accessor.sparse.isSparse) return Fail(name + " is sparse, which is not supported.");
         const int componentSize =
             tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor.componentType));
-        const int components = tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
+        const int components =
+            tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
         if (componentSize <= 0 || components <= 0 || components > 16) {
             return Fail(name + " has an unknown component type or element type.");
         }
@@ -275,19 +291,24 @@ private:
         if (!InRange(accessor.bufferView, source.bufferViews.size())) {
             return Fail(name + " names a buffer view that does not exist.");
         }
-        const tinygltf::BufferView& bufferView = source.bufferViews[std::size_t(accessor.bufferView)];
+        const tinygltf::BufferView& bufferView =
+            source.bufferViews[std::size_t(accessor.bufferView)];
         if (!InRange(bufferView.buffer, source.buffers.size())) {
             return Fail(name + "'s buffer view names a buffer that does not exist.");
         }
-        const std::vector<unsigned char>& data = source.buffers[std::size_t(bufferView.buffer)].data;
-        if (bufferView.byteOffset > data.size() || bufferView.byteLength > data.size() - bufferView.byteOffset) {
+        const std::vector<unsigned char>& data =
+            source.buffers[std::size_t(bufferView.buffer)].data;
+        if (bufferView.byteOffset > data.size() ||
+            bufferView.byteLength > data.size() - bufferView.byteOffset) {
             return Fail(name + "'s buffer view lies outside its buffer.");
         }
         const std::size_t stride = bufferView.byteStride ? bufferView.byteStride : elementSize;
-        if (stride < elementSize) return Fail(name + "'s elements overlap (stride below element size).");
+        if (stride < elementSize)
+            return Fail(name + "'s elements overlap (stride below element size).");
         if (accessor.count > 0) {
             // count <= byteLength keeps the products below from overflowing (stride <= 252).
-            if (accessor.count > bufferView.byteLength || accessor.byteOffset > bufferView.byteLength) {
+            if (accessor.count > bufferView.byteLength ||
+                accessor.byteOffset > bufferView.byteLength) {
                 return Fail(name + " lies outside its buffer view.");
             }
             const std::uint64_t end = std::uint64_t(accessor.byteOffset) +
@@ -308,10 +329,12 @@ private:
         if (image.bufferView >= 0) {
             bytes = {};
             if (InRange(image.bufferView, source.bufferViews.size())) {
-                const tinygltf::BufferView& view = source.bufferViews[std::size_t(image.bufferView)];
+                const tinygltf::BufferView& view =
+                    source.bufferViews[std::size_t(image.bufferView)];
                 if (InRange(view.buffer, source.buffers.size())) {
                     const auto& data = source.buffers[std::size_t(view.buffer)].data;
-                    if (view.byteOffset <= data.size() && view.byteLength <= data.size() - view.byteOffset) {
+                    if (view.byteOffset <= data.size() &&
+                        view.byteLength <= data.size() - view.byteOffset) {
                         bytes = {data.data() + view.byteOffset, view.byteLength};
                     }
                 }
@@ -324,7 +347,8 @@ private:
             }
         }
         if (!bytes.empty()) texture = av::Texture::Decode(bytes);
-        if (!texture) model->warnings.push_back("Image " + std::to_string(index) + " does not decode.");
+        if (!texture)
+            model->warnings.push_back("Image " + std::to_string(index) + " does not decode.");
         textures.emplace(index, texture);
         return texture;
     }
@@ -336,17 +360,20 @@ private:
                 from.name.empty() ? "Material_" + std::to_string(index) : from.name);
             const auto& factor = from.pbrMetallicRoughness.baseColorFactor;
             if (factor.size() == 4) {
-                material->baseColor = glm::vec4(float(factor[0]), float(factor[1]), float(factor[2]), float(factor[3]));
+                material->baseColor = glm::vec4(float(factor[0]), float(factor[1]),
+                                                float(factor[2]), float(factor[3]));
             }
             const int textureIndex = from.pbrMetallicRoughness.baseColorTexture.index;
             if (textureIndex >= 0) {
                 if (!InRange(textureIndex, source.textures.size())) {
-                    return Fail("Material " + std::to_string(index) + " names a texture that does not exist.");
+                    return Fail("Material " + std::to_string(index) +
+                                " names a texture that does not exist.");
                 }
                 const int imageIndex = source.textures[std::size_t(textureIndex)].source;
                 if (imageIndex >= 0) {
                     if (!InRange(imageIndex, source.images.size())) {
-                        return Fail("Texture " + std::to_string(textureIndex) + " names an image that does not exist.");
+                        return Fail("Texture " + std::to_string(textureIndex) +
+                                    " names an image that does not exist.");
                     }
                     material->baseColorTexture = Image(imageIndex);
                     if (!error.empty()) return false;  // its decoded size is past the limit
@@ -360,7 +387,9 @@ private:
     // The memory the meshes will take, from the accessors' counts alone, before anything is read.
     bool SpendOnMeshes() {
         auto count = [&](int accessor) -> std::uint64_t {
-            return InRange(accessor, source.accessors.size()) ? source.accessors[std::size_t(accessor)].count : 0;
+            return InRange(accessor, source.accessors.size())
+                       ? source.accessors[std::size_t(accessor)].count
+                       : 0;
         };
         for (const tinygltf::Mesh& mesh : source.meshes) {
             for (const tinygltf::Primitive& primitive : mesh.primitives) {
@@ -368,14 +397,16 @@ private:
                 std::uint64_t vertexBytes = 0;
                 for (const auto& [attribute, accessor] : primitive.attributes) {
                     if (attribute == "POSITION") vertices = count(accessor);
-                    if (attribute == "POSITION" || attribute == "NORMAL" || attribute == "TEXCOORD_0" ||
-                        attribute == "COLOR_0") {
+                    if (attribute == "POSITION" || attribute == "NORMAL" ||
+                        attribute == "TEXCOORD_0" || attribute == "COLOR_0") {
                         vertexBytes += 16;
                     }
                 }
                 // Up to three list indices per strip or fan index, four bytes each.
-                const std::uint64_t indices = primitive.indices >= 0 ? count(primitive.indices) : vertices;
-                if (vertices > MAX_MODEL_BYTES || indices > MAX_MODEL_BYTES) return Spend(MAX_MODEL_BYTES + 1);
+                const std::uint64_t indices =
+                    primitive.indices >= 0 ? count(primitive.indices) : vertices;
+                if (vertices > MAX_MODEL_BYTES || indices > MAX_MODEL_BYTES)
+                    return Spend(MAX_MODEL_BYTES + 1);
                 if (!Spend(vertices * vertexBytes + indices * 12)) return false;
             }
         }
@@ -401,10 +432,11 @@ private:
             anyUvs = anyUvs || primitive.attributes.count("TEXCOORD_0");
             anyColors = anyColors || primitive.attributes.count("COLOR_0");
         }
-        for (std::size_t primitiveIndex = 0; primitiveIndex < from.primitives.size(); ++primitiveIndex) {
+        for (std::size_t primitiveIndex = 0; primitiveIndex < from.primitives.size();
+             ++primitiveIndex) {
             const tinygltf::Primitive& primitive = from.primitives[primitiveIndex];
-            const std::string name =
-                "Primitive " + std::to_string(primitiveIndex) + " of mesh " + std::to_string(meshIndex);
+            const std::string name = "Primitive " + std::to_string(primitiveIndex) + " of mesh " +
+                                     std::to_string(meshIndex);
             const auto position = primitive.attributes.find("POSITION");
             if (position == primitive.attributes.end()) return Fail(name + " has no positions.");
             AccessorView positions;
@@ -427,23 +459,30 @@ private:
                                      const glm::vec4& fallback, bool wanted) {
                 const auto found = primitive.attributes.find(attribute);
                 if (found == primitive.attributes.end()) {
-                    if (wanted) target.resize(mesh->positions.size(), typename std::decay_t<decltype(target)>::value_type(fallback));
+                    if (wanted)
+                        target.resize(
+                            mesh->positions.size(),
+                            typename std::decay_t<decltype(target)>::value_type(fallback));
                     return true;
                 }
                 AccessorView view;
                 if (!View(found->second, view)) return false;
-                if (view.count != vertexCount) return Fail(name + ": " + attribute + " and positions differ in count.");
+                if (view.count != vertexCount)
+                    return Fail(name + ": " + attribute + " and positions differ in count.");
                 if (view.components < components || view.components > 4) {
                     return Fail(name + ": " + attribute + " has the wrong element type.");
                 }
                 for (std::size_t vertex = 0; vertex < vertexCount; ++vertex) {
-                    target.push_back(typename std::decay_t<decltype(target)>::value_type(view.Vector(vertex, fallback)));
+                    target.push_back(typename std::decay_t<decltype(target)>::value_type(
+                        view.Vector(vertex, fallback)));
                 }
                 return true;
             };
-            if (!readAttribute("NORMAL", 3, mesh->normals, glm::vec4(0.0f), anyNormals)) return false;
+            if (!readAttribute("NORMAL", 3, mesh->normals, glm::vec4(0.0f), anyNormals))
+                return false;
             if (!readAttribute("TEXCOORD_0", 2, mesh->uvs, glm::vec4(0.0f), anyUvs)) return false;
-            if (!readAttribute("COLOR_0", 3, mesh->colors, glm::vec4(1.0f), anyColors)) return false;
+            if (!readAttribute("COLOR_0", 3, mesh->colors, glm::vec4(1.0f), anyColors))
+                return false;
 
             std::vector<std::uint32_t> indices;
             if (primitive.indices >= 0) {
@@ -458,63 +497,66 @@ private:
                 indices.reserve(view.count);
                 for (std::size_t element = 0; element < view.count; ++element) {
                     const double value = view.Component(element, 0);
-                    if (value >= double(vertexCount)) return Fail(name + " has an index past its vertices.");
+                    if (value >= double(vertexCount))
+                        return Fail(name + " has an index past its vertices.");
                     indices.push_back(static_cast<std::uint32_t>(value));
                 }
             } else {
                 indices.resize(vertexCount);
-                for (std::size_t vertex = 0; vertex < vertexCount; ++vertex) indices[vertex] = std::uint32_t(vertex);
+                for (std::size_t vertex = 0; vertex < vertexCount; ++vertex)
+                    indices[vertex] = std::uint32_t(vertex);
             }
 
             render::SubMesh subMesh;
             std::vector<std::uint32_t> list;
             switch (primitive.mode) {
-            case TINYGLTF_MODE_POINTS:
-                subMesh.topology = render::Topology::Points;
-                list = std::move(indices);
-                break;
-            case TINYGLTF_MODE_LINE:
-                subMesh.topology = render::Topology::Lines;
-                list = std::move(indices);
-                list.resize(list.size() - list.size() % 2);
-                break;
-            case TINYGLTF_MODE_LINE_LOOP:
-            case TINYGLTF_MODE_LINE_STRIP:
-                subMesh.topology = render::Topology::Lines;
-                for (std::size_t at = 1; at < indices.size(); ++at) {
-                    list.push_back(indices[at - 1]);
-                    list.push_back(indices[at]);
-                }
-                if (primitive.mode == TINYGLTF_MODE_LINE_LOOP && indices.size() > 2) {
-                    list.push_back(indices.back());
-                    list.push_back(indices.front());
-                }
-                break;
-            case TINYGLTF_MODE_TRIANGLES:
-                list = std::move(indices);
-                list.resize(list.size() - list.size() % 3);
-                break;
-            case TINYGLTF_MODE_TRIANGLE_STRIP:
-                for (std::size_t at = 2; at < indices.size(); ++at) {
-                    const bool even = at % 2 == 0;
-                    list.push_back(indices[at - 2]);
-                    list.push_back(even ? indices[at - 1] : indices[at]);
-                    list.push_back(even ? indices[at] : indices[at - 1]);
-                }
-                break;
-            case TINYGLTF_MODE_TRIANGLE_FAN:
-                for (std::size_t at = 2; at < indices.size(); ++at) {
-                    list.push_back(indices[at - 1]);
-                    list.push_back(indices[at]);
-                    list.push_back(indices[0]);
-                }
-                break;
-            default:
-                return Fail(name + " has an unknown mode.");
+                case TINYGLTF_MODE_POINTS:
+                    subMesh.topology = render::Topology::Points;
+                    list = std::move(indices);
+                    break;
+                case TINYGLTF_MODE_LINE:
+                    subMesh.topology = render::Topology::Lines;
+                    list = std::move(indices);
+                    list.resize(list.size() - list.size() % 2);
+                    break;
+                case TINYGLTF_MODE_LINE_LOOP:
+                case TINYGLTF_MODE_LINE_STRIP:
+                    subMesh.topology = render::Topology::Lines;
+                    for (std::size_t at = 1; at < indices.size(); ++at) {
+                        list.push_back(indices[at - 1]);
+                        list.push_back(indices[at]);
+                    }
+                    if (primitive.mode == TINYGLTF_MODE_LINE_LOOP && indices.size() > 2) {
+                        list.push_back(indices.back());
+                        list.push_back(indices.front());
+                    }
+                    break;
+                case TINYGLTF_MODE_TRIANGLES:
+                    list = std::move(indices);
+                    list.resize(list.size() - list.size() % 3);
+                    break;
+                case TINYGLTF_MODE_TRIANGLE_STRIP:
+                    for (std::size_t at = 2; at < indices.size(); ++at) {
+                        const bool even = at % 2 == 0;
+                        list.push_back(indices[at - 2]);
+                        list.push_back(even ? indices[at - 1] : indices[at]);
+                        list.push_back(even ? indices[at] : indices[at - 1]);
+                    }
+                    break;
+                case TINYGLTF_MODE_TRIANGLE_FAN:
+                    for (std::size_t at = 2; at < indices.size(); ++at) {
+                        list.push_back(indices[at - 1]);
+                        list.push_back(indices[at]);
+                        list.push_back(indices[0]);
+                    }
+                    break;
+                default:
+                    return Fail(name + " has an unknown mode.");
             }
             subMesh.indexStart = static_cast<std::uint32_t>(mesh->indices.size());
             subMesh.indexCount = static_cast<std::uint32_t>(list.size());
-            for (std::uint32_t index : list) mesh->indices.push_back(index + std::uint32_t(firstVertex));
+            for (std::uint32_t index : list)
+                mesh->indices.push_back(index + std::uint32_t(firstVertex));
             mesh->subMeshes.push_back(subMesh);
 
             if (primitive.material >= 0 && !InRange(primitive.material, model->materials.size())) {
@@ -540,7 +582,8 @@ private:
             }
             node.mesh = from.mesh;
             for (int child : from.children) {
-                if (!InRange(child, source.nodes.size())) return Fail(name + " names a child that does not exist.");
+                if (!InRange(child, source.nodes.size()))
+                    return Fail(name + " names a child that does not exist.");
                 if (parents[std::size_t(child)] != -1 || child == int(index)) {
                     return Fail("Node " + std::to_string(child) + " has more than one parent.");
                 }
@@ -550,30 +593,36 @@ private:
             if (from.matrix.size() == 16) {
                 glm::mat4 matrix;
                 for (int element = 0; element < 16; ++element) {
-                    matrix[element / 4][element % 4] = static_cast<float>(from.matrix[std::size_t(element)]);
+                    matrix[element / 4][element % 4] =
+                        static_cast<float>(from.matrix[std::size_t(element)]);
                 }
                 glm::vec3 skew;
                 glm::vec4 perspective;
-                if (!glm::decompose(matrix, node.scale, node.rotation, node.translation, skew, perspective)) {
+                if (!glm::decompose(matrix, node.scale, node.rotation, node.translation, skew,
+                                    perspective)) {
                     return Fail(name + " has a matrix that is not a transform.");
                 }
             } else {
                 if (from.translation.size() == 3) {
-                    node.translation = glm::vec3(float(from.translation[0]), float(from.translation[1]),
-                                                 float(from.translation[2]));
+                    node.translation =
+                        glm::vec3(float(from.translation[0]), float(from.translation[1]),
+                                  float(from.translation[2]));
                 }
                 if (from.rotation.size() == 4) {
-                    node.rotation = glm::normalize(glm::quat(float(from.rotation[3]), float(from.rotation[0]),
-                                                             float(from.rotation[1]), float(from.rotation[2])));
+                    node.rotation =
+                        glm::normalize(glm::quat(float(from.rotation[3]), float(from.rotation[0]),
+                                                 float(from.rotation[1]), float(from.rotation[2])));
                 }
                 if (from.scale.size() == 3) {
-                    node.scale = glm::vec3(float(from.scale[0]), float(from.scale[1]), float(from.scale[2]));
+                    node.scale =
+                        glm::vec3(float(from.scale[0]), float(from.scale[1]), float(from.scale[2]));
                 }
             }
             const auto finite = [](const glm::vec3& value) {
                 return std::isfinite(value.x) && std::isfinite(value.y) && std::isfinite(value.z);
             };
-            if (!finite(node.translation) || !finite(node.scale) || !std::isfinite(node.rotation.w) ||
+            if (!finite(node.translation) || !finite(node.scale) ||
+                !std::isfinite(node.rotation.w) ||
                 !finite(glm::vec3(node.rotation.x, node.rotation.y, node.rotation.z))) {
                 return Fail(name + " has a transform that is not finite.");
             }
@@ -585,14 +634,17 @@ private:
     // A scene's nodes must be roots, and the trees below them not too deep.
     bool CheckSceneRoots(const std::vector<int>& roots, const std::string& name) {
         for (int root : roots) {
-            if (!InRange(root, model->nodes.size())) return Fail(name + " names a node that does not exist.");
-            if (parents[std::size_t(root)] != -1) return Fail(name + " names a node that is not a root.");
+            if (!InRange(root, model->nodes.size()))
+                return Fail(name + " names a node that does not exist.");
+            if (parents[std::size_t(root)] != -1)
+                return Fail(name + " names a node that is not a root.");
             std::vector<std::pair<int, std::size_t>> pending{{root, 1}};
             while (!pending.empty()) {
                 const auto [node, depth] = pending.back();
                 pending.pop_back();
                 if (depth > MAX_NODE_DEPTH) return Fail(name + " is nested too deeply.");
-                for (int child : model->nodes[std::size_t(node)].children) pending.emplace_back(child, depth + 1);
+                for (int child : model->nodes[std::size_t(node)].children)
+                    pending.emplace_back(child, depth + 1);
             }
         }
         return true;
@@ -605,7 +657,8 @@ private:
             model->scenes.push_back({from.name, from.nodes});
         }
         if (source.defaultScene >= 0) {
-            if (!InRange(source.defaultScene, model->scenes.size())) return Fail("The file's scene does not exist.");
+            if (!InRange(source.defaultScene, model->scenes.size()))
+                return Fail("The file's scene does not exist.");
             model->mainScene = source.defaultScene;
         } else if (!model->scenes.empty()) {
             model->mainScene = 0;
@@ -644,7 +697,8 @@ private:
                 if (!InRange(channelFrom.sampler, from.samplers.size())) {
                     return Fail(name + " names a sampler that does not exist.");
                 }
-                const tinygltf::AnimationSampler& sampler = from.samplers[std::size_t(channelFrom.sampler)];
+                const tinygltf::AnimationSampler& sampler =
+                    from.samplers[std::size_t(channelFrom.sampler)];
                 if (sampler.interpolation.empty() || sampler.interpolation == "LINEAR") {
                     channel.channel.interpolation = Interpolation::Linear;
                 } else if (sampler.interpolation == "STEP") {
@@ -656,22 +710,29 @@ private:
                 }
                 AccessorView input, output;
                 if (!View(sampler.input, input) || !View(sampler.output, output)) return false;
-                if (input.components != 1 || input.count == 0) return Fail(name + ": key times are not a list of numbers.");
+                if (input.components != 1 || input.count == 0)
+                    return Fail(name + ": key times are not a list of numbers.");
                 const bool rotation = channel.channel.property == AnimatedProperty::Rotation;
-                if (output.components != (rotation ? 4 : 3)) return Fail(name + ": key values have the wrong type.");
-                const std::size_t perKey = channel.channel.interpolation == Interpolation::CubicSpline ? 3 : 1;
-                if (output.count != input.count * perKey) return Fail(name + ": key times and values differ in count.");
-                if (!Spend(std::uint64_t(input.count) * 4 + std::uint64_t(output.count) * 16)) return false;
+                if (output.components != (rotation ? 4 : 3))
+                    return Fail(name + ": key values have the wrong type.");
+                const std::size_t perKey =
+                    channel.channel.interpolation == Interpolation::CubicSpline ? 3 : 1;
+                if (output.count != input.count * perKey)
+                    return Fail(name + ": key times and values differ in count.");
+                if (!Spend(std::uint64_t(input.count) * 4 + std::uint64_t(output.count) * 16))
+                    return false;
                 float previous = -std::numeric_limits<float>::infinity();
                 for (std::size_t key = 0; key < input.count; ++key) {
                     const auto time = static_cast<float>(input.Component(key, 0));
-                    if (!std::isfinite(time) || time < previous) return Fail(name + ": key times are not in order.");
+                    if (!std::isfinite(time) || time < previous)
+                        return Fail(name + ": key times are not in order.");
                     previous = time;
                     channel.channel.times.push_back(time);
                 }
                 for (std::size_t value = 0; value < output.count; ++value) {
                     const glm::vec4 read = output.Vector(value, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-                    if (!std::isfinite(read.x) || !std::isfinite(read.y) || !std::isfinite(read.z) || !std::isfinite(read.w)) {
+                    if (!std::isfinite(read.x) || !std::isfinite(read.y) ||
+                        !std::isfinite(read.z) || !std::isfinite(read.w)) {
                         return Fail(name + ": a key value is not a finite number.");
                     }
                     channel.channel.values.push_back(read);
@@ -709,9 +770,11 @@ std::string ParserError(const std::string& error) {
 
 ParseResult GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes) {
     if (bytes.size() < 12) return ParseResult::Failure("The GLB is too short for its header.");
-    if (ReadLittleEndian32(bytes.data()) != GLB_MAGIC) return ParseResult::Failure("The data is not GLB.");
+    if (ReadLittleEndian32(bytes.data()) != GLB_MAGIC)
+        return ParseResult::Failure("The data is not GLB.");
     const std::uint32_t version = ReadLittleEndian32(bytes.data() + 4);
-    if (version != 2) return ParseResult::Failure("The GLB has version " + std::to_string(version) + ", not 2.");
+    if (version != 2)
+        return ParseResult::Failure("The GLB has version " + std::to_string(version) + ", not 2.");
     const std::uint64_t length = ReadLittleEndian32(bytes.data() + 8);
     if (length > bytes.size()) {
         return ParseResult::Failure("The GLB is truncated: it declares " + std::to_string(length) +
@@ -730,7 +793,8 @@ ParseResult GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes) {
         }
         const auto* chunk = reinterpret_cast<const char*>(bytes.data() + offset + 8);
         if (offset == 12) {
-            if (chunkType != GLB_CHUNK_JSON) return ParseResult::Failure("The GLB's first chunk is not JSON.");
+            if (chunkType != GLB_CHUNK_JSON)
+                return ParseResult::Failure("The GLB's first chunk is not JSON.");
             json = std::string_view(chunk, chunkLength);
         } else if (chunkType == GLB_CHUNK_BIN) {
             if (sawBinary) return ParseResult::Failure("The GLB has more than one binary chunk.");
@@ -739,7 +803,8 @@ ParseResult GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes) {
         offset += 8 + chunkLength;
     }
     if (json.empty()) return ParseResult::Failure("The GLB has no JSON chunk.");
-    if (std::string problem = CheckSources(json); !problem.empty()) return ParseResult::Failure(problem);
+    if (std::string problem = CheckSources(json); !problem.empty())
+        return ParseResult::Failure(problem);
 
     tinygltf::Model model;
     std::string error, warning;
@@ -756,8 +821,10 @@ ParseResult GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes) {
 }
 
 ParseResult GltfImporter::ParseGltfText(std::string_view text) {
-    if (text.size() > std::numeric_limits<unsigned int>::max()) return ParseResult::Failure("The glTF is too large.");
-    if (std::string problem = CheckSources(text); !problem.empty()) return ParseResult::Failure(problem);
+    if (text.size() > std::numeric_limits<unsigned int>::max())
+        return ParseResult::Failure("The glTF is too large.");
+    if (std::string problem = CheckSources(text); !problem.empty())
+        return ParseResult::Failure(problem);
     tinygltf::Model model;
     std::string error, warning;
     try {
@@ -772,7 +839,8 @@ ParseResult GltfImporter::ParseGltfText(std::string_view text) {
     return Convert(model);
 }
 
-WorkerJob<ParseResult> GltfImporter::ParseGlbAsync(std::vector<std::uint8_t> bytes, WorkerPool& pool) {
+WorkerJob<ParseResult> GltfImporter::ParseGlbAsync(std::vector<std::uint8_t> bytes,
+                                                   WorkerPool& pool) {
     return pool.Run([bytes = std::move(bytes)] { return ParseGlb(bytes); });
 }
 
@@ -780,7 +848,8 @@ WorkerJob<ParseResult> GltfImporter::ParseGltfTextAsync(std::string text, Worker
     return pool.Run([text = std::move(text)] { return ParseGltfText(text); });
 }
 
-ImportedScene GltfImporter::Instantiate(World& world, const ParsedModel& model, SceneObject* parent) {
+ImportedScene GltfImporter::Instantiate(World& world, const ParsedModel& model,
+                                        SceneObject* parent) {
     ImportedScene imported;
     std::vector<int> roots;
     std::string rootName = "Scene";
@@ -803,7 +872,8 @@ ImportedScene GltfImporter::Instantiate(World& world, const ParsedModel& model, 
     std::vector<SceneObject*> objects(model.nodes.size(), nullptr);
     // Depth first with an explicit stack, children in file order.
     std::vector<std::pair<int, SceneObject*>> pending;
-    for (auto node = roots.rbegin(); node != roots.rend(); ++node) pending.emplace_back(*node, &root);
+    for (auto node = roots.rbegin(); node != roots.rend(); ++node)
+        pending.emplace_back(*node, &root);
     while (!pending.empty()) {
         const auto [index, under] = pending.back();
         pending.pop_back();
@@ -818,7 +888,8 @@ ImportedScene GltfImporter::Instantiate(World& world, const ParsedModel& model, 
             object.AddComponent<render::MeshFilter>().mesh = entry.mesh;
             auto& renderer = object.AddComponent<render::MeshRenderer>();
             for (int slot : entry.materialSlots) {
-                renderer.materials.push_back(slot >= 0 ? model.materials[std::size_t(slot)] : model.defaultMaterial);
+                renderer.materials.push_back(slot >= 0 ? model.materials[std::size_t(slot)]
+                                                       : model.defaultMaterial);
             }
         }
         for (auto child = node.children.rbegin(); child != node.children.rend(); ++child) {

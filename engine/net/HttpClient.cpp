@@ -1,12 +1,12 @@
 #include "engine/net/HttpClient.h"
 
 #include "engine/core/AsciiText.h"
-
 #include "engine/core/Log.h"
 #include "engine/net/HttpOperationState.h"
 #include "engine/net/Url.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +16,6 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
-#include <unistd.h>
 
 namespace engine::net {
 
@@ -33,10 +32,12 @@ bool IsTokenCharacter(char c) {
 }
 
 bool IsValidHeader(const HttpHeader& header) {
-    if (header.name.empty() || !std::all_of(header.name.begin(), header.name.end(), IsTokenCharacter)) {
+    if (header.name.empty() ||
+        !std::all_of(header.name.begin(), header.name.end(), IsTokenCharacter)) {
         return false;
     }
-    return std::none_of(header.value.begin(), header.value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return std::none_of(header.value.begin(), header.value.end(),
+                        [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
 bool IsRedirectStatus(long status) {
@@ -123,7 +124,8 @@ struct ActiveSettings {
 
     std::optional<int> LoopbackPortFor(const std::string& host) const {
         for (const auto& [key, port] : loopbackHosts) {
-            if (host == key || (host.size() > key.size() && host.ends_with(key) && host[host.size() - key.size() - 1] == '.')) {
+            if (host == key || (host.size() > key.size() && host.ends_with(key) &&
+                                host[host.size() - key.size() - 1] == '.')) {
                 return port;
             }
         }
@@ -244,7 +246,8 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
         transfer->headers.clear();
         transfer->reasonPhrase.clear();
         std::size_t firstSpace = line.find(' ');
-        std::size_t secondSpace = firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
+        std::size_t secondSpace =
+            firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
         if (secondSpace != std::string_view::npos) {
             transfer->reasonPhrase = std::string(line.substr(secondSpace + 1));
         }
@@ -289,7 +292,8 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
     }
     switch (transfer->sink) {
         case BodySink::File:
-            return std::fwrite(data, 1, length, transfer->file) == length ? length : CURL_WRITEFUNC_ERROR;
+            return std::fwrite(data, 1, length, transfer->file) == length ? length
+                                                                          : CURL_WRITEFUNC_ERROR;
         case BodySink::Memory:
             transfer->text.append(data, length);
             return length;
@@ -342,7 +346,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
                 ok = false;
             } else {
                 const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
-                std::string systemPath = version && version->cainfo ? version->cainfo : SYSTEM_CA_BUNDLE;
+                std::string systemPath =
+                    version && version->cainfo ? version->cainfo : SYSTEM_CA_BUNDLE;
                 std::string bundle = ReadWholeFile(systemPath).value_or(std::string());
                 bundle += "\n";
                 bundle += *extra;
@@ -360,7 +365,9 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         return settings;
     }
 
-    void Start() { worker = std::thread([this] { Run(); }); }
+    void Start() {
+        worker = std::thread([this] { Run(); });
+    }
 
     void Stop() {
         {
@@ -404,7 +411,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
                     continue;
                 }
                 if (!StartHop(*active.back())) {
-                    Finish(std::prev(active.end()), HttpOutcome::ConnectionError, http_error::UNKNOWN);
+                    Finish(std::prev(active.end()), HttpOutcome::ConnectionError,
+                           http_error::UNKNOWN);
                 }
             }
             if (stop) {
@@ -435,7 +443,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     using TransferIterator = std::list<std::unique_ptr<Transfer>>::iterator;
 
     TransferIterator FindTransfer(CURL* easy) {
-        return std::find_if(active.begin(), active.end(), [easy](const auto& transfer) { return transfer->easy == easy; });
+        return std::find_if(active.begin(), active.end(),
+                            [easy](const auto& transfer) { return transfer->easy == easy; });
     }
 
     // Sets up the easy handle for the transfer's current address and hands it to the multi handle.
@@ -463,8 +472,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (transfer.settings->caBundle) {
-            curl_blob blob{const_cast<char*>(transfer.settings->caBundle->data()), transfer.settings->caBundle->size(),
-                           CURL_BLOB_COPY};
+            curl_blob blob{const_cast<char*>(transfer.settings->caBundle->data()),
+                           transfer.settings->caBundle->size(), CURL_BLOB_COPY};
             curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
         }
         // An empty proxy ignores proxy variables from the environment, which would otherwise
@@ -480,18 +489,22 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
 
         for (const HttpHeader& header : transfer.request.headers) {
-            if (!transfer.keepAuthorization && EqualsIgnoringAsciiCase(header.name, "Authorization")) {
+            if (!transfer.keepAuthorization &&
+                EqualsIgnoringAsciiCase(header.name, "Authorization")) {
                 continue;
             }
             // "Name;" is how curl sends a header with an empty value.
-            std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+            std::string line =
+                header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
             transfer.headerList = curl_slist_append(transfer.headerList, line.c_str());
         }
         if (transfer.request.method == HttpMethod::Post) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(transfer.request.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(transfer.request.body.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, transfer.request.body.data());
-            // "Content-Type:" removes curl's form-encoding default; "Expect:" sends the body at once.
+            // "Content-Type:" removes curl's form-encoding default; "Expect:" sends the body at
+            // once.
             std::string contentType = "Content-Type:";
             if (!transfer.request.contentType.empty()) {
                 contentType += " " + transfer.request.contentType;
@@ -534,7 +547,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             return;
         }
         if (transfer.status >= 400) {
-            Finish(it, HttpOutcome::ProtocolError, HttpStatusText(transfer.status, transfer.reasonPhrase));
+            Finish(it, HttpOutcome::ProtocolError,
+                   HttpStatusText(transfer.status, transfer.reasonPhrase));
             return;
         }
         if (transfer.request.resultKind == HttpResultKind::File && !transfer.CommitFile()) {
@@ -562,8 +576,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             transfer.keepAuthorization = false;
         }
         // As browsers do: 303 always, and 301/302 after a POST, continue as a GET without a body.
-        if (transfer.status == 303 ||
-            ((transfer.status == 301 || transfer.status == 302) && transfer.request.method == HttpMethod::Post)) {
+        if (transfer.status == 303 || ((transfer.status == 301 || transfer.status == 302) &&
+                                       transfer.request.method == HttpMethod::Post)) {
             transfer.request.method = HttpMethod::Get;
             transfer.request.body.clear();
             transfer.request.contentType.clear();
@@ -593,7 +607,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             response.status = transfer->status;
             response.headers = std::move(transfer->headers);
         }
-        if (outcome == HttpOutcome::Success && transfer->request.resultKind == HttpResultKind::File) {
+        if (outcome == HttpOutcome::Success &&
+            transfer->request.resultKind == HttpResultKind::File) {
             response.filePath = transfer->request.filePath;
         }
         transfer->DiscardFile();
@@ -624,18 +639,23 @@ HttpClient::HttpClient(HttpSettings settings) : impl(std::make_shared<Impl>()) {
     impl->Start();
 }
 
-HttpClient::~HttpClient() { impl->Stop(); }
+HttpClient::~HttpClient() {
+    impl->Stop();
+}
 
 HttpClient& HttpClient::Shared() {
     static HttpClient client;
     return client;
 }
 
-bool HttpClient::Configure(HttpSettings settings) { return impl->Configure(settings); }
+bool HttpClient::Configure(HttpSettings settings) {
+    return impl->Configure(settings);
+}
 
 HttpOperation HttpClient::Send(HttpRequest request) {
     auto state = std::make_shared<HttpOperationState>();
-    auto refuse = [&state](std::string_view error, HttpOutcome outcome = HttpOutcome::ConnectionError) {
+    auto refuse = [&state](std::string_view error,
+                           HttpOutcome outcome = HttpOutcome::ConnectionError) {
         HttpResponse response;
         response.outcome = outcome;
         response.error = std::string(error);
@@ -647,7 +667,8 @@ HttpOperation HttpClient::Send(HttpRequest request) {
     if (!url) {
         // Other schemes ("file:", "ftp:") are not this client's to serve.
         bool httpScheme = request.url.find("://") != std::string::npos &&
-                          (ToLowerAscii(request.url.substr(0, 5)) == "http:" || ToLowerAscii(request.url.substr(0, 6)) == "https:");
+                          (ToLowerAscii(request.url.substr(0, 5)) == "http:" ||
+                           ToLowerAscii(request.url.substr(0, 6)) == "https:");
         return refuse(httpScheme ? http_error::INVALID_ADDRESS : http_error::UNSAFE_ADDRESS);
     }
     if (!settings->IsAllowed(*url)) {

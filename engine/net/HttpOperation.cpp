@@ -36,7 +36,9 @@ HttpOperation::HttpOperation() : state(MakeEmptyState()) {}
 
 HttpOperation::HttpOperation(std::shared_ptr<HttpOperationState> state) : state(std::move(state)) {}
 
-HttpOperation::~HttpOperation() { Abort(); }
+HttpOperation::~HttpOperation() {
+    Abort();
+}
 
 HttpOperation::HttpOperation(HttpOperation&& other) noexcept : state(std::move(other.state)) {}
 
@@ -48,7 +50,9 @@ HttpOperation& HttpOperation::operator=(HttpOperation&& other) noexcept {
     return *this;
 }
 
-bool HttpOperation::IsDone() const { return !state || state->done.load(std::memory_order_acquire); }
+bool HttpOperation::IsDone() const {
+    return !state || state->done.load(std::memory_order_acquire);
+}
 
 const HttpResponse& HttpOperation::Response() const {
     if (!state) {
@@ -56,7 +60,8 @@ const HttpResponse& HttpOperation::Response() const {
         return MOVED_FROM;
     }
     if (!IsDone()) {
-        std::fprintf(stderr, "%s:%d: HttpOperation::Response() read before the request was done\n", __FILE__, __LINE__);
+        std::fprintf(stderr, "%s:%d: HttpOperation::Response() read before the request was done\n",
+                     __FILE__, __LINE__);
         std::abort();
     }
     return state->response;
@@ -85,7 +90,8 @@ bool HttpOperation::Wait(std::chrono::milliseconds timeout) const {
         return true;
     }
     std::unique_lock lock(state->mutex);
-    return state->finished.wait_for(lock, timeout, [this] { return state->done.load(std::memory_order_acquire); });
+    return state->finished.wait_for(lock, timeout,
+                                    [this] { return state->done.load(std::memory_order_acquire); });
 }
 
 }  // namespace engine::net

@@ -26,9 +26,13 @@ std::optional<JsonType> Parse(std::string_view text) {
 
 }  // namespace
 
-std::optional<Json> ParseJson(std::string_view text) { return Parse<Json>(text); }
+std::optional<Json> ParseJson(std::string_view text) {
+    return Parse<Json>(text);
+}
 
-std::optional<OrderedJson> ParseOrderedJson(std::string_view text) { return Parse<OrderedJson>(text); }
+std::optional<OrderedJson> ParseOrderedJson(std::string_view text) {
+    return Parse<OrderedJson>(text);
+}
 
 std::string TextOf(const Json& object, std::string_view key) {
     std::optional<Json> value = Find(object, key);
@@ -85,8 +89,8 @@ std::optional<long long> IntegerOf(const Json& object, std::string_view key) {
     if (value->is_number_float()) {
         double number = value->get<double>();
         // 2^63 is exactly representable; anything at or beyond it does not fit.
-        if (!std::isfinite(number) || std::trunc(number) != number || number < -9.2233720368547758e18 ||
-            number >= 9.2233720368547758e18) {
+        if (!std::isfinite(number) || std::trunc(number) != number ||
+            number < -9.2233720368547758e18 || number >= 9.2233720368547758e18) {
             return std::nullopt;
         }
         return static_cast<long long>(number);
@@ -105,7 +109,9 @@ std::optional<long long> IntegerOf(const Json& object, std::string_view key) {
     return std::nullopt;
 }
 
-std::string CompactDump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string CompactDump(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string CompactDump(const OrderedJson& value) {
     return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);

@@ -9,11 +9,19 @@ namespace engine::net {
 
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsHexDigit(char c) {
+    return IsAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
-bool IsUnreserved(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
+bool IsUnreserved(char c) {
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
 
 // Only the characters of hex IPv6 forms, including an embedded IPv4 tail; zone ids ("%eth0")
 // are refused since they name a local interface.
@@ -21,7 +29,8 @@ bool IsPlausibleIpv6(std::string_view text) {
     if (text.empty() || text.size() > 45 || text.find(':') == std::string_view::npos) {
         return false;
     }
-    return std::all_of(text.begin(), text.end(), [](char c) { return IsHexDigit(c) || c == ':' || c == '.'; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return IsHexDigit(c) || c == ':' || c == '.'; });
 }
 
 std::optional<int> ParseDottedQuadFirstOctet(std::string_view host) {
@@ -34,7 +43,8 @@ std::optional<int> ParseDottedQuadFirstOctet(std::string_view host) {
             end = host.size();
         }
         std::string_view part = host.substr(start, end - start);
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), IsAsciiDigit)) {
+        if (part.empty() || part.size() > 3 ||
+            !std::all_of(part.begin(), part.end(), IsAsciiDigit)) {
             return std::nullopt;
         }
         int value = 0;
@@ -56,7 +66,9 @@ std::optional<int> ParseDottedQuadFirstOctet(std::string_view host) {
 
 }  // namespace
 
-bool HttpUrl::IsIpv6Literal() const { return host.find(':') != std::string::npos; }
+bool HttpUrl::IsIpv6Literal() const {
+    return host.find(':') != std::string::npos;
+}
 
 std::string HttpUrl::Authority() const {
     std::string result = IsIpv6Literal() ? "[" + host + "]" : host;
@@ -66,7 +78,9 @@ std::string HttpUrl::Authority() const {
     return result;
 }
 
-std::string HttpUrl::ToString() const { return scheme + "://" + Authority() + target; }
+std::string HttpUrl::ToString() const {
+    return scheme + "://" + Authority() + target;
+}
 
 bool IsValidHostName(std::string_view host) {
     if (host.empty() || host.size() > 253) {
@@ -145,7 +159,8 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
     std::string_view rest = url.substr(schemeEnd + 3);
     std::size_t authorityEnd = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, authorityEnd);
-    std::string_view remainder = authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
+    std::string_view remainder =
+        authorityEnd == std::string_view::npos ? std::string_view{} : rest.substr(authorityEnd);
     if (authority.find('@') != std::string_view::npos) {
         return std::nullopt;
     }
@@ -184,7 +199,8 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url) {
     }
 
     if (hasPort) {
-        if (portText.empty() || portText.size() > 5 || !std::all_of(portText.begin(), portText.end(), IsAsciiDigit)) {
+        if (portText.empty() || portText.size() > 5 ||
+            !std::all_of(portText.begin(), portText.end(), IsAsciiDigit)) {
             return std::nullopt;
         }
         std::from_chars(portText.data(), portText.data() + portText.size(), result.port);

@@ -6,7 +6,9 @@ namespace engine::net {
 
 UrlBuilder::UrlBuilder(std::string_view host) : host(host), refused(!IsValidHostName(host)) {}
 
-UrlBuilder UrlBuilder::Https(std::string_view host) { return UrlBuilder(host); }
+UrlBuilder UrlBuilder::Https(std::string_view host) {
+    return UrlBuilder(host);
+}
 
 UrlBuilder& UrlBuilder::Path(std::string_view literalPath) {
     if (literalPath.empty()) {

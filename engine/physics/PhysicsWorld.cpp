@@ -8,7 +8,6 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <btBulletCollisionCommon.h>
-
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
@@ -25,9 +24,15 @@ namespace {
 constexpr float LONGEST_QUERY = 1.0e6f;
 constexpr float SMALLEST_SCALE = 1.0e-6f;
 
-btVector3 ToBullet(const glm::vec3& value) { return btVector3(value.x, value.y, value.z); }
-glm::vec3 FromBullet(const btVector3& value) { return glm::vec3(value.x(), value.y(), value.z()); }
-btQuaternion ToBullet(const glm::quat& value) { return btQuaternion(value.x, value.y, value.z, value.w); }
+btVector3 ToBullet(const glm::vec3& value) {
+    return btVector3(value.x, value.y, value.z);
+}
+glm::vec3 FromBullet(const btVector3& value) {
+    return glm::vec3(value.x(), value.y(), value.z());
+}
+btQuaternion ToBullet(const glm::quat& value) {
+    return btQuaternion(value.x, value.y, value.z, value.w);
+}
 
 int LayerGroup(int layer) {
     if (layer < 0 || layer > 31) return 0;
@@ -55,7 +60,8 @@ bool Accepts(const btCollisionObject* object, QueryTriggers triggers) {
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
     ClosestRay(const btVector3& from, const btVector3& to, QueryTriggers triggers)
         : ClosestRayResultCallback(from, to), triggers(triggers) {}
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result,
+                             bool normalInWorldSpace) override {
         if (!Accepts(result.m_collisionObject, triggers)) return m_closestHitFraction;
         return ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
     }
@@ -65,7 +71,8 @@ struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
 struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
     ClosestSweep(const btVector3& from, const btVector3& to, QueryTriggers triggers)
         : ClosestConvexResultCallback(from, to), triggers(triggers) {}
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                             bool normalInWorldSpace) override {
         if (!Accepts(result.m_hitCollisionObject, triggers)) return m_closestHitFraction;
         return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
     }
@@ -73,15 +80,18 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 struct Overlaps : btCollisionWorld::ContactResultCallback {
-    explicit Overlaps(const btCollisionObject* probe, QueryTriggers triggers) : probe(probe), triggers(triggers) {}
-    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int, int,
-                             const btCollisionObjectWrapper* second, int, int) override {
+    explicit Overlaps(const btCollisionObject* probe, QueryTriggers triggers)
+        : probe(probe), triggers(triggers) {}
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int,
+                             int, const btCollisionObjectWrapper* second, int, int) override {
         if (point.getDistance() > 0.0f) return 0.0f;
-        const btCollisionObject* other =
-            first->getCollisionObject() == probe ? second->getCollisionObject() : first->getCollisionObject();
+        const btCollisionObject* other = first->getCollisionObject() == probe
+                                             ? second->getCollisionObject()
+                                             : first->getCollisionObject();
         if (!Accepts(other, triggers)) return 0.0f;
         Collider* collider = ColliderOf(other);
-        if (std::find(found.begin(), found.end(), collider) == found.end()) found.push_back(collider);
+        if (std::find(found.begin(), found.end(), collider) == found.end())
+            found.push_back(collider);
         return 0.0f;
     }
     const btCollisionObject* probe;
@@ -142,7 +152,8 @@ struct PhysicsWorld::Implementation {
         const render::Mesh& mesh = *entry.mesh;
         if (meshCollider->Convex()) {
             auto hull = std::make_unique<btConvexHullShape>();
-            for (const glm::vec3& position : mesh.positions) hull->addPoint(ToBullet(position), false);
+            for (const glm::vec3& position : mesh.positions)
+                hull->addPoint(ToBullet(position), false);
             // Queries want the exact hull; a margin only helps contact generation in dynamics.
             hull->setMargin(0.0f);
             hull->recalcLocalAabb();
@@ -154,9 +165,13 @@ struct PhysicsWorld::Implementation {
         for (const render::SubMesh& subMesh : mesh.subMeshes) {
             if (subMesh.topology != render::Topology::Triangles) continue;
             const std::size_t end = std::size_t(subMesh.indexStart) + subMesh.indexCount;
-            for (std::size_t at = subMesh.indexStart; at + 3 <= end && at + 3 <= mesh.indices.size(); at += 3) {
-                const std::uint32_t a = mesh.indices[at], b = mesh.indices[at + 1], c = mesh.indices[at + 2];
-                if (a >= mesh.positions.size() || b >= mesh.positions.size() || c >= mesh.positions.size()) continue;
+            for (std::size_t at = subMesh.indexStart;
+                 at + 3 <= end && at + 3 <= mesh.indices.size(); at += 3) {
+                const std::uint32_t a = mesh.indices[at], b = mesh.indices[at + 1],
+                                    c = mesh.indices[at + 2];
+                if (a >= mesh.positions.size() || b >= mesh.positions.size() ||
+                    c >= mesh.positions.size())
+                    continue;
                 triangles->addTriangle(ToBullet(mesh.positions[a]), ToBullet(mesh.positions[b]),
                                        ToBullet(mesh.positions[c]), false);
             }
@@ -179,8 +194,9 @@ struct PhysicsWorld::Implementation {
             Remove(entry);  // a flattened object has nothing to hit
             return;
         }
-        const bool stale = entry.collider.Get() != &collider || entry.shapeVersion != collider.ShapeVersion() ||
-                           entry.scale != scale || !entry.shape;
+        const bool stale = entry.collider.Get() != &collider ||
+                           entry.shapeVersion != collider.ShapeVersion() || entry.scale != scale ||
+                           !entry.shape;
         const auto* meshCollider = dynamic_cast<const MeshCollider*>(&collider);
         const bool meshChanged = meshCollider && meshCollider->Mesh() != entry.mesh;
         if (stale || meshChanged) {
@@ -196,7 +212,8 @@ struct PhysicsWorld::Implementation {
         }
         if (!entry.object) return;
         const glm::quat rotation = transform.Rotation();
-        const glm::vec3 origin = transform.Position() + rotation * (entry.offset * glm::sign(signedScale));
+        const glm::vec3 origin =
+            transform.Position() + rotation * (entry.offset * glm::sign(signedScale));
         entry.object->setWorldTransform(btTransform(ToBullet(rotation), ToBullet(origin)));
         const int group = LayerGroup(collider.Owner().layer);
         if (!entry.inWorld) {
@@ -209,7 +226,8 @@ struct PhysicsWorld::Implementation {
     }
 };
 
-PhysicsWorld::PhysicsWorld(World& world) : world(world), implementation(std::make_unique<Implementation>()) {
+PhysicsWorld::PhysicsWorld(World& world)
+    : world(world), implementation(std::make_unique<Implementation>()) {
     std::lock_guard lock(RegistryMutex());
     Registry()[&world] = this;
 }
@@ -245,8 +263,8 @@ void PhysicsWorld::SyncColliders() {
 namespace {
 
 // The query's end point and length, or none for a direction of zero length.
-std::optional<std::pair<glm::vec3, float>> QueryEnd(const glm::vec3& origin, const glm::vec3& direction,
-                                                    float maxDistance) {
+std::optional<std::pair<glm::vec3, float>> QueryEnd(const glm::vec3& origin,
+                                                    const glm::vec3& direction, float maxDistance) {
     const float length = glm::length(direction);
     if (!(length > 0.0f) || !std::isfinite(length) || !(maxDistance > 0.0f)) return std::nullopt;
     const float distance = std::min(maxDistance, LONGEST_QUERY);
@@ -256,7 +274,8 @@ std::optional<std::pair<glm::vec3, float>> QueryEnd(const glm::vec3& origin, con
 }  // namespace
 
 std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction,
-                                                float maxDistance, unsigned layerMask, QueryTriggers triggers) {
+                                                float maxDistance, unsigned layerMask,
+                                                QueryTriggers triggers) {
     const auto end = QueryEnd(origin, direction, maxDistance);
     if (!end) return std::nullopt;
     SyncColliders();
@@ -264,7 +283,8 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
     callback.m_collisionFilterGroup = -1;
     callback.m_collisionFilterMask = static_cast<int>(layerMask);
     callback.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-    implementation->collisionWorld.rayTest(callback.m_rayFromWorld, callback.m_rayToWorld, callback);
+    implementation->collisionWorld.rayTest(callback.m_rayFromWorld, callback.m_rayToWorld,
+                                           callback);
     if (!callback.hasHit()) return std::nullopt;
     RaycastHit hit;
     hit.point = FromBullet(callback.m_hitPointWorld);
@@ -276,8 +296,9 @@ std::optional<RaycastHit> PhysicsWorld::Raycast(const glm::vec3& origin, const g
     return hit;
 }
 
-std::optional<RaycastHit> PhysicsWorld::SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
-                                                   float maxDistance, unsigned layerMask, QueryTriggers triggers) {
+std::optional<RaycastHit> PhysicsWorld::SphereCast(const glm::vec3& origin, float radius,
+                                                   const glm::vec3& direction, float maxDistance,
+                                                   unsigned layerMask, QueryTriggers triggers) {
     const auto end = QueryEnd(origin, direction, maxDistance);
     if (!end || !(radius > 0.0f)) return std::nullopt;
     SyncColliders();
@@ -299,8 +320,8 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const glm::vec3& origin, floa
     return hit;
 }
 
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, unsigned layerMask,
-                                                   QueryTriggers triggers) {
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,
+                                                   unsigned layerMask, QueryTriggers triggers) {
     if (!(radius > 0.0f)) return {};
     SyncColliders();
     btSphereShape sphere(radius);

@@ -40,12 +40,14 @@ public:
                                       unsigned layerMask = ALL_LAYERS,
                                       QueryTriggers triggers = QueryTriggers::Collide);
     // The first collider that a sphere of `radius` meets when swept along the ray.
-    std::optional<RaycastHit> SphereCast(const glm::vec3& origin, float radius, const glm::vec3& direction,
+    std::optional<RaycastHit> SphereCast(const glm::vec3& origin, float radius,
+                                         const glm::vec3& direction,
                                          float maxDistance = std::numeric_limits<float>::infinity(),
                                          unsigned layerMask = ALL_LAYERS,
                                          QueryTriggers triggers = QueryTriggers::Collide);
     // Every collider that touches or lies inside the sphere.
-    std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius, unsigned layerMask = ALL_LAYERS,
+    std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
+                                         unsigned layerMask = ALL_LAYERS,
                                          QueryTriggers triggers = QueryTriggers::Collide);
 
     // Reads the colliders from the scene now; queries do this themselves.

@@ -1,9 +1,9 @@
 #include "engine/platform/AppFolders.h"
 
-#include <system_error>
-
 #include "engine/core/Log.h"
 #include "engine/platform/Settings.h"
+
+#include <system_error>
 
 namespace engine::platform {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <filesystem>
-
 #include "engine/platform/Status.h"
+
+#include <filesystem>
 
 namespace engine::platform {
 

@@ -3,7 +3,6 @@
 #include "engine/platform/LaunchExtras.h"
 
 #include <nlohmann/json.hpp>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +20,9 @@ namespace {
 bool IsSafeFileStem(const std::string& name) {
     if (name.empty() || name.size() > 255 || name.front() == '.') return false;
     for (char character : name) {
-        bool allowed = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
-                       (character >= '0' && character <= '9') || character == '_' || character == '.';
+        bool allowed =
+            (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+            (character >= '0' && character <= '9') || character == '_' || character == '.';
         if (!allowed) return false;
     }
     return name.find("..") == std::string::npos;
@@ -57,7 +57,8 @@ Status AppLauncher::Start(const LaunchIntent& intent,
     auto environment = LaunchExtras::ChildEnvironment(extras);
     if (!environment) return Status::Failure("a launch extra has an invalid name");
     std::vector<char*> argv;
-    for (const auto& argument : intent.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const auto& argument : intent.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (auto& entry : *environment) envp.push_back(entry.data());

@@ -29,7 +29,8 @@ public:
     std::optional<LaunchIntent> FindLaunchIntent(const std::string& packageName) const;
     // Starts the intent's program with `extras` as its launch extras; the child is reaped in
     // the background. The error names the program's failure, never an extra's value.
-    Status Start(const LaunchIntent& intent, const std::map<std::string, std::string>& extras) const;
+    Status Start(const LaunchIntent& intent,
+                 const std::map<std::string, std::string>& extras) const;
 
     const std::filesystem::path& Registry() const { return registry; }
 

@@ -14,7 +14,9 @@ Status AppStorage::Open(const Settings& settings) {
     return ensured;
 }
 
-bool AppStorage::IsOpen() { return preferences && credentials; }
+bool AppStorage::IsOpen() {
+    return preferences && credentials;
+}
 
 Preferences& AppStorage::Prefs() {
     if (!preferences) throw std::logic_error("The app's storage is not open");

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/platform/Status.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "engine/platform/Status.h"
 
 namespace engine::platform {
 

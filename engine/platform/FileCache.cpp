@@ -17,8 +17,8 @@ constexpr std::size_t MAX_EXTENSION_LENGTH = 64;
 
 std::chrono::system_clock::time_point ToTimePoint(const struct statx_timestamp& stamp) {
     return std::chrono::system_clock::time_point{
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds{stamp.tv_sec} +
-                                                                        std::chrono::nanoseconds{stamp.tv_nsec})};
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds{stamp.tv_sec} + std::chrono::nanoseconds{stamp.tv_nsec})};
 }
 
 std::string ExtensionOf(const std::string& name) {
@@ -36,12 +36,15 @@ bool FileCache::IsValidFileId(std::string_view id) {
     });
 }
 
-std::optional<std::filesystem::path> FileCache::CachePath(const std::filesystem::path& folder, std::string_view id,
+std::optional<std::filesystem::path> FileCache::CachePath(const std::filesystem::path& folder,
+                                                          std::string_view id,
                                                           std::string_view extension) {
     if (!IsValidFileId(id)) return std::nullopt;
     if (!extension.empty()) {
-        if (extension.front() != '.' || extension.size() > MAX_EXTENSION_LENGTH) return std::nullopt;
-        if (extension.find('/') != std::string_view::npos || extension.find('\0') != std::string_view::npos) {
+        if (extension.front() != '.' || extension.size() > MAX_EXTENSION_LENGTH)
+            return std::nullopt;
+        if (extension.find('/') != std::string_view::npos ||
+            extension.find('\0') != std::string_view::npos) {
             return std::nullopt;
         }
     }
@@ -53,14 +56,17 @@ std::optional<std::filesystem::path> FileCache::CachePath(const std::filesystem:
 Result<std::vector<CacheFile>> FileCache::ListFiles(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::directory_iterator entries{folder, error};
-    if (error) return Result<std::vector<CacheFile>>::Failure("cannot list " + folder.string() + ": " + error.message());
+    if (error)
+        return Result<std::vector<CacheFile>>::Failure("cannot list " + folder.string() + ": " +
+                                                       error.message());
     std::vector<CacheFile> files;
-    for (const auto end = std::filesystem::directory_iterator{}; entries != end; entries.increment(error)) {
+    for (const auto end = std::filesystem::directory_iterator{}; entries != end;
+         entries.increment(error)) {
         if (error) break;
         const std::filesystem::path path = entries->path();
         struct statx status {};
-        if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME,
-                    &status) != 0) {
+        if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
+                    STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &status) != 0) {
             if (errno == ENOENT) continue;  // removed while listed
             return Result<std::vector<CacheFile>>::Failure("cannot read " + path.string() + ": " +
                                                            std::strerror(errno));
@@ -80,7 +86,9 @@ Result<std::vector<CacheFile>> FileCache::ListFiles(const std::filesystem::path&
         }
         files.push_back(std::move(file));
     }
-    if (error) return Result<std::vector<CacheFile>>::Failure("cannot list " + folder.string() + ": " + error.message());
+    if (error)
+        return Result<std::vector<CacheFile>>::Failure("cannot list " + folder.string() + ": " +
+                                                       error.message());
     return Result<std::vector<CacheFile>>::Ok(std::move(files));
 }
 
@@ -91,24 +99,29 @@ std::string FileCache::CachedExtension(const std::vector<CacheFile>& files, std:
     return {};
 }
 
-Status FileCache::Trim(const std::filesystem::path& folder, std::string_view keepFileName, std::uint64_t limitBytes) {
+Status FileCache::Trim(const std::filesystem::path& folder, std::string_view keepFileName,
+                       std::uint64_t limitBytes) {
     auto files = ListFiles(folder);
     if (!files) return Status::Failure(files.Error());
     return Trim(std::move(files).Value(), keepFileName, limitBytes);
 }
 
-Status FileCache::Trim(std::vector<CacheFile> files, std::string_view keepFileName, std::uint64_t limitBytes) {
+Status FileCache::Trim(std::vector<CacheFile> files, std::string_view keepFileName,
+                       std::uint64_t limitBytes) {
     std::uint64_t total = 0;
     for (const CacheFile& file : files) total += file.size;
-    std::stable_sort(files.begin(), files.end(),
-                     [](const CacheFile& left, const CacheFile& right) { return left.creationTime < right.creationTime; });
+    std::stable_sort(files.begin(), files.end(), [](const CacheFile& left, const CacheFile& right) {
+        return left.creationTime < right.creationTime;
+    });
     for (const CacheFile& oldest : files) {
         if (total <= limitBytes) break;
         log::Info("Max cache size reached, clearing oldest files");
         if (oldest.name != keepFileName) {
             std::error_code error;
             std::filesystem::remove(oldest.path, error);
-            if (error) return Status::Failure("cannot delete " + oldest.path.string() + ": " + error.message());
+            if (error)
+                return Status::Failure("cannot delete " + oldest.path.string() + ": " +
+                                       error.message());
         }
         total -= oldest.size;
     }

@@ -48,7 +48,8 @@ public:
     static bool IsValidFileId(std::string_view id);
     // <folder>/<id><extension>; none when the id is not valid or the extension is neither "" nor
     // a "." followed by characters that cannot leave the folder.
-    static std::optional<std::filesystem::path> CachePath(const std::filesystem::path& folder, std::string_view id,
+    static std::optional<std::filesystem::path> CachePath(const std::filesystem::path& folder,
+                                                          std::string_view id,
                                                           std::string_view extension);
 
     // The regular files at the top level of `folder` (no subfolders, no symbolic links), in the

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/platform/CredentialStore.h"
+
 #include <map>
 #include <mutex>
-
-#include "engine/platform/CredentialStore.h"
 
 namespace engine::platform {
 

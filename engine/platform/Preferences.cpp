@@ -1,16 +1,16 @@
 #include "engine/platform/Preferences.h"
 
+#include "engine/core/Log.h"
+
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
-
-#include "engine/core/Log.h"
 
 namespace engine::platform {
 

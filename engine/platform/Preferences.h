@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/platform/Status.h"
+
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include "engine/platform/Status.h"
 
 namespace engine::platform {
 

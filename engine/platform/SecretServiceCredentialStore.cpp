@@ -1,11 +1,11 @@
 #include "engine/platform/SecretServiceCredentialStore.h"
 
+#include "engine/core/Log.h"
+
 #include <libsecret/secret.h>
 
 #include <algorithm>
 #include <cstdlib>
-
-#include "engine/core/Log.h"
 
 namespace engine::platform {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/platform/CredentialStore.h"
+
 #include <memory>
 #include <string>
-
-#include "engine/platform/CredentialStore.h"
 
 namespace engine::platform {
 

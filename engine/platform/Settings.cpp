@@ -1,6 +1,7 @@
 #include "engine/platform/Settings.h"
 
 #include "engine/core/AsciiText.h"
+#include "engine/core/Log.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
-
-#include "engine/core/Log.h"
 
 #ifndef ORVEL_DEFAULT_ASSETS_FOLDER
 #define ORVEL_DEFAULT_ASSETS_FOLDER "assets"

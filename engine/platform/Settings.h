@@ -1,17 +1,18 @@
 #pragma once
 
+#include "engine/net/HttpSettings.h"
+#include "engine/platform/RealtimeSettings.h"
+#include "engine/platform/Result.h"
+
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "engine/net/HttpSettings.h"
-#include "engine/platform/RealtimeSettings.h"
-#include "engine/platform/Result.h"
 
 namespace engine::platform {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "engine/realtime/RoomConnection.h"
 #include "engine/realtime/RoomSettings.h"
+
+#include <memory>
 
 namespace engine::realtime {
 

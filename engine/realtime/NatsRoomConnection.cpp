@@ -1,5 +1,7 @@
 #include "engine/realtime/NatsRoomConnection.h"
 
+#include "engine/realtime/RoomAddress.h"
+
 #include <nats/nats.h>
 
 #include <condition_variable>
@@ -8,8 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#include "engine/realtime/RoomAddress.h"
 
 namespace engine::realtime {
 namespace {

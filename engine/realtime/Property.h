@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/realtime/Equality.h"
+#include "engine/realtime/WireValue.h"
+
 #include <cstdint>
 #include <functional>
 #include <type_traits>
 #include <utility>
-
-#include "engine/realtime/Equality.h"
-#include "engine/realtime/WireValue.h"
 
 namespace engine::realtime {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <exception>
-#include <string>
-
 #include "engine/core/Log.h"
 #include "engine/realtime/RealtimeComponentBase.h"
+
+#include <exception>
+#include <string>
 
 namespace engine::realtime {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <memory>
-
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/realtime/RealtimeModel.h"
+
+#include <memory>
 
 namespace engine::realtime {
 

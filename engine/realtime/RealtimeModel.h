@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/core/Object.h"
+#include "engine/realtime/Property.h"
+#include "engine/realtime/UpdateCodec.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "engine/core/Object.h"
-#include "engine/realtime/Property.h"
-#include "engine/realtime/UpdateCodec.h"
 
 namespace engine::realtime {
 

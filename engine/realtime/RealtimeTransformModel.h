@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/realtime/RealtimeModel.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-#include <utility>
 
-#include "engine/realtime/RealtimeModel.h"
+#include <utility>
 
 namespace engine::realtime {
 

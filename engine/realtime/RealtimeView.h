@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/realtime/RealtimeModel.h"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/core/Component.h"
-#include "engine/core/Handle.h"
-#include "engine/realtime/RealtimeModel.h"
 
 namespace engine::realtime {
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+
 #include <map>
 #include <string>
-
-#include "engine/core/Component.h"
-#include "engine/core/Handle.h"
-#include "engine/core/Event.h"
 
 namespace engine {
 class SceneObject;

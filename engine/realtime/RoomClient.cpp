@@ -1,7 +1,5 @@
 #include "engine/realtime/RoomClient.h"
 
-#include <algorithm>
-
 #include "engine/core/ActionQueue.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -10,6 +8,8 @@
 #include "engine/realtime/RealtimeModel.h"
 #include "engine/realtime/RealtimeView.h"
 #include "engine/realtime/RoomMessages.h"
+
+#include <algorithm>
 
 namespace engine::realtime {
 

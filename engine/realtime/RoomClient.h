@@ -1,18 +1,18 @@
 #pragma once
 
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/realtime/RoomConnection.h"
+#include "engine/realtime/RoomSettings.h"
+#include "engine/realtime/UpdateCodec.h"
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "engine/core/Component.h"
-#include "engine/core/Handle.h"
-#include "engine/core/Event.h"
-#include "engine/realtime/RoomConnection.h"
-#include "engine/realtime/RoomSettings.h"
-#include "engine/realtime/UpdateCodec.h"
 
 namespace engine::realtime {
 

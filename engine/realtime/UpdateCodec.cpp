@@ -1,8 +1,8 @@
 #include "engine/realtime/UpdateCodec.h"
 
-#include <cmath>
-
 #include "engine/realtime/ByteReader.h"
+
+#include <cmath>
 
 namespace engine::realtime {
 namespace {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/realtime/WireValue.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "engine/realtime/WireValue.h"
 
 namespace engine::realtime {
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>

@@ -6,7 +6,9 @@
 
 namespace engine::ui {
 
-void Animator::AddClip(AnimatorClip clip) { clips.push_back(std::move(clip)); }
+void Animator::AddClip(AnimatorClip clip) {
+    clips.push_back(std::move(clip));
+}
 
 Animator::ClipEvents& Animator::EventsOf(std::string_view clip) {
     auto found = events.find(clip);
@@ -16,9 +18,13 @@ Animator::ClipEvents& Animator::EventsOf(std::string_view clip) {
     return *found->second;
 }
 
-Event<>& Animator::ClipStarted(std::string_view clip) { return EventsOf(clip).started; }
+Event<>& Animator::ClipStarted(std::string_view clip) {
+    return EventsOf(clip).started;
+}
 
-Event<>& Animator::ClipEnded(std::string_view clip) { return EventsOf(clip).ended; }
+Event<>& Animator::ClipEnded(std::string_view clip) {
+    return EventsOf(clip).ended;
+}
 
 bool Animator::GetBool(std::string_view parameter) const {
     auto found = parameters.find(parameter);

@@ -12,6 +12,8 @@ void Button::OnPointerClick(const EventData& data) {
     Press();
 }
 
-void Button::OnSubmit(const EventData&) { Press(); }
+void Button::OnSubmit(const EventData&) {
+    Press();
+}
 
 }  // namespace engine::ui

@@ -22,7 +22,8 @@ bool Canvas::IsRootCanvas() const {
 }
 
 void Canvas::DescribeState(nlohmann::json& state) const {
-    state["renderMode"] = renderMode == RenderMode::WorldSpace ? "WorldSpace" : "ScreenSpaceOverlay";
+    state["renderMode"] =
+        renderMode == RenderMode::WorldSpace ? "WorldSpace" : "ScreenSpaceOverlay";
     state["sortingOrder"] = sortingOrder;
     state["overrideSorting"] = overrideSorting;
 }

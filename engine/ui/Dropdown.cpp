@@ -63,9 +63,13 @@ void Dropdown::Set(int index, Notify notify) {
     if (notify == Notify::Yes) onValueChanged.Invoke(value);
 }
 
-void Dropdown::SetValue(int index) { Set(index, Notify::Yes); }
+void Dropdown::SetValue(int index) {
+    Set(index, Notify::Yes);
+}
 
-void Dropdown::SetValueWithoutNotify(int index) { Set(index, Notify::No); }
+void Dropdown::SetValueWithoutNotify(int index) {
+    Set(index, Notify::No);
+}
 
 void Dropdown::RefreshShownValue() {
     const OptionData* shown =
@@ -186,9 +190,13 @@ void Dropdown::OnPointerClick(const EventData& data) {
     Show();
 }
 
-void Dropdown::OnSubmit(const EventData&) { Show(); }
+void Dropdown::OnSubmit(const EventData&) {
+    Show();
+}
 
-void Dropdown::OnCancel(const EventData&) { Hide(); }
+void Dropdown::OnCancel(const EventData&) {
+    Hide();
+}
 
 // Destroying objects while the hierarchy is being switched off could skip a sibling's switch;
 // the list and the blocker are only put away here and destroyed by the next Show or Hide.
@@ -203,7 +211,9 @@ void Dropdown::OnDisable() {
     discardRoutine = {};  // the routine ends with the disable; Show or Hide picks the rest up
 }
 
-void Dropdown::OnDestroy() { PutAway(); }
+void Dropdown::OnDestroy() {
+    PutAway();
+}
 
 void Dropdown::DescribeState(nlohmann::json& state) const {
     Selectable::DescribeState(state);

@@ -25,7 +25,8 @@ void Send(SceneObject& object, SelectionChange change) {
     data.target = &object;
     // Handlers may add components; walk handles taken beforehand.
     std::vector<Handle<Selectable>> selectables;
-    for (Selectable* selectable : object.GetComponents<Selectable>()) selectables.emplace_back(selectable);
+    for (Selectable* selectable : object.GetComponents<Selectable>())
+        selectables.emplace_back(selectable);
     for (const auto& selectable : selectables) {
         if (!selectable) continue;
         if (change == SelectionChange::Select) {
@@ -35,7 +36,8 @@ void Send(SceneObject& object, SelectionChange change) {
         }
     }
     std::vector<Handle<EventTrigger>> triggers;
-    for (EventTrigger* trigger : object.GetComponents<EventTrigger>()) triggers.emplace_back(trigger);
+    for (EventTrigger* trigger : object.GetComponents<EventTrigger>())
+        triggers.emplace_back(trigger);
     for (const auto& trigger : triggers) {
         if (!trigger) continue;
         trigger->Invoke(change == SelectionChange::Select ? EventTriggerType::Select
@@ -67,11 +69,14 @@ void EventSystem::SetSelectedGameObject(SceneObject* object) {
     selecting = false;
 }
 
-void EventSystem::OnEnable() { EnabledSystems().emplace_back(this); }
+void EventSystem::OnEnable() {
+    EnabledSystems().emplace_back(this);
+}
 
 void EventSystem::OnDisable() {
-    std::erase_if(EnabledSystems(),
-                  [this](const Handle<EventSystem>& system) { return !system || system.Get() == this; });
+    std::erase_if(EnabledSystems(), [this](const Handle<EventSystem>& system) {
+        return !system || system.Get() == this;
+    });
 }
 
 void EventSystem::DescribeState(nlohmann::json& state) const {

@@ -11,9 +11,23 @@
 namespace engine::ui {
 
 enum class EventTriggerType {
-    PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick,
-    Drag, Drop, Scroll, UpdateSelected, Select, Deselect, Move,
-    InitializePotentialDrag, BeginDrag, EndDrag, Submit, Cancel,
+    PointerEnter,
+    PointerExit,
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    Drag,
+    Drop,
+    Scroll,
+    UpdateSelected,
+    Select,
+    Deselect,
+    Move,
+    InitializePotentialDrag,
+    BeginDrag,
+    EndDrag,
+    Submit,
+    Cancel,
 };
 
 // Runs listeners for pointer and selection events of its object (a badge's hover tip, a

@@ -8,7 +8,9 @@
 
 namespace engine::ui {
 
-RectTransform* Graphic::GetRectTransform() const { return Owner().GetComponent<RectTransform>(); }
+RectTransform* Graphic::GetRectTransform() const {
+    return Owner().GetComponent<RectTransform>();
+}
 
 Canvas* Graphic::GetCanvas() const {
     for (SceneObject* object = &Owner(); object; object = object->Parent()) {

@@ -8,7 +8,9 @@
 
 namespace engine::ui {
 
-void Image::SetFillAmount(float value) { fillAmount = std::clamp(value, 0.0f, 1.0f); }
+void Image::SetFillAmount(float value) {
+    fillAmount = std::clamp(value, 0.0f, 1.0f);
+}
 
 void Image::DescribeState(nlohmann::json& state) const {
     Graphic::DescribeState(state);

@@ -77,21 +77,31 @@ bool AcceptsCharacter(InputContentType type, std::string_view text, std::string_
 
 const char* ContentTypeName(InputContentType type) {
     switch (type) {
-        case InputContentType::Standard: return "Standard";
-        case InputContentType::IntegerNumber: return "IntegerNumber";
-        case InputContentType::DecimalNumber: return "DecimalNumber";
-        case InputContentType::Alphanumeric: return "Alphanumeric";
-        case InputContentType::Password: return "Password";
-        case InputContentType::Pin: return "Pin";
+        case InputContentType::Standard:
+            return "Standard";
+        case InputContentType::IntegerNumber:
+            return "IntegerNumber";
+        case InputContentType::DecimalNumber:
+            return "DecimalNumber";
+        case InputContentType::Alphanumeric:
+            return "Alphanumeric";
+        case InputContentType::Password:
+            return "Password";
+        case InputContentType::Pin:
+            return "Pin";
     }
     return "Standard";
 }
 
 }  // namespace
 
-int InputField::Length() const { return static_cast<int>(Characters(text).size()); }
+int InputField::Length() const {
+    return static_cast<int>(Characters(text).size());
+}
 
-int InputField::ClampPosition(int position) const { return std::clamp(position, 0, Length()); }
+int InputField::ClampPosition(int position) const {
+    return std::clamp(position, 0, Length());
+}
 
 bool InputField::IsSecret() const {
     return contentType == InputContentType::Password || contentType == InputContentType::Pin;
@@ -141,7 +151,9 @@ std::string InputField::VisibleText() const {
     return std::string(static_cast<std::size_t>(Length()), asteriskChar);
 }
 
-ui::Text* InputField::TextComponent() const { return textComponent.Get(); }
+ui::Text* InputField::TextComponent() const {
+    return textComponent.Get();
+}
 
 void InputField::SetTextComponent(ui::Text* component) {
     textComponent = component;
@@ -259,7 +271,9 @@ void InputField::OnPointerClick(const EventData&) {
     ActivateInputField();
 }
 
-void InputField::OnSubmit(const EventData&) { Submit(); }
+void InputField::OnSubmit(const EventData&) {
+    Submit();
+}
 
 void InputField::OnDisable() {
     Selectable::OnDisable();

@@ -9,9 +9,8 @@ namespace engine::ui {
 void RawImage::DescribeState(nlohmann::json& state) const {
     Graphic::DescribeState(state);
     if (texture) {
-        state["texture"] = {{"id", texture->Id()},
-                            {"width", texture->Width()},
-                            {"height", texture->Height()}};
+        state["texture"] = {
+            {"id", texture->Id()}, {"width", texture->Width()}, {"height", texture->Height()}};
     } else {
         state["texture"] = nullptr;
     }

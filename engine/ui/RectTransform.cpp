@@ -3,9 +3,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
-#include <nlohmann/json.hpp>
-
 #include <glm/mat4x4.hpp>
+#include <nlohmann/json.hpp>
 
 namespace engine::ui {
 
@@ -54,7 +53,9 @@ void RectTransform::StretchToParent() {
     ApplyLayout();
 }
 
-glm::vec2 RectTransform::OffsetMin() const { return anchoredPosition - sizeDelta * pivot; }
+glm::vec2 RectTransform::OffsetMin() const {
+    return anchoredPosition - sizeDelta * pivot;
+}
 
 glm::vec2 RectTransform::OffsetMax() const {
     return anchoredPosition + sizeDelta * (glm::vec2(1.0f) - pivot);
@@ -99,14 +100,17 @@ glm::vec2 RectTransform::PositionInParent() const {
     const RectTransform* parentRect = ParentRect();
     if (!parentRect) return anchoredPosition;
     ui::Rect parent = parentRect->LocalRect();
-    glm::vec2 reference = parent.Min() + parent.Size() * (anchorMin + (anchorMax - anchorMin) * pivot);
+    glm::vec2 reference =
+        parent.Min() + parent.Size() * (anchorMin + (anchorMax - anchorMin) * pivot);
     return reference + anchoredPosition;
 }
 
 std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
     ui::Rect rect = LocalRect();
     glm::mat4 toWorld = GetTransform().LocalToWorldMatrix();
-    auto corner = [&](float x, float y) { return glm::vec3(toWorld * glm::vec4(x, y, 0.0f, 1.0f)); };
+    auto corner = [&](float x, float y) {
+        return glm::vec3(toWorld * glm::vec4(x, y, 0.0f, 1.0f));
+    };
     glm::vec2 low = rect.Min(), high = rect.Max();
     return {corner(low.x, low.y), corner(low.x, high.y), corner(high.x, high.y),
             corner(high.x, low.y)};

@@ -4,9 +4,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Scrollbar.h"
 
-#include <nlohmann/json.hpp>
-
 #include <glm/mat4x4.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +68,9 @@ float ScrollRect::AxisPosition(int axis) const {
     return (view.min[axis] - moved.min[axis]) / hidden;
 }
 
-glm::vec2 ScrollRect::NormalizedPosition() const { return {AxisPosition(0), AxisPosition(1)}; }
+glm::vec2 ScrollRect::NormalizedPosition() const {
+    return {AxisPosition(0), AxisPosition(1)};
+}
 
 void ScrollRect::MoveContent(glm::vec2 delta) {
     RectTransform* view = ViewRect();
@@ -105,9 +106,13 @@ void ScrollRect::SetNormalizedPosition(glm::vec2 position) {
     SetAxisPosition(1, position.y);
 }
 
-void ScrollRect::SetHorizontalNormalizedPosition(float value) { SetAxisPosition(0, value); }
+void ScrollRect::SetHorizontalNormalizedPosition(float value) {
+    SetAxisPosition(0, value);
+}
 
-void ScrollRect::SetVerticalNormalizedPosition(float value) { SetAxisPosition(1, value); }
+void ScrollRect::SetVerticalNormalizedPosition(float value) {
+    SetAxisPosition(1, value);
+}
 
 void ScrollRect::ClampContent() {
     if (!content) return;
@@ -179,9 +184,13 @@ void ScrollRect::Link(Handle<Scrollbar>& slot, ListenerId& listener, Scrollbar* 
     UpdateScrollbars();
 }
 
-Scrollbar* ScrollRect::HorizontalScrollbar() const { return horizontalScrollbar.Get(); }
+Scrollbar* ScrollRect::HorizontalScrollbar() const {
+    return horizontalScrollbar.Get();
+}
 
-Scrollbar* ScrollRect::VerticalScrollbar() const { return verticalScrollbar.Get(); }
+Scrollbar* ScrollRect::VerticalScrollbar() const {
+    return verticalScrollbar.Get();
+}
 
 void ScrollRect::SetHorizontalScrollbar(Scrollbar* scrollbar) {
     Link(horizontalScrollbar, horizontalListener, scrollbar, 0);
@@ -192,8 +201,10 @@ void ScrollRect::SetVerticalScrollbar(Scrollbar* scrollbar) {
 }
 
 void ScrollRect::OnDestroy() {
-    if (Scrollbar* bar = horizontalScrollbar.Get()) bar->onValueChanged.RemoveListener(horizontalListener);
-    if (Scrollbar* bar = verticalScrollbar.Get()) bar->onValueChanged.RemoveListener(verticalListener);
+    if (Scrollbar* bar = horizontalScrollbar.Get())
+        bar->onValueChanged.RemoveListener(horizontalListener);
+    if (Scrollbar* bar = verticalScrollbar.Get())
+        bar->onValueChanged.RemoveListener(verticalListener);
 }
 
 void ScrollRect::DescribeState(nlohmann::json& state) const {

@@ -25,9 +25,13 @@ void Scrollbar::Set(float newValue, Notify notify) {
     if (notify == Notify::Yes) onValueChanged.Invoke(value);
 }
 
-void Scrollbar::SetValue(float newValue) { Set(newValue, Notify::Yes); }
+void Scrollbar::SetValue(float newValue) {
+    Set(newValue, Notify::Yes);
+}
 
-void Scrollbar::SetValueWithoutNotify(float newValue) { Set(newValue, Notify::No); }
+void Scrollbar::SetValueWithoutNotify(float newValue) {
+    Set(newValue, Notify::No);
+}
 
 void Scrollbar::SetSize(float newSize) {
     size = std::clamp(newSize, 0.0f, 1.0f);
@@ -43,10 +47,10 @@ void Scrollbar::SetNumberOfSteps(int steps) {
 void Scrollbar::UpdateVisuals() {
     RectTransform* handle = handleRect.Get();
     if (!handle) return;
-    int axis = direction == ScrollbarDirection::LeftToRight ||
-                       direction == ScrollbarDirection::RightToLeft
-                   ? 0
-                   : 1;
+    int axis =
+        direction == ScrollbarDirection::LeftToRight || direction == ScrollbarDirection::RightToLeft
+            ? 0
+            : 1;
     bool reverse = direction == ScrollbarDirection::RightToLeft ||
                    direction == ScrollbarDirection::TopToBottom;
     float start = value * (1.0f - size);

@@ -9,11 +9,16 @@ namespace {
 
 const char* StateName(SelectionState state) {
     switch (state) {
-        case SelectionState::Normal: return "Normal";
-        case SelectionState::Highlighted: return "Highlighted";
-        case SelectionState::Pressed: return "Pressed";
-        case SelectionState::Selected: return "Selected";
-        case SelectionState::Disabled: return "Disabled";
+        case SelectionState::Normal:
+            return "Normal";
+        case SelectionState::Highlighted:
+            return "Highlighted";
+        case SelectionState::Pressed:
+            return "Pressed";
+        case SelectionState::Selected:
+            return "Selected";
+        case SelectionState::Disabled:
+            return "Disabled";
     }
     return "Normal";
 }
@@ -31,11 +36,21 @@ SelectionState Selectable::CurrentSelectionState() const {
 Color Selectable::TintColor() const {
     Color tint = colors.normalColor;
     switch (CurrentSelectionState()) {
-        case SelectionState::Normal: tint = colors.normalColor; break;
-        case SelectionState::Highlighted: tint = colors.highlightedColor; break;
-        case SelectionState::Pressed: tint = colors.pressedColor; break;
-        case SelectionState::Selected: tint = colors.selectedColor; break;
-        case SelectionState::Disabled: tint = colors.disabledColor; break;
+        case SelectionState::Normal:
+            tint = colors.normalColor;
+            break;
+        case SelectionState::Highlighted:
+            tint = colors.highlightedColor;
+            break;
+        case SelectionState::Pressed:
+            tint = colors.pressedColor;
+            break;
+        case SelectionState::Selected:
+            tint = colors.selectedColor;
+            break;
+        case SelectionState::Disabled:
+            tint = colors.disabledColor;
+            break;
     }
     return tint * colors.colorMultiplier;
 }
@@ -60,9 +75,13 @@ void Selectable::Select() {
     }
 }
 
-void Selectable::OnPointerEnter(const EventData&) { pointerInside = true; }
+void Selectable::OnPointerEnter(const EventData&) {
+    pointerInside = true;
+}
 
-void Selectable::OnPointerExit(const EventData&) { pointerInside = false; }
+void Selectable::OnPointerExit(const EventData&) {
+    pointerInside = false;
+}
 
 void Selectable::OnPointerDown(const EventData& data) {
     if (data.button != PointerButton::Left) return;
@@ -78,9 +97,13 @@ void Selectable::OnPointerUp(const EventData& data) {
 
 void Selectable::OnPointerClick(const EventData&) {}
 
-void Selectable::OnSelect(const EventData&) { selected = true; }
+void Selectable::OnSelect(const EventData&) {
+    selected = true;
+}
 
-void Selectable::OnDeselect(const EventData&) { selected = false; }
+void Selectable::OnDeselect(const EventData&) {
+    selected = false;
+}
 
 void Selectable::OnSubmit(const EventData&) {}
 

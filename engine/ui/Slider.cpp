@@ -40,9 +40,13 @@ void Slider::SetWholeNumbers(bool whole) {
     UpdateVisuals();
 }
 
-void Slider::SetValue(float newValue) { Set(newValue, Notify::Yes); }
+void Slider::SetValue(float newValue) {
+    Set(newValue, Notify::Yes);
+}
 
-void Slider::SetValueWithoutNotify(float newValue) { Set(newValue, Notify::No); }
+void Slider::SetValueWithoutNotify(float newValue) {
+    Set(newValue, Notify::No);
+}
 
 float Slider::NormalizedValue() const {
     if (minValue == maxValue) return 0.0f;
@@ -55,11 +59,11 @@ void Slider::SetNormalizedValue(float fraction) {
 
 void Slider::UpdateVisuals() {
     float fraction = NormalizedValue();
-    bool reverse = direction == SliderDirection::RightToLeft ||
-                   direction == SliderDirection::TopToBottom;
-    int axis = direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft
-                   ? 0
-                   : 1;
+    bool reverse =
+        direction == SliderDirection::RightToLeft || direction == SliderDirection::TopToBottom;
+    int axis =
+        direction == SliderDirection::LeftToRight || direction == SliderDirection::RightToLeft ? 0
+                                                                                               : 1;
     if (RectTransform* fill = fillRect.Get()) {
         glm::vec2 low(0.0f), high(1.0f);
         if (reverse) {

@@ -13,10 +13,12 @@ namespace {
 
 // The tags the text renderer understands; any other bracketed word is shown as written.
 constexpr std::array<std::string_view, 36> KNOWN_TAGS = {
-    "align", "allcaps", "alpha", "b", "br", "color", "cspace", "font", "font-weight", "gradient",
-    "i", "indent", "line-height", "line-indent", "link", "lowercase", "margin", "mark", "mspace",
-    "nobr", "noparse", "page", "pos", "rotate", "s", "size", "smallcaps", "space", "sprite",
-    "strikethrough", "style", "sub", "sup", "u", "uppercase", "voffset"};
+    "align",       "allcaps",     "alpha",       "b",         "br",        "color",
+    "cspace",      "font",        "font-weight", "gradient",  "i",         "indent",
+    "line-height", "line-indent", "link",        "lowercase", "margin",    "mark",
+    "mspace",      "nobr",        "noparse",     "page",      "pos",       "rotate",
+    "s",           "size",        "smallcaps",   "space",     "sprite",    "strikethrough",
+    "style",       "sub",         "sup",         "u",         "uppercase", "voffset"};
 
 // The length of the tag that starts at `start` ('<'), or 0 when none starts there.
 std::size_t TagLength(std::string_view value, std::size_t start) {
@@ -50,7 +52,9 @@ std::string Text::StripTags(std::string_view value) {
     return plain;
 }
 
-std::string Text::PlainText() const { return richText ? StripTags(text) : text; }
+std::string Text::PlainText() const {
+    return richText ? StripTags(text) : text;
+}
 
 void Text::DescribeState(nlohmann::json& state) const {
     Graphic::DescribeState(state);

@@ -8,9 +8,15 @@
 namespace engine::ui {
 
 enum class TextAlignment {
-    TopLeft, Top, TopRight,
-    Left, Center, Right,
-    BottomLeft, Bottom, BottomRight,
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight,
 };
 
 // A text label. `text` keeps its rich-text tags ("<pos=40%>Title"); the renderer reads them, and

@@ -7,11 +7,17 @@
 
 namespace engine::ui {
 
-ToggleGroup* Toggle::Group() const { return group.Get(); }
+ToggleGroup* Toggle::Group() const {
+    return group.Get();
+}
 
-void Toggle::SetIsOn(bool value) { Set(value, Notify::Yes); }
+void Toggle::SetIsOn(bool value) {
+    Set(value, Notify::Yes);
+}
 
-void Toggle::SetIsOnWithoutNotify(bool value) { Set(value, Notify::No); }
+void Toggle::SetIsOnWithoutNotify(bool value) {
+    Set(value, Notify::No);
+}
 
 void Toggle::Set(bool value, Notify notify) {
     if (isOn == value) return;
@@ -39,13 +45,17 @@ void Toggle::OnPointerClick(const EventData& data) {
     Flip();
 }
 
-void Toggle::OnSubmit(const EventData&) { Flip(); }
+void Toggle::OnSubmit(const EventData&) {
+    Flip();
+}
 
 void Toggle::UpdateGraphic() {
     if (Graphic* check = graphic.Get()) check->SetEnabled(isOn);
 }
 
-void Toggle::SetGroup(ToggleGroup* newGroup) { JoinGroup(newGroup, true); }
+void Toggle::SetGroup(ToggleGroup* newGroup) {
+    JoinGroup(newGroup, true);
+}
 
 void Toggle::JoinGroup(ToggleGroup* newGroup, bool remember) {
     if (ToggleGroup* old = group.Get()) old->UnregisterToggle(*this);
@@ -56,7 +66,9 @@ void Toggle::JoinGroup(ToggleGroup* newGroup, bool remember) {
     }
 }
 
-void Toggle::Awake() { UpdateGraphic(); }
+void Toggle::Awake() {
+    UpdateGraphic();
+}
 
 void Toggle::OnEnable() {
     JoinGroup(group.Get(), false);

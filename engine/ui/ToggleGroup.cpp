@@ -41,7 +41,9 @@ void ToggleGroup::UnregisterToggle(Toggle& toggle) {
                   [&](const Handle<Toggle>& entry) { return !entry || entry.Get() == &toggle; });
 }
 
-bool ToggleGroup::AnyTogglesOn() const { return GetFirstActiveToggle() != nullptr; }
+bool ToggleGroup::AnyTogglesOn() const {
+    return GetFirstActiveToggle() != nullptr;
+}
 
 std::vector<Toggle*> ToggleGroup::ActiveToggles() const {
     std::vector<Toggle*> on;

@@ -9,9 +9,11 @@
 namespace engine::xr {
 namespace {
 
-std::ptrdiff_t IndexOf(const std::vector<Handle<XRInteractor>>& list, const XRInteractor& interactor) {
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const Handle<XRInteractor>& entry) { return entry.Get() == &interactor; });
+std::ptrdiff_t IndexOf(const std::vector<Handle<XRInteractor>>& list,
+                       const XRInteractor& interactor) {
+    const auto found =
+        std::find_if(list.begin(), list.end(),
+                     [&](const Handle<XRInteractor>& entry) { return entry.Get() == &interactor; });
     return found == list.end() ? -1 : found - list.begin();
 }
 

@@ -30,8 +30,12 @@ public:
     bool IsHovered() const { return !interactorsHovering.empty(); }
     bool IsSelected() const { return !interactorsSelecting.empty(); }
     // In the order the interactions began; destroyed interactors read empty.
-    const std::vector<Handle<XRInteractor>>& InteractorsHovering() const { return interactorsHovering; }
-    const std::vector<Handle<XRInteractor>>& InteractorsSelecting() const { return interactorsSelecting; }
+    const std::vector<Handle<XRInteractor>>& InteractorsHovering() const {
+        return interactorsHovering;
+    }
+    const std::vector<Handle<XRInteractor>>& InteractorsSelecting() const {
+        return interactorsSelecting;
+    }
 
     // False (and no event) when the component is not active and enabled, or the interaction is
     // already under way (begin) or not under way (end).

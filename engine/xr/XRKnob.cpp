@@ -17,13 +17,18 @@ void XRKnob::SetValue(float newValue) {
     if (changed) onValueChange.Invoke(value);
 }
 
-float XRKnob::Angle() const { return minAngle + (maxAngle - minAngle) * value; }
+float XRKnob::Angle() const {
+    return minAngle + (maxAngle - minAngle) * value;
+}
 
-void XRKnob::Start() { TurnHandle(); }
+void XRKnob::Start() {
+    TurnHandle();
+}
 
 void XRKnob::TurnHandle() {
     if (SceneObject* turned = handle.Get()) {
-        turned->transform.localRotation = glm::angleAxis(glm::radians(Angle()), glm::vec3(0.0f, 1.0f, 0.0f));
+        turned->transform.localRotation =
+            glm::angleAxis(glm::radians(Angle()), glm::vec3(0.0f, 1.0f, 0.0f));
     }
 }
 

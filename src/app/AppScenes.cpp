@@ -13,10 +13,11 @@ constexpr const char* AVATAR_TEMPLATE = "Avatar";
 
 void RegisterTemplates() {
     if (engine::Prefabs::Has(AVATAR_TEMPLATE)) return;
-    engine::Prefabs::Register(AVATAR_TEMPLATE,
-                              [](engine::World& world, engine::SceneObject* parent) -> engine::SceneObject& {
-                                  return world.CreateObject("Avatar", parent);
-                              });
+    engine::Prefabs::Register(
+        AVATAR_TEMPLATE,
+        [](engine::World& world, engine::SceneObject* parent) -> engine::SceneObject& {
+            return world.CreateObject("Avatar", parent);
+        });
 }
 
 }  // namespace

@@ -27,7 +27,9 @@ namespace {
 
 std::atomic<bool> stopRequested = false;
 
-void RequestStop(int) { stopRequested = true; }
+void RequestStop(int) {
+    stopRequested = true;
+}
 
 void PrintUsage() {
     std::cerr << "usage: orvel3d [--headless] [--scenario FILE|-] [--frame-rate N]\n\n"
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
     }
     world.LoadScene(SIGN_IN_SCENE);
     using InputOpen = engine::automation::ScenarioRunner::InputOpen;
-    if (runner) runner->Run(std::move(steps), std::cout, interactive ? InputOpen::Yes : InputOpen::No);
+    if (runner)
+        runner->Run(std::move(steps), std::cout, interactive ? InputOpen::Yes : InputOpen::No);
 
     // Standard input is read line by line as it comes, so a person can type commands while the
     // headset runs; each line joins the run on the main thread.
@@ -139,8 +142,8 @@ int main(int argc, char** argv) {
                 ++number;
                 auto parsed = engine::automation::ParseScenario(line);
                 if (!parsed.error.empty()) {
-                    std::cerr << "line " << number << ": " << parsed.error.substr(parsed.error.find(':') + 2)
-                              << "\n";
+                    std::cerr << "line " << number << ": "
+                              << parsed.error.substr(parsed.error.find(':') + 2) << "\n";
                     continue;
                 }
                 for (auto& step : parsed.steps) step.line = number;

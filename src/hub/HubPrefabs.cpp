@@ -1,7 +1,5 @@
 #include "src/hub/HubPrefabs.h"
 
-#include "engine/ui/TemplateParts.h"
-
 #include "src/hub/details/DetailsPrefab.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/images/UI_ImageLoader.h"
@@ -32,6 +30,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
+#include "engine/ui/TemplateParts.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
@@ -43,8 +42,8 @@ using engine::World;
 namespace ui = engine::ui;
 
 // Building blocks of the templates. Sizes are canvas units; the canvas scale makes them mm.
-SceneObject& Node(World& world, const char* name, SceneObject* parent, glm::vec2 size = {100.0f, 100.0f},
-                  glm::vec2 position = {0.0f, 0.0f}) {
+SceneObject& Node(World& world, const char* name, SceneObject* parent,
+                  glm::vec2 size = {100.0f, 100.0f}, glm::vec2 position = {0.0f, 0.0f}) {
     return ui::MakeRect(world, name, parent, size, position);
 }
 
@@ -53,8 +52,8 @@ ui::Text& Label(World& world, const char* name, SceneObject* parent, const std::
     return ui::MakeText(world, name, parent, text, size, position);
 }
 
-ui::Image& Picture(World& world, const char* name, SceneObject* parent, glm::vec2 size = {48.0f, 48.0f},
-                   glm::vec2 position = {0.0f, 0.0f}) {
+ui::Image& Picture(World& world, const char* name, SceneObject* parent,
+                   glm::vec2 size = {48.0f, 48.0f}, glm::vec2 position = {0.0f, 0.0f}) {
     return ui::MakeImage(world, name, parent, size, position);
 }
 
@@ -80,7 +79,8 @@ std::shared_ptr<ui::Sprite> Status(const char* name) {
     return HubSprites::Find(HubSprites::LoadSheet("Sprites/UI_Statuses_1"), name);
 }
 
-UI_PermissionsLabel& AudienceLabel(World& world, const char* name, SceneObject* parent, glm::vec2 position) {
+UI_PermissionsLabel& AudienceLabel(World& world, const char* name, SceneObject* parent,
+                                   glm::vec2 position) {
     SceneObject& object = Node(world, name, parent, {200.0f, 40.0f}, position);
     auto& label = object.AddComponent<UI_PermissionsLabel>();
     label.groupIcon = &Picture(world, "GroupIcon", &object, {30.0f, 30.0f}, {-80.0f, 0.0f});
@@ -110,7 +110,8 @@ SceneObject& VersionFace(World& world, SceneObject* parent) {
 }
 
 SceneObject& BuildCard(World& world, SceneObject* parent) {
-    SceneObject& card = Node(world, "UI_HubCard", parent, {UI_HubListings_V2::CARD_WIDTH, UI_HubListings_V2::CARD_HEIGHT});
+    SceneObject& card = Node(world, "UI_HubCard", parent,
+                             {UI_HubListings_V2::CARD_WIDTH, UI_HubListings_V2::CARD_HEIGHT});
     card.SetActive(false);
     card.AddComponent<ui::Image>();
     auto& button = card.AddComponent<ui::Button>();
@@ -128,7 +129,8 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
 
     holder.cardTitle = &Label(world, "CardTitle", &card, "", {340.0f, 40.0f}, {0.0f, -30.0f});
     SceneObject& company = Node(world, "Company", &card, {340.0f, 40.0f}, {0.0f, -70.0f});
-    holder.companyIcon = &Node(world, "CompanyIcon", &company, {32.0f, 32.0f}, {-150.0f, 0.0f}).AddComponent<ui::RawImage>();
+    holder.companyIcon = &Node(world, "CompanyIcon", &company, {32.0f, 32.0f}, {-150.0f, 0.0f})
+                              .AddComponent<ui::RawImage>();
     holder.companyName = &Label(world, "CompanyName", &company, "", {290.0f, 40.0f}, {20.0f, 0.0f});
 
     SceneObject& typeObject = Node(world, "CardType", &card, {140.0f, 36.0f}, {-100.0f, 180.0f});
@@ -140,43 +142,58 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     SceneObject& chip = Node(world, "Classification", &card, {90.0f, 36.0f}, {120.0f, 180.0f});
     ui::Image& chipBackground = Picture(world, "ClassificationBackground", &chip, {90.0f, 36.0f});
     holder.classificationBackground = &chipBackground;
-    holder.classificationText = &Label(world, "ClassificationText", &chipBackground.Owner(), "", {90.0f, 36.0f});
+    holder.classificationText =
+        &Label(world, "ClassificationText", &chipBackground.Owner(), "", {90.0f, 36.0f});
     chip.SetActive(false);
 
-    SceneObject& badgeObject = Node(world, "PermissionsAccess", &card, {40.0f, 40.0f}, {150.0f, -120.0f});
+    SceneObject& badgeObject =
+        Node(world, "PermissionsAccess", &card, {40.0f, 40.0f}, {150.0f, -120.0f});
     ui::Image& badgeIcon = badgeObject.AddComponent<ui::Image>();
     auto& trigger = badgeObject.AddComponent<ui::EventTrigger>();
     auto& badge = badgeObject.AddComponent<UI_PermissionsAccess>();
     badge.icon = &badgeIcon;
     badge.keySprite = Status("UI_Access_Key");
     badge.lockSprite = Status("UI_Access_Lock");
-    SceneObject& tipAccess = Node(world, "HoverTipAccess", &badgeObject, {260.0f, 260.0f}, {0.0f, 160.0f});
+    SceneObject& tipAccess =
+        Node(world, "HoverTipAccess", &badgeObject, {260.0f, 260.0f}, {0.0f, 160.0f});
     auto& tip = tipAccess.AddComponent<UI_PermissionsHoverAccess>();
-    tip.profilePicture = &Node(world, "ProfilePicture", &tipAccess, {60.0f, 60.0f}, {0.0f, 90.0f}).AddComponent<ui::RawImage>();
+    tip.profilePicture = &Node(world, "ProfilePicture", &tipAccess, {60.0f, 60.0f}, {0.0f, 90.0f})
+                              .AddComponent<ui::RawImage>();
     tip.spriteNone = Status("UI_Level_None");
     tip.spriteLimited = Status("UI_Level_Limited");
     tip.spriteAll = Status("UI_Level_All");
     tip.spriteGov = Status("UI_Group_Gov");
-    const char* audiences[] = {"Label_Public", "Label_Company", "Label_Partners", "Label_Custom", "Label_User"};
+    const char* audiences[] = {"Label_Public", "Label_Company", "Label_Partners", "Label_Custom",
+                               "Label_User"};
     float y = 40.0f;
     for (const char* audience : audiences) {
         tip.permissionsLabels.push_back(&AudienceLabel(world, audience, &tipAccess, {0.0f, y}));
         y -= 40.0f;
     }
     tipAccess.SetActive(false);
-    SceneObject& tipNoAccess = Node(world, "HoverTipNoAccess", &badgeObject, {260.0f, 80.0f}, {0.0f, 80.0f});
+    SceneObject& tipNoAccess =
+        Node(world, "HoverTipNoAccess", &badgeObject, {260.0f, 80.0f}, {0.0f, 80.0f});
     Label(world, "Text", &tipNoAccess, "You do not have access to this listing.", {250.0f, 70.0f});
     tipNoAccess.SetActive(false);
     badge.hoverTipAccess = &tipAccess;
     badge.hoverTipNoAccess = &tipNoAccess;
     engine::Handle<UI_PermissionsAccess> badgeHandle(&badge);
-    trigger.AddListener(ui::EventTriggerType::PointerEnter, [badgeHandle] { if (badgeHandle) badgeHandle->showTip(); },
-                        ui::ListenerKind::Persistent);
-    trigger.AddListener(ui::EventTriggerType::PointerExit, [badgeHandle] { if (badgeHandle) badgeHandle->hideTip(); },
-                        ui::ListenerKind::Persistent);
+    trigger.AddListener(
+        ui::EventTriggerType::PointerEnter,
+        [badgeHandle] {
+            if (badgeHandle) badgeHandle->showTip();
+        },
+        ui::ListenerKind::Persistent);
+    trigger.AddListener(
+        ui::EventTriggerType::PointerExit,
+        [badgeHandle] {
+            if (badgeHandle) badgeHandle->hideTip();
+        },
+        ui::ListenerKind::Persistent);
     holder.permissionsAccess = &badge;
 
-    SceneObject& kelbObject = Node(world, "KELBCompatibility", &card, {40.0f, 40.0f}, {100.0f, -120.0f});
+    SceneObject& kelbObject =
+        Node(world, "KELBCompatibility", &card, {40.0f, 40.0f}, {100.0f, -120.0f});
     auto& kelb = kelbObject.AddComponent<UI_KELBCompatibility>();
     kelb.icon = &Picture(world, "Icon", &kelbObject, {40.0f, 40.0f});
     kelb.compatibleSprite = Status("UI_KELB_Compatible");
@@ -187,13 +204,22 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     kelb.hoverTip = &kelbTip;
     auto& kelbTrigger = kelbObject.AddComponent<ui::EventTrigger>();
     engine::Handle<UI_KELBCompatibility> kelbHandle(&kelb);
-    kelbTrigger.AddListener(ui::EventTriggerType::PointerEnter, [kelbHandle] { if (kelbHandle) kelbHandle->showTip(); },
-                            ui::ListenerKind::Persistent);
-    kelbTrigger.AddListener(ui::EventTriggerType::PointerExit, [kelbHandle] { if (kelbHandle) kelbHandle->hideTip(); },
-                            ui::ListenerKind::Persistent);
+    kelbTrigger.AddListener(
+        ui::EventTriggerType::PointerEnter,
+        [kelbHandle] {
+            if (kelbHandle) kelbHandle->showTip();
+        },
+        ui::ListenerKind::Persistent);
+    kelbTrigger.AddListener(
+        ui::EventTriggerType::PointerExit,
+        [kelbHandle] {
+            if (kelbHandle) kelbHandle->hideTip();
+        },
+        ui::ListenerKind::Persistent);
     holder.kelbCompatibility = &kelb;
 
-    SceneObject& dropdownObject = Node(world, "VersionDropdown", &card, {320.0f, 50.0f}, {0.0f, -170.0f});
+    SceneObject& dropdownObject =
+        Node(world, "VersionDropdown", &card, {320.0f, 50.0f}, {0.0f, -170.0f});
     dropdownObject.AddComponent<ui::Image>();
     auto& control = dropdownObject.AddComponent<UI_DTDropdown>();
     SceneObject& face = VersionFace(world, &dropdownObject);
@@ -237,26 +263,34 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
     canvasObject.AddComponent<ui::Canvas>();
     canvasObject.AddComponent<ui::Image>();
 
-    SceneObject& banner = Node(world, "ClassificationBanner", &canvasObject, {1600.0f, 30.0f}, {0.0f, 485.0f});
+    SceneObject& banner =
+        Node(world, "ClassificationBanner", &canvasObject, {1600.0f, 30.0f}, {0.0f, 485.0f});
     banner.AddComponent<ui::Image>().color = UI_HubListings_V2::classificationColors.at("cui");
     Label(world, "Text", &banner, "CUI", {1600.0f, 30.0f});
 
-    SceneObject& lockObject = Node(world, "LockButton", &canvasObject, {40.0f, 40.0f}, {770.0f, 470.0f});
+    SceneObject& lockObject =
+        Node(world, "LockButton", &canvasObject, {40.0f, 40.0f}, {770.0f, 470.0f});
     element.lockIcon = &lockObject.AddComponent<ui::Image>();
     element.lockedSprite = Status("UI_Panel_Locked");
     element.unlockedSprite = Status("UI_Panel_Unlocked");
     element.SetLockSprite();
     engine::Handle<UIElement> elementHandle(&element);
     lockObject.AddComponent<ui::Button>().onClick.AddListener(
-        [elementHandle] { if (elementHandle) elementHandle->ToggleUIConstraints(); }, ui::ListenerKind::Persistent);
+        [elementHandle] {
+            if (elementHandle) elementHandle->ToggleUIConstraints();
+        },
+        ui::ListenerKind::Persistent);
 
-    SceneObject& browserObject = Node(world, "Browser", &canvasObject, {1600.0f, 940.0f}, {0.0f, -30.0f});
+    SceneObject& browserObject =
+        Node(world, "Browser", &canvasObject, {1600.0f, 940.0f}, {0.0f, -30.0f});
     auto& browser = browserObject.AddComponent<UI_HubListings_V2>();
 
-    SceneObject& types = Node(world, "ListingType", &browserObject, {1560.0f, 60.0f}, {0.0f, 430.0f});
+    SceneObject& types =
+        Node(world, "ListingType", &browserObject, {1560.0f, 60.0f}, {0.0f, 430.0f});
     auto& filterGroup = types.AddComponent<ui::ToggleGroup>();
-    const char* filters[][2] = {{"Filter_All", "All"}, {"Filter_image", "Images"}, {"Filter_threeDModel", "Models"},
-                                {"Filter_audio", "Audio"}, {"Filter_video", "Video"}, {"Filter_app", "Apps"}};
+    const char* filters[][2] = {
+        {"Filter_All", "All"},     {"Filter_image", "Images"}, {"Filter_threeDModel", "Models"},
+        {"Filter_audio", "Audio"}, {"Filter_video", "Video"},  {"Filter_app", "Apps"}};
     float x = -650.0f;
     for (const auto& filter : filters) {
         Switch(world, filter[0], &types, &filterGroup, filter[1], {x, 0.0f}, x == -650.0f);
@@ -271,19 +305,26 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
     Switch(world, "SortAlphabeticalZ-A", &sorts, &sortGroup, "Z-A", {-170.0f, 0.0f}, false);
     browser.sortGroup = &sortGroup;
     // Outside the sort group's object: every toggle below that object sorts.
-    SceneObject& sandboxArea = Node(world, "Sandbox", &browserObject, {240.0f, 60.0f}, {650.0f, 370.0f});
-    ui::Toggle& sandbox = Switch(world, "SandboxSwitch", &sandboxArea, nullptr, "Sandbox", {0.0f, 0.0f}, false);
+    SceneObject& sandboxArea =
+        Node(world, "Sandbox", &browserObject, {240.0f, 60.0f}, {650.0f, 370.0f});
+    ui::Toggle& sandbox =
+        Switch(world, "SandboxSwitch", &sandboxArea, nullptr, "Sandbox", {0.0f, 0.0f}, false);
     SceneObject& sandboxOn = Node(world, "SandboxToggleOn", &sandbox.Owner(), {20.0f, 20.0f});
     sandboxOn.SetActive(false);
     engine::Handle<SceneObject> sandboxHandle(&sandboxOn);
-    sandbox.onValueChanged.AddListener([sandboxHandle](bool on) { if (sandboxHandle) sandboxHandle->SetActive(on); },
-                                       ui::ListenerKind::Persistent);
+    sandbox.onValueChanged.AddListener(
+        [sandboxHandle](bool on) {
+            if (sandboxHandle) sandboxHandle->SetActive(on);
+        },
+        ui::ListenerKind::Persistent);
     browser.SandboxToggleOn = &sandboxOn;
 
-    SceneObject& scrollObject = Node(world, "HubScroll", &browserObject, {1560.0f, 740.0f}, {0.0f, -90.0f});
+    SceneObject& scrollObject =
+        Node(world, "HubScroll", &browserObject, {1560.0f, 740.0f}, {0.0f, -90.0f});
     auto& scroll = scrollObject.AddComponent<ui::ScrollRect>();
     scroll.horizontal = false;
-    SceneObject& viewport = Node(world, "Viewport", &scrollObject, {1520.0f, 740.0f}, {-20.0f, 0.0f});
+    SceneObject& viewport =
+        Node(world, "Viewport", &scrollObject, {1520.0f, 740.0f}, {-20.0f, 0.0f});
     viewport.AddComponent<ui::Image>();
     SceneObject& content = Node(world, "Content", &viewport, {1520.0f, 0.0f});
     auto* contentRect = content.GetComponent<ui::RectTransform>();
@@ -293,7 +334,8 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
     contentRect->SetAnchoredPosition({0.0f, 0.0f});
     scroll.viewport = viewport.GetComponent<ui::RectTransform>();
     scroll.content = contentRect;
-    SceneObject& barObject = Node(world, "Scrollbar Vertical", &scrollObject, {20.0f, 740.0f}, {770.0f, 0.0f});
+    SceneObject& barObject =
+        Node(world, "Scrollbar Vertical", &scrollObject, {20.0f, 740.0f}, {770.0f, 0.0f});
     barObject.AddComponent<ui::Image>();
     auto& bar = barObject.AddComponent<ui::Scrollbar>();
     bar.direction = ui::ScrollbarDirection::BottomToTop;
@@ -304,7 +346,8 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
     browser.hubScroll = &scroll;
     browser.cardContentWindow = &content;
 
-    SceneObject& overlay = Node(world, "LoadingOverlay", &browserObject, {1560.0f, 740.0f}, {0.0f, -90.0f});
+    SceneObject& overlay =
+        Node(world, "LoadingOverlay", &browserObject, {1560.0f, 740.0f}, {0.0f, -90.0f});
     overlay.AddComponent<ui::Image>();
     Label(world, "Text", &overlay, "Loading...", {400.0f, 60.0f});
     browser.LoadingOverlay = &overlay;
@@ -312,13 +355,16 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
     BuildDetailsPage(world, canvasObject, browser);
     SceneObject& permissions = Node(world, "PermissionsTable", &canvasObject, {1200.0f, 800.0f});
     Node(world, "Background", &permissions, {1200.0f, 800.0f}).AddComponent<ui::Image>();
-    UI_PermissionPopulate& table = BuildPermissionTable(world, "Table", &permissions, {1160.0f, 760.0f});
+    UI_PermissionPopulate& table =
+        BuildPermissionTable(world, "Table", &permissions, {1160.0f, 760.0f});
     engine::Handle<SceneObject> permissionsHandle(&permissions);
     PushButton(world, "CloseButton", &table.Owner(), "Close", {420.0f, -330.0f})
-        .onClick.AddListener([permissionsHandle] {
-            if (!permissionsHandle) return;
-            for (SceneObject* child : permissionsHandle->Children()) child->SetActive(false);
-        }, ui::ListenerKind::Persistent);
+        .onClick.AddListener(
+            [permissionsHandle] {
+                if (!permissionsHandle) return;
+                for (SceneObject* child : permissionsHandle->Children()) child->SetActive(false);
+            },
+            ui::ListenerKind::Persistent);
     permissions.FindChild("Background")->SetActive(false);
     permissions.FindChild("Table")->SetActive(false);
     browser.PermissionsTable = &permissions;
@@ -342,12 +388,22 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
     error.Background = blocker("Background", {1600.0f, 1000.0f}, {0.0f, 0.0f});
     SceneObject& screen = Node(world, "ErrorScreen", &errorObject, {800.0f, 400.0f});
     screen.AddComponent<ui::Image>();
-    error.ErrorMessage = &Label(world, "ErrorMessage", &screen, "", {760.0f, 200.0f}, {0.0f, 60.0f});
+    error.ErrorMessage =
+        &Label(world, "ErrorMessage", &screen, "", {760.0f, 200.0f}, {0.0f, 60.0f});
     engine::Handle<UI_ORVEL_Error> errorHandle(&error);
     ui::Button& close = PushButton(world, "Button_Close", &screen, "Close", {-140.0f, -120.0f});
-    close.onClick.AddListener([errorHandle] { if (errorHandle) errorHandle->HideError(); }, ui::ListenerKind::Persistent);
-    ui::Button& relaunch = PushButton(world, "Button_Relaunch", &screen, "Relaunch", {140.0f, -120.0f});
-    relaunch.onClick.AddListener([errorHandle] { if (errorHandle) errorHandle->Relaunch(); }, ui::ListenerKind::Persistent);
+    close.onClick.AddListener(
+        [errorHandle] {
+            if (errorHandle) errorHandle->HideError();
+        },
+        ui::ListenerKind::Persistent);
+    ui::Button& relaunch =
+        PushButton(world, "Button_Relaunch", &screen, "Relaunch", {140.0f, -120.0f});
+    relaunch.onClick.AddListener(
+        [errorHandle] {
+            if (errorHandle) errorHandle->Relaunch();
+        },
+        ui::ListenerKind::Persistent);
     error.Button_Close = &close.Owner();
     error.Button_Relaunch = &relaunch.Owner();
     error.ErrorScreen = &screen;
@@ -367,7 +423,8 @@ void RegisterHubPrefabs() {
         return UI_HubDetails_V2::GetHubDetails(std::move(listing), true);
     };
     UI_PermissionsAccess::populateTable = [](SceneObject& table, const TQHubData::TQPermission& p) {
-        if (auto* populate = table.GetComponentInChildren<UI_PermissionPopulate>()) populate->PopulateTable(p, "");
+        if (auto* populate = table.GetComponentInChildren<UI_PermissionPopulate>())
+            populate->PopulateTable(p, "");
     };
     UI_PermissionsHoverAccess::profilePictureSource = UI_PermissionPopulate::UserPicture;
     engine::Prefabs::Register("Prefabs/UI_ORVEL_Hub", BuildHub);

@@ -1,7 +1,5 @@
 #include "src/media/MediaPrefabs.h"
 
-#include "engine/ui/TemplateParts.h"
-
 #include "src/media/ImageToggle.h"
 #include "src/media/UI_ImageCarousel.h"
 
@@ -13,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
+#include "engine/ui/TemplateParts.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
 
@@ -34,7 +33,8 @@ SceneObject& BuildPreview(engine::World& world, SceneObject* parent) {
     auto& toggle = preview.AddComponent<ui::Toggle>();
     auto& holder = preview.AddComponent<ImageToggle>();
     holder.toggle = &preview;
-    Node(world, "RawImage", &preview, UI_ImageCarousel::IMAGE_PREVIEW_SIZE).AddComponent<ui::RawImage>();
+    Node(world, "RawImage", &preview, UI_ImageCarousel::IMAGE_PREVIEW_SIZE)
+        .AddComponent<ui::RawImage>();
     SceneObject& frame = Node(world, "Selected", &preview, {420.0f, 240.0f});
     toggle.graphic = &frame.AddComponent<ui::Image>();
     return preview;
@@ -42,11 +42,15 @@ SceneObject& BuildPreview(engine::World& world, SceneObject* parent) {
 
 }  // namespace
 
-void RegisterMediaPrefabs() { engine::Prefabs::Register(PREVIEW_TEMPLATE, BuildPreview); }
+void RegisterMediaPrefabs() {
+    engine::Prefabs::Register(PREVIEW_TEMPLATE, BuildPreview);
+}
 
-UI_ImageCarousel& BuildImageCarousel(engine::World& world, SceneObject* parent, ui::RawImage* displayImage) {
+UI_ImageCarousel& BuildImageCarousel(engine::World& world, SceneObject* parent,
+                                     ui::RawImage* displayImage) {
     RegisterMediaPrefabs();
-    SceneObject& carouselObject = Node(world, "ImageCarousel", parent, {760.0f, 260.0f}, {0.0f, -300.0f});
+    SceneObject& carouselObject =
+        Node(world, "ImageCarousel", parent, {760.0f, 260.0f}, {0.0f, -300.0f});
     auto& carousel = carouselObject.AddComponent<UI_ImageCarousel>();
     carousel.displayImage = displayImage;
     carousel.togglePrefab = PREVIEW_TEMPLATE;
@@ -60,7 +64,8 @@ UI_ImageCarousel& BuildImageCarousel(engine::World& world, SceneObject* parent, 
     previews.AddComponent<ui::ToggleGroup>().allowSwitchOff = false;
     scroll.viewport = viewport.GetComponent<ui::RectTransform>();
     scroll.content = previews.GetComponent<ui::RectTransform>();
-    SceneObject& barObject = Node(world, "Scrollbar", &carouselObject, {760.0f, 16.0f}, {0.0f, -125.0f});
+    SceneObject& barObject =
+        Node(world, "Scrollbar", &carouselObject, {760.0f, 16.0f}, {0.0f, -125.0f});
     barObject.AddComponent<ui::Image>();
     auto& bar = barObject.AddComponent<ui::Scrollbar>();
     scroll.SetHorizontalScrollbar(&bar);

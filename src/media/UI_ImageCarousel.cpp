@@ -97,7 +97,9 @@ void UI_ImageCarousel::ClearPreviewImages() {
     if (displayImage) displayImage->texture.reset();
 }
 
-void UI_ImageCarousel::ResetSelection() { StartRoutine(SetFirstImage()); }
+void UI_ImageCarousel::ResetSelection() {
+    StartRoutine(SetFirstImage());
+}
 
 engine::Routine UI_ImageCarousel::SetFirstImage() {
     auto firstPicture = [this]() -> engine::ui::RawImage* {
@@ -109,6 +111,7 @@ engine::Routine UI_ImageCarousel::SetFirstImage() {
         if (picture != nullptr && picture->texture) break;
         co_await engine::NextFrame{};
     }
-    if (auto* control = toggleGroup->Child(0).GetComponent<engine::ui::Toggle>()) control->SetIsOn(true);
+    if (auto* control = toggleGroup->Child(0).GetComponent<engine::ui::Toggle>())
+        control->SetIsOn(true);
     if (scrollBar) scrollBar->SetValue(0.0f);
 }

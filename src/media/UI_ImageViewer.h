@@ -15,7 +15,8 @@ class RawImage;
 class UI_ImageViewer : public engine::Component {
 public:
     // Where a pop-out image window is opened; none logs that pop-outs are not available yet.
-    static inline std::function<void(const std::string& title, engine::ui::RawImage* image)> openPopout;
+    static inline std::function<void(const std::string& title, engine::ui::RawImage* image)>
+        openPopout;
 
     std::string popoutTitle;
     engine::Handle<engine::ui::RawImage> popoutImage;

@@ -3,7 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 
-void UI_VideoPlayer::SetActive(bool value) { Owner().SetActive(value); }
+void UI_VideoPlayer::SetActive(bool value) {
+    Owner().SetActive(value);
+}
 
 void UI_VideoPlayer::PopulateVideo(const std::string& videoId, const std::string& videoName) {
     requestedVideoId = videoId;

@@ -24,10 +24,11 @@ constexpr const char* AVATAR_TEMPLATE = "Avatar";
 void BuildSharedScene(engine::World& world) {
     RegisterVistriumPrefabs();
     // The details page's view button opens its model here; the load is not waited for.
-    UI_DetailsRight::loadInVistrium = [](const std::string& threeDAssetID, const std::string& assetName,
+    UI_DetailsRight::loadInVistrium = [](const std::string& threeDAssetID,
+                                         const std::string& assetName,
                                          const std::string& directURL) {
-        [[maybe_unused]] engine::Task<> load =
-            TQXRVistriumManager::instance().LoadInVistriumAsync(threeDAssetID, assetName, directURL);
+        [[maybe_unused]] engine::Task<> load = TQXRVistriumManager::instance().LoadInVistriumAsync(
+            threeDAssetID, assetName, directURL);
     };
 
     engine::SceneObject& realtime = world.CreateObject("Realtime");

@@ -88,11 +88,12 @@ std::shared_ptr<engine::av::Texture> LoadDefaultPicture() {
 
 void RegisterPrefabs() {
     if (engine::Prefabs::Has(SAVED_URL_PREFAB)) return;
-    engine::Prefabs::Register(SAVED_URL_PREFAB, [](World& world, SceneObject* parent) -> SceneObject& {
-        Button& button = MakeButton(world, "SavedURL", parent, "");
-        MakeText(world, "Text", &button.Owner(), "");
-        return button.Owner();
-    });
+    engine::Prefabs::Register(SAVED_URL_PREFAB,
+                              [](World& world, SceneObject* parent) -> SceneObject& {
+                                  Button& button = MakeButton(world, "SavedURL", parent, "");
+                                  MakeText(world, "Text", &button.Owner(), "");
+                                  return button.Owner();
+                              });
 }
 
 // The rig: the XR origin with its head camera and vignette, and the two controllers.
@@ -110,8 +111,11 @@ ORVELVignette& BuildRig(World& world, ORVELDeviceManager& manager) {
     vignette.headCamera = &camera;
     engine::Handle<ORVELVignette> handle = &vignette;
     auto bind = [&](engine::ui::Event<>& event, void (ORVELVignette::*call)()) {
-        event.AddListener([handle, call] { if (handle) (handle.Get()->*call)(); },
-                          ListenerKind::Persistent);
+        event.AddListener(
+            [handle, call] {
+                if (handle) (handle.Get()->*call)();
+            },
+            ListenerKind::Persistent);
     };
     bind(animator.ClipStarted("FadeIn"), &ORVELVignette::InvokeFadeInStartEvents);
     bind(animator.ClipEnded("FadeIn"), &ORVELVignette::InvokeFadeInEndEvents);
@@ -139,16 +143,21 @@ void BuildKeyboard(World& world, SceneObject& canvas, ORVELSyncDevice& sync,
     };
     std::vector<Key> layout;
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
-        layout.push_back({std::string(1, letter), std::string(1, static_cast<char>(letter - 'A' + 'a'))});
+        layout.push_back(
+            {std::string(1, letter), std::string(1, static_cast<char>(letter - 'A' + 'a'))});
     }
-    for (char digit = '0'; digit <= '9'; ++digit) layout.push_back({std::string(1, digit), std::string(1, digit)});
+    for (char digit = '0'; digit <= '9'; ++digit)
+        layout.push_back({std::string(1, digit), std::string(1, digit)});
     layout.push_back({"Dot", "."});
     layout.push_back({"Hyphen", "-"});
     for (const Key& key : layout) {
         Button& button = MakeButton(world, key.name, &keys, key.label);
         engine::Handle<Text> label = button.Owner().GetComponentInChildren<Text>();
-        button.onClick.AddListener([handle, label] { if (handle) handle->TypeCharacter(label); },
-                                   ListenerKind::Persistent);
+        button.onClick.AddListener(
+            [handle, label] {
+                if (handle) handle->TypeCharacter(label);
+            },
+            ListenerKind::Persistent);
     }
 
     Button& shift = MakeButton(world, "Shift", &object, "");
@@ -157,11 +166,23 @@ void BuildKeyboard(World& world, SceneObject& canvas, ORVELSyncDevice& sync,
     keyboard.capsIcon = std::make_shared<engine::ui::Sprite>("CapsIcon", nullptr);
     keyboard.shiftImage->sprite = keyboard.shiftIcon;
     keyboard.shiftImage->color = keyboard.shiftColorOff;
-    shift.onClick.AddListener([handle] { if (handle) handle->ShiftPress(); }, ListenerKind::Persistent);
+    shift.onClick.AddListener(
+        [handle] {
+            if (handle) handle->ShiftPress();
+        },
+        ListenerKind::Persistent);
     MakeButton(world, "Delete", &object, "Delete")
-        .onClick.AddListener([handle] { if (handle) handle->DeleteCharacter(); }, ListenerKind::Persistent);
+        .onClick.AddListener(
+            [handle] {
+                if (handle) handle->DeleteCharacter();
+            },
+            ListenerKind::Persistent);
     MakeButton(world, "Enter", &object, "Enter")
-        .onClick.AddListener([handle] { if (handle) handle->EnterPress(); }, ListenerKind::Persistent);
+        .onClick.AddListener(
+            [handle] {
+                if (handle) handle->EnterPress();
+            },
+            ListenerKind::Persistent);
 }
 
 }  // namespace
@@ -191,21 +212,27 @@ void BuildSignInScene(World& world) {
     MakeText(world, "Title", &syncCanvas, "Sign in to your environment");
     sync.urlInputField = &MakeInputField(world, "URLInputField", &syncCanvas, "Environment domain");
     sync.syncErrorText = &MakeText(world, "SyncErrorText", &syncCanvas,
-                                   "This domain is not valid or cannot be reached.", false).Owner();
-    sync.syncValidText = &MakeText(world, "SyncValidText", &syncCanvas, "Environment found.", false).Owner();
+                                   "This domain is not valid or cannot be reached.", false)
+                              .Owner();
+    sync.syncValidText =
+        &MakeText(world, "SyncValidText", &syncCanvas, "Environment found.", false).Owner();
     sync.noURLArrowPrompt = &MakeText(world, "NoURLArrowPrompt", &syncCanvas,
-                                      "Check the spelling of the domain.", false).Owner();
+                                      "Check the spelling of the domain.", false)
+                                 .Owner();
     sync.instructionText = &MakeText(world, "InstructionText", &syncCanvas,
                                      "On another device, open the devices page of your environment "
-                                     "and enter this code:", false).Owner();
+                                     "and enter this code:",
+                                     false)
+                                .Owner();
     sync.codeText = &MakeText(world, "CodeText", &syncCanvas, "", false);
     SceneObject& timer = MakeObject(world, "Timer", &syncCanvas, false);
     MakeText(world, "Label", &timer, "Expires in");
     sync.expiratesIn = &MakeText(world, "ExpiresIn", &timer, "10:00");
-    sync.codeExpiredText = &MakeText(world, "CodeExpiredText", &syncCanvas,
-                                     "The code has expired.", false).Owner();
+    sync.codeExpiredText =
+        &MakeText(world, "CodeExpiredText", &syncCanvas, "The code has expired.", false).Owner();
     sync.connectionErrorText = &MakeText(world, "ConnectionErrorText", &syncCanvas,
-                                         "The environment could not be reached.", false).Owner();
+                                         "The environment could not be reached.", false)
+                                    .Owner();
     sync.ErrorText = &MakeText(world, "ErrorText", &syncCanvas, "");
 
     ORVELKeyboard* keyboard = nullptr;
@@ -213,22 +240,38 @@ void BuildSignInScene(World& world) {
     engine::Handle<ORVELKeyboard> keys = keyboard;
     engine::Handle<SceneObject> keyboardObject = &keyboard->Owner();
     // Regenerate and try again ask for a new code for the domain in the field, as Enter does.
-    Button& regenerate = MakeButton(world, "RegenerateButton", &syncCanvas, "Get a new code", false);
-    regenerate.onClick.AddListener([keys] { if (keys) keys->EnterPress(); }, ListenerKind::Persistent);
+    Button& regenerate =
+        MakeButton(world, "RegenerateButton", &syncCanvas, "Get a new code", false);
+    regenerate.onClick.AddListener(
+        [keys] {
+            if (keys) keys->EnterPress();
+        },
+        ListenerKind::Persistent);
     sync.RegenerateButton = &regenerate.Owner();
     Button& tryAgain = MakeButton(world, "TryAgainButton", &syncCanvas, "Try again", false);
-    tryAgain.onClick.AddListener([keys] { if (keys) keys->EnterPress(); }, ListenerKind::Persistent);
+    tryAgain.onClick.AddListener(
+        [keys] {
+            if (keys) keys->EnterPress();
+        },
+        ListenerKind::Persistent);
     sync.tryAgainButton = &tryAgain.Owner();
     MakeButton(world, "OpenKeyboardButton", &syncCanvas, "Type a domain")
-        .onClick.AddListener([keyboardObject] { if (keyboardObject) keyboardObject->SetActive(true); },
-                             ListenerKind::Persistent);
+        .onClick.AddListener(
+            [keyboardObject] {
+                if (keyboardObject) keyboardObject->SetActive(true);
+            },
+            ListenerKind::Persistent);
     SceneObject& saved = MakeObject(world, "SavedDomains", &syncCanvas);
     SceneObject* savedTemplate = engine::Prefabs::Instantiate(world, SAVED_URL_PREFAB, &saved);
     savedTemplate->SetActive(false);
     keyboard->savedURL = savedTemplate;
     keyboard->savedURLPrefab = SAVED_URL_PREFAB;
     MakeButton(world, "SavedDomainsButton", &syncCanvas, "Saved domains")
-        .onClick.AddListener([keys] { if (keys) keys->URLList(); }, ListenerKind::Persistent);
+        .onClick.AddListener(
+            [keys] {
+                if (keys) keys->URLList();
+            },
+            ListenerKind::Persistent);
 
     // The PIN screen.
     SceneObject& pinCanvas = MakeObject(world, "Canvas_PIN", &root, false);
@@ -243,19 +286,29 @@ void BuildSignInScene(World& world) {
         engine::ui::Color::FromBytes(240, 68, 56);
     pinField.Owner().GetComponent<engine::ui::Outline>()->SetEnabled(false);
     sync.pinInputField = &pinField;
-    sync.incorrectPin = &MakeText(world, "IncorrectPin", &pinCanvas,
-                                  "Incorrect PIN. Please try again.", false).Owner();
+    sync.incorrectPin =
+        &MakeText(world, "IncorrectPin", &pinCanvas, "Incorrect PIN. Please try again.", false)
+             .Owner();
     SceneObject& pad = MakeObject(world, "Numpad", &pinCanvas);
     auto& numpad = pad.AddComponent<ORVELNumpad>();
     numpad.input = &pinField;
-    for (char digit = '0'; digit <= '9'; ++digit) MakeButton(world, std::string(1, digit), &pad, std::string(1, digit));
+    for (char digit = '0'; digit <= '9'; ++digit)
+        MakeButton(world, std::string(1, digit), &pad, std::string(1, digit));
     MakeButton(world, "C", &pad, "C");
     MakeButton(world, "DeleteButton", &pad, "");
     Button& confirm = MakeButton(world, "ConfirmButton", &pinCanvas, "Confirm");
-    confirm.onClick.AddListener([device] { if (device) device->RefreshWithPIN(); }, ListenerKind::Persistent);
+    confirm.onClick.AddListener(
+        [device] {
+            if (device) device->RefreshWithPIN();
+        },
+        ListenerKind::Persistent);
     numpad.confirmButton = &confirm;
     MakeButton(world, "UseDomainButton", &pinCanvas, "Sign in with a code instead")
-        .onClick.AddListener([device] { if (device) device->ShowSync(); }, ListenerKind::Persistent);
+        .onClick.AddListener(
+            [device] {
+                if (device) device->ShowSync();
+            },
+            ListenerKind::Persistent);
 
     // The welcome screen.
     SceneObject& welcome = MakeObject(world, "Canvas_Welcome", &root, false);
@@ -271,6 +324,10 @@ void BuildSignInScene(World& world) {
     auto& loader = continueButton.Owner().AddComponent<ORVELLoadScene>();
     loader.sceneIndex = 2;
     engine::Handle<ORVELLoadScene> load = &loader;
-    continueButton.onClick.AddListener([load] { if (load) load->LoadScene(); }, ListenerKind::Persistent);
+    continueButton.onClick.AddListener(
+        [load] {
+            if (load) load->LoadScene();
+        },
+        ListenerKind::Persistent);
     sync.continueButton = &continueButton;
 }

@@ -25,9 +25,12 @@ HeadsetHarness::HeadsetHarness(const test_support::PlatformSim& simulator)
     EXPECT_TRUE(ApplyAppSettings(std::move(settings).Value()));
 }
 
-HeadsetHarness::~HeadsetHarness() { world.reset(); }
+HeadsetHarness::~HeadsetHarness() {
+    world.reset();
+}
 
-bool HeadsetHarness::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+bool HeadsetHarness::RunUntil(const std::function<bool()>& done,
+                              std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;

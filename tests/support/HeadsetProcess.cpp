@@ -27,7 +27,8 @@ HeadsetProcess::HeadsetProcess(const std::string& settingsPath, const std::strin
     std::string scenarioPath = folder + "/" + name + ".scenario";
     std::ofstream(scenarioPath) << scenario;
     std::vector<std::string> environment = {"ORVEL_SETTINGS=" + settingsPath};
-    for (const auto& [key, value] : extras) environment.push_back("ORVEL_EXTRA_" + key + "=" + value);
+    for (const auto& [key, value] : extras)
+        environment.push_back("ORVEL_EXTRA_" + key + "=" + value);
     child = ::fork();
     if (child == 0) {
         int out = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -65,7 +66,11 @@ int HeadsetProcess::Wait(const std::function<void()>& whileRunning, std::chrono:
     return -1;
 }
 
-std::string HeadsetProcess::Log() const { return ReadFile(logPath); }
-std::string HeadsetProcess::Output() const { return ReadFile(outputPath); }
+std::string HeadsetProcess::Log() const {
+    return ReadFile(logPath);
+}
+std::string HeadsetProcess::Output() const {
+    return ReadFile(outputPath);
+}
 
 }  // namespace test_support

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 namespace test_support {
 
@@ -15,8 +16,9 @@ class HeadsetProcess {
 public:
     // Starts orvel3d on `scenario` with the settings file `settingsPath`; `extras` become its
     // launch extras (ORVEL_EXTRA_<name>). Files go to `folder`, named after `name`.
-    HeadsetProcess(const std::string& settingsPath, const std::string& folder, const std::string& name,
-                   const std::string& scenario, const std::map<std::string, std::string>& extras = {});
+    HeadsetProcess(const std::string& settingsPath, const std::string& folder,
+                   const std::string& name, const std::string& scenario,
+                   const std::map<std::string, std::string>& extras = {});
     ~HeadsetProcess();
     HeadsetProcess(const HeadsetProcess&) = delete;
     HeadsetProcess& operator=(const HeadsetProcess&) = delete;

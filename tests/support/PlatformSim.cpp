@@ -70,9 +70,9 @@ PlatformSim::Started PlatformSim::Start(const PlatformSimOptions& options) {
     std::string stateFolder = simulator->folder + "/state";
     std::string settings = simulator->folder + "/settings.json";
 
-    std::vector<std::string> arguments = {ORVEL_PLATFORM_SIM_PATH, "--port", "0", "--admin-port",
-                                          "0", "--state-dir", stateFolder, "--write-settings",
-                                          settings};
+    std::vector<std::string> arguments = {
+        ORVEL_PLATFORM_SIM_PATH, "--port", "0", "--admin-port", "0", "--state-dir", stateFolder,
+        "--write-settings",      settings};
     if (!options.dataFolder.empty()) {
         arguments.push_back("--data");
         arguments.push_back(options.dataFolder);
@@ -160,8 +160,7 @@ PlatformSim::~PlatformSim() {
     }
 }
 
-std::string PlatformSim::ServiceHost(const std::string& service,
-                                     const std::string& domain) const {
+std::string PlatformSim::ServiceHost(const std::string& service, const std::string& domain) const {
     return serviceLabels.value(service, service) + "." + domain;
 }
 
@@ -200,7 +199,9 @@ bool PlatformSim::StallNextUntilReleased(const std::string& pathPrefix, int coun
     return AdminPost("/faults/stall", {{"pathPrefix", pathPrefix}, {"count", count}});
 }
 
-bool PlatformSim::ReleaseStalls() { return AdminPost("/faults/release", nlohmann::json::object()); }
+bool PlatformSim::ReleaseStalls() {
+    return AdminPost("/faults/release", nlohmann::json::object());
+}
 
 int PlatformSim::StalledCount() {
     nlohmann::json summary = AdminGet("/faults");

@@ -1,13 +1,12 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <sys/types.h>
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace test_support {
 
@@ -77,8 +76,8 @@ public:
     // The next `count` https requests whose path starts with `pathPrefix` get `status` and
     // `body` (JSON content type) instead of their answer. A negative count fails every one.
     // A non-empty `host` ("hub.acme.test") limits the rule to that host.
-    bool FailNext(const std::string& pathPrefix, int status, const std::string& body,
-                  int count = 1, const std::string& host = {});
+    bool FailNext(const std::string& pathPrefix, int status, const std::string& body, int count = 1,
+                  const std::string& host = {});
     // The next `count` matching requests wait `duration` before they are served.
     bool StallNext(const std::string& pathPrefix, std::chrono::milliseconds duration,
                    int count = 1);

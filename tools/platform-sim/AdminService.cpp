@@ -1,12 +1,11 @@
 #include "tools/platform-sim/AdminService.h"
 
-#include <httplib.h>
-
-#include <nlohmann/json.hpp>
-
 #include "tools/platform-sim/ApiError.h"
 #include "tools/platform-sim/SimulatorState.h"
 #include "tools/platform-sim/TrafficControl.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 namespace platformsim {
 namespace {
@@ -56,11 +55,16 @@ bool ReadMatch(const nlohmann::json& body, httplib::Response& response,
 
 const char* ApproveReason(ApproveStatus status) {
     switch (status) {
-        case ApproveStatus::Approved: return "approved";
-        case ApproveStatus::UnknownCode: return "unknown user code";
-        case ApproveStatus::UnknownUser: return "unknown user in the code's environment";
-        case ApproveStatus::AlreadyApproved: return "the code was already approved";
-        case ApproveStatus::Expired: return "the code has expired";
+        case ApproveStatus::Approved:
+            return "approved";
+        case ApproveStatus::UnknownCode:
+            return "unknown user code";
+        case ApproveStatus::UnknownUser:
+            return "unknown user in the code's environment";
+        case ApproveStatus::AlreadyApproved:
+            return "the code was already approved";
+        case ApproveStatus::Expired:
+            return "the code has expired";
     }
     return "unknown";
 }
@@ -85,9 +89,9 @@ void AdminService::Register(httplib::Server& server, SimulatorState& state,
         if (!ReadBody(request, response, body)) return;
         LaunchApp app{TextField(body, "appId"), TextField(body, "listingId"),
                       TextField(body, "packageName")};
-        ApproveStatus status = state.ApproveUserCode(
-            TextField(body, "environment"), TextField(body, "userCode"), TextField(body, "user"),
-            app);
+        ApproveStatus status =
+            state.ApproveUserCode(TextField(body, "environment"), TextField(body, "userCode"),
+                                  TextField(body, "user"), app);
         if (status == ApproveStatus::Approved) {
             Answer(response, 200, {{"ok", true}});
         } else {
@@ -161,8 +165,7 @@ void AdminService::Register(httplib::Server& server, SimulatorState& state,
         Answer(response, 200, {{"ok", true}});
     });
 
-    server.Post("/settings/error-code-style", [&state](const Request& request,
-                                                       Response& response) {
+    server.Post("/settings/error-code-style", [&state](const Request& request, Response& response) {
         nlohmann::json body;
         if (!ReadBody(request, response, body)) return;
         std::string style = TextField(body, "style");

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
+#include "tools/platform-sim/SimulatorState.h"
 
 #include <nlohmann/json.hpp>
 
-#include "tools/platform-sim/SimulatorState.h"
+#include <string>
 
 namespace httplib {
 struct Response;

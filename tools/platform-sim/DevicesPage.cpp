@@ -9,12 +9,23 @@ std::string EscapeHtml(const std::string& text) {
     std::string escaped;
     for (char character : text) {
         switch (character) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&#39;"; break;
-            default: escaped += character;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            default:
+                escaped += character;
         }
     }
     return escaped;
@@ -31,10 +42,10 @@ std::string DisplayName(const User& user) {
 void WritePage(ServiceCall& call, int status, const std::string& body) {
     std::string title = "Connect a device - " + EscapeHtml(call.environment.name);
     call.response.status = status;
-    call.response.set_content(
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + title +
-            "</title></head>\n<body><h1>" + title + "</h1>\n" + body + "</body></html>\n",
-        "text/html; charset=utf-8");
+    call.response.set_content("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+                                  title + "</title></head>\n<body><h1>" + title + "</h1>\n" + body +
+                                  "</body></html>\n",
+                              "text/html; charset=utf-8");
 }
 
 }  // namespace

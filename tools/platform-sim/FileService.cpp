@@ -1,5 +1,9 @@
 #include "tools/platform-sim/FileService.h"
 
+#include "tools/platform-sim/ApiError.h"
+#include "tools/platform-sim/PngImage.h"
+#include "tools/platform-sim/RandomText.h"
+
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -8,10 +12,6 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
-
-#include "tools/platform-sim/ApiError.h"
-#include "tools/platform-sim/PngImage.h"
-#include "tools/platform-sim/RandomText.h"
 
 namespace platformsim {
 namespace {
@@ -41,8 +41,7 @@ bool IsDecimalId(const std::string& text) {
 
 // A file name the media folder may hold: no separators, no dot files.
 bool IsPlainName(const std::string& name) {
-    return !name.empty() && name.front() != '.' &&
-           name.find_first_of("/\\") == std::string::npos;
+    return !name.empty() && name.front() != '.' && name.find_first_of("/\\") == std::string::npos;
 }
 
 std::string ContentTypeFor(const std::string& name) {
@@ -84,8 +83,8 @@ std::string FileService::SignedAddress(const ServiceCall& call, const std::strin
     // The same host and port the request came to, so the address works wherever the hub does.
     std::string host = call.request.get_header_value("Host");
     std::string expires = std::to_string(NowSeconds() + lifetimeSeconds.load());
-    return "https://" + host + path + "?expires=" + expires + "&signature=" +
-           Signature(path, expires);
+    return "https://" + host + path + "?expires=" + expires +
+           "&signature=" + Signature(path, expires);
 }
 
 bool FileService::Verify(const ServiceCall& call) const {
@@ -105,8 +104,7 @@ bool FileService::Verify(const ServiceCall& call) const {
 
 void FileService::Download(ServiceCall& call) const {
     if (!Verify(call)) {
-        call.Error(403, DOWNLOAD_FORBIDDEN,
-                   "the download address is not signed or has expired");
+        call.Error(403, DOWNLOAD_FORBIDDEN, "the download address is not signed or has expired");
         return;
     }
     const std::string& kind = call.captures.at(0);
@@ -143,8 +141,8 @@ void FileService::RegisterAdmin(httplib::Server& admin) {
     admin.Post("/files/link-lifetime",
                [this](const httplib::Request& request, httplib::Response& response) {
                    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
-                   if (body.is_discarded() || !body.is_object() ||
-                       !body.contains("seconds") || !body["seconds"].is_number_integer()) {
+                   if (body.is_discarded() || !body.is_object() || !body.contains("seconds") ||
+                       !body["seconds"].is_number_integer()) {
                        WriteJson(response, {{"error", "seconds must be an integer"}}, 400);
                        return;
                    }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tools/platform-sim/ServiceRouter.h"
+
 #include <atomic>
 #include <filesystem>
 #include <string>
-
-#include "tools/platform-sim/ServiceRouter.h"
 
 namespace httplib {
 class Server;

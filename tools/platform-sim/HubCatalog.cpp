@@ -21,15 +21,17 @@ constexpr std::array<Organisation, 4> ORGANISATIONS = {{
     {"Harbor Media Lab", "G-400", nullptr, false},
 }};
 
-constexpr std::array<const char*, 5> SHOWN_TYPES = {"image", "threeDModel", "audio", "video", "app"};
+constexpr std::array<const char*, 5> SHOWN_TYPES = {"image", "threeDModel", "audio", "video",
+                                                    "app"};
 constexpr std::array<const char*, 6> DOCUMENT_TYPES = {"pdf", "docx", "xlsx", "pptx", "txt", "csv"};
 constexpr std::array<const char*, 16> SUBJECTS = {
-    "Forklift", "Valve", "Turbine", "Ladder", "Crane", "Pump", "Harness", "Generator",
-    "Welding", "Conveyor", "Boiler", "Scaffold", "Drill", "Compressor", "Reactor", "Winch"};
+    "Forklift", "Valve",    "Turbine", "Ladder",   "Crane", "Pump",       "Harness", "Generator",
+    "Welding",  "Conveyor", "Boiler",  "Scaffold", "Drill", "Compressor", "Reactor", "Winch"};
 constexpr std::array<const char*, 4> TOPICS = {"Safety", "Inspection", "Assembly", "Maintenance"};
 // The state chips that production listings cycle through; sandbox listings get "sandbox".
-constexpr std::array<const char*, 7> CHIPS = {"production", "ProductionMyOrg", "Locked", "Archived",
-                                              "Suspended", "ModerationMyOrg", "production"};
+constexpr std::array<const char*, 7> CHIPS = {"production", "ProductionMyOrg", "Locked",
+                                              "Archived",   "Suspended",       "ModerationMyOrg",
+                                              "production"};
 
 std::string TwoDigits(int value) {
     char text[8];
@@ -47,7 +49,8 @@ nlohmann::json MakeListing(int index) {
                        TOPICS[index % TOPICS.size()] + " " + TwoDigits(index + 1);
     bool sandbox = index % 8 == 5;
     std::string chip = sandbox ? "sandbox" : CHIPS[index % CHIPS.size()];
-    std::string versionLabel = index % 3 == 0 ? "1.0.0" : (index % 3 == 1 ? "1.0" : "2." + std::to_string(index % 5));
+    std::string versionLabel =
+        index % 3 == 0 ? "1.0.0" : (index % 3 == 1 ? "1.0" : "2." + std::to_string(index % 5));
 
     nlohmann::json listing = {
         {"listingId", "L-" + number},
@@ -61,7 +64,8 @@ nlohmann::json MakeListing(int index) {
         {"groupName", organisation.name},
         {"versionName", name + " v" + versionLabel},
         // Newest first: the first listing is the most recent.
-        {"created", "2024-" + TwoDigits(12 - index / 6) + "-" + TwoDigits(28 - index % 6 * 4) + "T10:00:00Z"},
+        {"created",
+         "2024-" + TwoDigits(12 - index / 6) + "-" + TwoDigits(28 - index % 6 * 4) + "T10:00:00Z"},
         {"versionLabel", versionLabel},
         {"isRemix", index % 7 == 3},
         {"mongoAssetId", "M-" + number},
@@ -70,13 +74,20 @@ nlohmann::json MakeListing(int index) {
         {"isMine", organisation.mine},
         {"creatorGroupId", organisation.groupId},
         {"tags", nlohmann::json::array({TOPICS[index % TOPICS.size()]})},
-        {"accessRights", nlohmann::json::array({
-            {{"rights", "View"}, {"audience_desc", "Public"}, {"access_right_level", index % 2 ? 5 : 1}},
-            {{"rights", "View,Download"}, {"audience_desc", "Members"}, {"access_right_level", 5}},
-            {{"rights", ""}, {"audience_desc", "Contractors"}, {"access_right_level", 0}},
-        })},
-        {"assetStateRules", {{"chipState", chip}, {"isSandbox", sandbox}, {"isLocked", chip == "Locked"},
-                             {"filledDots", 3}, {"stateLabel", chip}}},
+        {"accessRights",
+         nlohmann::json::array({
+             {{"rights", "View"},
+              {"audience_desc", "Public"},
+              {"access_right_level", index % 2 ? 5 : 1}},
+             {{"rights", "View,Download"}, {"audience_desc", "Members"}, {"access_right_level", 5}},
+             {{"rights", ""}, {"audience_desc", "Contractors"}, {"access_right_level", 0}},
+         })},
+        {"assetStateRules",
+         {{"chipState", chip},
+          {"isSandbox", sandbox},
+          {"isLocked", chip == "Locked"},
+          {"filledDots", 3},
+          {"stateLabel", chip}}},
     };
     // Two of every three listings carry an icon; listings of one asset group share theirs.
     if (index % 3 != 2) listing["icon"] = std::to_string(7000 + index % 20);
@@ -86,10 +97,11 @@ nlohmann::json MakeListing(int index) {
     if (index % 4 == 1) listing["certifiedBy"] = "";
     if (index % 5 == 2) listing["authorizedBy"] = "Standards Board";
     if (document) {
-        listing["packages"] = nlohmann::json::array({{{"fileName", name + "." + DOCUMENT_TYPES[index % DOCUMENT_TYPES.size()]},
-                                                      {"fileType", DOCUMENT_TYPES[index % DOCUMENT_TYPES.size()]},
-                                                      {"packageId", "P-" + number},
-                                                      {"uploadFileId", "F-" + number}}});
+        listing["packages"] = nlohmann::json::array(
+            {{{"fileName", name + "." + DOCUMENT_TYPES[index % DOCUMENT_TYPES.size()]},
+              {"fileType", DOCUMENT_TYPES[index % DOCUMENT_TYPES.size()]},
+              {"packageId", "P-" + number},
+              {"uploadFileId", "F-" + number}}});
     } else {
         listing["packages"] = nlohmann::json::array({{{"fileName", name},
                                                       {"fileType", type},
@@ -115,18 +127,20 @@ std::optional<std::vector<nlohmann::json>> HubCatalog::Search(const Query& query
     }
     if (query.sort == "alphabetical asc" || query.sort == "alphabetical desc") {
         bool ascending = query.sort == "alphabetical asc";
-        std::stable_sort(matches.begin(), matches.end(), [ascending](const nlohmann::json* left, const nlohmann::json* right) {
-            const std::string& a = (*left)["name"].get_ref<const std::string&>();
-            const std::string& b = (*right)["name"].get_ref<const std::string&>();
-            return ascending ? a < b : b < a;
-        });
+        std::stable_sort(matches.begin(), matches.end(),
+                         [ascending](const nlohmann::json* left, const nlohmann::json* right) {
+                             const std::string& a = (*left)["name"].get_ref<const std::string&>();
+                             const std::string& b = (*right)["name"].get_ref<const std::string&>();
+                             return ascending ? a < b : b < a;
+                         });
     } else if (query.sort != "chronological desc") {
         return std::nullopt;
     }
     std::vector<nlohmann::json> page;
-    std::size_t start = static_cast<std::size_t>(std::max(0, query.page - 1)) * std::max(0, query.limit);
-    for (std::size_t index = start; index < matches.size() && page.size() < static_cast<std::size_t>(query.limit);
-         ++index) {
+    std::size_t start =
+        static_cast<std::size_t>(std::max(0, query.page - 1)) * std::max(0, query.limit);
+    for (std::size_t index = start;
+         index < matches.size() && page.size() < static_cast<std::size_t>(query.limit); ++index) {
         page.push_back(*matches[index]);
     }
     return page;
@@ -149,21 +163,31 @@ std::optional<nlohmann::json> HubCatalog::Permissions(const std::string& assetId
             {"classification", listing["classification"]},
             {"creativeCommons", ""},
             {"designatingAgencies", nlohmann::json::array({"Training Command"})},
-            {"contactInformation", {{"firstName", "Ada"}, {"lastName", "Lindqvist"}, {"phone", ""}, {"email", "ada@acme.test"}}},
-            {"distributionStatement", {{"title", "Distribution A"}, {"type", "A"}, {"description", "Public release"}}},
+            {"contactInformation",
+             {{"firstName", "Ada"},
+              {"lastName", "Lindqvist"},
+              {"phone", ""},
+              {"email", "ada@acme.test"}}},
+            {"distributionStatement",
+             {{"title", "Distribution A"}, {"type", "A"}, {"description", "Public release"}}},
             {"markings", nlohmann::json::array()},
             {"releaseCountries", nlohmann::json::array()},
-            {"userAccessRights", nlohmann::json::array({
-                {{"audience", "Public"}, {"rights", nlohmann::json::array({{{"right", "View"}}})}},
-                {{"audience", "Members"}, {"rights", nlohmann::json::array({{{"right", "View"}}, {{"right", "Download"}}})}},
-            })},
+            {"userAccessRights",
+             nlohmann::json::array({
+                 {{"audience", "Public"}, {"rights", nlohmann::json::array({{{"right", "View"}}})}},
+                 {{"audience", "Members"},
+                  {"rights",
+                   nlohmann::json::array({{{"right", "View"}}, {{"right", "Download"}}})}},
+             })},
         };
         // Controlled listings carry the markings that "cui" environments show.
         if (listing["classification"] == "cui - basic") {
             permissions["dataRight"] = {{"title", "Government Purpose Rights"}, {"type", "GPR"}};
             permissions["creativeCommons"] = "BY 4.0";
-            permissions["markings"] = nlohmann::json::array(
-                {{{"type", "Limited Dissemination"}, {"title", "FEDCON"}, {"description", "Federal employees and contractors"}}});
+            permissions["markings"] =
+                nlohmann::json::array({{{"type", "Limited Dissemination"},
+                                        {"title", "FEDCON"},
+                                        {"description", "Federal employees and contractors"}}});
             permissions["releaseCountries"] = nlohmann::json::array(
                 {{{"countryId", 1}, {"countryCode", "GBR"}, {"countryName", "United Kingdom"}},
                  {{"countryId", 2}, {"countryCode", "CAN"}, {"countryName", "Canada"}}});

@@ -1,8 +1,8 @@
 #include "tools/platform-sim/HubDetailsService.h"
 
-#include <array>
-
 #include "tools/platform-sim/ApiError.h"
+
+#include <array>
 
 namespace platformsim {
 namespace {
@@ -19,11 +19,13 @@ std::string CreatorHandle(const std::string& groupId) {
 
 // A catalogue id "L-<n>" or "A-<n>" with an optional version suffix: the listing's index and the
 // suffix ("", "o", "r", "v2"); none for anything else.
-std::optional<std::pair<int, std::string>> ParseId(const std::string& id, char prefix, std::size_t count) {
+std::optional<std::pair<int, std::string>> ParseId(const std::string& id, char prefix,
+                                                   std::size_t count) {
     if (id.size() < 3 || id[0] != prefix || id[1] != '-') return std::nullopt;
     std::size_t end = id.find('-', 2);
     std::string number = id.substr(2, end == std::string::npos ? std::string::npos : end - 2);
-    if (number.empty() || number.size() > 6 || number.find_first_not_of("0123456789") != std::string::npos) {
+    if (number.empty() || number.size() > 6 ||
+        number.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
     int index = std::stoi(number) - FIRST_NUMBER;
@@ -36,8 +38,8 @@ std::optional<std::pair<int, std::string>> ParseId(const std::string& id, char p
 // Model listings cycle through the cases of the view button: a preview file, package addresses
 // with and without a glTF extension (in any case, before a query), and no packages at all.
 struct ModelCase {
-    const char* previewFile;   // nullptr: no preview file
-    const char* packageFile;   // nullptr: no packages
+    const char* previewFile;  // nullptr: no preview file
+    const char* packageFile;  // nullptr: no packages
 };
 constexpr std::array<ModelCase, 7> MODEL_CASES = {{
     {"Preview.GLB", "model.obj"},
@@ -62,7 +64,10 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
     bool remix = listing["isRemix"];
     std::string listingId = listing["listingId"];
     if (suffix == "o") label = "1.0.0";
-    if (suffix == "r") { label = "1.1.0"; remix = true; }
+    if (suffix == "r") {
+        label = "1.1.0";
+        remix = true;
+    }
     if (suffix == "v2") label = "2.0.0";
     if (!suffix.empty()) listingId += "-" + suffix;
 
@@ -70,7 +75,8 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
         {"listingId", listingId},
         {"assetId", listing["assetId"]},
         {"name", name},
-        {"description", "<p>" + name + " covers the essentials.</p><p>Practise it in the headset.</p>"},
+        {"description",
+         "<p>" + name + " covers the essentials.</p><p>Practise it in the headset.</p>"},
         {"assetType", type},
         {"creatorGroupName", listing["groupName"]},
         {"creatorGroupId", listing["creatorGroupId"]},
@@ -114,7 +120,8 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
         if (model.packageFile == nullptr) {
             details.erase("packages");
         } else {
-            details["packages"][0]["downloadUrl"] = "https://files.example/F-" + number + "/" + model.packageFile;
+            details["packages"][0]["downloadUrl"] =
+                "https://files.example/F-" + number + "/" + model.packageFile;
         }
         details["polyCount"] = std::to_string(12000 + index * 10);
         details["textures"] = index % 2 == 0;
@@ -126,8 +133,9 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
         if (package == "") {
             details["distributions"] = nlohmann::json::array();
         } else if (package != "-") {
-            details["distributions"] = nlohmann::json::array(
-                {{{"distributionId", "D-" + number}, {"appPackageName", package}, {"fileName", name + ".apk"}}});
+            details["distributions"] = nlohmann::json::array({{{"distributionId", "D-" + number},
+                                                               {"appPackageName", package},
+                                                               {"fileName", name + ".apk"}}});
         }
     }
     return details;
@@ -168,7 +176,8 @@ void HubDetailsService::Register(ServiceRouter& router) {
                "/orvel2-api/listings/hub/version-details/([^/]*)/version/([^/]*)/originId/([^/]*)",
                [this](ServiceCall& call) { VersionDetails(call); });
     router.Add("hub", HttpMethod::Get,
-               "/orvel2-api/digital-threads/([^/]*)/studioGroup/([^/]*)/originId/1/limit/([0-9]+)/offset/([0-9]+)",
+               "/orvel2-api/digital-threads/([^/]*)/studioGroup/([^/]*)/originId/1/limit/([0-9]+)/"
+               "offset/([0-9]+)",
                [this](ServiceCall& call) { DigitalThreads(call); });
 }
 

@@ -3,10 +3,10 @@
 #include "tools/platform-sim/HubCatalog.h"
 #include "tools/platform-sim/ServiceRouter.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace platformsim {
 

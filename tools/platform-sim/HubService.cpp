@@ -1,8 +1,8 @@
 #include "tools/platform-sim/HubService.h"
 
-#include <httplib.h>
-
 #include "tools/platform-sim/ApiError.h"
+
+#include <httplib.h>
 
 namespace platformsim {
 namespace {
@@ -14,14 +14,16 @@ bool IsDecimalId(const std::string& text) {
 
 }  // namespace
 
-HubService::HubService(FileService& files, const HubCatalog& catalog) : files(files), catalog(catalog) {}
+HubService::HubService(FileService& files, const HubCatalog& catalog)
+    : files(files), catalog(catalog) {}
 
 void HubService::Register(ServiceRouter& router) {
     router.Add("hub", HttpMethod::Get, "/orvel2-api/media/image/imageURL/([^/]*)",
                [this](ServiceCall& call) { ImageUrl(call); });
     router.Add("hub", HttpMethod::Get, "/orvel2-api/listings/search",
                [this](ServiceCall& call) { Search(call); });
-    router.Add("hub", HttpMethod::Get, "/orvel2-api/permissions/asset/([^/]*)/studioGroup/([^/]*)/origin/1",
+    router.Add("hub", HttpMethod::Get,
+               "/orvel2-api/permissions/asset/([^/]*)/studioGroup/([^/]*)/origin/1",
                [this](ServiceCall& call) { Permissions(call); });
     router.Add("hub", HttpMethod::Get, "/orvel2-api/media/file/downloadUrl/([^/]*)",
                [this](ServiceCall& call) { DownloadUrl(call); });
@@ -32,7 +34,9 @@ void HubService::Search(ServiceCall& call) const {
     const httplib::Request& request = call.request;
     auto number = [&](const char* name, int& out) {
         std::string text = request.get_param_value(name);
-        if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+        if (text.empty() || text.size() > 6 ||
+            text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
         out = std::stoi(text);
         return true;
     };
@@ -42,7 +46,8 @@ void HubService::Search(ServiceCall& call) const {
     query.showSandbox = request.get_param_value("showSandboxListings") == "true";
     if (request.get_param_value("kelbOriginId") != "1" || !number("page", query.page) ||
         !number("limit", query.limit) || query.page < 1 || query.limit < 1) {
-        call.Error(400, error_code::PARAMETER_MISSING_FROM_REQUEST, "kelbOriginId, page and limit are required");
+        call.Error(400, error_code::PARAMETER_MISSING_FROM_REQUEST,
+                   "kelbOriginId, page and limit are required");
         return;
     }
     std::optional<std::vector<nlohmann::json>> page = catalog.Search(query);
@@ -66,7 +71,8 @@ void HubService::Permissions(ServiceCall& call) const {
 void HubService::DownloadUrl(ServiceCall& call) const {
     if (!call.RequireUser()) return;
     const std::string& fileId = call.captures.at(0);
-    bool plain = !fileId.empty() && fileId.find_first_of("/\\") == std::string::npos && fileId.front() != '.';
+    bool plain = !fileId.empty() && fileId.find_first_of("/\\") == std::string::npos &&
+                 fileId.front() != '.';
     if (!plain) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such file");
         return;

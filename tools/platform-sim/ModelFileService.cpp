@@ -1,11 +1,11 @@
 #include "tools/platform-sim/ModelFileService.h"
 
+#include "tools/platform-sim/ApiError.h"
+
 #include <httplib.h>
 
 #include <fstream>
 #include <sstream>
-
-#include "tools/platform-sim/ApiError.h"
 
 namespace platformsim {
 namespace {
@@ -24,9 +24,11 @@ ModelFileService::ModelFileService(const ModelFiles& files, const FileService& s
     : files(files), signer(signer) {}
 
 void ModelFileService::Register(ServiceRouter& router) {
-    router.Add("hub", HttpMethod::Get, "/orvel2-api/media/file/downloadUrl/(vistrium-[A-Za-z0-9_-]+|PF-[0-9]+)",
+    router.Add("hub", HttpMethod::Get,
+               "/orvel2-api/media/file/downloadUrl/(vistrium-[A-Za-z0-9_-]+|PF-[0-9]+)",
                [this](ServiceCall& call) { DownloadUrl(call); });
-    router.Add("hub", HttpMethod::Get, "/files/models/([^/]+)", [this](ServiceCall& call) { Download(call); });
+    router.Add("hub", HttpMethod::Get, "/files/models/([^/]+)",
+               [this](ServiceCall& call) { Download(call); });
 }
 
 void ModelFileService::DownloadUrl(ServiceCall& call) const {
@@ -37,7 +39,8 @@ void ModelFileService::DownloadUrl(ServiceCall& call) const {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such file");
         return;
     }
-    call.Json({{"downloadUrl", signer.SignedAddress(call, "/files/models/" + fileId + entry->extension)}});
+    call.Json({{"downloadUrl",
+                signer.SignedAddress(call, "/files/models/" + fileId + entry->extension)}});
 }
 
 void ModelFileService::Download(ServiceCall& call) const {
@@ -50,7 +53,8 @@ void ModelFileService::Download(ServiceCall& call) const {
     std::string::size_type dot = name.rfind('.');
     if (!path && dot != std::string::npos && IsPreviewFileId(name.substr(0, dot))) {
         const ModelFiles::Entry* entry = EntryFor(name.substr(0, dot));
-        if (entry && name.substr(dot) == entry->extension) path = files.PathOf(entry->fileId + entry->extension);
+        if (entry && name.substr(dot) == entry->extension)
+            path = files.PathOf(entry->fileId + entry->extension);
     }
     std::ifstream stream;
     if (path) stream.open(*path, std::ios::binary);

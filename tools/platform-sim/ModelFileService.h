@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-
 #include "tools/platform-sim/FileService.h"
 #include "tools/platform-sim/ModelFiles.h"
 #include "tools/platform-sim/ServiceRouter.h"
+
+#include <string>
 
 namespace platformsim {
 

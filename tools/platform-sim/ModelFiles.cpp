@@ -33,14 +33,17 @@ void Append(std::string& out, const void* data, std::size_t size) {
     out.append(static_cast<const char*>(data), size);
 }
 
-void AppendU32(std::string& out, std::uint32_t value) { Append(out, &value, 4); }
+void AppendU32(std::string& out, std::uint32_t value) {
+    Append(out, &value, 4);
+}
 
 // Positions then indices of the cube: 96 + 72 bytes.
 std::string CubeBuffer(float side) {
     std::string buffer;
     float half = side / 2.0f;
     for (int corner = 0; corner < 8; ++corner) {
-        float position[3] = {corner & 1 ? half : -half, corner & 2 ? half : -half, corner & 4 ? half : -half};
+        float position[3] = {corner & 1 ? half : -half, corner & 2 ? half : -half,
+                             corner & 4 ? half : -half};
         Append(buffer, position, sizeof position);
     }
     const std::uint16_t indices[36] = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
@@ -54,16 +57,23 @@ nlohmann::json CubeDocument(float side, std::uint64_t bufferLength, std::uint64_
     nlohmann::json views = nlohmann::json::array(
         {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 96}, {"target", 34962}},
          {{"buffer", 0}, {"byteOffset", 96}, {"byteLength", 72}, {"target", 34963}}});
-    if (paddingBytes > 0) views.push_back({{"buffer", 0}, {"byteOffset", 168}, {"byteLength", paddingBytes}});
+    if (paddingBytes > 0)
+        views.push_back({{"buffer", 0}, {"byteOffset", 168}, {"byteLength", paddingBytes}});
     return {
         {"asset", {{"version", "2.0"}, {"generator", "platform-sim"}}},
         {"scene", 0},
         {"scenes", {{{"name", "Cube"}, {"nodes", {0}}}}},
         {"nodes", {{{"name", "Cube"}, {"mesh", 0}}}},
-        {"meshes", {{{"name", "Cube"}, {"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
+        {"meshes",
+         {{{"name", "Cube"},
+           {"primitives", {{{"attributes", {{"POSITION", 0}}}, {"indices", 1}}}}}}},
         {"accessors",
-         {{{"bufferView", 0}, {"componentType", 5126}, {"count", 8}, {"type", "VEC3"},
-           {"min", {-half, -half, -half}}, {"max", {half, half, half}}},
+         {{{"bufferView", 0},
+           {"componentType", 5126},
+           {"count", 8},
+           {"type", "VEC3"},
+           {"min", {-half, -half, -half}},
+           {"max", {half, half, half}}},
           {{"bufferView", 1}, {"componentType", 5123}, {"count", 36}, {"type", "SCALAR"}}}},
         {"bufferViews", views},
         {"buffers", {{{"byteLength", bufferLength}}}},
@@ -71,11 +81,13 @@ nlohmann::json CubeDocument(float side, std::uint64_t bufferLength, std::uint64_
 }
 
 std::string Base64(const std::string& bytes) {
-    static constexpr char TABLE[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char TABLE[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     std::size_t index = 0;
     for (; index + 2 < bytes.size(); index += 3) {
-        std::uint32_t triple = (std::uint8_t(bytes[index]) << 16) | (std::uint8_t(bytes[index + 1]) << 8) |
+        std::uint32_t triple = (std::uint8_t(bytes[index]) << 16) |
+                               (std::uint8_t(bytes[index + 1]) << 8) |
                                std::uint8_t(bytes[index + 2]);
         for (int shift = 18; shift >= 0; shift -= 6) out += TABLE[(triple >> shift) & 63];
     }
@@ -130,7 +142,8 @@ std::string MakeCubeGltfText(float side) {
     return document.dump(2);
 }
 
-std::optional<ModelFiles> ModelFiles::Generate(const std::filesystem::path& folder, std::string& error) {
+std::optional<ModelFiles> ModelFiles::Generate(const std::filesystem::path& folder,
+                                               std::string& error) {
     std::error_code fileError;
     std::filesystem::create_directories(folder, fileError);
     if (fileError) {
@@ -139,7 +152,8 @@ std::optional<ModelFiles> ModelFiles::Generate(const std::filesystem::path& fold
     }
     ModelFiles files;
     files.folder = folder;
-    auto write = [&](const std::string& fileId, const std::string& extension, const std::string& bytes) {
+    auto write = [&](const std::string& fileId, const std::string& extension,
+                     const std::string& bytes) {
         if (!WriteFile(folder / (fileId + extension), bytes)) {
             error = "cannot write " + fileId + extension;
             return false;
@@ -149,7 +163,7 @@ std::optional<ModelFiles> ModelFiles::Generate(const std::filesystem::path& fold
     };
     for (const CubeSpec& cube : CUBES) {
         std::string bytes = std::strcmp(cube.extension, ".glb") == 0 ? MakeCubeGlb(cube.side)
-                                                                    : MakeCubeGltfText(cube.side);
+                                                                     : MakeCubeGltfText(cube.side);
         if (!write(cube.fileId, cube.extension, bytes)) return std::nullopt;
     }
     if (!write(LARGE_MODEL, ".glb", MakeCubeGlb(1.0f, LARGE_MODEL_BYTES))) return std::nullopt;

@@ -22,7 +22,8 @@ public:
     static constexpr std::uint64_t LARGE_MODEL_BYTES = 52428800;
 
     // Writes every file into `folder` (created when missing); none with the reason on failure.
-    static std::optional<ModelFiles> Generate(const std::filesystem::path& folder, std::string& error);
+    static std::optional<ModelFiles> Generate(const std::filesystem::path& folder,
+                                              std::string& error);
 
     const std::vector<Entry>& Entries() const { return entries; }
     const Entry* Find(const std::string& fileId) const;

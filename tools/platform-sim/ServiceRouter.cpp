@@ -1,11 +1,11 @@
 #include "tools/platform-sim/ServiceRouter.h"
 
+#include "tools/platform-sim/ApiError.h"
+
 #include <httplib.h>
 
 #include <algorithm>
 #include <cctype>
-
-#include "tools/platform-sim/ApiError.h"
 
 namespace platformsim {
 namespace {
@@ -38,7 +38,8 @@ std::string ServiceCall::BearerToken() const {
 std::optional<UserReference> ServiceCall::RequireUser() {
     std::string token = BearerToken();
     if (token.empty()) {
-        Error(401, error_code::AUTHORIZATION_MISSING_FROM_REQUEST, "the request carries no bearer token");
+        Error(401, error_code::AUTHORIZATION_MISSING_FROM_REQUEST,
+              "the request carries no bearer token");
         return std::nullopt;
     }
     std::optional<UserReference> user = state.UserForAccessToken(environment.domain, token);

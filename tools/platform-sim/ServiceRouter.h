@@ -1,15 +1,15 @@
 #pragma once
 
+#include "tools/platform-sim/SimulatorState.h"
+
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "tools/platform-sim/SimulatorState.h"
 
 namespace httplib {
 struct Request;

@@ -66,8 +66,8 @@ std::string WriteSettingsFile(const std::filesystem::path& path, const nlohmann:
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0) return "cannot write " + temporary.string();
     std::string text = settings.dump(2) + "\n";
-    bool written = ::write(descriptor, text.data(), text.size()) ==
-                   static_cast<ssize_t>(text.size());
+    bool written =
+        ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     written = ::close(descriptor) == 0 && written;
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());

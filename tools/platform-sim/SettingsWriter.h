@@ -1,11 +1,11 @@
 #pragma once
 
-#include <filesystem>
-#include <string>
+#include "tools/platform-sim/SimulatorData.h"
 
 #include <nlohmann/json.hpp>
 
-#include "tools/platform-sim/SimulatorData.h"
+#include <filesystem>
+#include <string>
 
 namespace platformsim {
 

@@ -1,9 +1,9 @@
 #include "tools/platform-sim/SimulatorState.h"
 
+#include "tools/platform-sim/RandomText.h"
+
 #include <algorithm>
 #include <cctype>
-
-#include "tools/platform-sim/RandomText.h"
 
 namespace platformsim {
 namespace {
@@ -34,9 +34,8 @@ DeviceAuthorization SimulatorState::CreateDeviceAuthorization(const std::string&
     bool taken = true;
     while (taken) {
         userCode = RandomUserCode();
-        taken = std::any_of(deviceCodes.begin(), deviceCodes.end(), [&](const auto& entry) {
-            return entry.second.userCode == userCode;
-        });
+        taken = std::any_of(deviceCodes.begin(), deviceCodes.end(),
+                            [&](const auto& entry) { return entry.second.userCode == userCode; });
     }
     std::string deviceCode = RandomToken(48);
     DeviceCodeEntry entry;
@@ -60,8 +59,8 @@ DevicePollResult SimulatorState::PollDeviceCode(const std::string& domain,
     if (entry.used) {
         result.status = DevicePollStatus::AlreadyUsed;
     } else if (!entry.approved) {
-        result.status = Clock::now() >= entry.expiresAt ? DevicePollStatus::Expired
-                                                        : DevicePollStatus::Pending;
+        result.status =
+            Clock::now() >= entry.expiresAt ? DevicePollStatus::Expired : DevicePollStatus::Pending;
     } else {
         entry.used = true;
         result.status = DevicePollStatus::Approved;
@@ -168,13 +167,12 @@ nlohmann::json SimulatorState::DeviceCodesSummary() const {
     nlohmann::json summary = nlohmann::json::array();
     Clock::time_point now = Clock::now();
     for (const auto& [deviceCode, entry] : deviceCodes) {
-        std::string state = entry.used       ? "used"
-                            : entry.approved ? "approved"
+        std::string state = entry.used               ? "used"
+                            : entry.approved         ? "approved"
                             : now >= entry.expiresAt ? "expired"
                                                      : "pending";
-        summary.push_back({{"userCode", entry.userCode},
-                           {"environment", entry.domain},
-                           {"state", state}});
+        summary.push_back(
+            {{"userCode", entry.userCode}, {"environment", entry.domain}, {"state", state}});
     }
     return summary;
 }

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "tools/platform-sim/SimulatorData.h"
+
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "tools/platform-sim/SimulatorData.h"
 
 namespace platformsim {
 
@@ -132,11 +132,11 @@ private:
 
     const SimulatorData data;
     mutable std::mutex mutex;
-    std::map<std::string, DeviceCodeEntry> deviceCodes;       // by device code
-    std::map<std::string, UserReference> accessTokens;        // by token
-    std::map<std::string, UserReference> refreshTokens;       // by token
-    std::map<std::string, HandoffEntry> handoffCodes;         // by code
-    std::map<std::string, std::string> pins;                  // by domain + "\n" + handle
+    std::map<std::string, DeviceCodeEntry> deviceCodes;  // by device code
+    std::map<std::string, UserReference> accessTokens;   // by token
+    std::map<std::string, UserReference> refreshTokens;  // by token
+    std::map<std::string, HandoffEntry> handoffCodes;    // by code
+    std::map<std::string, std::string> pins;             // by domain + "\n" + handle
     ErrorCodeStyle errorCodeStyle = ErrorCodeStyle::Text;
 };
 

@@ -1,13 +1,13 @@
 #include "tools/platform-sim/StudioService.h"
 
+#include "tools/platform-sim/ApiError.h"
+#include "tools/platform-sim/PngImage.h"
+
 #include <httplib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "tools/platform-sim/ApiError.h"
-#include "tools/platform-sim/PngImage.h"
 
 namespace platformsim {
 namespace {
@@ -53,8 +53,8 @@ nlohmann::json TokenBody(const TokenPair& tokens) {
 
 // The devices page address a person opens; the port is part of it when it is not 443.
 std::string VerificationUri(const ServiceCall& call) {
-    std::string devices = call.state.Data().serviceLabels.at("devices") + "." +
-                          call.environment.domain;
+    std::string devices =
+        call.state.Data().serviceLabels.at("devices") + "." + call.environment.domain;
     std::string hostHeader = call.request.get_header_value("Host");
     std::size_t colon = hostHeader.rfind(':');
     if (colon != std::string::npos && hostHeader.substr(colon + 1) != "443") {
@@ -74,8 +74,7 @@ void StudioService::Register(ServiceRouter& router) {
     add(HttpMethod::Post, {"/orvel2-api/device/authorize", "/qvz/v1/auth/device/authorize"},
         Authorize);
     add(HttpMethod::Post, {"/orvel2-api/device/token", "/qvz/v1/auth/device/token"}, DeviceToken);
-    add(HttpMethod::Post,
-        {"/orvel2-api/device/token/refresh", "/qvz/v1/auth/device/token/refresh"},
+    add(HttpMethod::Post, {"/orvel2-api/device/token/refresh", "/qvz/v1/auth/device/token/refresh"},
         RefreshWithPin);
     // The core and alternative sets carry "?grant_type=authorization_code" in the address too;
     // the body's grant type decides either way.
@@ -217,8 +216,8 @@ void StudioService::Profile(ServiceCall& call) {
 void StudioService::Image(ServiceCall& call) {
     if (!call.RequireUser()) return;
     const std::string& key = call.captures.at(0);
-    bool decimal = !key.empty() && key.size() <= 9 &&
-                   key.find_first_not_of("0123456789") == std::string::npos;
+    bool decimal =
+        !key.empty() && key.size() <= 9 && key.find_first_not_of("0123456789") == std::string::npos;
     if (!decimal) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such image");
         return;

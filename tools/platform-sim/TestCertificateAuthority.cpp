@@ -8,7 +8,6 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,7 +31,9 @@ std::string OpenSslError(const std::string& what) {
     return what + (code != 0 ? std::string(": ") + text : std::string());
 }
 
-Key MakeKey() { return Key(EVP_EC_gen("P-256"), EVP_PKEY_free); }
+Key MakeKey() {
+    return Key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+}
 
 bool AddExtension(X509* certificate, X509* issuer, int nid, const std::string& value) {
     X509V3_CTX context;
@@ -91,8 +92,7 @@ CertificateResult TestCertificateAuthority::Create(const std::filesystem::path& 
 
     Certificate ca = MakeCertificate(caKey.get(), "ORVEL platform-sim test CA");
     bool caMade =
-        ca &&
-        X509_set_issuer_name(ca.get(), X509_get_subject_name(ca.get())) == 1 &&
+        ca && X509_set_issuer_name(ca.get(), X509_get_subject_name(ca.get())) == 1 &&
         AddExtension(ca.get(), ca.get(), NID_basic_constraints, "critical,CA:TRUE,pathlen:0") &&
         AddExtension(ca.get(), ca.get(), NID_key_usage, "critical,keyCertSign,cRLSign") &&
         AddExtension(ca.get(), ca.get(), NID_subject_key_identifier, "hash") &&
@@ -111,8 +111,7 @@ CertificateResult TestCertificateAuthority::Create(const std::filesystem::path& 
     }
     Certificate server = MakeCertificate(serverKey.get(), "platform-sim");
     bool serverMade =
-        server &&
-        X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get())) == 1 &&
+        server && X509_set_issuer_name(server.get(), X509_get_subject_name(ca.get())) == 1 &&
         AddExtension(server.get(), ca.get(), NID_basic_constraints, "critical,CA:FALSE") &&
         AddExtension(server.get(), ca.get(), NID_key_usage, "critical,digitalSignature") &&
         AddExtension(server.get(), ca.get(), NID_ext_key_usage, "serverAuth") &&
@@ -127,15 +126,14 @@ CertificateResult TestCertificateAuthority::Create(const std::filesystem::path& 
     }
 
     result.files = {folder / "ca.pem", folder / "server.pem", folder / "server-key.pem"};
-    bool written =
-        WritePem(result.files.caCertificate, 0644,
-                 [&](FILE* file) { return PEM_write_X509(file, ca.get()) == 1; }) &&
-        WritePem(result.files.serverCertificate, 0644,
-                 [&](FILE* file) { return PEM_write_X509(file, server.get()) == 1; }) &&
-        WritePem(result.files.serverKey, 0600, [&](FILE* file) {
-            return PEM_write_PrivateKey(file, serverKey.get(), nullptr, nullptr, 0, nullptr,
-                                        nullptr) == 1;
-        });
+    bool written = WritePem(result.files.caCertificate, 0644,
+                            [&](FILE* file) { return PEM_write_X509(file, ca.get()) == 1; }) &&
+                   WritePem(result.files.serverCertificate, 0644,
+                            [&](FILE* file) { return PEM_write_X509(file, server.get()) == 1; }) &&
+                   WritePem(result.files.serverKey, 0600, [&](FILE* file) {
+                       return PEM_write_PrivateKey(file, serverKey.get(), nullptr, nullptr, 0,
+                                                   nullptr, nullptr) == 1;
+                   });
     if (!written) result.error = "cannot write the certificates into " + folder.string();
     return result;
 }

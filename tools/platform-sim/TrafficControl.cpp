@@ -138,14 +138,13 @@ void TrafficControl::ClearRequests() {
     requests = nlohmann::json::array();
 }
 
-std::optional<TrafficControl::Rule> TrafficControl::TakeRule(RuleKind kind,
-                                                             const std::string& host,
+std::optional<TrafficControl::Rule> TrafficControl::TakeRule(RuleKind kind, const std::string& host,
                                                              const std::string& path) {
     std::lock_guard lock(mutex);
     if (shuttingDown) return std::nullopt;
     for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
-        if (rule->kind != kind || path.compare(0, rule->match.pathPrefix.size(),
-                                               rule->match.pathPrefix) != 0) {
+        if (rule->kind != kind ||
+            path.compare(0, rule->match.pathPrefix.size(), rule->match.pathPrefix) != 0) {
             continue;
         }
         if (!rule->match.host.empty() && rule->match.host != host) continue;

@@ -6,21 +6,6 @@
 // Once both ports listen it prints one line of JSON to stdout (ports, CA file, environments)
 // and serves until SIGINT or SIGTERM. Requests are logged to stderr by method, host and path only.
 
-#include <httplib.h>
-#include <pthread.h>
-#include <signal.h>
-#include <stdlib.h>
-
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
-#include <optional>
-#include <string>
-#include <thread>
-
-#include <nlohmann/json.hpp>
-
 #include "tools/platform-sim/AdminService.h"
 #include "tools/platform-sim/DevicesPage.h"
 #include "tools/platform-sim/FileService.h"
@@ -36,6 +21,20 @@
 #include "tools/platform-sim/StudioService.h"
 #include "tools/platform-sim/TestCertificateAuthority.h"
 #include "tools/platform-sim/TrafficControl.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -205,9 +204,10 @@ int main(int argc, char** argv) {
     }
 
     if (options->settingsPath) {
-        std::string written = WriteSettingsFile(
-            *options->settingsPath, MakeHeadsetSettings(state.Data(), certificates.files.caCertificate,
-                                                        port, *options->settingsPath));
+        std::string written =
+            WriteSettingsFile(*options->settingsPath,
+                              MakeHeadsetSettings(state.Data(), certificates.files.caCertificate,
+                                                  port, *options->settingsPath));
         if (!written.empty()) return Fail(written);
     }
 

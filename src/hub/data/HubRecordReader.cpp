@@ -17,11 +17,19 @@ constexpr std::size_t VALUE_KINDS = 7;
 // JSON null in a bool or int field is a value of the wrong type; in any other field it reads as
 // absent. Numbers and bools render into text fields, since the hub sends ids both ways.
 constexpr std::array<std::array<Rule, VALUE_KINDS>, FIELD_KINDS> TABLE = {{
-    /* Text   */ {Rule::Take, Rule::Render, Rule::Render, Rule::Render, Rule::Absent, Rule::Refuse, Rule::Refuse},
-    /* Bool   */ {Rule::Parse, Rule::Nonzero, Rule::Refuse, Rule::Take, Rule::Refuse, Rule::Refuse, Rule::Refuse},
-    /* Int    */ {Rule::Parse, Rule::Whole, Rule::Whole, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse},
-    /* List   */ {Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Absent, Rule::Take, Rule::Refuse},
-    /* Record */ {Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Absent, Rule::Refuse, Rule::Take},
+    /* Text   */ {Rule::Take, Rule::Render, Rule::Render, Rule::Render, Rule::Absent, Rule::Refuse,
+                  Rule::Refuse},
+    /* Bool   */
+    {Rule::Parse, Rule::Nonzero, Rule::Refuse, Rule::Take, Rule::Refuse, Rule::Refuse,
+     Rule::Refuse},
+    /* Int    */
+    {Rule::Parse, Rule::Whole, Rule::Whole, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse},
+    /* List   */
+    {Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Absent, Rule::Take,
+     Rule::Refuse},
+    /* Record */
+    {Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Refuse, Rule::Absent, Rule::Refuse,
+     Rule::Take},
 }};
 
 bool InIntRange(long double value) {
@@ -37,52 +45,71 @@ Rule RuleFor(FieldKind field, ValueKind value) {
 
 ValueKind KindOf(const nlohmann::json& value) {
     switch (value.type()) {
-        case nlohmann::json::value_t::string: return ValueKind::String;
+        case nlohmann::json::value_t::string:
+            return ValueKind::String;
         case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned: return ValueKind::Integer;
-        case nlohmann::json::value_t::number_float: return ValueKind::Float;
-        case nlohmann::json::value_t::boolean: return ValueKind::Bool;
-        case nlohmann::json::value_t::array: return ValueKind::Array;
-        case nlohmann::json::value_t::object: return ValueKind::Object;
-        default: return ValueKind::Null;
+        case nlohmann::json::value_t::number_unsigned:
+            return ValueKind::Integer;
+        case nlohmann::json::value_t::number_float:
+            return ValueKind::Float;
+        case nlohmann::json::value_t::boolean:
+            return ValueKind::Bool;
+        case nlohmann::json::value_t::array:
+            return ValueKind::Array;
+        case nlohmann::json::value_t::object:
+            return ValueKind::Object;
+        default:
+            return ValueKind::Null;
     }
 }
 
 bool Convert(const nlohmann::json& value, TQHubData::Text& field) {
     switch (RuleFor(FieldKind::Text, KindOf(value))) {
-        case Rule::Take: field = value.get_ref<const std::string&>(); return true;
-        case Rule::Render: field = value.dump(); return true;
-        case Rule::Absent: field.reset(); return true;
-        default: return false;
+        case Rule::Take:
+            field = value.get_ref<const std::string&>();
+            return true;
+        case Rule::Render:
+            field = value.dump();
+            return true;
+        case Rule::Absent:
+            field.reset();
+            return true;
+        default:
+            return false;
     }
 }
 
 bool Convert(const nlohmann::json& value, bool& field) {
     switch (RuleFor(FieldKind::Bool, KindOf(value))) {
-        case Rule::Take: field = value.get<bool>(); return true;
+        case Rule::Take:
+            field = value.get<bool>();
+            return true;
         case Rule::Nonzero:
             field = value.is_number_unsigned() ? value.get<std::uint64_t>() != 0
                                                : value.get<std::int64_t>() != 0;
             return true;
         case Rule::Parse: {
             const std::string& text = value.get_ref<const std::string&>();
-            if (engine::EqualsIgnoringAsciiCase(text, "true")) field = true;
-            else if (engine::EqualsIgnoringAsciiCase(text, "false")) field = false;
-            else return false;
+            if (engine::EqualsIgnoringAsciiCase(text, "true"))
+                field = true;
+            else if (engine::EqualsIgnoringAsciiCase(text, "false"))
+                field = false;
+            else
+                return false;
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 
 bool Convert(const nlohmann::json& value, std::int32_t& field) {
     switch (RuleFor(FieldKind::Int, KindOf(value))) {
         case Rule::Whole: {
-            long double number = value.is_number_unsigned()
-                                     ? static_cast<long double>(value.get<std::uint64_t>())
-                                 : value.is_number_integer()
-                                     ? static_cast<long double>(value.get<std::int64_t>())
-                                     : static_cast<long double>(value.get<double>());
+            long double number =
+                value.is_number_unsigned()  ? static_cast<long double>(value.get<std::uint64_t>())
+                : value.is_number_integer() ? static_cast<long double>(value.get<std::int64_t>())
+                                            : static_cast<long double>(value.get<double>());
             if (!std::isfinite(number) || std::floor(number) != number || !InIntRange(number)) {
                 return false;
             }
@@ -101,7 +128,8 @@ bool Convert(const nlohmann::json& value, std::int32_t& field) {
             field = static_cast<std::int32_t>(number);
             return true;
         }
-        default: return false;
+        default:
+            return false;
     }
 }
 

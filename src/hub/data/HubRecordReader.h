@@ -138,7 +138,8 @@ bool ReadValue(const nlohmann::json& value, TQHubData::List<T>& field, Context& 
         if (context.failed) return false;
         if (read) {
             elements.push_back(std::move(element));
-        } else if (!Refuse(context, "[" + std::to_string(index) + "]", "list element of the wrong type")) {
+        } else if (!Refuse(context, "[" + std::to_string(index) + "]",
+                           "list element of the wrong type")) {
             return false;
         }
     }
@@ -220,7 +221,8 @@ ReadResult<std::vector<R>> ReadArrayText(std::string_view text) {
     records.reserve(parsed.size());
     for (std::size_t index = 0; index < parsed.size(); ++index) {
         ReadResult<R> element = Read<R>(parsed[index]);
-        if (!element.value) return {std::nullopt, "element " + std::to_string(index) + ": " + element.error};
+        if (!element.value)
+            return {std::nullopt, "element " + std::to_string(index) + ": " + element.error};
         records.push_back(std::move(*element.value));
     }
     return {std::move(records), {}};

@@ -40,12 +40,20 @@ struct TQAssetStateRulesThread {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("canEdit", r.canEdit); v("isLocked", r.isLocked); v("chipState", r.chipState);
-        v("isSandbox", r.isSandbox); v("canPublish", r.canPublish); v("filledDots", r.filledDots);
-        v("isArchived", r.isArchived); v("stateLabel", r.stateLabel);
-        v("isSuspended", r.isSuspended); v("sandboxDots", r.sandboxDots);
-        v("productionDots", r.productionDots); v("showVisibility", r.showVisibility);
-        v("stateShortName", r.stateShortName); v("canSubmitReview", r.canSubmitReview);
+        v("canEdit", r.canEdit);
+        v("isLocked", r.isLocked);
+        v("chipState", r.chipState);
+        v("isSandbox", r.isSandbox);
+        v("canPublish", r.canPublish);
+        v("filledDots", r.filledDots);
+        v("isArchived", r.isArchived);
+        v("stateLabel", r.stateLabel);
+        v("isSuspended", r.isSuspended);
+        v("sandboxDots", r.sandboxDots);
+        v("productionDots", r.productionDots);
+        v("showVisibility", r.showVisibility);
+        v("stateShortName", r.stateShortName);
+        v("canSubmitReview", r.canSubmitReview);
         v("canReplaceUpload", r.canReplaceUpload);
     }
 };
@@ -70,12 +78,20 @@ struct TQAssetStateRulesListing {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("canEdit", r.canEdit); v("isLocked", r.isLocked); v("chipState", r.chipState);
-        v("isSandbox", r.isSandbox); v("canPublish", r.canPublish); v("filledDots", r.filledDots);
-        v("isArchived", r.isArchived); v("stateLabel", r.stateLabel);
-        v("isSuspended", r.isSuspended); v("sandboxDots", r.sandboxDots);
-        v("productionDots", r.productionDots); v("showVisibility", r.showVisibility);
-        v("stateShortName", r.stateShortName); v("canSubmitReview", r.canSubmitReview);
+        v("canEdit", r.canEdit);
+        v("isLocked", r.isLocked);
+        v("chipState", r.chipState);
+        v("isSandbox", r.isSandbox);
+        v("canPublish", r.canPublish);
+        v("filledDots", r.filledDots);
+        v("isArchived", r.isArchived);
+        v("stateLabel", r.stateLabel);
+        v("isSuspended", r.isSuspended);
+        v("sandboxDots", r.sandboxDots);
+        v("productionDots", r.productionDots);
+        v("showVisibility", r.showVisibility);
+        v("stateShortName", r.stateShortName);
+        v("canSubmitReview", r.canSubmitReview);
         v("canReplaceUpload", r.canReplaceUpload);
     }
 };
@@ -94,10 +110,15 @@ struct TQPackage {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("fileName", r.fileName); v("fileType", r.fileType); v("packageId", r.packageId);
-        v("downloadUrl", r.downloadUrl); v("packageName", r.packageName);
-        v("packageFormat", r.packageFormat); v("packageStatus", r.packageStatus);
-        v("uploadFileId", r.uploadFileId); v("packageEngineVersion", r.packageEngineVersion);
+        v("fileName", r.fileName);
+        v("fileType", r.fileType);
+        v("packageId", r.packageId);
+        v("downloadUrl", r.downloadUrl);
+        v("packageName", r.packageName);
+        v("packageFormat", r.packageFormat);
+        v("packageStatus", r.packageStatus);
+        v("uploadFileId", r.uploadFileId);
+        v("packageEngineVersion", r.packageEngineVersion);
         v("installationInstructions", r.installationInstructions);
     }
 };
@@ -110,8 +131,10 @@ struct TQDistribution {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("distributionId", r.distributionId); v("appPackageName", r.appPackageName);
-        v("fileName", r.fileName); v("releaseNotes", r.releaseNotes);
+        v("distributionId", r.distributionId);
+        v("appPackageName", r.appPackageName);
+        v("fileName", r.fileName);
+        v("releaseNotes", r.releaseNotes);
     }
 };
 
@@ -120,7 +143,10 @@ struct TQImage {
     Text image;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("imageId", r.imageId); v("image", r.image); }
+    static void Visit(V& v, R& r) {
+        v("imageId", r.imageId);
+        v("image", r.image);
+    }
 };
 
 struct TQAccessRights {
@@ -130,7 +156,8 @@ struct TQAccessRights {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("rights", r.rights); v("audience_desc", r.audience_desc);
+        v("rights", r.rights);
+        v("audience_desc", r.audience_desc);
         v("access_right_level", r.access_right_level);
     }
 };
@@ -141,7 +168,11 @@ struct TQGroup {
     Text icon;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("companyId", r.companyId); v("name", r.name); v("icon", r.icon); }
+    static void Visit(V& v, R& r) {
+        v("companyId", r.companyId);
+        v("name", r.name);
+        v("icon", r.icon);
+    }
 };
 
 struct TQRight {
@@ -149,7 +180,10 @@ struct TQRight {
     List<TQGroup> groups;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("right", r.right); v("groups", r.groups); }
+    static void Visit(V& v, R& r) {
+        v("right", r.right);
+        v("groups", r.groups);
+    }
 };
 
 struct TQAccessRightExtended {
@@ -157,7 +191,10 @@ struct TQAccessRightExtended {
     List<TQRight> rights;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("audience", r.audience); v("rights", r.rights); }
+    static void Visit(V& v, R& r) {
+        v("audience", r.audience);
+        v("rights", r.rights);
+    }
 };
 
 struct TQDistributionStatement {
@@ -166,7 +203,11 @@ struct TQDistributionStatement {
     Text description;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("title", r.title); v("type", r.type); v("description", r.description); }
+    static void Visit(V& v, R& r) {
+        v("title", r.title);
+        v("type", r.type);
+        v("description", r.description);
+    }
 };
 
 struct TQMarking {
@@ -175,7 +216,11 @@ struct TQMarking {
     Text description;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("type", r.type); v("title", r.title); v("description", r.description); }
+    static void Visit(V& v, R& r) {
+        v("type", r.type);
+        v("title", r.title);
+        v("description", r.description);
+    }
 };
 
 struct TQContact {
@@ -186,7 +231,10 @@ struct TQContact {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("firstName", r.firstName); v("lastName", r.lastName); v("phone", r.phone); v("email", r.email);
+        v("firstName", r.firstName);
+        v("lastName", r.lastName);
+        v("phone", r.phone);
+        v("email", r.email);
     }
 };
 
@@ -198,8 +246,10 @@ struct TQCountry {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("countryId", r.countryId); v("countryCode", r.countryCode);
-        v("countryName", r.countryName); v("isRestricted", r.isRestricted);
+        v("countryId", r.countryId);
+        v("countryCode", r.countryCode);
+        v("countryName", r.countryName);
+        v("isRestricted", r.isRestricted);
     }
 };
 
@@ -212,8 +262,11 @@ struct TQUser {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("userId", r.userId); v("handle", r.handle); v("firstName", r.firstName);
-        v("lastName", r.lastName); v("profilePic", r.profilePic);
+        v("userId", r.userId);
+        v("handle", r.handle);
+        v("firstName", r.firstName);
+        v("lastName", r.lastName);
+        v("profilePic", r.profilePic);
     }
 };
 
@@ -231,10 +284,16 @@ struct TQMongoListing {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("_id", r._id); v("launchAuthCode", r.launchAuthCode); v("name", r.name);
-        v("developer", r.developer); v("description", r.description); v("scopes", r.scopes);
-        v("redirectUris", r.redirectUris); v("boxCompatible", r.boxCompatible);
-        v("useOrvelApp", r.useOrvelApp); v("isOrvelApp", r.isOrvelApp);
+        v("_id", r._id);
+        v("launchAuthCode", r.launchAuthCode);
+        v("name", r.name);
+        v("developer", r.developer);
+        v("description", r.description);
+        v("scopes", r.scopes);
+        v("redirectUris", r.redirectUris);
+        v("boxCompatible", r.boxCompatible);
+        v("useOrvelApp", r.useOrvelApp);
+        v("isOrvelApp", r.isOrvelApp);
     }
 };
 
@@ -267,16 +326,30 @@ struct TQThread {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("assetVersionId", r.assetVersionId); v("parentAssetVersionId", r.parentAssetVersionId);
-        v("hierarchyLevel", r.hierarchyLevel); v("kelbOriginId", r.kelbOriginId);
-        v("assetId", r.assetId); v("parentAssetId", r.parentAssetId); v("assetName", r.assetName);
-        v("assetDescription", r.assetDescription); v("creatorGroupId", r.creatorGroupId);
-        v("iconImageId", r.iconImageId); v("listingId", r.listingId); v("isRemix", r.isRemix);
-        v("isDigitalTwin", r.isDigitalTwin); v("versionLabel", r.versionLabel);
-        v("versionName", r.versionName); v("authorizedBy", r.authorizedBy);
-        v("certifiedBy", r.certifiedBy); v("isMine", r.isMine); v("isUnlocked", r.isUnlocked);
-        v("packages", r.packages); v("assetType", r.assetType); v("assetState", r.assetState);
-        v("assetStateRules", r.assetStateRules); v("isDiscoverable", r.isDiscoverable);
+        v("assetVersionId", r.assetVersionId);
+        v("parentAssetVersionId", r.parentAssetVersionId);
+        v("hierarchyLevel", r.hierarchyLevel);
+        v("kelbOriginId", r.kelbOriginId);
+        v("assetId", r.assetId);
+        v("parentAssetId", r.parentAssetId);
+        v("assetName", r.assetName);
+        v("assetDescription", r.assetDescription);
+        v("creatorGroupId", r.creatorGroupId);
+        v("iconImageId", r.iconImageId);
+        v("listingId", r.listingId);
+        v("isRemix", r.isRemix);
+        v("isDigitalTwin", r.isDigitalTwin);
+        v("versionLabel", r.versionLabel);
+        v("versionName", r.versionName);
+        v("authorizedBy", r.authorizedBy);
+        v("certifiedBy", r.certifiedBy);
+        v("isMine", r.isMine);
+        v("isUnlocked", r.isUnlocked);
+        v("packages", r.packages);
+        v("assetType", r.assetType);
+        v("assetState", r.assetState);
+        v("assetStateRules", r.assetStateRules);
+        v("isDiscoverable", r.isDiscoverable);
         v("hubVisibility", r.hubVisibility);
     }
 };
@@ -286,7 +359,10 @@ struct TQVersion {
     List<TQThread> threads;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("majorVersion", r.majorVersion); v("threads", r.threads); }
+    static void Visit(V& v, R& r) {
+        v("majorVersion", r.majorVersion);
+        v("threads", r.threads);
+    }
 };
 
 struct TQListing {
@@ -319,17 +395,32 @@ struct TQListing {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("listingId", r.listingId); v("assetId", r.assetId); v("name", r.name);
-        v("classification", r.classification); v("icon", r.icon);
-        v("kelbEligibility", r.kelbEligibility); v("cloudEligibility", r.cloudEligibility);
-        v("assetType", r.assetType); v("assetTypeDesc", r.assetTypeDesc); v("orgIcon", r.orgIcon);
-        v("groupName", r.groupName); v("versionName", r.versionName); v("created", r.created);
-        v("authorizedBy", r.authorizedBy); v("certifiedBy", r.certifiedBy);
-        v("versionLabel", r.versionLabel); v("isRemix", r.isRemix);
-        v("mongoAssetId", r.mongoAssetId); v("mongoListingId", r.mongoListingId);
-        v("isUnlocked", r.isUnlocked); v("isMine", r.isMine); v("creatorGroupId", r.creatorGroupId);
-        v("accessRights", r.accessRights); v("tags", r.tags);
-        v("assetStateRules", r.assetStateRules); v("packages", r.packages);
+        v("listingId", r.listingId);
+        v("assetId", r.assetId);
+        v("name", r.name);
+        v("classification", r.classification);
+        v("icon", r.icon);
+        v("kelbEligibility", r.kelbEligibility);
+        v("cloudEligibility", r.cloudEligibility);
+        v("assetType", r.assetType);
+        v("assetTypeDesc", r.assetTypeDesc);
+        v("orgIcon", r.orgIcon);
+        v("groupName", r.groupName);
+        v("versionName", r.versionName);
+        v("created", r.created);
+        v("authorizedBy", r.authorizedBy);
+        v("certifiedBy", r.certifiedBy);
+        v("versionLabel", r.versionLabel);
+        v("isRemix", r.isRemix);
+        v("mongoAssetId", r.mongoAssetId);
+        v("mongoListingId", r.mongoListingId);
+        v("isUnlocked", r.isUnlocked);
+        v("isMine", r.isMine);
+        v("creatorGroupId", r.creatorGroupId);
+        v("accessRights", r.accessRights);
+        v("tags", r.tags);
+        v("assetStateRules", r.assetStateRules);
+        v("packages", r.packages);
     }
 };
 
@@ -392,33 +483,60 @@ struct TQDetails {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("listingId", r.listingId); v("assetId", r.assetId); v("description", r.description);
-        v("name", r.name); v("icon", r.icon); v("listingThumbnailId", r.listingThumbnailId);
-        v("kelbEligibility", r.kelbEligibility); v("cloudEligibility", r.cloudEligibility);
-        v("assetType", r.assetType); v("orgIcon", r.orgIcon);
-        v("creatorGroupName", r.creatorGroupName); v("creatorGroupId", r.creatorGroupId);
-        v("creatorId", r.creatorId); v("creatorFirstName", r.creatorFirstName);
+        v("listingId", r.listingId);
+        v("assetId", r.assetId);
+        v("description", r.description);
+        v("name", r.name);
+        v("icon", r.icon);
+        v("listingThumbnailId", r.listingThumbnailId);
+        v("kelbEligibility", r.kelbEligibility);
+        v("cloudEligibility", r.cloudEligibility);
+        v("assetType", r.assetType);
+        v("orgIcon", r.orgIcon);
+        v("creatorGroupName", r.creatorGroupName);
+        v("creatorGroupId", r.creatorGroupId);
+        v("creatorId", r.creatorId);
+        v("creatorFirstName", r.creatorFirstName);
         v("creatorLastName", r.creatorLastName);
         v("creatorProfilePicImageId", r.creatorProfilePicImageId);
-        v("creatorHandle", r.creatorHandle); v("assetState", r.assetState);
-        v("assetStateDescription", r.assetStateDescription); v("created", r.created);
-        v("authorizedBy", r.authorizedBy); v("certifiedBy", r.certifiedBy);
-        v("versionLabel", r.versionLabel); v("versionId", r.versionId); v("isRemix", r.isRemix);
-        v("isOriginal", r.isOriginal); v("mongoAssetId", r.mongoAssetId);
-        v("versionName", r.versionName); v("tags", r.tags); v("isUnlocked", r.isUnlocked);
-        v("isMine", r.isMine); v("accessRights", r.accessRights); v("company", r.company);
-        v("user", r.user); v("packages", r.packages);
+        v("creatorHandle", r.creatorHandle);
+        v("assetState", r.assetState);
+        v("assetStateDescription", r.assetStateDescription);
+        v("created", r.created);
+        v("authorizedBy", r.authorizedBy);
+        v("certifiedBy", r.certifiedBy);
+        v("versionLabel", r.versionLabel);
+        v("versionId", r.versionId);
+        v("isRemix", r.isRemix);
+        v("isOriginal", r.isOriginal);
+        v("mongoAssetId", r.mongoAssetId);
+        v("versionName", r.versionName);
+        v("tags", r.tags);
+        v("isUnlocked", r.isUnlocked);
+        v("isMine", r.isMine);
+        v("accessRights", r.accessRights);
+        v("company", r.company);
+        v("user", r.user);
+        v("packages", r.packages);
         v("threeDPreviewFileName", r.threeDPreviewFileName);
         v("threeDPreviewFileUploadId", r.threeDPreviewFileUploadId);
         v("threeDPreviewDownloadUrl", r.threeDPreviewDownloadUrl);
-        v("assetStateRules", r.assetStateRules); v("hubVisibility", r.hubVisibility);
+        v("assetStateRules", r.assetStateRules);
+        v("hubVisibility", r.hubVisibility);
         v("distributions", r.distributions);
         v("originialListingDescription", r.originialListingDescription);
-        v("originalListingName", r.originalListingName); v("isBrowserBased", r.isBrowserBased);
-        v("desktopLaunchUri", r.desktopLaunchUri); v("previewImages", r.previewImages);
-        v("mongoListing", r.mongoListing); v("modelId", r.modelId); v("textures", r.textures);
-        v("animations", r.animations); v("smartModel", r.smartModel); v("polyCount", r.polyCount);
-        v("videoFormat", r.videoFormat); v("associatedThread", r.associatedThread);
+        v("originalListingName", r.originalListingName);
+        v("isBrowserBased", r.isBrowserBased);
+        v("desktopLaunchUri", r.desktopLaunchUri);
+        v("previewImages", r.previewImages);
+        v("mongoListing", r.mongoListing);
+        v("modelId", r.modelId);
+        v("textures", r.textures);
+        v("animations", r.animations);
+        v("smartModel", r.smartModel);
+        v("polyCount", r.polyCount);
+        v("videoFormat", r.videoFormat);
+        v("associatedThread", r.associatedThread);
         v("originalDetails", r.originalDetails);
     }
 };
@@ -456,18 +574,29 @@ struct TQPermission {
         v("isCertifiedCorrectToShare", r.isCertifiedCorrectToShare);
         v("isCertifiedUnclassified", r.isCertifiedUnclassified);
         v("isCustomizedPermissionsManually", r.isCustomizedPermissionsManually);
-        v("isContractorDodOnly", r.isContractorDodOnly); v("isGovDodOnly", r.isGovDodOnly);
-        v("isFdoApproved", r.isFdoApproved); v("permissionId", r.permissionId);
-        v("userCreatorName", r.userCreatorName); v("groupCreatorName", r.groupCreatorName);
-        v("groupCreatorSubType", r.groupCreatorSubType); v("groupCreatorIcon", r.groupCreatorIcon);
-        v("classification", r.classification); v("creativeCommons", r.creativeCommons);
-        v("designatingAgencies", r.designatingAgencies); v("contractNumber", r.contractNumber);
+        v("isContractorDodOnly", r.isContractorDodOnly);
+        v("isGovDodOnly", r.isGovDodOnly);
+        v("isFdoApproved", r.isFdoApproved);
+        v("permissionId", r.permissionId);
+        v("userCreatorName", r.userCreatorName);
+        v("groupCreatorName", r.groupCreatorName);
+        v("groupCreatorSubType", r.groupCreatorSubType);
+        v("groupCreatorIcon", r.groupCreatorIcon);
+        v("classification", r.classification);
+        v("creativeCommons", r.creativeCommons);
+        v("designatingAgencies", r.designatingAgencies);
+        v("contractNumber", r.contractNumber);
         v("lastUpdatedByUserName", r.lastUpdatedByUserName);
-        v("contactInformation", r.contactInformation); v("accessRights", r.accessRights);
-        v("distributionStatement", r.distributionStatement); v("dataRight", r.dataRight);
-        v("markings", r.markings); v("releaseability", r.releaseability);
-        v("releaseCountries", r.releaseCountries); v("isIncomplete", r.isIncomplete);
-        v("assetStateRules", r.assetStateRules); v("userAccessRights", r.userAccessRights);
+        v("contactInformation", r.contactInformation);
+        v("accessRights", r.accessRights);
+        v("distributionStatement", r.distributionStatement);
+        v("dataRight", r.dataRight);
+        v("markings", r.markings);
+        v("releaseability", r.releaseability);
+        v("releaseCountries", r.releaseCountries);
+        v("isIncomplete", r.isIncomplete);
+        v("assetStateRules", r.assetStateRules);
+        v("userAccessRights", r.userAccessRights);
     }
 };
 
@@ -477,7 +606,10 @@ struct TQOrganization {
     std::int32_t count = 0;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("name", r.name); v("count", r.count); }
+    static void Visit(V& v, R& r) {
+        v("name", r.name);
+        v("count", r.count);
+    }
 };
 
 struct TQTag {
@@ -485,7 +617,10 @@ struct TQTag {
     std::int32_t count = 0;
 
     template <typename V, typename R>
-    static void Visit(V& v, R& r) { v("tag", r.tag); v("count", r.count); }
+    static void Visit(V& v, R& r) {
+        v("tag", r.tag);
+        v("count", r.count);
+    }
 };
 
 struct TQModel {
@@ -507,14 +642,21 @@ struct TQModel {
 
     template <typename V, typename R>
     static void Visit(V& v, R& r) {
-        v("modelId", r.modelId); v("modelName", r.modelName);
-        v("modelDescription", r.modelDescription); v("isActive", r.isActive);
-        v("listingId", r.listingId); v("icon", r.icon); v("listingName", r.listingName);
+        v("modelId", r.modelId);
+        v("modelName", r.modelName);
+        v("modelDescription", r.modelDescription);
+        v("isActive", r.isActive);
+        v("listingId", r.listingId);
+        v("icon", r.icon);
+        v("listingName", r.listingName);
         v("threeDPreviewId", r.threeDPreviewId);
         v("threeDPreviewDownloadUrl", r.threeDPreviewDownloadUrl);
-        v("threeDPreviewFileName", r.threeDPreviewFileName); v("polyCount", r.polyCount);
-        v("settingsTextures", r.settingsTextures); v("animations", r.animations);
-        v("listingPackages", r.listingPackages); v("listingClassification", r.listingClassification);
+        v("threeDPreviewFileName", r.threeDPreviewFileName);
+        v("polyCount", r.polyCount);
+        v("settingsTextures", r.settingsTextures);
+        v("animations", r.animations);
+        v("listingPackages", r.listingPackages);
+        v("listingClassification", r.listingClassification);
     }
 };
 

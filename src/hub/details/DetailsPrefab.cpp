@@ -1,7 +1,5 @@
 #include "src/hub/details/DetailsPrefab.h"
 
-#include "engine/ui/TemplateParts.h"
-
 #include "src/hub/details/UI_DetailsLeft.h"
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_DetailsRight.h"
@@ -23,6 +21,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/TemplateParts.h"
 #include "engine/ui/Text.h"
 
 namespace {
@@ -31,21 +30,24 @@ namespace ui = engine::ui;
 using engine::SceneObject;
 using engine::World;
 
-SceneObject& Node(World& world, const char* name, SceneObject* parent, glm::vec2 size, glm::vec2 position = {0.0f, 0.0f}) {
+SceneObject& Node(World& world, const char* name, SceneObject* parent, glm::vec2 size,
+                  glm::vec2 position = {0.0f, 0.0f}) {
     return ui::MakeRect(world, name, parent, size, position);
 }
 
-ui::Text& Label(World& world, const char* name, SceneObject* parent, const std::string& text, glm::vec2 size,
-                glm::vec2 position) {
+ui::Text& Label(World& world, const char* name, SceneObject* parent, const std::string& text,
+                glm::vec2 size, glm::vec2 position) {
     return ui::MakeText(world, name, parent, text, size, position);
 }
 
-ui::Button& PushButton(World& world, const char* name, SceneObject* parent, const std::string& text, glm::vec2 position) {
+ui::Button& PushButton(World& world, const char* name, SceneObject* parent, const std::string& text,
+                       glm::vec2 position) {
     return ui::MakeButton(world, name, parent, text, {300.0f, 60.0f}, position);
 }
 
 // A block that the code shows and hides, empty until its part of the page exists.
-SceneObject& Hidden(World& world, const char* name, SceneObject* parent, glm::vec2 size, glm::vec2 position) {
+SceneObject& Hidden(World& world, const char* name, SceneObject* parent, glm::vec2 size,
+                    glm::vec2 position) {
     SceneObject& object = Node(world, name, parent, size, position);
     object.SetActive(false);
     return object;
@@ -59,37 +61,50 @@ UI_DetailsMain& BuildMain(World& world, SceneObject& pane, UI_HubDetails_V2& con
     auto& main = pane.AddComponent<UI_DetailsMain>();
     engine::Handle<UI_HubDetails_V2> controllerHandle(&controller);
     PushButton(world, "BackButton", &pane, "Back", {-230.0f, 410.0f})
-        .onClick.AddListener([controllerHandle] { if (controllerHandle) controllerHandle->ShowListings(); },
-                             ui::ListenerKind::Persistent);
-    main.orgIcon = &Node(world, "OrgIcon", &pane, {48.0f, 48.0f}, {-350.0f, 330.0f}).AddComponent<ui::RawImage>();
+        .onClick.AddListener(
+            [controllerHandle] {
+                if (controllerHandle) controllerHandle->ShowListings();
+            },
+            ui::ListenerKind::Persistent);
+    main.orgIcon = &Node(world, "OrgIcon", &pane, {48.0f, 48.0f}, {-350.0f, 330.0f})
+                        .AddComponent<ui::RawImage>();
     main.listingName = &Label(world, "ListingName", &pane, "", {600.0f, 50.0f}, {0.0f, 360.0f});
     main.orgName = &Label(world, "OrgName", &pane, "", {400.0f, 40.0f}, {-80.0f, 320.0f});
     main.dateText = &Label(world, "DateText", &pane, "", {300.0f, 40.0f}, {230.0f, 320.0f});
     SceneObject& typeObject = Node(world, "AssetType", &pane, {160.0f, 40.0f}, {290.0f, 360.0f});
     auto& type = typeObject.AddComponent<UI_AssetType>();
-    type.typeLabel = &Label(world, "TypeLabel", &typeObject, "Listing", {160.0f, 40.0f}, {0.0f, 0.0f});
+    type.typeLabel =
+        &Label(world, "TypeLabel", &typeObject, "Listing", {160.0f, 40.0f}, {0.0f, 0.0f});
     main.assetType = &type;
 
     SceneObject& placeholder = Hidden(world, "Placeholder", &pane, {400.0f, 400.0f}, {0.0f, 60.0f});
-    main.DisplayIcon = &Node(world, "DisplayIcon", &placeholder, {200.0f, 200.0f}).AddComponent<ui::Image>();
+    main.DisplayIcon =
+        &Node(world, "DisplayIcon", &placeholder, {200.0f, 200.0f}).AddComponent<ui::Image>();
 
-    SceneObject& scrollView = Node(world, "ImageScrollView", &pane, {760.0f, 700.0f}, {0.0f, -40.0f});
+    SceneObject& scrollView =
+        Node(world, "ImageScrollView", &pane, {760.0f, 700.0f}, {0.0f, -40.0f});
     main.imageScrollView = &scrollView;
-    SceneObject& pictureArea = Node(world, "PictureArea", &scrollView, {760.0f, 430.0f}, {0.0f, 120.0f});
+    SceneObject& pictureArea =
+        Node(world, "PictureArea", &scrollView, {760.0f, 430.0f}, {0.0f, 120.0f});
     pictureArea.AddComponent<ui::Image>();
-    auto& display = Node(world, "DisplayImage", &pictureArea, UI_ImageCarousel::IMAGE_DISPLAY_SIZE).AddComponent<ui::RawImage>();
+    auto& display = Node(world, "DisplayImage", &pictureArea, UI_ImageCarousel::IMAGE_DISPLAY_SIZE)
+                        .AddComponent<ui::RawImage>();
     // The display keeps the carousel's sizes in canvas units; the scale fits it to the pane.
     display.Owner().transform.localScale = glm::vec3(0.45f);
     main.displayImage = &display;
     controller.imageCarousel = &BuildImageCarousel(world, &scrollView, &display);
 
-    SceneObject& imageAsset = Hidden(world, "ImageAsset", &pane, {200.0f, 40.0f}, {300.0f, -400.0f});
+    SceneObject& imageAsset =
+        Hidden(world, "ImageAsset", &pane, {200.0f, 40.0f}, {300.0f, -400.0f});
     Label(world, "Text", &imageAsset, "Image", {200.0f, 40.0f}, {0.0f, 0.0f});
     main.imageAsset = &imageAsset;
 
-    main.videoPlayer = &Hidden(world, "VideoPlayer", &pane, {760.0f, 430.0f}, {0.0f, 80.0f}).AddComponent<UI_VideoPlayer>();
-    main.audioPlayer = &Hidden(world, "AudioPlayer", &pane, {760.0f, 200.0f}, {0.0f, 80.0f}).AddComponent<UI_AudioPlayer>();
-    main.imagePlayer = &Hidden(world, "ImageViewer", &pane, {760.0f, 430.0f}, {0.0f, 80.0f}).AddComponent<UI_ImageViewer>();
+    main.videoPlayer = &Hidden(world, "VideoPlayer", &pane, {760.0f, 430.0f}, {0.0f, 80.0f})
+                            .AddComponent<UI_VideoPlayer>();
+    main.audioPlayer = &Hidden(world, "AudioPlayer", &pane, {760.0f, 200.0f}, {0.0f, 80.0f})
+                            .AddComponent<UI_AudioPlayer>();
+    main.imagePlayer = &Hidden(world, "ImageViewer", &pane, {760.0f, 430.0f}, {0.0f, 80.0f})
+                            .AddComponent<UI_ImageViewer>();
     return main;
 }
 
@@ -101,31 +116,45 @@ UI_DetailsLeft& BuildLeft(World& world, SceneObject& pane) {
     left.aboutWarnings = &Hidden(world, "AboutWarnings", &about, {360.0f, 40.0f}, {0.0f, -180.0f});
     left.detailsAbout = &about;
     SceneObject& version = Hidden(world, "DetailsVersion", &pane, {360.0f, 400.0f}, {0.0f, 220.0f});
-    left.versionNameText = &Label(world, "VersionNameText", &version, "", {360.0f, 40.0f}, {0.0f, 180.0f});
-    left.versionInfoText = &Label(world, "VersionInfoText", &version, "", {360.0f, 300.0f}, {0.0f, 0.0f});
-    left.versionWarnings = &Hidden(world, "VersionWarnings", &version, {360.0f, 40.0f}, {0.0f, -180.0f});
+    left.versionNameText =
+        &Label(world, "VersionNameText", &version, "", {360.0f, 40.0f}, {0.0f, 180.0f});
+    left.versionInfoText =
+        &Label(world, "VersionInfoText", &version, "", {360.0f, 300.0f}, {0.0f, 0.0f});
+    left.versionWarnings =
+        &Hidden(world, "VersionWarnings", &version, {360.0f, 40.0f}, {0.0f, -180.0f});
     left.detailsVersion = &version;
-    left.comparisonTableModel = &Hidden(world, "ComparisonTableModel", &pane, {360.0f, 200.0f}, {0.0f, -120.0f});
-    left.comparisonTableVideo = &Hidden(world, "ComparisonTableVideo", &pane, {360.0f, 200.0f}, {0.0f, -120.0f});
-    left.detailsServices = &Hidden(world, "DetailsServices", &pane, {360.0f, 120.0f}, {0.0f, -340.0f});
+    left.comparisonTableModel =
+        &Hidden(world, "ComparisonTableModel", &pane, {360.0f, 200.0f}, {0.0f, -120.0f});
+    left.comparisonTableVideo =
+        &Hidden(world, "ComparisonTableVideo", &pane, {360.0f, 200.0f}, {0.0f, -120.0f});
+    left.detailsServices =
+        &Hidden(world, "DetailsServices", &pane, {360.0f, 120.0f}, {0.0f, -340.0f});
     return left;
 }
 
 UI_DetailsRight& BuildRight(World& world, SceneObject& pane) {
     auto& right = pane.AddComponent<UI_DetailsRight>();
-    right.detailsDownloadInstall = &Hidden(world, "DetailsDownloadInstall", &pane, {360.0f, 70.0f}, {0.0f, 410.0f});
+    right.detailsDownloadInstall =
+        &Hidden(world, "DetailsDownloadInstall", &pane, {360.0f, 70.0f}, {0.0f, 410.0f});
     SceneObject& launch = Node(world, "DetailsLaunch", &pane, {360.0f, 70.0f}, {0.0f, 400.0f});
     right.detailsLaunchButton = &PushButton(world, "LaunchButton", &launch, "Launch", {0.0f, 0.0f});
-    SceneObject& view = Node(world, "DetailsLaunchVistrium", &pane, {360.0f, 70.0f}, {0.0f, 320.0f});
-    right.launchVistriumButton = &PushButton(world, "LaunchVistriumButton", &view, "View in Vistrium", {0.0f, 0.0f});
+    SceneObject& view =
+        Node(world, "DetailsLaunchVistrium", &pane, {360.0f, 70.0f}, {0.0f, 320.0f});
+    right.launchVistriumButton =
+        &PushButton(world, "LaunchVistriumButton", &view, "View in Vistrium", {0.0f, 0.0f});
     right.detailsLaunch = &launch;
     right.detailsLaunchVistrium = &view;
-    right.detailsVersionTree = &Hidden(world, "DetailsVersionTree", &pane, {360.0f, 200.0f}, {0.0f, 160.0f});
-    right.detailsSupportedDevices = &Hidden(world, "DetailsSupportedDevices", &pane, {360.0f, 60.0f}, {0.0f, 40.0f});
-    SceneObject& permissions = Node(world, "DetailsPermissions", &pane, {360.0f, 560.0f}, {0.0f, -160.0f});
-    right.permissionTable = &BuildPermissionTable(world, "PermissionTable", &permissions, {360.0f, 560.0f});
+    right.detailsVersionTree =
+        &Hidden(world, "DetailsVersionTree", &pane, {360.0f, 200.0f}, {0.0f, 160.0f});
+    right.detailsSupportedDevices =
+        &Hidden(world, "DetailsSupportedDevices", &pane, {360.0f, 60.0f}, {0.0f, 40.0f});
+    SceneObject& permissions =
+        Node(world, "DetailsPermissions", &pane, {360.0f, 560.0f}, {0.0f, -160.0f});
+    right.permissionTable =
+        &BuildPermissionTable(world, "PermissionTable", &permissions, {360.0f, 560.0f});
     right.detailsPermissions = &permissions;
-    right.detailsCommunities = &Hidden(world, "DetailsCommunities", &pane, {360.0f, 60.0f}, {0.0f, -420.0f});
+    right.detailsCommunities =
+        &Hidden(world, "DetailsCommunities", &pane, {360.0f, 60.0f}, {0.0f, -420.0f});
     right.remixSprite = Status("UI_Remix");
     right.archivedSprite = Status("UI_State_Archived");
     right.archivedMyOrgSprite = Status("UI_State_ArchivedMyOrg");

@@ -7,7 +7,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 
-void UI_DetailsMain::SetOrgIcon(const std::string& orgId) { UI_ImageLoader::PopulateImage(orgId, orgIcon.Get()); }
+void UI_DetailsMain::SetOrgIcon(const std::string& orgId) {
+    UI_ImageLoader::PopulateImage(orgId, orgIcon.Get());
+}
 
 void UI_DetailsMain::SetDisplayImageId(const std::string& imageId) {
     UI_ImageLoader::PopulateImage(imageId, displayImage.Get());

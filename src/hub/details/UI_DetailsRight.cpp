@@ -1,7 +1,5 @@
 #include "src/hub/details/UI_DetailsRight.h"
 
-#include "engine/core/AsciiText.h"
-
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
@@ -11,6 +9,7 @@
 #include "src/media/UI_VideoPlayer.h"
 #include "src/signin/launcher/AndroidLauncher.h"
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -32,7 +31,8 @@ constexpr const char* NOT_LAUNCHABLE = "Not Launchable";
 
 std::string WithoutParagraphTags(std::string text) {
     for (const std::string tag : {"<p>", "</p>"}) {
-        for (std::size_t found = text.find(tag); found != std::string::npos; found = text.find(tag, found)) {
+        for (std::size_t found = text.find(tag); found != std::string::npos;
+             found = text.find(tag, found)) {
             text.erase(found, tag.size());
         }
     }
@@ -60,12 +60,15 @@ void LoadModel(const std::string& threeDAssetID, const std::string& assetName) {
 }  // namespace
 
 engine::ui::Text* UI_DetailsRight::LaunchLabel() const {
-    return detailsLaunch ? detailsLaunch->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes) : nullptr;
+    return detailsLaunch ? detailsLaunch->GetComponentInChildren<engine::ui::Text>(
+                               engine::IncludeInactive::Yes)
+                         : nullptr;
 }
 
 engine::ui::Text* UI_DetailsRight::ViewLabel() const {
     return launchVistriumButton
-               ? launchVistriumButton->Owner().GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes)
+               ? launchVistriumButton->Owner().GetComponentInChildren<engine::ui::Text>(
+                     engine::IncludeInactive::Yes)
                : nullptr;
 }
 
@@ -162,14 +165,16 @@ void UI_DetailsRight::SetViewButton(const Details& details) {
         if (button) button->onClick.RemoveAllListeners();
         const std::string preview = TextOr(details->threeDPreviewFileName);
         const std::string versionName = TextOr(details->versionName);
-        const TQHubData::TQPackage* package =
-            details->packages && !details->packages->empty() ? &details->packages->front() : nullptr;
+        const TQHubData::TQPackage* package = details->packages && !details->packages->empty()
+                                                  ? &details->packages->front()
+                                                  : nullptr;
         if (!preview.empty() && UI_HubListings_V2::GetVistriumModelType(preview) != "NULL") {
             SetViewState(LAUNCH_IN_VISTRIUM, true);
             std::string fileId = TextOr(details->threeDPreviewFileUploadId);
             setAction([fileId, versionName] { LoadModel(fileId, versionName); });
         } else if (package != nullptr && package->downloadUrl &&
-                   (ExtensionOf(*package->downloadUrl) == ".glb" || ExtensionOf(*package->downloadUrl) == ".gltf")) {
+                   (ExtensionOf(*package->downloadUrl) == ".glb" ||
+                    ExtensionOf(*package->downloadUrl) == ".gltf")) {
             SetViewState(LAUNCH_IN_VISTRIUM, true);
             std::string fileId = TextOr(package->uploadFileId);
             setAction([fileId, versionName] { LoadModel(fileId, versionName); });
@@ -182,11 +187,13 @@ void UI_DetailsRight::SetViewButton(const Details& details) {
         showArea(true);
         setAction([] {
             // The hub panel goes away first; without a panel registry the window still opens.
-            if (UIManager* manager = engine::World::Current().FindFirst<UIManager>(engine::IncludeInactive::Yes)) {
+            if (UIManager* manager =
+                    engine::World::Current().FindFirst<UIManager>(engine::IncludeInactive::Yes)) {
                 manager->CloseUI("UI_ORVEL_Hub");
             }
             UI_DetailsMain* main = UI_HubDetails_V2::uiDetailsMain.Get();
-            if (main != nullptr && main->videoPlayer) main->videoPlayer->CreatePopoutVideo(*main->videoPlayer);
+            if (main != nullptr && main->videoPlayer)
+                main->videoPlayer->CreatePopoutVideo(*main->videoPlayer);
         });
         return;
     }
@@ -194,7 +201,8 @@ void UI_DetailsRight::SetViewButton(const Details& details) {
         showArea(true);
         setAction([] {
             UI_DetailsMain* main = UI_HubDetails_V2::uiDetailsMain.Get();
-            if (main != nullptr && main->audioPlayer) main->audioPlayer->CreatePopoutAudio(*main->audioPlayer);
+            if (main != nullptr && main->audioPlayer)
+                main->audioPlayer->CreatePopoutAudio(*main->audioPlayer);
         });
         return;
     }
@@ -203,7 +211,8 @@ void UI_DetailsRight::SetViewButton(const Details& details) {
         std::string title = TextOr(details->name);
         engine::Handle<UI_DetailsMain> main = UI_HubDetails_V2::uiDetailsMain;
         setAction([title, main] {
-            if (main && main->imagePlayer) main->imagePlayer->CreatePopoutImage(title, main->displayImage.Get());
+            if (main && main->imagePlayer)
+                main->imagePlayer->CreatePopoutImage(title, main->displayImage.Get());
         });
         return;
     }

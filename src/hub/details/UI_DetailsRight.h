@@ -46,9 +46,9 @@ public:
     engine::Handle<engine::SceneObject> detailsPermissions;
     engine::Handle<UI_PermissionPopulate> permissionTable;
     engine::Handle<engine::SceneObject> detailsCommunities;
-    std::shared_ptr<engine::ui::Sprite> remixSprite, archivedSprite, archivedMyOrgSprite, lockedSprite,
-        moderationSprite, productionSprite, productionMyOrgSprite, sandboxSprite, sanboxMyOrgSprite,
-        suspendedSprite;
+    std::shared_ptr<engine::ui::Sprite> remixSprite, archivedSprite, archivedMyOrgSprite,
+        lockedSprite, moderationSprite, productionSprite, productionMyOrgSprite, sandboxSprite,
+        sanboxMyOrgSprite, suspendedSprite;
 
     // Both buttons non-interactable, while an opening fills the page.
     void DisableButtons();

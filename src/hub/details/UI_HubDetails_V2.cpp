@@ -1,7 +1,5 @@
 #include "src/hub/details/UI_HubDetails_V2.h"
 
-#include "engine/core/AsciiText.h"
-
 #include "src/hub/data/HubRecordReader.h"
 #include "src/hub/details/UI_DetailsLeft.h"
 #include "src/hub/details/UI_DetailsMain.h"
@@ -18,6 +16,7 @@
 #include "src/media/UI_VideoPlayer.h"
 #include "src/signin/connection/SecretRedaction.h"
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -36,7 +35,8 @@ constexpr int THREAD_LIMIT = 100;
 
 std::string WithoutParagraphTags(std::string text) {
     for (const std::string tag : {"<p>", "</p>"}) {
-        for (std::size_t found = text.find(tag); found != std::string::npos; found = text.find(tag, found)) {
+        for (std::size_t found = text.find(tag); found != std::string::npos;
+             found = text.find(tag, found)) {
             text.erase(found, tag.size());
         }
     }
@@ -52,7 +52,9 @@ T* FindInScene() {
     if (UI_HubDetails_V2* controller = UI_HubDetails_V2::instance.Get()) {
         return controller->GetWorld().FindFirst<T>(engine::IncludeInactive::Yes);
     }
-    return engine::World::HasCurrent() ? engine::World::Current().FindFirst<T>(engine::IncludeInactive::Yes) : nullptr;
+    return engine::World::HasCurrent()
+               ? engine::World::Current().FindFirst<T>(engine::IncludeInactive::Yes)
+               : nullptr;
 }
 
 const TQHubData::TQPackage* FirstPackage(const TQHubData::TQDetails& details) {
@@ -100,7 +102,8 @@ engine::Routine UI_HubDetails_V2::OpenDetails(std::string listingId, Listing lis
         HubRequests::LogStandardFailure(answer);
         if (origin == Origin::Card) {
             UI_HubListings_V2* browser = UI_HubListings_V2::instance.Get();
-            if (browser != nullptr && browser->ORVEL_Error) browser->ORVEL_Error->ShowError(answer.error, true, "Try Again");
+            if (browser != nullptr && browser->ORVEL_Error)
+                browser->ORVEL_Error->ShowError(answer.error, true, "Try Again");
         }
         co_return;
     }
@@ -116,7 +119,8 @@ engine::Routine UI_HubDetails_V2::OpenDetails(std::string listingId, Listing lis
     UI_HubDetails_V2* controller = instance.Get();
     if (controller->ImageVideoViewer) {
         engine::SceneObject& viewer = *controller->ImageVideoViewer;
-        for (std::size_t index = 0; index < std::min<std::size_t>(2, viewer.ChildCount()); ++index) {
+        for (std::size_t index = 0; index < std::min<std::size_t>(2, viewer.ChildCount());
+             ++index) {
             viewer.Child(index).SetActive(true);
         }
     }
@@ -130,9 +134,10 @@ engine::Routine UI_HubDetails_V2::OpenDetails(std::string listingId, Listing lis
 engine::Routine UI_HubDetails_V2::GetThreadDetails(Details details, bool refreshVersionTree) {
     unsigned mine = opening;
     HubAnswer answer;
-    co_await HubRequests::Send(HubRequests::DigitalThreadsUrl(TextOr(details->assetId),
-                                                              TextOr(details->creatorGroupId), THREAD_LIMIT),
-                               answer);
+    co_await HubRequests::Send(
+        HubRequests::DigitalThreadsUrl(TextOr(details->assetId), TextOr(details->creatorGroupId),
+                                       THREAD_LIMIT),
+        answer);
     if (mine != opening) co_return;
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
@@ -180,9 +185,9 @@ engine::Routine UI_HubDetails_V2::PopulatePermissions(Details details) {
     unsigned mine = opening;
     engine::Handle<UI_DetailsRight> right = FindInScene<UI_DetailsRight>();
     HubAnswer answer;
-    co_await HubRequests::Send(HubRequests::AssetPermissionsUrl(TextOr(details->assetId),
-                                                                TextOr(details->creatorGroupId)),
-                               answer);
+    co_await HubRequests::Send(
+        HubRequests::AssetPermissionsUrl(TextOr(details->assetId), TextOr(details->creatorGroupId)),
+        answer);
     if (mine != opening) co_return;
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
@@ -194,7 +199,8 @@ engine::Routine UI_HubDetails_V2::PopulatePermissions(Details details) {
         engine::log::Error(": Error: " + read.error);
         co_return;
     }
-    if (right && right->permissionTable) right->permissionTable->PopulateTable(*read.value, TextOr(details->creatorHandle));
+    if (right && right->permissionTable)
+        right->permissionTable->PopulateTable(*read.value, TextOr(details->creatorHandle));
 }
 
 void UI_HubDetails_V2::PopulateDetailsMain(const Details& details) {
@@ -222,7 +228,8 @@ void UI_HubDetails_V2::PopulateDetailsMain(const Details& details) {
     UI_HubListings_V2* browser = UI_HubListings_V2::instance.Get();
     engine::SceneObject* displayAudio = browser ? browser->DisplayAudio.Get() : nullptr;
     engine::SceneObject* audioPane = main->audioPlayer ? &main->audioPlayer->Owner() : nullptr;
-    engine::SceneObject* carouselObject = controller->imageCarousel ? &controller->imageCarousel->Owner() : nullptr;
+    engine::SceneObject* carouselObject =
+        controller->imageCarousel ? &controller->imageCarousel->Owner() : nullptr;
     auto setVideoActive = [main](bool value) {
         if (main->videoPlayer) main->videoPlayer->SetActive(value);
     };
@@ -236,9 +243,11 @@ void UI_HubDetails_V2::PopulateDetailsMain(const Details& details) {
         SetShown(displayAudio, false);
         SetShown(audioPane, false);
         if (package == nullptr) {
-            engine::log::Warning("The video listing " + TextOr(record.listingId) + " has no file to play");
+            engine::log::Warning("The video listing " + TextOr(record.listingId) +
+                                 " has no file to play");
         } else if (main->videoPlayer) {
-            main->videoPlayer->PopulateVideo(TextOr(package->uploadFileId), TextOr(package->packageName));
+            main->videoPlayer->PopulateVideo(TextOr(package->uploadFileId),
+                                             TextOr(package->packageName));
         }
         return;
     }
@@ -250,11 +259,13 @@ void UI_HubDetails_V2::PopulateDetailsMain(const Details& details) {
         SetShown(audioPane, false);
         if (thumbnail.empty()) {
             SetShown(pictureArea, false);
-            if (main->DisplayIcon) main->DisplayIcon->sprite = UI_CardTypeSprites::GetCardSprite("error");
+            if (main->DisplayIcon)
+                main->DisplayIcon->sprite = UI_CardTypeSprites::GetCardSprite("error");
             SetShown(placeholder, true);
             SetShown(main->imageAsset.Get(), false);
         } else {
-            if (auto* areaImage = pictureArea ? pictureArea->GetComponent<engine::ui::Image>() : nullptr) {
+            if (auto* areaImage =
+                    pictureArea ? pictureArea->GetComponent<engine::ui::Image>() : nullptr) {
                 areaImage->sprite.reset();
             }
             main->SetDisplayImageId(thumbnail);
@@ -269,9 +280,11 @@ void UI_HubDetails_V2::PopulateDetailsMain(const Details& details) {
         setVideoActive(false);
         SetShown(audioPane, true);
         if (package == nullptr) {
-            engine::log::Warning("The audio listing " + TextOr(record.listingId) + " has no file to play");
+            engine::log::Warning("The audio listing " + TextOr(record.listingId) +
+                                 " has no file to play");
         } else if (main->audioPlayer) {
-            main->audioPlayer->PopulateAudio(TextOr(package->uploadFileId), TextOr(package->packageName));
+            main->audioPlayer->PopulateAudio(TextOr(package->uploadFileId),
+                                             TextOr(package->packageName));
         }
         SetShown(displayAudio, true);
         return;
@@ -292,22 +305,26 @@ void UI_HubDetails_V2::PopulateDetailsMain(const Details& details) {
             if (package != nullptr && package->fileType) {
                 key = *package->fileType;
             } else {
-                engine::log::Error("The document listing " + TextOr(record.listingId) + " has no package type");
+                engine::log::Error("The document listing " + TextOr(record.listingId) +
+                                   " has no package type");
                 key = "error";
             }
         }
         if (main->DisplayIcon) main->DisplayIcon->sprite = main->SetDisplayIcon(key);
         SetShown(placeholder, true);
     } else {
-        if (auto* areaImage = pictureArea ? pictureArea->GetComponent<engine::ui::Image>() : nullptr) {
+        if (auto* areaImage =
+                pictureArea ? pictureArea->GetComponent<engine::ui::Image>() : nullptr) {
             areaImage->sprite.reset();
         }
-        if (controller->imageCarousel) controller->imageCarousel->CreatePreviewImage(thumbnail, true, type == "app");
+        if (controller->imageCarousel)
+            controller->imageCarousel->CreatePreviewImage(thumbnail, true, type == "app");
         selected = true;
     }
     if (record.previewImages && controller->imageCarousel) {
         for (const auto& preview : *record.previewImages) {
-            controller->imageCarousel->CreatePreviewImage(TextOr(preview.imageId), !selected, false);
+            controller->imageCarousel->CreatePreviewImage(TextOr(preview.imageId), !selected,
+                                                          false);
             selected = true;
         }
     }
@@ -330,7 +347,8 @@ void UI_HubDetails_V2::PopulateDetailsLeft(const Details& details) {
         SetShown(left->detailsAbout.Get(), false);
         SetShown(left->detailsVersion.Get(), true);
         if (left->versionNameText) {
-            left->versionNameText->text = RichText::Escape(TextOr(record.versionLabel) + " " + TextOr(record.versionName));
+            left->versionNameText->text =
+                RichText::Escape(TextOr(record.versionLabel) + " " + TextOr(record.versionName));
         }
         if (left->versionInfoText) left->versionInfoText->text = description;
     }
@@ -357,7 +375,8 @@ void UI_HubDetails_V2::PopulateDetailsRight(const Details& details, bool refresh
 
 void UI_HubDetails_V2::ShowListings() {
     if (ImageVideoViewer) {
-        for (std::size_t index = 0; index < std::min<std::size_t>(2, ImageVideoViewer->ChildCount()); ++index) {
+        for (std::size_t index = 0;
+             index < std::min<std::size_t>(2, ImageVideoViewer->ChildCount()); ++index) {
             ImageVideoViewer->Child(index).SetActive(false);
         }
     }

@@ -67,7 +67,8 @@ protected:
 
 private:
     enum class Origin { Card, Tree };
-    static engine::Routine OpenDetails(std::string listingId, Listing listing, Origin origin, bool refreshVersionTree);
+    static engine::Routine OpenDetails(std::string listingId, Listing listing, Origin origin,
+                                       bool refreshVersionTree);
     // Starts a link of the chain on the controller; false (logged) without a live controller.
     static bool StartLink(engine::Routine link);
 

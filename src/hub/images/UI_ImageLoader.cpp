@@ -104,7 +104,8 @@ void UI_ImageLoader::Show(const std::string& imageKey, engine::ui::RawImage* ima
     image->texture = texture;
 }
 
-void UI_ImageLoader::Store(const std::string& imageKey, std::shared_ptr<engine::av::Texture> texture,
+void UI_ImageLoader::Store(const std::string& imageKey,
+                           std::shared_ptr<engine::av::Texture> texture,
                            std::vector<engine::Handle<engine::ui::RawImage>> elements) {
     // The first texture stored for a key stays; a second fetch's elements show their own.
     images.emplace(imageKey, texture);
@@ -114,7 +115,8 @@ void UI_ImageLoader::Store(const std::string& imageKey, std::shared_ptr<engine::
 engine::Routine UI_ImageLoader::HandleImageRequestsAsync() {
     while (true) {
         co_await engine::WaitForRealMilliseconds{100};
-        if (imageQueue.empty() || imageFetches.size() >= static_cast<std::size_t>(maxImageFetches)) {
+        if (imageQueue.empty() ||
+            imageFetches.size() >= static_cast<std::size_t>(maxImageFetches)) {
             continue;
         }
         Request next = std::move(imageQueue.front());
@@ -170,6 +172,7 @@ engine::Routine UI_ImageLoader::FetchAndSetImageAsync(std::string imageKey) {
     std::vector<engine::Handle<engine::ui::RawImage>> elements = std::move(waiting[imageKey]);
     engine::Handle<UI_ImageLoader> self(this);
     RunOnMainThread([self, imageKey, texture, elements = std::move(elements)]() mutable {
-        if (UI_ImageLoader* loader = self.Get()) loader->Store(imageKey, texture, std::move(elements));
+        if (UI_ImageLoader* loader = self.Get())
+            loader->Store(imageKey, texture, std::move(elements));
     });
 }

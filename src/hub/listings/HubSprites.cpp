@@ -51,7 +51,8 @@ SpriteList ReadSheet(const std::string& resourcePath) {
     for (const auto& entry : layout["sprites"]) {
         engine::ui::Rect region{entry.value("x", 0.0f), entry.value("y", 0.0f),
                                 entry.value("width", 0.0f), entry.value("height", 0.0f)};
-        sprites.push_back(std::make_shared<engine::ui::Sprite>(entry.value("name", ""), texture, region));
+        sprites.push_back(
+            std::make_shared<engine::ui::Sprite>(entry.value("name", ""), texture, region));
     }
     return sprites;
 }
@@ -71,7 +72,8 @@ SpriteList LoadFolder(std::string_view resourcePath) {
     if (!IsSafe(resourcePath)) return all;
     std::error_code error;
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(HubResources() / resourcePath, error)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(HubResources() / resourcePath, error)) {
         if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
     }
     std::sort(names.begin(), names.end());

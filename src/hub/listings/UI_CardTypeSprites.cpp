@@ -8,7 +8,8 @@
 std::string UI_CardTypeSprites::SpriteNameFor(std::string_view appType) {
     std::string key = engine::ToLowerAscii(appType);
     if (key == "xlsx") return "UI_ListingType_ExcelDocument_1";
-    if (key == "docx" || key == "txt" || key == "dot" || key == "csv") return "UI_ListingType_WordDocument_1";
+    if (key == "docx" || key == "txt" || key == "dot" || key == "csv")
+        return "UI_ListingType_WordDocument_1";
     if (key == "pdf") return "UI_ListingType_PDFDocument_1";
     if (key == "pptx") return "UI_ListingType_PowerPointDocument_1";
     if (key == "image") return "UI_ListingType_Images_1";

@@ -1,7 +1,5 @@
 #include "src/hub/listings/UI_HubListings_V2.h"
 
-#include "engine/core/AsciiText.h"
-
 #include "src/hub/data/HubRecordReader.h"
 #include "src/hub/images/UI_ImageLoader.h"
 #include "src/hub/listings/RichText.h"
@@ -17,6 +15,7 @@
 #include "src/signin/connection/Communications.h"
 #include "src/signin/connection/SecretRedaction.h"
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
@@ -46,7 +45,8 @@ constexpr const char* TRY_AGAIN = "Try Again";
 
 bool HasCard(const TQHubData::TQListing& listing) {
     std::string type = engine::ToLowerAscii(TextOr(listing.assetType));
-    return type == "image" || type == "threedmodel" || type == "audio" || type == "video" || type == "app";
+    return type == "image" || type == "threedmodel" || type == "audio" || type == "video" ||
+           type == "app";
 }
 
 std::string FirstMatch(const std::string& url, const std::regex& pattern) {
@@ -71,9 +71,12 @@ const std::map<std::string, engine::ui::Color> UI_HubListings_V2::classification
 void UI_HubListings_V2::Awake() {
     if (Details1) Details1->SetActive(false);
     if (Details2) Details2->SetActive(false);
-    if (!hubScroll) hubScroll = Owner().GetComponentInChildren<engine::ui::ScrollRect>(engine::IncludeInactive::Yes);
+    if (!hubScroll)
+        hubScroll =
+            Owner().GetComponentInChildren<engine::ui::ScrollRect>(engine::IncludeInactive::Yes);
     if (classificationBanner) {
-        classificationBanner->SetActive(Communications::Connection::envType.find("cui") != std::string::npos);
+        classificationBanner->SetActive(Communications::Connection::envType.find("cui") !=
+                                        std::string::npos);
     }
 }
 
@@ -91,7 +94,8 @@ void UI_HubListings_V2::OnEnable() {
     engine::Handle<UI_HubListings_V2> self(this);
     sortBy = "chronological desc";
     if (sortGroup) {
-        for (auto* toggle : sortGroup->Owner().GetComponentsInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes)) {
+        for (auto* toggle : sortGroup->Owner().GetComponentsInChildren<engine::ui::Toggle>(
+                 engine::IncludeInactive::Yes)) {
             toggle->onValueChanged.RemoveAllListeners();
             engine::Handle<engine::SceneObject> object(&toggle->Owner());
             toggle->onValueChanged.AddListener([self, object](bool on) {
@@ -101,7 +105,8 @@ void UI_HubListings_V2::OnEnable() {
     }
     filterType = "All";
     if (filterGroup) {
-        for (auto* toggle : filterGroup->Owner().GetComponentsInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes)) {
+        for (auto* toggle : filterGroup->Owner().GetComponentsInChildren<engine::ui::Toggle>(
+                 engine::IncludeInactive::Yes)) {
             toggle->onValueChanged.RemoveAllListeners();
             engine::Handle<engine::SceneObject> object(&toggle->Owner());
             toggle->onValueChanged.AddListener([self, object](bool on) {
@@ -112,14 +117,17 @@ void UI_HubListings_V2::OnEnable() {
     HubListings();
 }
 
-void UI_HubListings_V2::Start() { EnsureSprites(); }
+void UI_HubListings_V2::Start() {
+    EnsureSprites();
+}
 
 void UI_HubListings_V2::EnsureSprites() {
     if (UI_CardTypeSprites::sprites.empty()) {
         UI_CardTypeSprites::sprites = HubSprites::LoadSheet(UI_CardTypeSprites::SHEET);
     }
     if (listingSprites.empty()) listingSprites = HubSprites::LoadFolder("Sprites");
-    if (spriteBranches.empty()) spriteBranches = HubSprites::LoadSheet("Sprites/UI_VersionTreeBranches_1");
+    if (spriteBranches.empty())
+        spriteBranches = HubSprites::LoadSheet("Sprites/UI_VersionTreeBranches_1");
 }
 
 void UI_HubListings_V2::Update() {
@@ -190,7 +198,8 @@ engine::Task<void> UI_HubListings_V2::FetchData() {
     bool sandbox = SandboxToggleOn && SandboxToggleOn->ActiveSelf();
     std::optional<std::string> url =
         HubRequests::ListingsSearchUrl(filterType, currentPage, limit, sortBy, sandbox);
-    engine::log::Info(url ? *url : std::string("(no address: the environment domain is not valid)"));
+    engine::log::Info(url ? *url
+                          : std::string("(no address: the environment domain is not valid)"));
 
     HubAnswer answer;
     co_await HubRequests::Send(url, answer);
@@ -199,8 +208,10 @@ engine::Task<void> UI_HubListings_V2::FetchData() {
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
         const char* message = "There was an issue processing your request. Please try again.";
-        if (answer.outcome == HttpOutcome::ConnectionError) message = "There was a connection error.";
-        if (answer.outcome == HttpOutcome::ProtocolError) message = "There was a server error. Please try again.";
+        if (answer.outcome == HttpOutcome::ConnectionError)
+            message = "There was a connection error.";
+        if (answer.outcome == HttpOutcome::ProtocolError)
+            message = "There was a server error. Please try again.";
         if (self->ORVEL_Error) self->ORVEL_Error->ShowError(message, true, TRY_AGAIN);
         co_return;
     }
@@ -213,8 +224,8 @@ engine::Task<void> UI_HubListings_V2::FetchData() {
         engine::log::Error(": Error: the answer has no \"listings\" array");
         engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
         if (self->ORVEL_Error) {
-            self->ORVEL_Error->ShowError("There was an issue processing your request. Please try again.",
-                                         true, TRY_AGAIN);
+            self->ORVEL_Error->ShowError(
+                "There was an issue processing your request. Please try again.", true, TRY_AGAIN);
         }
         co_return;
     }
@@ -222,8 +233,10 @@ engine::Task<void> UI_HubListings_V2::FetchData() {
     for (const nlohmann::json& element : *found) {
         // A value that does not fit its field is dropped and the listing kept; an element that
         // is not an object yields no listing at all.
-        auto read = HubRecordReader::Read<TQHubData::TQListing>(element, HubRecordReader::ReadMode::Lenient);
-        if (read.value) listings.push_back(std::make_shared<TQHubData::TQListing>(std::move(*read.value)));
+        auto read = HubRecordReader::Read<TQHubData::TQListing>(element,
+                                                                HubRecordReader::ReadMode::Lenient);
+        if (read.value)
+            listings.push_back(std::make_shared<TQHubData::TQListing>(std::move(*read.value)));
     }
     currentPage += 1;
     PopulateHubCards();
@@ -249,7 +262,8 @@ void UI_HubListings_V2::PopulateHubCards() {
     for (std::size_t index = start; index < listings.size(); ++index) {
         const Listing& listing = listings[index];
         if (!HasCard(*listing)) continue;
-        engine::SceneObject* copy = engine::Prefabs::Instantiate(browser->GetWorld(), browser->card);
+        engine::SceneObject* copy =
+            engine::Prefabs::Instantiate(browser->GetWorld(), browser->card);
         if (copy == nullptr) {
             engine::log::Error("The card template " + browser->card + " is missing");
             break;
@@ -276,7 +290,8 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     UI_HubListings_V2* browser = instance.Get();
     if (browser == nullptr || !l) return;
     const TQHubData::TQListing& listing = *l;
-    if (browser->cardContentWindow) card.SetParent(browser->cardContentWindow.Get(), engine::SceneObject::KeepWorld::No);
+    if (browser->cardContentWindow)
+        card.SetParent(browser->cardContentWindow.Get(), engine::SceneObject::KeepWorld::No);
     auto* hubCard = card.GetComponent<UI_HubCard>();
     if (hubCard == nullptr) {
         engine::log::Error("The card has no UI_HubCard");
@@ -287,13 +302,16 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     card.tag = "Asset_" + assetType;
     if (hubCard->cardType) hubCard->cardType->UpdateCardType(card);
     if (hubCard->cardTitle) hubCard->cardTitle->text = RichText::Escape(TextOr(listing.name));
-    if (hubCard->companyName) hubCard->companyName->text = RichText::Escape(TextOr(listing.groupName));
+    if (hubCard->companyName)
+        hubCard->companyName->text = RichText::Escape(TextOr(listing.groupName));
 
     bool isApp = assetType == "app";
     engine::SceneObject* holder = isApp ? hubCard->appIcon.Get() : hubCard->previewImage.Get();
     if (hubCard->appIcon) hubCard->appIcon->SetActive(isApp);
     if (hubCard->previewImage) hubCard->previewImage->SetActive(!isApp);
-    auto* rawImage = holder ? holder->GetComponentInChildren<engine::ui::RawImage>(engine::IncludeInactive::Yes) : nullptr;
+    auto* rawImage =
+        holder ? holder->GetComponentInChildren<engine::ui::RawImage>(engine::IncludeInactive::Yes)
+               : nullptr;
     engine::SceneObject* rawObject = holder ? holder->FindChild("RawImage") : nullptr;
     engine::SceneObject* imageObject = holder ? holder->FindChild("Image") : nullptr;
     if (TextOr(listing.icon).empty()) {
@@ -302,7 +320,8 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
             if (listing.packages && !listing.packages->empty() && (*listing.packages)[0].fileType) {
                 sprite = UI_CardTypeSprites::GetCardSprite(*(*listing.packages)[0].fileType);
             } else {
-                engine::log::Error("The document listing " + TextOr(listing.listingId) + " has no package type");
+                engine::log::Error("The document listing " + TextOr(listing.listingId) +
+                                   " has no package type");
                 sprite = UI_CardTypeSprites::GetCardSprite("error");
             }
         } else if (assetType == "image") {
@@ -317,13 +336,15 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
         if (rawObject) rawObject->SetActive(false);
         if (imageObject) {
             imageObject->SetActive(true);
-            if (auto* image = imageObject->GetComponent<engine::ui::Image>()) image->sprite = sprite;
+            if (auto* image = imageObject->GetComponent<engine::ui::Image>())
+                image->sprite = sprite;
         }
     } else {
         // The picture shows in place of the sprite, also on a card whose last fill had none.
         if (rawObject) rawObject->SetActive(true);
         UI_ImageLoader::PopulateImage(*listing.icon, rawImage);
-        if (auto* previewSprite = hubCard->previewImage ? hubCard->previewImage->FindChild("Image") : nullptr) {
+        if (auto* previewSprite =
+                hubCard->previewImage ? hubCard->previewImage->FindChild("Image") : nullptr) {
             previewSprite->SetActive(false);
         }
         if (imageObject) imageObject->SetActive(false);
@@ -337,9 +358,12 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     }
 
     if (hubCard->permissionsAccess) hubCard->permissionsAccess->hasAccess = listing.isUnlocked;
-    if (hubCard->kelbCompatibility) hubCard->kelbCompatibility->isCompatible = listing.kelbEligibility;
+    if (hubCard->kelbCompatibility)
+        hubCard->kelbCompatibility->isCompatible = listing.kelbEligibility;
 
-    engine::SceneObject* chip = hubCard->classificationBackground ? hubCard->classificationBackground->Owner().Parent() : nullptr;
+    engine::SceneObject* chip = hubCard->classificationBackground
+                                    ? hubCard->classificationBackground->Owner().Parent()
+                                    : nullptr;
     const std::string classification = TextOr(listing.classification);
     if (classification == "cui - basic") {
         if (chip) chip->SetActive(true);
@@ -351,25 +375,29 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
 
     if (UI_VersionDropdown* versions = hubCard->versionDropdown.Get()) {
         versions->ResetFace();
-        std::string title = UI_VersionDropdown::VersionTitle(listing.versionLabel, listing.versionName);
+        std::string title =
+            UI_VersionDropdown::VersionTitle(listing.versionLabel, listing.versionName);
         versions->SetListVersionTitle(RichText::Escape(title), nullptr);
-        std::string iconName =
-            UI_VersionDropdown::VersionIconName(listing.certifiedBy, listing.authorizedBy, listing.isMine);
+        std::string iconName = UI_VersionDropdown::VersionIconName(
+            listing.certifiedBy, listing.authorizedBy, listing.isMine);
         auto icon = HubSprites::Find(browser->listingSprites, iconName);
         if (UI_DTDropdown* control = versions->dropdown.Get()) {
             control->SetOptions({{RichText::Escape(TextOr(listing.versionLabel)), icon}});
             control->SetValueWithoutNotify(0);
             control->RefreshShownValue();
         }
-        const std::string chipState = listing.assetStateRules ? TextOr(listing.assetStateRules->chipState) : "";
+        const std::string chipState =
+            listing.assetStateRules ? TextOr(listing.assetStateRules->chipState) : "";
         versions->SetListVersionEnvironmentType(chipState, nullptr);
         versions->SetVersionRemix(listing.isRemix, nullptr);
         versions->SetAssociatedListingAndCard(l, &card);
     }
-    const std::string chipState = listing.assetStateRules ? TextOr(listing.assetStateRules->chipState) : "";
+    const std::string chipState =
+        listing.assetStateRules ? TextOr(listing.assetStateRules->chipState) : "";
     if (hubCard->sandboxBanner) hubCard->sandboxBanner->SetActive(chipState == "sandbox");
     if (hubCard->permissionsAccess) hubCard->permissionsAccess->SetAccess(listing);
-    if (hubCard->kelbCompatibility) hubCard->kelbCompatibility->SetCompatibility(listing.kelbEligibility);
+    if (hubCard->kelbCompatibility)
+        hubCard->kelbCompatibility->SetCompatibility(listing.kelbEligibility);
 
     if (auto* button = card.GetComponent<engine::ui::Button>()) {
         button->onClick.RemoveAllListeners();
@@ -381,7 +409,8 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     }
 }
 
-engine::Routine UI_HubListings_V2::CardAction(Listing l, engine::Handle<UI_PermissionsAccess> badge) {
+engine::Routine UI_HubListings_V2::CardAction(Listing l,
+                                              engine::Handle<UI_PermissionsAccess> badge) {
     if (l->isUnlocked) {
         if (openDetails) {
             co_await openDetails(l);

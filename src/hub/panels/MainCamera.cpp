@@ -9,7 +9,8 @@ MainCamera* MainCamera::Current() {
 }
 
 TrackingOrigin* MainCamera::Origin() const {
-    for (engine::SceneObject* object = Owner().Parent(); object != nullptr; object = object->Parent()) {
+    for (engine::SceneObject* object = Owner().Parent(); object != nullptr;
+         object = object->Parent()) {
         if (auto* origin = object->GetComponent<TrackingOrigin>()) return origin;
     }
     return nullptr;

@@ -9,17 +9,25 @@
 
 #include <cmath>
 
-void UIElement::LaunchUI(const std::string& UIName) { (void)UIManager::instance().LaunchUI(UIName, false); }
+void UIElement::LaunchUI(const std::string& UIName) {
+    (void)UIManager::instance().LaunchUI(UIName, false);
+}
 
 void UIElement::CreateAdditionalUI(const std::string& UIName) {
     (void)UIManager::instance().LaunchUI(UIName, true);
 }
 
-void UIElement::CloseUI(engine::SceneObject* ui) { UIManager::instance().CloseUI(ui); }
+void UIElement::CloseUI(engine::SceneObject* ui) {
+    UIManager::instance().CloseUI(ui);
+}
 
-void UIElement::CloseUI(const std::string& UIName) { UIManager::instance().CloseUI(UIName); }
+void UIElement::CloseUI(const std::string& UIName) {
+    UIManager::instance().CloseUI(UIName);
+}
 
-void UIElement::DestroyUI(engine::SceneObject* ui) { UIManager::instance().DestroyUI(ui); }
+void UIElement::DestroyUI(engine::SceneObject* ui) {
+    UIManager::instance().DestroyUI(ui);
+}
 
 void UIElement::ToggleUIConstraints() {
     PanelRigidbody* body = UIRigidbody.Get();

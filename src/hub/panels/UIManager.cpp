@@ -59,7 +59,9 @@ UIManager& UIManager::instance() {
     return manager;
 }
 
-void UIManager::Awake() { _instance = this; }
+void UIManager::Awake() {
+    _instance = this;
+}
 
 void UIManager::OnDestroy() {
     if (_instance.Get() == this) _instance.Reset();
@@ -67,7 +69,8 @@ void UIManager::OnDestroy() {
 
 engine::SceneObject* UIManager::FindLoadedPanel(const std::string& UIName) const {
     engine::SceneObject* candidate = nullptr;
-    for (engine::ui::Canvas* canvas : GetWorld().FindAll<engine::ui::Canvas>(engine::IncludeInactive::Yes)) {
+    for (engine::ui::Canvas* canvas :
+         GetWorld().FindAll<engine::ui::Canvas>(engine::IncludeInactive::Yes)) {
         engine::SceneObject* parent = canvas->Owner().Parent();
         if (parent != nullptr && parent->name == UIName) candidate = parent;
     }
@@ -79,7 +82,8 @@ glm::vec3 UIManager::PlacePanel(glm::vec3 cameraPosition, glm::vec3 forward, flo
     if (2.0f * halfHeight > eyeHeight) {
         CameraHeightAdjuster = halfHeight < eyeHeight ? eyeHeight : halfHeight + 0.2f;
     }
-    float height = std::max({CameraHeightAdjuster, cameraPosition.y + forward.y, MINIMUM_PANEL_HEIGHT});
+    float height =
+        std::max({CameraHeightAdjuster, cameraPosition.y + forward.y, MINIMUM_PANEL_HEIGHT});
     return {cameraPosition.x + forward.x, height, cameraPosition.z + forward.z};
 }
 
@@ -111,12 +115,15 @@ engine::Task<engine::Handle<engine::SceneObject>> UIManager::LaunchUI(std::strin
     MainCamera& camera = *MainCamera::Current();
     TrackingOrigin* origin = camera.Origin();
     if (origin == nullptr) throw std::runtime_error("the main camera has no tracking origin");
-    if (panel->ChildCount() == 0) throw std::runtime_error("the panel " + UIName + " has no first child");
+    if (panel->ChildCount() == 0)
+        throw std::runtime_error("the panel " + UIName + " has no first child");
 
     engine::Transform& head = camera.GetTransform();
-    float eyeHeight = origin->GetTransform().Owner().transform.InverseTransformPoint(head.Position()).y;
+    float eyeHeight =
+        origin->GetTransform().Owner().transform.InverseTransformPoint(head.Position()).y;
     glm::vec3 forward = head.Forward();
-    glm::vec3 place = PlacePanel(head.Position(), forward, eyeHeight, HalfHeightOf(panel->Child(0)));
+    glm::vec3 place =
+        PlacePanel(head.Position(), forward, eyeHeight, HalfHeightOf(panel->Child(0)));
     panel->transform.SetPosition(place);
     float yaw = std::atan2(forward.x, forward.z);
     panel->transform.SetRotation(glm::angleAxis(yaw, glm::vec3(0.0f, 1.0f, 0.0f)));

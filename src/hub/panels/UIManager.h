@@ -26,7 +26,8 @@ public:
     // time. Completes after a main camera exists, with the panel, or with none (logged "can't
     // create ORVEL UI...") when there is neither a live registered panel, a loaded one nor a
     // template. A registered panel that has been destroyed counts as absent and is replaced.
-    engine::Task<engine::Handle<engine::SceneObject>> LaunchUI(std::string UIName, bool createMultiple);
+    engine::Task<engine::Handle<engine::SceneObject>> LaunchUI(std::string UIName,
+                                                               bool createMultiple);
     // Hides the registered panel of that name; nothing for an unknown or destroyed one.
     void CloseUI(const std::string& UIName);
     void CloseUI(engine::SceneObject* UI);
@@ -43,7 +44,8 @@ public:
     // The placement of step 8 and 9, for a camera at `cameraPosition` looking along `forward`,
     // `eyeHeight` above its tracking origin, for a panel of half-height `halfHeight`. Updates
     // CameraHeightAdjuster as a launch does and returns the panel's position.
-    glm::vec3 PlacePanel(glm::vec3 cameraPosition, glm::vec3 forward, float eyeHeight, float halfHeight);
+    glm::vec3 PlacePanel(glm::vec3 cameraPosition, glm::vec3 forward, float eyeHeight,
+                         float halfHeight);
 
 protected:
     void Awake() override;

@@ -35,7 +35,8 @@ void UI_ORVEL_Error::ShowError(const std::string& errorText, bool showRelaunch,
     HideLoadingOverlay();
     SetBlockers(true);
     if (Button_Close) {
-        if (auto* label = Button_Close->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes)) {
+        if (auto* label = Button_Close->GetComponentInChildren<engine::ui::Text>(
+                engine::IncludeInactive::Yes)) {
             label->text = buttonText;
         }
     }
@@ -48,4 +49,6 @@ void UI_ORVEL_Error::HideError() {
     SetBlockers(false);
 }
 
-void UI_ORVEL_Error::Relaunch() { GetWorld().LoadScene(0); }
+void UI_ORVEL_Error::Relaunch() {
+    GetWorld().LoadScene(0);
+}

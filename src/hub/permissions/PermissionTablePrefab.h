@@ -16,7 +16,8 @@ class UI_PermissionPopulate;
 //     Labels/Label_Public, Label_Company, Label_Partners, Label_Custom, Label_User
 //            (each: GroupIcon, Status, StatusText)
 //     Rows/Row_View, Row_Download, Row_Edit, Row_Remix, Row_Share
-//            (each: PermissionName, StatusPublic, StatusMembers, StatusPartners, StatusUser, StatusCustom)
+//            (each: PermissionName, StatusPublic, StatusMembers, StatusPartners, StatusUser,
+//            StatusCustom)
 //     Details/DistributionStatementRow/Text, ClassificationRow/Text, DataRightsRow/Text,
 //             LimitedDisseminationRow/Text, PointOfContactRow/Text, ControlledByRow/Text
 //     ShowDetailsButton, HideDetailsButton   fold and unfold the marking block

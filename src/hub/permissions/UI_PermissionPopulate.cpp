@@ -1,11 +1,10 @@
 #include "src/hub/permissions/UI_PermissionPopulate.h"
 
-#include "engine/core/AsciiText.h"
-
 #include "src/hub/listings/RichText.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/signin/connection/Communications.h"
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
@@ -104,7 +103,8 @@ void UI_PermissionPopulate::ResetTable() {
     }
 }
 
-void UI_PermissionPopulate::TogglePermission(const std::string& groupName, const std::string& permissionName) {
+void UI_PermissionPopulate::TogglePermission(const std::string& groupName,
+                                             const std::string& permissionName) {
     UI_PermissionsRow* row = UI_PermissionsRow::Find(permissionsRows, permissionName);
     if (row == nullptr) return;
     if (engine::ui::Image* cell = row->CellFor(groupName)) cell->Owner().SetActive(true);
@@ -131,7 +131,8 @@ void UI_PermissionPopulate::SetGroupPermissionLevel(const std::string& groupName
     if (engine::ui::Text* text = label->labelStatusText.Get()) text->text = word;
 }
 
-void UI_PermissionPopulate::PopulateTable(const TQHubData::TQPermission& p, const std::string& creatorHandle) {
+void UI_PermissionPopulate::PopulateTable(const TQHubData::TQPermission& p,
+                                          const std::string& creatorHandle) {
     ResetTable();
     if (profilePicture) {
         if (auto picture = UserPicture()) profilePicture->texture = picture;
@@ -158,14 +159,16 @@ void UI_PermissionPopulate::PopulateTable(const TQHubData::TQPermission& p, cons
 
 void UI_PermissionPopulate::FillMarkings(const TQHubData::TQPermission& p) {
     if (p.distributionStatement) {
-        SetText(distributionStatement.Get(), "<pos=40%>" + RichText::Escape(TextOr(p.distributionStatement->title)));
+        SetText(distributionStatement.Get(),
+                "<pos=40%>" + RichText::Escape(TextOr(p.distributionStatement->title)));
     }
     ShowRow(distributionStatement.Get(), p.distributionStatement != nullptr);
 
     const std::string received = TextOr(p.classification);
     if (engine::ToLowerAscii(received) == "unclassified") {
         std::string capitalised = received;
-        capitalised[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
+        capitalised[0] =
+            static_cast<char>(std::toupper(static_cast<unsigned char>(capitalised[0])));
         SetText(classification.Get(), "<pos=24%>" + RichText::Escape(capitalised));
     } else {
         SetText(classification.Get(), "<pos=24%>CUI");
@@ -195,7 +198,8 @@ void UI_PermissionPopulate::FillMarkings(const TQHubData::TQPermission& p) {
         std::string text = "<pos=9%>" + RichText::Escape(TextOr(limited->title));
         if (p.releaseCountries && !p.releaseCountries->empty()) {
             text += " - REL to USA";
-            for (const auto& country : *p.releaseCountries) text += ", " + RichText::Escape(TextOr(country.countryCode));
+            for (const auto& country : *p.releaseCountries)
+                text += ", " + RichText::Escape(TextOr(country.countryCode));
         }
         SetText(ldc.Get(), text);
     }

@@ -35,7 +35,8 @@ void UI_PermissionsAccess::SetAccess(const TQHubData::TQListing& l) {
     std::string assetId = TQHubData::TextOr(l.assetId);
     std::string groupId = TQHubData::TextOr(l.creatorGroupId);
     trigger->AddListener(engine::ui::EventTriggerType::PointerClick, [self, assetId, groupId] {
-        if (UI_PermissionsAccess* badge = self.Get()) badge->StartRoutine(badge->GetPermissionTable(assetId, groupId));
+        if (UI_PermissionsAccess* badge = self.Get())
+            badge->StartRoutine(badge->GetPermissionTable(assetId, groupId));
     });
 }
 

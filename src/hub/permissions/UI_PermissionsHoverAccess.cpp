@@ -9,7 +9,8 @@ namespace {
 const engine::ui::Color TEAL = engine::ui::Color::FromBytes(0, 187, 201);
 }
 
-void UI_PermissionsHoverAccess::SetPermissions(const TQHubData::List<TQHubData::TQAccessRights>& rights) {
+void UI_PermissionsHoverAccess::SetPermissions(
+    const TQHubData::List<TQHubData::TQAccessRights>& rights) {
     if (profilePictureSource && profilePicture) {
         if (auto texture = profilePictureSource()) profilePicture->texture = texture;
     }
@@ -19,13 +20,16 @@ void UI_PermissionsHoverAccess::SetPermissions(const TQHubData::List<TQHubData::
     }
 }
 
-void UI_PermissionsHoverAccess::SetGroupPermissionLevel(const std::string& groupName, int accessLevel) {
+void UI_PermissionsHoverAccess::SetGroupPermissionLevel(const std::string& groupName,
+                                                        int accessLevel) {
     UI_PermissionsLabel* label = UI_PermissionsLabel::Find(permissionsLabels, groupName);
     if (label == nullptr) return;
     UI_HubListings_V2* browser = UI_HubListings_V2::instance.Get();
     label->SetGroupIcon(browser != nullptr && browser->IsGov);
     if (engine::ui::Image* status = label->labelStatus.Get()) {
         status->color = TEAL;
-        status->sprite = accessLevel == 5 ? spriteAll : accessLevel < 1 ? spriteNone : spriteLimited;
+        status->sprite = accessLevel == 5  ? spriteAll
+                         : accessLevel < 1 ? spriteNone
+                                           : spriteLimited;
     }
 }

@@ -1,16 +1,13 @@
 #include "src/hub/permissions/UI_PermissionsLabel.h"
 
 #include "engine/core/AsciiText.h"
-
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::string UI_PermissionsLabel::Alias(std::string_view audience) {
     if (audience == "Gov" || audience == "Members") return "Company";
@@ -23,7 +20,8 @@ UI_PermissionsLabel* UI_PermissionsLabel::Find(
     const std::vector<engine::Handle<UI_PermissionsLabel>>& labels, std::string_view audience) {
     std::string alias = engine::ToLowerAscii(Alias(audience));
     for (const auto& label : labels) {
-        if (label && engine::ToLowerAscii(label->Owner().name).find(alias) != std::string::npos) return label.Get();
+        if (label && engine::ToLowerAscii(label->Owner().name).find(alias) != std::string::npos)
+            return label.Get();
     }
     return nullptr;
 }

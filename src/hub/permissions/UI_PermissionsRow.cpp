@@ -1,9 +1,8 @@
 #include "src/hub/permissions/UI_PermissionsRow.h"
 
-#include "engine/core/AsciiText.h"
-
 #include "src/hub/permissions/UI_PermissionsLabel.h"
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
 
@@ -11,15 +10,14 @@
 #include <cctype>
 #include <string>
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-UI_PermissionsRow* UI_PermissionsRow::Find(const std::vector<engine::Handle<UI_PermissionsRow>>& rows,
-                                           std::string_view right) {
+UI_PermissionsRow* UI_PermissionsRow::Find(
+    const std::vector<engine::Handle<UI_PermissionsRow>>& rows, std::string_view right) {
     std::string name = engine::ToLowerAscii(right);
     for (const auto& row : rows) {
-        if (row && engine::ToLowerAscii(row->Owner().name).find(name) != std::string::npos) return row.Get();
+        if (row && engine::ToLowerAscii(row->Owner().name).find(name) != std::string::npos)
+            return row.Get();
     }
     return nullptr;
 }
@@ -37,7 +35,8 @@ engine::ui::Image* UI_PermissionsRow::CellFor(std::string_view audience) const {
 
 std::vector<engine::ui::Image*> UI_PermissionsRow::Cells() const {
     std::vector<engine::ui::Image*> cells;
-    for (const auto* cell : {&statusPublic, &statusMembers, &statusPartners, &statusUser, &statusCustom}) {
+    for (const auto* cell :
+         {&statusPublic, &statusMembers, &statusPartners, &statusUser, &statusCustom}) {
         if (*cell) cells.push_back(cell->Get());
     }
     return cells;

@@ -27,7 +27,9 @@ std::optional<std::string> Join(std::initializer_list<std::optional<std::string>
     return joined;
 }
 
-std::optional<std::string> Literal(std::string_view text) { return std::string(text); }
+std::optional<std::string> Literal(std::string_view text) {
+    return std::string(text);
+}
 
 }  // namespace
 
@@ -44,8 +46,9 @@ std::optional<std::string> Segment(std::string_view value) {
 
 std::optional<std::string> ListingsSearchUrl(std::string_view filterType, int page, int limit,
                                              std::string_view sortBy, bool showSandbox) {
-    std::string filterText =
-        filterType == "All" ? std::string() : "&listingType=" + engine::net::PercentEncode(filterType);
+    std::string filterText = filterType == "All"
+                                 ? std::string()
+                                 : "&listingType=" + engine::net::PercentEncode(filterType);
     return HubUrl(
         "/orvel2-api/listings/search?kelbOriginId=1&includeOrganizations=true&includeTags=true"
         "&searchTerm=&filterText=" +
@@ -55,8 +58,8 @@ std::optional<std::string> ListingsSearchUrl(std::string_view filterType, int pa
 }
 
 std::optional<std::string> ListingDetailsUrl(std::string_view listingId) {
-    auto path = Join({Literal("/orvel2-api/listings/details/"), Segment(listingId),
-                      Literal("/originId/1")});
+    auto path = Join(
+        {Literal("/orvel2-api/listings/details/"), Segment(listingId), Literal("/originId/1")});
     return path ? HubUrl(*path) : std::nullopt;
 }
 
@@ -105,8 +108,10 @@ engine::Routine Send(std::optional<std::string> url, HubAnswer& answer) {
         co_return;
     }
     auto request = engine::net::HttpRequest::Get(*url);
-    request.headers.push_back({"Authorization", "Bearer " + Communications::Connection::AccessToken});
-    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(std::move(request));
+    request.headers.push_back(
+        {"Authorization", "Bearer " + Communications::Connection::AccessToken});
+    engine::net::HttpOperation operation =
+        engine::net::HttpClient::Shared().Send(std::move(request));
     co_await operation;
     const engine::net::HttpResponse& response = operation.Response();
     answer.sent = true;
@@ -117,7 +122,8 @@ engine::Routine Send(std::optional<std::string> url, HubAnswer& answer) {
 }
 
 void LogStandardFailure(const HubAnswer& answer) {
-    const char* label = answer.outcome == HttpOutcome::ProtocolError ? ": HTTP Error: " : ": Error: ";
+    const char* label =
+        answer.outcome == HttpOutcome::ProtocolError ? ": HTTP Error: " : ": Error: ";
     engine::log::Error(label + answer.error);
     engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
 }

@@ -70,8 +70,10 @@ void UI_VersionDropdown::CaptureFace() {
         look.titleShown = text->Owner().ActiveSelf();
     }
     if (auto* replace = ChildNamed(face, "ReplaceTitle")) look.replaceShown = replace->ActiveSelf();
-    if (auto* text = Part<engine::ui::Text>(face, "ReplaceTitle/ReplaceTitleText")) look.replaceText = text->text;
-    if (auto* toggle = face->GetComponentInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes)) {
+    if (auto* text = Part<engine::ui::Text>(face, "ReplaceTitle/ReplaceTitleText"))
+        look.replaceText = text->text;
+    if (auto* toggle =
+            face->GetComponentInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes)) {
         look.toggleInteractable = toggle->interactable;
     }
     templateFace = look;
@@ -101,8 +103,10 @@ void UI_VersionDropdown::ResetFace() {
         text->Owner().SetActive(look.titleShown);
     }
     if (auto* replace = ChildNamed(face, "ReplaceTitle")) replace->SetActive(look.replaceShown);
-    if (auto* text = Part<engine::ui::Text>(face, "ReplaceTitle/ReplaceTitleText")) text->text = look.replaceText;
-    if (auto* toggle = face->GetComponentInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes)) {
+    if (auto* text = Part<engine::ui::Text>(face, "ReplaceTitle/ReplaceTitleText"))
+        text->text = look.replaceText;
+    if (auto* toggle =
+            face->GetComponentInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes)) {
         toggle->interactable = look.toggleInteractable;
     }
 }
@@ -126,12 +130,14 @@ void UI_VersionDropdown::SetListVersionRemix(bool versionRemix, engine::SceneObj
     hasRemix = true;
 }
 
-void UI_VersionDropdown::SetListVersionTitle(const std::string& versionTitle, engine::SceneObject* version) {
+void UI_VersionDropdown::SetListVersionTitle(const std::string& versionTitle,
+                                             engine::SceneObject* version) {
     engine::SceneObject* target = version ? version : selectedVersion.Get();
     if (auto* text = Part<engine::ui::Text>(target, "VersionTitle")) text->text = versionTitle;
 }
 
-void UI_VersionDropdown::SetListVersionNumber(const std::string& versionNumber, engine::SceneObject* version) {
+void UI_VersionDropdown::SetListVersionNumber(const std::string& versionNumber,
+                                              engine::SceneObject* version) {
     engine::SceneObject* target = version ? version : selectedVersion.Get();
     if (auto* text = Part<engine::ui::Text>(target, "VersionNumber")) text->text = versionNumber;
 }
@@ -141,7 +147,8 @@ void UI_VersionDropdown::SetVersionRemix(bool remix, engine::SceneObject* versio
     if (auto* remixIcon = ChildNamed(target, "RemixIcon")) remixIcon->SetActive(remix);
 }
 
-void UI_VersionDropdown::SetListVersionEnvironmentType(const std::string& chip, engine::SceneObject* version) {
+void UI_VersionDropdown::SetListVersionEnvironmentType(const std::string& chip,
+                                                       engine::SceneObject* version) {
     engine::SceneObject* target = version ? version : selectedVersion.Get();
     if (target == nullptr) return;
     auto* environment = Part<engine::ui::Image>(target, "EnvironmentIcon");
@@ -153,7 +160,8 @@ void UI_VersionDropdown::SetListVersionEnvironmentType(const std::string& chip, 
     auto* replaceText = Part<engine::ui::Text>(target, "ReplaceTitle/ReplaceTitleText");
     auto* toggle = target->GetComponentInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes);
 
-    auto setSprite = [](engine::ui::Image* image, const std::shared_ptr<engine::ui::Sprite>& sprite) {
+    auto setSprite = [](engine::ui::Image* image,
+                        const std::shared_ptr<engine::ui::Sprite>& sprite) {
         if (image) image->sprite = sprite;
     };
     auto dimIcons = [&] {

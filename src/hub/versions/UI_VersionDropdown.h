@@ -43,11 +43,13 @@ public:
     static std::string VersionTitle(const TQHubData::Text& versionLabel,
                                     const TQHubData::Text& versionName);
 
-    void SetAssociatedListingAndCard(std::shared_ptr<TQHubData::TQListing> l, engine::SceneObject* card);
+    void SetAssociatedListingAndCard(std::shared_ptr<TQHubData::TQListing> l,
+                                     engine::SceneObject* card);
     // In these, `version` is a list row; none styles the face.
     void SetListVersionRemix(bool versionRemix, engine::SceneObject* version);
     void SetListVersionTitle(const std::string& versionTitle, engine::SceneObject* version);
-    void SetListVersionEnvironmentType(const std::string& versionEnvironmentType, engine::SceneObject* version);
+    void SetListVersionEnvironmentType(const std::string& versionEnvironmentType,
+                                       engine::SceneObject* version);
     void SetListVersionNumber(const std::string& versionNumber, engine::SceneObject* version);
     void SetVersionRemix(bool remix, engine::SceneObject* version);
     // Puts the face back as the template made it, so a refill starts from a clean face.

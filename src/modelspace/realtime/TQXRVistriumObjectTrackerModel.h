@@ -1,11 +1,12 @@
 #pragma once
 
-#include <cstdint>
+#include "engine/core/Event.h"
+#include "engine/realtime/RealtimeModel.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/core/Event.h"
-#include "engine/realtime/RealtimeModel.h"
+#include <cstdint>
 
 // The pose model: the pose of the model moved last, all unreliable, declared in id order. Only
 // the time stamp has a change event; it is written last.
@@ -30,8 +31,8 @@ public:
     engine::realtime::Property<float> knobRotation{*this, 7, Delivery::Unreliable};
     engine::realtime::Property<bool> showPedestal{*this, 8, Delivery::Unreliable};
 
-    engine::Event<TQXRVistriumObjectTrackerModel&, const std::int64_t&>
-        timestampDidChange{"TQXRVistriumObjectTrackerModel.timestampDidChange"};
+    engine::Event<TQXRVistriumObjectTrackerModel&, const std::int64_t&> timestampDidChange{
+        "TQXRVistriumObjectTrackerModel.timestampDidChange"};
 
     engine::realtime::RealtimeString _nameInScene;
     glm::vec3 _position{0.0f};

@@ -44,11 +44,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <limits>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -64,7 +64,8 @@ constexpr const char* HUB_PANEL = "UI_ORVEL_Hub";
 // the load ends without one).
 class LoadTicket {
 public:
-    explicit LoadTicket(TQXRVistriumManager& manager, int& counter) : manager(&manager), counter(&counter) {
+    explicit LoadTicket(TQXRVistriumManager& manager, int& counter)
+        : manager(&manager), counter(&counter) {
         ++*this->counter;
     }
     ~LoadTicket() {
@@ -116,7 +117,8 @@ void ShowHubError(const std::string& message, bool showRelaunch, const std::stri
     }
     listings->ORVEL_Error->ShowError(message, showRelaunch, buttonText);
     auto found = UIManager::instance().activeUI.find(HUB_PANEL);
-    if (found != UIManager::instance().activeUI.end() && found->second) found->second->SetActive(true);
+    if (found != UIManager::instance().activeUI.end() && found->second)
+        found->second->SetActive(true);
 }
 
 }  // namespace
@@ -139,7 +141,9 @@ TQXRVistriumManager& TQXRVistriumManager::instance() {
     return *_instance;
 }
 
-void TQXRVistriumManager::SetInstance(TQXRVistriumManager* manager) { _instance = manager; }
+void TQXRVistriumManager::SetInstance(TQXRVistriumManager* manager) {
+    _instance = manager;
+}
 
 void TQXRVistriumManager::Awake() {
     _instance = this;
@@ -152,9 +156,13 @@ void TQXRVistriumManager::Awake() {
     GetWorld().KeepAcrossLoads(Owner());
 }
 
-void TQXRVistriumManager::Start() { StartRoutine(StartUp()); }
+void TQXRVistriumManager::Start() {
+    StartRoutine(StartUp());
+}
 
-void TQXRVistriumManager::Update() { MainThreadActions().Drain(); }
+void TQXRVistriumManager::Update() {
+    MainThreadActions().Drain();
+}
 
 void TQXRVistriumManager::OnDestroy() {
     if (_instance.Get() == this) _instance.Reset();
@@ -190,7 +198,8 @@ engine::Routine TQXRVistriumManager::StartUp() {
     if (!multiplayer) showOnHub(MULTIPLAYER_MESSAGE);
 }
 
-engine::Task<> TQXRVistriumManager::LoadInVistriumAsync(std::string threeDAssetID, std::string assetName,
+engine::Task<> TQXRVistriumManager::LoadInVistriumAsync(std::string threeDAssetID,
+                                                        std::string assetName,
                                                         std::string directURL) {
     if (HandleVistriumMultiplayer(threeDAssetID, assetName, directURL)) co_return;
     Handle<TQXRVistriumManager> self = this;
@@ -211,7 +220,8 @@ bool TQXRVistriumManager::HandleVistriumMultiplayer(const std::string& threeDAss
     return true;
 }
 
-std::string TQXRVistriumManager::SpawnRecord(const std::string& threeDAssetID, const std::string& assetName,
+std::string TQXRVistriumManager::SpawnRecord(const std::string& threeDAssetID,
+                                             const std::string& assetName,
                                              const std::string& directURL, bool inZidoVozo,
                                              std::int64_t timestampMilliseconds) {
     nlohmann::ordered_json record;
@@ -229,16 +239,19 @@ bool TQXRVistriumManager::IsTrustedDirectUrl(const std::string& directURL, const
     std::string domain = Lower(env);
     if (url->host == domain) return true;
     return url->host.size() > domain.size() + 1 &&
-           url->host.compare(url->host.size() - domain.size() - 1, std::string::npos, "." + domain) == 0;
+           url->host.compare(url->host.size() - domain.size() - 1, std::string::npos,
+                             "." + domain) == 0;
 }
 
 std::size_t TQXRVistriumManager::LiveModelCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(models.begin(), models.end(), [](const auto& model) { return static_cast<bool>(model); }));
+    return static_cast<std::size_t>(std::count_if(
+        models.begin(), models.end(), [](const auto& model) { return static_cast<bool>(model); }));
 }
 
-engine::Task<> TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeDAssetID, std::string assetName,
-                                                              std::string directURL, ZidoVozo inZidoVozo) {
+engine::Task<> TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeDAssetID,
+                                                              std::string assetName,
+                                                              std::string directURL,
+                                                              ZidoVozo inZidoVozo) {
     Handle<TQXRVistriumManager> self = this;
     if (LiveModelCount() + static_cast<std::size_t>(loadsUnderWay) >= MODEL_LIMIT) {
         ShowHubError(MODEL_LIMIT_MESSAGE, false, "Try Again");
@@ -252,7 +265,8 @@ engine::Task<> TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeD
         link = directURL;
     } else {
         if (!directURL.empty()) {
-            engine::log::Warning("A direct model address outside the environment was refused; asking the hub");
+            engine::log::Warning(
+                "A direct model address outside the environment was refused; asking the hub");
         }
         std::optional<std::string> fetched = co_await FetchModelUrlAsync(
             HubRequests::MediaDownloadUrl(threeDAssetID, HubRequests::DownloadExpiry::Default));
@@ -261,8 +275,8 @@ engine::Task<> TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeD
     }
     self->spawnInZidoVozo = inZidoVozo == ZidoVozo::Yes;
     if (link.empty()) co_return;
-    co_await self->FetchAndLoadModelAsync(std::move(threeDAssetID), std::move(assetName), std::move(link),
-                                          inZidoVozo, ticket);
+    co_await self->FetchAndLoadModelAsync(std::move(threeDAssetID), std::move(assetName),
+                                          std::move(link), inZidoVozo, ticket);
 }
 
 engine::Task<std::optional<std::string>> TQXRVistriumManager::FetchModelUrlAsync(
@@ -276,10 +290,11 @@ engine::Task<std::optional<std::string>> TQXRVistriumManager::FetchModelUrlAsync
     co_return HubRequests::ReadAddress(answer.text, "downloadUrl");
 }
 
-std::optional<std::filesystem::path> TQXRVistriumManager::GetFilePath(const std::string& modelID,
-                                                                      const std::string& extension) {
+std::optional<std::filesystem::path> TQXRVistriumManager::GetFilePath(
+    const std::string& modelID, const std::string& extension) {
     std::filesystem::path folder(filePath);
-    std::optional<std::filesystem::path> path = engine::platform::FileCache::CachePath(folder, modelID, extension);
+    std::optional<std::filesystem::path> path =
+        engine::platform::FileCache::CachePath(folder, modelID, extension);
     if (!path) return std::nullopt;
     engine::platform::Status trimmed =
         engine::platform::FileCache::Trim(folder, modelID + extension, MAXCACHEBYTES);
@@ -287,8 +302,10 @@ std::optional<std::filesystem::path> TQXRVistriumManager::GetFilePath(const std:
     return path;
 }
 
-engine::Task<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelId, std::string modelName,
-                                                           std::string cloudLink, ZidoVozo inZidoVozo,
+engine::Task<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelId,
+                                                           std::string modelName,
+                                                           std::string cloudLink,
+                                                           ZidoVozo inZidoVozo,
                                                            std::shared_ptr<void> loadHold) {
     Handle<TQXRVistriumManager> self = this;
     ShowLoadingUI();
@@ -310,7 +327,9 @@ engine::Task<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelId, 
     }
     auto queueCreate = [self, modelName, type, inZidoVozo, loadHold](std::filesystem::path file) {
         RunOnMainThread([self, file, modelName, type, inZidoVozo, loadHold] {
-            if (self) self->StartRoutine(self->CreateModelRoutine(file, modelName, type, inZidoVozo, loadHold));
+            if (self)
+                self->StartRoutine(
+                    self->CreateModelRoutine(file, modelName, type, inZidoVozo, loadHold));
         });
     };
     std::error_code error;
@@ -326,9 +345,10 @@ engine::Task<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelId, 
     }
 }
 
-engine::Task<bool> TQXRVistriumManager::DownloadFileAsync(std::string url, std::filesystem::path path) {
-    engine::net::HttpOperation operation =
-        engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Download(std::move(url), path));
+engine::Task<bool> TQXRVistriumManager::DownloadFileAsync(std::string url,
+                                                          std::filesystem::path path) {
+    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(
+        engine::net::HttpRequest::Download(std::move(url), path));
     co_await operation;
     const engine::net::HttpResponse& response = operation.Response();
     if (response.Succeeded()) co_return true;
@@ -336,9 +356,10 @@ engine::Task<bool> TQXRVistriumManager::DownloadFileAsync(std::string url, std::
     co_return false;
 }
 
-void TQXRVistriumManager::CreateModel(std::filesystem::path path, std::string modelName, std::string extension,
-                                      ZidoVozo inZidoVozo) {
-    StartRoutine(CreateModelRoutine(std::move(path), std::move(modelName), std::move(extension), inZidoVozo, {}));
+void TQXRVistriumManager::CreateModel(std::filesystem::path path, std::string modelName,
+                                      std::string extension, ZidoVozo inZidoVozo) {
+    StartRoutine(CreateModelRoutine(std::move(path), std::move(modelName), std::move(extension),
+                                    inZidoVozo, {}));
 }
 
 VistriumObject* TQXRVistriumManager::GetNewWrapper(const std::string& name) {
@@ -352,7 +373,8 @@ VistriumObject* TQXRVistriumManager::GetNewWrapper(const std::string& name) {
     return &object;
 }
 
-engine::Routine TQXRVistriumManager::CreateModelRoutine(std::filesystem::path path, std::string modelName,
+engine::Routine TQXRVistriumManager::CreateModelRoutine(std::filesystem::path path,
+                                                        std::string modelName,
                                                         std::string extension, ZidoVozo inZidoVozo,
                                                         std::shared_ptr<void> loadHold) {
     if (GetVistriumObject(modelName)) {
@@ -381,7 +403,8 @@ engine::Routine TQXRVistriumManager::CreateModelRoutine(std::filesystem::path pa
         std::optional<std::string> content = ReadWholeFile(path);
         if (!content) return engine::gltf::ParseResult::Failure("the model file cannot be read");
         if (!binary) return engine::gltf::GltfImporter::ParseGltfText(*content);
-        auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
+        auto bytes =
+            std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
         return engine::gltf::GltfImporter::ParseGlb(bytes);
     });
     co_await job;
@@ -410,7 +433,8 @@ void TQXRVistriumManager::UpdateObjectLayers(engine::Transform& transform, ZidoV
     SetLayerDeep(transform.Owner(), LayerFor(inZidoVozo));
 }
 
-void TQXRVistriumManager::ConfigureWrapper(VistriumObject& model, const Clips& clips, ZidoVozo inZidoVozo) {
+void TQXRVistriumManager::ConfigureWrapper(VistriumObject& model, const Clips& clips,
+                                           ZidoVozo inZidoVozo) {
     SceneObject& object = model.Owner();
     try {
         auto* knob = object.GetComponent<engine::xr::XRKnob>();
@@ -430,7 +454,8 @@ void TQXRVistriumManager::ConfigureWrapper(VistriumObject& model, const Clips& c
             }
         }
         knob->SetEnabled(false);
-        if (auto* grab = object.GetComponent<engine::xr::XRGrabInteractable>()) grab->SetEnabled(false);
+        if (auto* grab = object.GetComponent<engine::xr::XRGrabInteractable>())
+            grab->SetEnabled(false);
         if (auto* transformer = object.GetComponent<engine::xr::XRGeneralGrabTransformer>()) {
             transformer->SetEnabled(false);
         }
@@ -470,7 +495,8 @@ std::optional<float> TQXRVistriumManager::TabletopScale(const glm::vec3& volume)
     return scale;
 }
 
-void TQXRVistriumManager::ConfigureSpawnScaled(VistriumObject& model, const Clips& clips, ZidoVozo inZidoVozo) {
+void TQXRVistriumManager::ConfigureSpawnScaled(VistriumObject& model, const Clips& clips,
+                                               ZidoVozo inZidoVozo) {
     SceneObject& object = model.Owner();
     object.transform.SetPosition({0.0f, PARK_HEIGHT, zOffset});
     model.ObjectScale = object.transform.localScale;
@@ -483,8 +509,9 @@ void TQXRVistriumManager::ConfigureSpawnScaled(VistriumObject& model, const Clip
     if (!largest) throw std::runtime_error("the model has no renderer to measure");
     glm::vec3 volume = CalculateObjectVolume(*largest);
 
-    SceneObject* pedestal =
-        pedestalTemplate.empty() ? nullptr : engine::Prefabs::Instantiate(GetWorld(), pedestalTemplate);
+    SceneObject* pedestal = pedestalTemplate.empty()
+                                ? nullptr
+                                : engine::Prefabs::Instantiate(GetWorld(), pedestalTemplate);
     if (pedestal) {
         model.Pedestal = pedestal;
         pedestal->SetActive(false);
@@ -524,7 +551,8 @@ std::optional<glm::vec3> TQXRVistriumManager::GetBestSpawnLocationOnGrid(Vistriu
     std::erase_if(gridSlots, [](const GridSlot& slot) { return !slot.model; });
     float height = model.Owner().transform.Position().y;
     for (std::size_t index = 0; index < GRID_SLOTS; ++index) {
-        glm::vec3 position{GRID_COLUMNS[index % 4], height, zOffset + ROW_DEPTH * static_cast<float>(index / 4)};
+        glm::vec3 position{GRID_COLUMNS[index % 4], height,
+                           zOffset + ROW_DEPTH * static_cast<float>(index / 4)};
         bool taken = std::any_of(gridSlots.begin(), gridSlots.end(), [&](const GridSlot& slot) {
             return slot.position.x == position.x && slot.position.z == position.z;
         });
@@ -591,7 +619,8 @@ void TQXRVistriumManager::DeleteModel(VistriumObject* modelToDelete) {
         return;
     }
     Handle<VistriumObject> handle = modelToDelete;
-    constexpr const char* NOT_FOUND = "Model not found in the list. Ensure you're passing the correct instance.";
+    constexpr const char* NOT_FOUND =
+        "Model not found in the list. Ensure you're passing the correct instance.";
     auto inList = std::find(models.begin(), models.end(), handle);
     if (inList != models.end()) {
         models.erase(inList);
@@ -622,7 +651,8 @@ void TQXRVistriumManager::GetCurrentDevice() {
 
 engine::Task<> TQXRVistriumManager::WaitForSceneLoadAsync(std::string sceneName) {
     engine::World* world = &GetWorld();
-    co_await engine::WaitUntil{[world, sceneName] { return world->ActiveScene().name == sceneName; }};
+    co_await engine::WaitUntil{
+        [world, sceneName] { return world->ActiveScene().name == sceneName; }};
 }
 
 void TQXRVistriumManager::DescribeState(nlohmann::json& state) const {
@@ -632,7 +662,8 @@ void TQXRVistriumManager::DescribeState(nlohmann::json& state) const {
     }
     state["models"] = names;
     nlohmann::json positions = nlohmann::json::array();
-    for (const GridSlot& slot : gridSlots) positions.push_back({slot.position.x, slot.position.y, slot.position.z});
+    for (const GridSlot& slot : gridSlots)
+        positions.push_back({slot.position.x, slot.position.y, slot.position.z});
     state["spawnedObjectPositions"] = positions;
     state["loadsUnderWay"] = loadsUnderWay;
     state["passThroughON"] = PassThroughON;

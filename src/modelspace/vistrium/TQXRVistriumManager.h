@@ -59,7 +59,8 @@ public:
         "There was an issue with the app you were attempting to launch. Please contact your "
         "administrator...";
     static constexpr const char* MULTIPLAYER_MESSAGE =
-        "There was an issue connecting to Vistrium multiplayer. Please contact your administrator...";
+        "There was an issue connecting to Vistrium multiplayer. Please contact your "
+        "administrator...";
     static constexpr const char* PEDESTAL_TEMPLATE = "Vistrium_Pedestal";
     static constexpr const char* WRAPPER_TEMPLATE = "Vistrium_Wrapper";
 

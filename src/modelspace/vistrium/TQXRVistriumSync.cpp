@@ -27,7 +27,8 @@ void TQXRVistriumSync::OnRealtimeModelReplaced(TQXRVistriumManagerModel* previou
     }
 }
 
-void TQXRVistriumSync::JsonDidChange(TQXRVistriumManagerModel&, const engine::realtime::RealtimeString&) {
+void TQXRVistriumSync::JsonDidChange(TQXRVistriumManagerModel&,
+                                     const engine::realtime::RealtimeString&) {
     // Each record is loaded on its own; the task reports its own failure when it ends.
     [[maybe_unused]] engine::Task<> spawn = AddVistriumSpawn();
 }

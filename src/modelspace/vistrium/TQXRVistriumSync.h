@@ -33,7 +33,8 @@ protected:
                                  TQXRVistriumManagerModel* currentModel) override;
 
 private:
-    void JsonDidChange(TQXRVistriumManagerModel& model, const engine::realtime::RealtimeString& value);
+    void JsonDidChange(TQXRVistriumManagerModel& model,
+                       const engine::realtime::RealtimeString& value);
 
     engine::ListenerId listener;
 };

@@ -31,7 +31,8 @@ std::shared_ptr<engine::render::Mesh> ColumnMesh(float width, float height) {
     mesh->name = "PedestalColumn";
     float half = width / 2.0f;
     for (int corner = 0; corner < 8; ++corner) {
-        mesh->positions.push_back({corner & 1 ? half : -half, corner & 2 ? height : 0.0f, corner & 4 ? half : -half});
+        mesh->positions.push_back(
+            {corner & 1 ? half : -half, corner & 2 ? height : 0.0f, corner & 4 ? half : -half});
     }
     mesh->indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
                      2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};

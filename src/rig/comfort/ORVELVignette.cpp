@@ -36,7 +36,8 @@ void ORVELVignette::FadeOut() {
     vignetteAnimator->SetBool(FADE_OUT, true);
 }
 
-float ORVELVignette::SignedAngle(const glm::vec3& from, const glm::vec3& to, const glm::vec3& axis) {
+float ORVELVignette::SignedAngle(const glm::vec3& from, const glm::vec3& to,
+                                 const glm::vec3& axis) {
     float denominator = std::sqrt(glm::dot(from, from) * glm::dot(to, to));
     if (denominator < 1e-15f) return 0.0f;
     float cosine = std::clamp(glm::dot(from, to) / denominator, -1.0f, 1.0f);
@@ -78,7 +79,9 @@ void ORVELVignette::Recenter() {
     }
 }
 
-void ORVELVignette::InvokeFadeInStartEvents() { fadeInStarted.Invoke(); }
+void ORVELVignette::InvokeFadeInStartEvents() {
+    fadeInStarted.Invoke();
+}
 
 void ORVELVignette::InvokeFadeInEndEvents() {
     fadedIn = true;
@@ -86,7 +89,9 @@ void ORVELVignette::InvokeFadeInEndEvents() {
     fadeInEnded.Invoke();
 }
 
-void ORVELVignette::InvokeFadeOutStartEvents() { fadeOutStarted.Invoke(); }
+void ORVELVignette::InvokeFadeOutStartEvents() {
+    fadeOutStarted.Invoke();
+}
 
 void ORVELVignette::InvokeFadeOutEndEvents() {
     fadedIn = false;

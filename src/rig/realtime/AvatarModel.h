@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdint>
-
 #include "engine/core/Event.h"
 #include "engine/realtime/RealtimeModel.h"
+
+#include <cstdint>
 
 // The shared avatar model of one client: the user's profile picture id and display name.
 // Declared (and written) in this order; there is no id 1.
@@ -20,8 +20,8 @@ public:
 
     engine::Event<AvatarModel&, const std::int32_t&> profilePictureIDDidChange{
         "AvatarModel.profilePictureIDDidChange"};
-    engine::Event<AvatarModel&, const engine::realtime::RealtimeString&>
-        playerNameDidChange{"AvatarModel.playerNameDidChange"};
+    engine::Event<AvatarModel&, const engine::realtime::RealtimeString&> playerNameDidChange{
+        "AvatarModel.playerNameDidChange"};
 
     // Plain copies of the values.
     std::int32_t _profilePictureID = 0;

@@ -1,10 +1,11 @@
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 
+#include "src/signin/connection/Communications.h"
+
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Settings.h"
 #include "engine/realtime/RoomClient.h"
-#include "src/signin/connection/Communications.h"
 
 void RealtimeConnectionManager::SetRoomSettings(engine::realtime::RoomSettings settings) {
     roomSettings = std::move(settings);

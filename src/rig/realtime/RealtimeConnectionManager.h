@@ -1,11 +1,11 @@
 #pragma once
 
-#include <optional>
-
 #include "engine/core/Component.h"
-#include "engine/core/Handle.h"
 #include "engine/core/Event.h"
+#include "engine/core/Handle.h"
 #include "engine/realtime/RoomSettings.h"
+
+#include <optional>
 
 namespace engine::realtime {
 class RoomClient;

@@ -15,7 +15,8 @@ void ORVELDeviceManager::Start() {
     }
     if (vignette) {
         // There is no head tracking to wait for: the vignette must not recenter by itself.
-        if (auto* component = vignette->GetComponent<ORVELVignette>()) component->spawnFadeIn = true;
+        if (auto* component = vignette->GetComponent<ORVELVignette>())
+            component->spawnFadeIn = true;
         if (auto* animator = vignette->GetComponent<engine::ui::Animator>()) {
             animator->SetBool(ORVELVignette::FADE_IN, true);
         }

@@ -48,7 +48,9 @@ void ORVELImageLoader::OnEnable() {
     if (instance.Get() == this) StartRoutine(HandleImageRequestsAsync());
 }
 
-void ORVELImageLoader::Update() { MainThreadActions().Drain(); }
+void ORVELImageLoader::Update() {
+    MainThreadActions().Drain();
+}
 
 void ORVELImageLoader::OnDestroy() {
     if (instance.Get() == this) instance.Reset();
@@ -109,7 +111,8 @@ bool ORVELImageLoader::RequestEndedWithout(const std::string& key, std::uint64_t
     return FailureCount(key) > failuresBefore;
 }
 
-engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::PopulateImage(std::string imageKey) {
+engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::PopulateImage(
+    std::string imageKey) {
     engine::Handle<ORVELImageLoader> loader = instance;
     if (!loader) {
         engine::log::Error(MISSING_INSTANCE);
@@ -137,7 +140,8 @@ engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::PopulateImage(s
 engine::Routine ORVELImageLoader::HandleImageRequestsAsync() {
     while (true) {
         co_await engine::WaitForRealMilliseconds{PUMP_TICK_MILLISECONDS};
-        if (imageQueue.empty() || static_cast<int>(imageFetches.size()) >= maxImageFetches) continue;
+        if (imageQueue.empty() || static_cast<int>(imageFetches.size()) >= maxImageFetches)
+            continue;
         QueueEntry entry = imageQueue.front();
         imageQueue.pop_front();
         queuedEntries.erase(entry.id);
@@ -157,7 +161,8 @@ engine::Task<> ORVELImageLoader::FetchAndSetImageAsync(std::string imageKey, ima
         auto segment = engine::net::EncodePathSegment(imageKey);
         auto base = StudioAddress::HubBaseUrl(Communications::Connection::env);
         if (segment && base) {
-            std::optional<std::string> url = co_await FetchImageUrlAsync(*base + IMAGE_URL_PATH + *segment);
+            std::optional<std::string> url =
+                co_await FetchImageUrlAsync(*base + IMAGE_URL_PATH + *segment);
             if (url && !url->empty()) texture = co_await DownloadTextureAsync(*url);
         }
     } catch (const std::exception&) {
@@ -194,8 +199,10 @@ void ORVELImageLoader::Deliver(const std::string& key, const TexturePointer& tex
 
 engine::Task<std::optional<std::string>> ORVELImageLoader::FetchImageUrlAsync(std::string url) {
     auto request = engine::net::HttpRequest::Get(std::move(url));
-    request.headers.push_back({"Authorization", "Bearer " + Communications::Connection::AccessToken});
-    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(std::move(request));
+    request.headers.push_back(
+        {"Authorization", "Bearer " + Communications::Connection::AccessToken});
+    engine::net::HttpOperation operation =
+        engine::net::HttpClient::Shared().Send(std::move(request));
     co_await operation;
     const engine::net::HttpResponse& response = operation.Response();
     if (!response.Succeeded()) {
@@ -220,7 +227,8 @@ engine::Task<std::optional<std::string>> ORVELImageLoader::FetchImageUrlAsync(st
     co_return found->get<std::string>();
 }
 
-engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::DownloadTextureAsync(std::string url) {
+engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::DownloadTextureAsync(
+    std::string url) {
     // The address carries its own access; the bearer token is not sent with it.
     engine::net::HttpOperation operation =
         engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Get(std::move(url)));

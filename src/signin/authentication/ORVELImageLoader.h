@@ -40,7 +40,8 @@ public:
     // Shows picture `imageKey` in `image`: at once from the cache, else when its fetch ends. An
     // element shows the picture of the key it asked for last; each element that asked for a key
     // gets it, also when their requests share one fetch. Never waits.
-    static void PopulateImage(const std::string& imageKey, engine::Handle<engine::ui::RawImage> image);
+    static void PopulateImage(const std::string& imageKey,
+                              engine::Handle<engine::ui::RawImage> image);
     // The texture of `imageKey`, after a fetch if needed; none when there is no loader, the key
     // is empty, or the fetch for it ends without a picture.
     static engine::Task<TexturePointer> PopulateImage(std::string imageKey);
@@ -85,7 +86,8 @@ private:
     // Forgets what `element` asked for before.
     void DropRequestsOf(const engine::Handle<engine::ui::RawImage>& element);
     // True once the queue entry `entryId` for `key` can no longer bring a picture.
-    bool RequestEndedWithout(const std::string& key, std::uint64_t entryId, int failuresBefore) const;
+    bool RequestEndedWithout(const std::string& key, std::uint64_t entryId,
+                             int failuresBefore) const;
 
     static inline engine::Handle<ORVELImageLoader> instance;
     static engine::ActionQueue& MainThreadActions();

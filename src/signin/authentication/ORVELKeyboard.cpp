@@ -1,9 +1,9 @@
 #include "src/signin/authentication/ORVELKeyboard.h"
 
 #include "src/signin/authentication/ORVELSyncDevice.h"
-#include "engine/core/AsciiText.h"
 #include "src/signin/common/Utf8Text.h"
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -21,7 +21,9 @@ const std::vector<std::string>& ORVELKeyboard::ServiceNames() {
     return names;
 }
 
-void ORVELKeyboard::OnEnable() { keyboardOpen = true; }
+void ORVELKeyboard::OnEnable() {
+    keyboardOpen = true;
+}
 
 void ORVELKeyboard::Update() {
     // Keep the caret and focus in the field while keys (buttons) are pressed.
@@ -151,7 +153,8 @@ void ORVELKeyboard::URLList() {
             engine::Prefabs::Instantiate(GetWorld(), savedURLPrefab, savedURL->Parent());
         if (!copy) continue;
         copy->name = entry.key;
-        if (auto* label = copy->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes)) {
+        if (auto* label =
+                copy->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes)) {
             label->text = entry.key;
         }
         if (auto* button = copy->GetComponent<engine::ui::Button>()) {

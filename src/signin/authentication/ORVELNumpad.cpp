@@ -10,9 +10,11 @@
 void ORVELNumpad::Start() {
     if (confirmButton) confirmButton->interactable = false;
     engine::Handle<ORVELNumpad> self = this;
-    for (auto* button : Owner().GetComponentsInChildren<engine::ui::Button>(engine::IncludeInactive::Yes)) {
+    for (auto* button :
+         Owner().GetComponentsInChildren<engine::ui::Button>(engine::IncludeInactive::Yes)) {
         numButtons.push_back(button);
-        auto* label = button->Owner().GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
+        auto* label =
+            button->Owner().GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
         std::string keyValue = label ? label->text : button->Owner().name;
         button->onClick.AddListener([self, keyValue] {
             if (self) self->NumpadPress(keyValue);

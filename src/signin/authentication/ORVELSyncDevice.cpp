@@ -8,6 +8,7 @@
 #include "src/signin/connection/StudioAddress.h"
 #include "src/signin/connection/StudioRequests.h"
 
+#include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -22,8 +23,6 @@
 #include "engine/ui/Outline.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
-
-#include "engine/core/AsciiText.h"
 
 #include <cstdio>
 
@@ -75,7 +74,9 @@ void ORVELSyncDevice::OnDestroy() {
     if (instance.Get() == this) instance.Reset();
 }
 
-engine::WallTime ORVELSyncDevice::Now() const { return GetWorld().GetClock().Now(); }
+engine::WallTime ORVELSyncDevice::Now() const {
+    return GetWorld().GetClock().Now();
+}
 
 void ORVELSyncDevice::Start() {
     if (!preferences || !credentials) {
@@ -85,18 +86,19 @@ void ORVELSyncDevice::Start() {
     std::string refreshToken = credentials->Lookup(REFRESH_TOKEN_KEY).value_or("");
     urlCache = DomainCache::Parse(preferences->GetString(URL_CACHE_KEY));
     engine::log::Warning("Registering Receiver");
-    std::string handoffCode =
-        engine::platform::LaunchExtras::GetString(HANDOFF_EXTRA).value_or("");
+    std::string handoffCode = engine::platform::LaunchExtras::GetString(HANDOFF_EXTRA).value_or("");
 
     if (!handoffCode.empty()) {
         StartRoutine(HandoffExchange(std::move(handoffCode)));
         return;
     }
     if (refreshToken.empty()) {
-        engine::log::Info("No handoff or refresh token found. Continuing with standard authentication.");
+        engine::log::Info(
+            "No handoff or refresh token found. Continuing with standard authentication.");
         return;
     }
-    engine::log::Info("Refresh token expiration: " + preferences->GetString(REFRESH_TOKEN_EXPIRES_KEY));
+    engine::log::Info("Refresh token expiration: " +
+                      preferences->GetString(REFRESH_TOKEN_EXPIRES_KEY));
     if (StoredExpiryAhead()) {
         ShowPIN();
         return;
@@ -114,7 +116,8 @@ void ORVELSyncDevice::ShowPIN() {
     SetActive(pinCanvas, true);
     std::string domain = preferences ? preferences->GetString(LAST_URL_USED_KEY) : std::string{};
     SetText(pinURL, StudioAddress::DevicesAddress(domain));
-    SetText(refreshUserName, preferences ? preferences->GetString(LOGGED_IN_USER_NAME_KEY) : std::string{});
+    SetText(refreshUserName,
+            preferences ? preferences->GetString(LOGGED_IN_USER_NAME_KEY) : std::string{});
 }
 
 void ORVELSyncDevice::ShowSync() {
@@ -125,10 +128,14 @@ void ORVELSyncDevice::ShowSync() {
 void ORVELSyncDevice::SetOutlineColor(const std::string& type) {
     std::string name = engine::ToLowerAscii(type);
     const Color32* chosen = nullptr;
-    if (name == "default") chosen = &defaultColor;
-    else if (name == "selected") chosen = &selectedColor;
-    else if (name == "invalid") chosen = &invalidColor;
-    else if (name == "valid") chosen = &validColor;
+    if (name == "default")
+        chosen = &defaultColor;
+    else if (name == "selected")
+        chosen = &selectedColor;
+    else if (name == "invalid")
+        chosen = &invalidColor;
+    else if (name == "valid")
+        chosen = &validColor;
     if (!chosen || !urlInputField) return;
     if (auto* outline = urlInputField->Owner().GetComponent<engine::ui::Outline>()) {
         outline->effectColor =
@@ -169,11 +176,10 @@ engine::Routine ORVELSyncDevice::Sync(std::string url) {
         co_return;
     }
     std::map<std::string, std::string> body{{"client_id", configuration->sandboxClientID}};
-    co_await ORVELAPIRequest(url, std::move(body),
-                             [this](const std::string& domain, const std::string& deviceCode,
-                                    const std::string& clientId) {
-                                 ORVELAuthTokenGrab(domain, deviceCode, clientId);
-                             });
+    co_await ORVELAPIRequest(
+        url, std::move(body),
+        [this](const std::string& domain, const std::string& deviceCode,
+               const std::string& clientId) { ORVELAuthTokenGrab(domain, deviceCode, clientId); });
 }
 
 engine::Routine ORVELSyncDevice::ORVELAPIRequest(std::string url,
@@ -256,7 +262,8 @@ void ORVELSyncDevice::ORVELAuthTokenGrab(const std::string& url, const std::stri
     pollChain = StartRoutine(ORVELAuthTokenGrabCoroutine(url, deviceCode, clientId));
 }
 
-engine::Routine ORVELSyncDevice::ORVELAuthTokenGrabCoroutine(std::string url, std::string deviceCode,
+engine::Routine ORVELSyncDevice::ORVELAuthTokenGrabCoroutine(std::string url,
+                                                             std::string deviceCode,
                                                              std::string clientId) {
     StudioAnswer answer;
     co_await StudioRequests::DeviceToken(url, clientId, deviceCode, answer);
@@ -365,10 +372,11 @@ engine::Routine ORVELSyncDevice::PinRefresh(std::string pin) {
 // --- Handoff -----------------------------------------------------------------------------
 
 engine::Routine ORVELSyncDevice::HandoffExchange(std::string handoffCode) {
-    auto handoff = HandoffCode::Read(handoffCode,
-                                     engine::platform::Settings::Current()->TrustedHandoffDomains());
+    auto handoff = HandoffCode::Read(
+        handoffCode, engine::platform::Settings::Current()->TrustedHandoffDomains());
     if (!handoff) {
-        engine::log::Error("The handoff code is malformed or names an environment that is not trusted");
+        engine::log::Error(
+            "The handoff code is malformed or names an environment that is not trusted");
         HandoffFailed({});
         co_return;
     }

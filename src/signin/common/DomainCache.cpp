@@ -23,7 +23,8 @@ DomainCache DomainCache::Parse(std::string_view text) {
 std::string DomainCache::ToJson() const {
     engine::net::OrderedJson object = engine::net::OrderedJson::object();
     for (const Entry& entry : entries) {
-        object[entry.key] = LocalDateTime::Format(entry.lastUsed, LocalDateTime::Fraction::WhenNotZero);
+        object[entry.key] =
+            LocalDateTime::Format(entry.lastUsed, LocalDateTime::Fraction::WhenNotZero);
     }
     return engine::net::CompactDump(object);
 }

@@ -1,7 +1,6 @@
 #include "src/signin/common/HandoffCode.h"
 
 #include "engine/core/AsciiText.h"
-
 #include "engine/net/Url.h"
 
 #include <algorithm>
@@ -16,10 +15,9 @@ std::optional<HandoffCode> HandoffCode::Read(std::string_view text,
     if (!engine::net::IsValidHostName(domain)) return std::nullopt;
     if (!trustedDomains.empty()) {
         std::string lowered = engine::ToLowerAscii(domain);
-        bool trusted = std::any_of(trustedDomains.begin(), trustedDomains.end(),
-                                   [&](const std::string& entry) {
-                                       return engine::ToLowerAscii(entry) == lowered;
-                                   });
+        bool trusted = std::any_of(
+            trustedDomains.begin(), trustedDomains.end(),
+            [&](const std::string& entry) { return engine::ToLowerAscii(entry) == lowered; });
         if (!trusted) return std::nullopt;
     }
     return HandoffCode{std::string(domain), std::string(code)};

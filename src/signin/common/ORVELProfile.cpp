@@ -13,7 +13,8 @@ using engine::net::Json;
 std::optional<std::string> StringOf(const Json& object, const char* key) {
     auto found = object.find(key);
     if (found == object.end() || found->is_null()) return std::nullopt;
-    if (!found->is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is not text");
+    if (!found->is_string())
+        throw std::invalid_argument(std::string("\"") + key + "\" is not text");
     return found->get<std::string>();
 }
 
@@ -42,14 +43,20 @@ ORVELUserCompanyInfo ORVELUserCompanyInfo::FromJson(const Json& object) {
 }
 
 ORVELProfile::ORVELProfile(int userId, std::optional<std::string> prefix,
-                           std::optional<std::string> firstName, std::optional<std::string> lastName,
-                           std::optional<std::string> handle, std::optional<std::string> title,
+                           std::optional<std::string> firstName,
+                           std::optional<std::string> lastName, std::optional<std::string> handle,
+                           std::optional<std::string> title,
                            std::optional<ORVELUserCompanyInfo> companyInfo,
                            std::optional<int> profilePicId,
                            std::shared_ptr<engine::av::Texture> profilePicData)
-    : userId(userId), prefix(std::move(prefix)), firstName(std::move(firstName)),
-      lastName(std::move(lastName)), handle(std::move(handle)), title(std::move(title)),
-      companyInfo(std::move(companyInfo)), profilePicId(profilePicId.value_or(-1)),
+    : userId(userId),
+      prefix(std::move(prefix)),
+      firstName(std::move(firstName)),
+      lastName(std::move(lastName)),
+      handle(std::move(handle)),
+      title(std::move(title)),
+      companyInfo(std::move(companyInfo)),
+      profilePicId(profilePicId.value_or(-1)),
       profilePicData(std::move(profilePicData)) {}
 
 ORVELProfile ORVELProfile::FromJson(std::string_view text) {

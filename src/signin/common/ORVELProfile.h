@@ -15,10 +15,10 @@
 // default; a missing or null picture id becomes -1.
 class ORVELProfile {
 public:
-    ORVELProfile(int userId, std::optional<std::string> prefix, std::optional<std::string> firstName,
-                 std::optional<std::string> lastName, std::optional<std::string> handle,
-                 std::optional<std::string> title, std::optional<ORVELUserCompanyInfo> companyInfo,
-                 std::optional<int> profilePicId,
+    ORVELProfile(int userId, std::optional<std::string> prefix,
+                 std::optional<std::string> firstName, std::optional<std::string> lastName,
+                 std::optional<std::string> handle, std::optional<std::string> title,
+                 std::optional<ORVELUserCompanyInfo> companyInfo, std::optional<int> profilePicId,
                  std::shared_ptr<engine::av::Texture> profilePicData = nullptr);
 
     // Reads a profile body. Keys that name no member ("userType") are ignored. Throws

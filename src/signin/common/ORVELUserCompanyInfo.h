@@ -18,6 +18,6 @@ public:
     static ORVELUserCompanyInfo FromJson(const nlohmann::json& object);
 
     std::optional<std::string> name;
-    int icon = -1;  // image id of the company icon
+    int icon = -1;                                  // image id of the company icon
     std::shared_ptr<engine::av::Texture> iconData;  // never filled by the platform
 };

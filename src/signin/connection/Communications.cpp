@@ -14,12 +14,14 @@ engine::Task<Communications::Request> Communications::APIRequest(std::string end
                                                                  std::string contentType) {
     (void)queryParameters;
     auto base = StudioAddress::BaseUrl(Connection::env);
-    if (!base) throw std::invalid_argument("Invalid URI: the environment domain is not a host name");
+    if (!base)
+        throw std::invalid_argument("Invalid URI: the environment domain is not a host name");
     std::string address = *base + endpoint;
 
-    engine::net::HttpRequest request = requestType == RequestType::Get
-        ? engine::net::HttpRequest::Get(address)
-        : engine::net::HttpRequest::Post(address, std::move(jsonBody), std::move(contentType));
+    engine::net::HttpRequest request =
+        requestType == RequestType::Get
+            ? engine::net::HttpRequest::Get(address)
+            : engine::net::HttpRequest::Post(address, std::move(jsonBody), std::move(contentType));
     engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(request);
     co_await operation;
 

@@ -29,8 +29,8 @@ struct Communications {
 
     // The outcome of APIRequest.
     struct Request {
-        bool success = false;  // no transport error and a final status below 400
-        std::string text;      // the body, on success and on failure
+        bool success = false;            // no transport error and a final status below 400
+        std::string text;                // the body, on success and on failure
         std::vector<std::uint8_t> data;  // the body as bytes, on success only
         std::string error;               // the client's error text, on failure only
         engine::net::HttpRequest www;    // the request that was sent

@@ -3,4 +3,6 @@
 #include "src/signin/authentication/ORVELSyncDevice.h"
 #include "src/signin/connection/EndpointTable.h"
 
-CoreInternalAPI::CoreInternalAPI() { ORVELSyncDevice::apiReference = EndpointTable::CoreSet(); }
+CoreInternalAPI::CoreInternalAPI() {
+    ORVELSyncDevice::apiReference = EndpointTable::CoreSet();
+}

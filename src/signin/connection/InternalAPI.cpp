@@ -3,4 +3,6 @@
 #include "src/signin/authentication/ORVELSyncDevice.h"
 #include "src/signin/connection/EndpointTable.h"
 
-InternalAPI::InternalAPI() { ORVELSyncDevice::apiReference = EndpointTable::AlternativeSet(); }
+InternalAPI::InternalAPI() {
+    ORVELSyncDevice::apiReference = EndpointTable::AlternativeSet();
+}

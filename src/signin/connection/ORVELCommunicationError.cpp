@@ -5,9 +5,13 @@
 #include <charconv>
 #include <limits>
 
-#define ORVEL_ERROR_MEMBER(name) std::pair<std::string_view, APIErrorCode>{#name, APIErrorCode::name}
+#define ORVEL_ERROR_MEMBER(name)                \
+    std::pair<std::string_view, APIErrorCode> { \
+#name, APIErrorCode::name               \
+    }
 
-const std::array<std::pair<std::string_view, APIErrorCode>, 33>& ORVELCommunicationError::Members() {
+const std::array<std::pair<std::string_view, APIErrorCode>, 33>&
+ORVELCommunicationError::Members() {
     static const std::array<std::pair<std::string_view, APIErrorCode>, 33> members{{
         ORVEL_ERROR_MEMBER(GENERIC_BAD_REQUEST),
         ORVEL_ERROR_MEMBER(PARAMETER_MISSING_FROM_REQUEST),
@@ -32,7 +36,8 @@ const std::array<std::pair<std::string_view, APIErrorCode>, 33>& ORVELCommunicat
         ORVEL_ERROR_MEMBER(USER_ATTEMPTED_ACTION_ON_DATA_THEY_ARE_NOT_AUTHORIZED_TO_ACCESS),
         ORVEL_ERROR_MEMBER(AUTHORIZATION_REQUEST_IS_MISSING_PARAMETER),
         ORVEL_ERROR_MEMBER(AUTHORIZATION_TOKEN_INVALID),
-        ORVEL_ERROR_MEMBER(ANONYMOUS_USER_ATTEMPTED_TO_ACCESS_RESOURCE_THAT_IS_NOT_AVAILABLE_TO_THEM),
+        ORVEL_ERROR_MEMBER(
+            ANONYMOUS_USER_ATTEMPTED_TO_ACCESS_RESOURCE_THAT_IS_NOT_AVAILABLE_TO_THEM),
         ORVEL_ERROR_MEMBER(REQUESTED_RESOURCE_WAS_NOT_FOUND),
         ORVEL_ERROR_MEMBER(CONFLICTS_WITH_EXISTING_RESOURCE),
         ORVEL_ERROR_MEMBER(UNCAUGHT_SERVER_ERROR),
@@ -52,7 +57,8 @@ ORVELCommunicationError::ORVELCommunicationError(std::string error_code,
                                                  std::string error_description)
     : error_code(std::move(error_code)), error_description(std::move(error_description)) {}
 
-std::optional<ORVELCommunicationError> ORVELCommunicationError::FromJson(const nlohmann::json& object) {
+std::optional<ORVELCommunicationError> ORVELCommunicationError::FromJson(
+    const nlohmann::json& object) {
     if (!object.is_object()) return std::nullopt;
     auto text = [&](const char* key) -> std::string {
         auto found = object.find(key);

@@ -21,7 +21,7 @@ std::optional<ORVELConfiguration> ORVELConfiguration::Load() {
         return std::nullopt;
     }
     using engine::net::TextOf;
-    return ORVELConfiguration(TextOf(*asset, "sandboxClientID"), TextOf(*asset, "sandboxClientSecret"),
-                              TextOf(*asset, "productionClientID"),
-                              TextOf(*asset, "productionClientSecret"));
+    return ORVELConfiguration(
+        TextOf(*asset, "sandboxClientID"), TextOf(*asset, "sandboxClientSecret"),
+        TextOf(*asset, "productionClientID"), TextOf(*asset, "productionClientSecret"));
 }

@@ -6,12 +6,13 @@
 namespace StudioAddress {
 
 std::optional<std::string> BaseUrl(std::string_view domain) {
-    return engine::net::ServiceBaseUrl(engine::platform::Settings::Current()->ServiceLabel("studio"),
-                                       domain);
+    return engine::net::ServiceBaseUrl(
+        engine::platform::Settings::Current()->ServiceLabel("studio"), domain);
 }
 
 std::string DevicesAddress(std::string_view domain) {
-    return engine::platform::Settings::Current()->ServiceLabel("devices") + "." + std::string(domain);
+    return engine::platform::Settings::Current()->ServiceLabel("devices") + "." +
+           std::string(domain);
 }
 
 std::optional<std::string> HubBaseUrl(std::string_view domain) {

@@ -37,7 +37,8 @@ std::optional<std::string> AddressOf(const std::string& domain, const char* key,
                                      const std::string& suffix = {}) {
     auto base = StudioAddress::BaseUrl(domain);
     if (!base) {
-        engine::log::Error("API: refused to send: \"" + domain + "\" is not a valid environment domain");
+        engine::log::Error("API: refused to send: \"" + domain +
+                           "\" is not a valid environment domain");
         return std::nullopt;
     }
     return *base + PathOf(key) + suffix;
@@ -54,7 +55,8 @@ void Fill(StudioAnswer& answer, const std::string& url, const engine::net::HttpR
 
 engine::Routine Send(engine::net::HttpRequest request, StudioAnswer& answer) {
     std::string url = request.url;
-    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(std::move(request));
+    engine::net::HttpOperation operation =
+        engine::net::HttpClient::Shared().Send(std::move(request));
     co_await operation;
     Fill(answer, url, operation.Response());
 }
@@ -74,7 +76,9 @@ bool IsTransportError(const StudioAnswer& answer) {
            answer.outcome == HttpOutcome::DataProcessingError;
 }
 
-std::string Prefix(const StudioAnswer& answer) { return "API:" + answer.url; }
+std::string Prefix(const StudioAnswer& answer) {
+    return "API:" + answer.url;
+}
 
 // The failure lines of a sign-in POST: "API:" + address + a label + the error, then the body.
 // The requests differ only in the label of an HTTP error and whether a transport error's line
@@ -166,8 +170,8 @@ engine::Routine UserProfile(std::string accessToken, StudioAnswer& answer) {
     co_await Send(BearerGet(*url, accessToken), answer);
     switch (answer.outcome) {
         case HttpOutcome::Success:
-            engine::log::Info("received login RESPONSE at " + LocalDateTime() + ":\nReceived: " +
-                              answer.text);
+            engine::log::Info("received login RESPONSE at " + LocalDateTime() +
+                              ":\nReceived: " + answer.text);
             break;
         case HttpOutcome::ProtocolError:
             engine::log::Error(": HTTP Error: " + answer.error);
@@ -183,7 +187,8 @@ engine::Routine UserProfile(std::string accessToken, StudioAnswer& answer) {
     }
 }
 
-engine::Routine DeveloperImage(std::string accessToken, std::string imageKey, StudioAnswer& answer) {
+engine::Routine DeveloperImage(std::string accessToken, std::string imageKey,
+                               StudioAnswer& answer) {
     auto segment = engine::net::EncodePathSegment(imageKey);
     if (!segment) {
         engine::log::Error(": Error: the image key does not form a valid address");
@@ -193,7 +198,8 @@ engine::Routine DeveloperImage(std::string accessToken, std::string imageKey, St
     if (!url) co_return;
     co_await Send(BearerGet(*url, accessToken), answer);
     if (answer.Succeeded()) co_return;
-    const char* label = answer.outcome == HttpOutcome::ProtocolError ? ": HTTP Error: " : ": Error: ";
+    const char* label =
+        answer.outcome == HttpOutcome::ProtocolError ? ": HTTP Error: " : ": Error: ";
     engine::log::Error(label + answer.error);
     engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
 }

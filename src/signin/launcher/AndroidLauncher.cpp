@@ -83,15 +83,18 @@ engine::Task<bool> AndroidLauncher::AppHandoff(std::string appId, std::string pa
         engine::log::Error(": HTTP Error: ");
         co_return false;
     }
-    auto request = engine::net::HttpRequest::Get(*base + "/orvel2-api/device/handoff/start?appId=" +
-                                                 engine::net::PercentEncode(appId));
-    request.headers.push_back({"Authorization", "Bearer " + Communications::Connection::AccessToken});
-    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(std::move(request));
+    auto request = engine::net::HttpRequest::Get(
+        *base + "/orvel2-api/device/handoff/start?appId=" + engine::net::PercentEncode(appId));
+    request.headers.push_back(
+        {"Authorization", "Bearer " + Communications::Connection::AccessToken});
+    engine::net::HttpOperation operation =
+        engine::net::HttpClient::Shared().Send(std::move(request));
     co_await operation;
     const engine::net::HttpResponse& response = operation.Response();
 
     switch (response.outcome) {
-        case HttpOutcome::Success: break;
+        case HttpOutcome::Success:
+            break;
         case HttpOutcome::ProtocolError:
             engine::log::Error(": HTTP Error: " + response.error);
             engine::log::Error(": HTTP Error: " + RedactSecrets(response.text));
@@ -104,7 +107,8 @@ engine::Task<bool> AndroidLauncher::AppHandoff(std::string appId, std::string pa
     }
     auto answer = engine::net::ParseJson(response.text);
     if (!answer || !answer->is_object()) co_return false;
-    std::string handoffCode = Communications::Connection::env + ":" + engine::net::TextOf(*answer, "code");
+    std::string handoffCode =
+        Communications::Connection::env + ":" + engine::net::TextOf(*answer, "code");
     if (!ValidatePackageName(packageName)) co_return false;
     co_return LaunchAppWithParams(packageName, HANDOFF_EXTRA, handoffCode);
 }
@@ -160,4 +164,6 @@ engine::Routine AndroidLauncher::DownloadFile(std::string url, std::string fileN
 void AndroidLauncher::InstallApp(const std::string&, const std::string&,
                                  engine::Handle<engine::ui::Button>) {}
 
-bool AndroidLauncher::IsDeveloperModeEnabled() { return false; }
+bool AndroidLauncher::IsDeveloperModeEnabled() {
+    return false;
+}

@@ -6,7 +6,9 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Log.h"
 
-void TQXRLaunchFromWeb::Start() { StartRoutine(WaitForLaunch()); }
+void TQXRLaunchFromWeb::Start() {
+    StartRoutine(WaitForLaunch());
+}
 
 engine::Routine TQXRLaunchFromWeb::WaitForLaunch() {
     auto namesAnApp = [] {

@@ -40,7 +40,8 @@ TEST(ScenarioParseTest, RefusesWhatItCannotRun) {
              {"frames 1\nclick a b\n", "line 2: usage: click PATH"},
          }) {
         SCOPED_TRACE(test.text);
-        EXPECT_EQ(ParseScenario(test.text).error.substr(0, std::string(test.error).size()), test.error);
+        EXPECT_EQ(ParseScenario(test.text).error.substr(0, std::string(test.error).size()),
+                  test.error);
     }
 }
 

@@ -1,8 +1,8 @@
-#include "Recorder.h"
-
 #include "engine/core/Handle.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+
+#include "Recorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,9 +26,9 @@ TEST_F(LifecycleTest, CallsArriveInOrderAndInCreationOrder) {
     SceneObject& other = world.CreateObject("B");
     other.AddComponent<Recorder>(journal, "b");
     world.Step(0.02);
-    EXPECT_THAT(journal, ElementsAre("a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start",
-                                     "b.Start", "a.FixedUpdate", "b.FixedUpdate", "a.Update",
-                                     "b.Update"));
+    EXPECT_THAT(journal,
+                ElementsAre("a.Awake", "a.OnEnable", "b.Awake", "b.OnEnable", "a.Start", "b.Start",
+                            "a.FixedUpdate", "b.FixedUpdate", "a.Update", "b.Update"));
     journal.clear();
     world.Destroy(object);
     EXPECT_THAT(journal, ElementsAre("a.OnDisable", "a.OnDestroy"));
@@ -87,8 +87,8 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrameAndEmptiesHandles) {
     EXPECT_FALSE(componentHandle);
     EXPECT_EQ(componentHandle.Get(), nullptr);
     EXPECT_EQ(world.Find("Victim"), nullptr);
-    EXPECT_THAT(journal, ElementsAre("v.Awake", "v.OnEnable", "v.Start", "v.OnDisable",
-                                     "v.OnDestroy"));
+    EXPECT_THAT(journal,
+                ElementsAre("v.Awake", "v.OnEnable", "v.Start", "v.OnDisable", "v.OnDestroy"));
 }
 
 TEST_F(LifecycleTest, AComponentMayDestroyItselfInAwakeOutsideAFrame) {
@@ -114,8 +114,8 @@ TEST_F(LifecycleTest, DisablingAComponentStopsItsUpdatesAndComesBack) {
     world.Step(0.01);
     recorder.SetEnabled(false);
     recorder.SetEnabled(true);
-    EXPECT_THAT(journal, ElementsAre("a.Awake", "a.OnEnable", "a.Start", "a.OnDisable",
-                                     "a.OnEnable"));
+    EXPECT_THAT(journal,
+                ElementsAre("a.Awake", "a.OnEnable", "a.Start", "a.OnDisable", "a.OnEnable"));
 }
 
 TEST_F(LifecycleTest, ExceptionInUpdateIsLoggedAndTheFrameGoesOn) {

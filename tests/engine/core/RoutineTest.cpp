@@ -188,9 +188,7 @@ Task<> FailLater() {
 
 TEST_F(RoutineTest, TasksRunUnownedAndCanBeAwaitedOrPolled) {
     int sum = 0;
-    auto awaiting = [&]() -> Routine {
-        sum = co_await AddLater(2, 3);
-    };
+    auto awaiting = [&]() -> Routine { sum = co_await AddLater(2, 3); };
     host.StartRoutine(awaiting());
     Task<int> polled = AddLater(4, 5);
     EXPECT_FALSE(polled.IsDone());

@@ -1,9 +1,9 @@
-#include "engine/gltf/Animation.h"
+#include "tests/engine/gltf/GltfFixtures.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
+#include "engine/gltf/Animation.h"
 #include "engine/gltf/GltfImporter.h"
-#include "tests/engine/gltf/GltfFixtures.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
@@ -28,7 +28,8 @@ TEST(AnimationChannelTest, SamplesEachInterpolationExactly) {
     cubic.times = {0, 2};
     // in-tangent, value, out-tangent per key; tangents are per second, so over a 2 s span the
     // out-tangent (1,0,0) adds 0.25 in x at the middle and the in-tangent (0,1,0) takes 0.25 off y.
-    cubic.values = {{0, 0, 0, 0}, {1, 1, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {3, 3, 3, 0}, {0, 0, 0, 0}};
+    cubic.values = {{0, 0, 0, 0}, {1, 1, 1, 0}, {1, 0, 0, 0},
+                    {0, 1, 0, 0}, {3, 3, 3, 0}, {0, 0, 0, 0}};
     struct Case {
         const char* name;
         const AnimationChannel& channel;

@@ -30,12 +30,18 @@ int GltfBuilder::AddView(const void* data, std::size_t size) {
     return Add("bufferViews", {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", size}});
 }
 
-int GltfBuilder::AddAccessor(int view, int componentType, std::size_t count, const std::string& type) {
-    return Add("accessors", {{"bufferView", view}, {"componentType", componentType}, {"count", count}, {"type", type}});
+int GltfBuilder::AddAccessor(int view, int componentType, std::size_t count,
+                             const std::string& type) {
+    return Add(
+        "accessors",
+        {{"bufferView", view}, {"componentType", componentType}, {"count", count}, {"type", type}});
 }
 
 int GltfBuilder::AddFloats(const std::vector<float>& values, const std::string& type) {
-    const std::size_t components = type == "SCALAR" ? 1 : type == "VEC2" ? 2 : type == "VEC3" ? 3 : 4;
+    const std::size_t components = type == "SCALAR" ? 1
+                                   : type == "VEC2" ? 2
+                                   : type == "VEC3" ? 3
+                                                    : 4;
     const int view = AddView(values.data(), values.size() * sizeof(float));
     return AddAccessor(view, FLOAT, values.size() / components, type);
 }
@@ -81,7 +87,9 @@ std::vector<std::uint8_t> GltfBuilder::Glb() const {
     return bytes;
 }
 
-std::string GltfBuilder::Text() const { return Finished(true).dump(); }
+std::string GltfBuilder::Text() const {
+    return Finished(true).dump();
+}
 
 GltfBuilder BoxModel() {
     GltfBuilder builder;
@@ -103,12 +111,18 @@ GltfBuilder BoxModel() {
     const int lowerPositions = builder.AddFloats(lower, "VEC3");
     const int upperPositions = builder.AddFloats(upper, "VEC3");
     const int indices = builder.AddIndices(box);
-    const int red = builder.Add("materials", {{"name", "Red"}, {"pbrMetallicRoughness", {{"baseColorFactor", {1, 0, 0, 1}}}}});
-    builder.Add("meshes", {{"name", "BoxMesh"},
-                           {"primitives",
-                            {{{"attributes", {{"POSITION", lowerPositions}}}, {"indices", indices}, {"material", red}},
-                             {{"attributes", {{"POSITION", upperPositions}}}, {"indices", indices}}}}});
-    const int node = builder.Add("nodes", {{"name", "Box"}, {"mesh", 0}, {"translation", {1, 0, 0}}});
+    const int red = builder.Add(
+        "materials",
+        {{"name", "Red"}, {"pbrMetallicRoughness", {{"baseColorFactor", {1, 0, 0, 1}}}}});
+    builder.Add("meshes",
+                {{"name", "BoxMesh"},
+                 {"primitives",
+                  {{{"attributes", {{"POSITION", lowerPositions}}},
+                    {"indices", indices},
+                    {"material", red}},
+                   {{"attributes", {{"POSITION", upperPositions}}}, {"indices", indices}}}}});
+    const int node =
+        builder.Add("nodes", {{"name", "Box"}, {"mesh", 0}, {"translation", {1, 0, 0}}});
     builder.Add("scenes", {{"name", "BoxScene"}, {"nodes", {node}}});
     builder.json["scene"] = 0;
     return builder;
@@ -121,11 +135,15 @@ GltfBuilder AnimatedBoxModel() {
     const int turnTimes = builder.AddFloats({0, 1}, "SCALAR");
     const int turnValues = builder.AddFloats({0, 0, 0, 1, 0, 0.70710677f, 0, 0.70710677f}, "VEC4");
     const int growTimes = builder.AddFloats({0, 2}, "SCALAR");
-    const int growValues = builder.AddFloats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 3, 3, 3, 0, 0, 0}, "VEC3");
-    auto clip = [&](const char* name, const char* path, int input, int output, const char* interpolation) {
-        builder.Add("animations", {{"name", name},
-                                   {"channels", {{{"sampler", 0}, {"target", {{"node", 0}, {"path", path}}}}}},
-                                   {"samplers", {{{"input", input}, {"output", output}, {"interpolation", interpolation}}}}});
+    const int growValues =
+        builder.AddFloats({0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 1, 0, 3, 3, 3, 0, 0, 0}, "VEC3");
+    auto clip = [&](const char* name, const char* path, int input, int output,
+                    const char* interpolation) {
+        builder.Add("animations",
+                    {{"name", name},
+                     {"channels", {{{"sampler", 0}, {"target", {{"node", 0}, {"path", path}}}}}},
+                     {"samplers",
+                      {{{"input", input}, {"output", output}, {"interpolation", interpolation}}}}});
     };
     clip("Move", "translation", moveTimes, moveValues, "LINEAR");
     clip("Turn", "rotation", turnTimes, turnValues, "STEP");
@@ -134,12 +152,14 @@ GltfBuilder AnimatedBoxModel() {
 }
 
 std::vector<std::uint8_t> TwoByTwoPng() {
-    const std::uint8_t pixels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    const std::uint8_t pixels[] = {255, 0, 0,   255, 0,   255, 0,   255,
+                                   0,   0, 255, 255, 255, 255, 255, 255};
     std::vector<std::uint8_t> png;
     stbi_write_png_to_func(
         [](void* context, void* data, int size) {
             auto* out = static_cast<std::vector<std::uint8_t>*>(context);
-            out->insert(out->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+            out->insert(out->end(), static_cast<std::uint8_t*>(data),
+                        static_cast<std::uint8_t*>(data) + size);
         },
         &png, 2, 2, 4, pixels, 8);
     return png;
@@ -164,18 +184,21 @@ GltfBuilder TwoSceneModel() {
     builder.json["nodes"] = nlohmann::json::array();
     builder.Add("nodes", {{"name", "A"}, {"mesh", 0}});
     builder.Add("nodes", {{"name", "B"}, {"mesh", 0}, {"translation", {0, 5, 0}}});
-    builder.json["scenes"] = {{{"name", "First"}, {"nodes", {0}}}, {{"name", "Second"}, {"nodes", {1}}}};
+    builder.json["scenes"] = {{{"name", "First"}, {"nodes", {0}}},
+                              {{"name", "Second"}, {"nodes", {1}}}};
     builder.json["scene"] = 1;
     return builder;
 }
 
 std::string Base64(const std::vector<std::uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     for (std::size_t at = 0; at < bytes.size(); at += 3) {
-        const std::uint32_t chunk = (std::uint32_t(bytes[at]) << 16) |
-                                    (at + 1 < bytes.size() ? std::uint32_t(bytes[at + 1]) << 8 : 0) |
-                                    (at + 2 < bytes.size() ? std::uint32_t(bytes[at + 2]) : 0);
+        const std::uint32_t chunk =
+            (std::uint32_t(bytes[at]) << 16) |
+            (at + 1 < bytes.size() ? std::uint32_t(bytes[at + 1]) << 8 : 0) |
+            (at + 2 < bytes.size() ? std::uint32_t(bytes[at + 2]) : 0);
         text += alphabet[(chunk >> 18) & 63];
         text += alphabet[(chunk >> 12) & 63];
         text += at + 1 < bytes.size() ? alphabet[(chunk >> 6) & 63] : '=';

@@ -1,15 +1,15 @@
-#include "engine/gltf/GltfImporter.h"
+#include "tests/engine/gltf/GltfFixtures.h"
 
 #include "engine/av/Texture.h"
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
 #include "engine/gltf/Animation.h"
+#include "engine/gltf/GltfImporter.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderBounds.h"
-#include "tests/engine/gltf/GltfFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,8 @@ TEST_F(GltfImporterTest, BoxBecomesOneRootWithNodesMeshAndOneMaterialSlotPerPrim
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "GLB" : "glTF text");
         const GltfBuilder box = test::BoxModel();
-        const ParseResult parsed = binary ? GltfImporter::ParseGlb(box.Glb()) : GltfImporter::ParseGltfText(box.Text());
+        const ParseResult parsed =
+            binary ? GltfImporter::ParseGlb(box.Glb()) : GltfImporter::ParseGltfText(box.Text());
         ASSERT_TRUE(parsed) << parsed.Error();
 
         SceneObject& wrapper = world.CreateObject("Wrapper");
@@ -107,7 +108,8 @@ TEST_F(GltfImporterTest, TexturedBoxCarriesItsDecodedBaseColourTexture) {
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->Width(), 2);
         EXPECT_EQ(texture->Height(), 2);
-        const std::vector<std::uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+        const std::vector<std::uint8_t> expected = {255, 0, 0,   255, 0,   255, 0,   255,
+                                                    0,   0, 255, 255, 255, 255, 255, 255};
         EXPECT_EQ(texture->Pixels(), expected);
     }
 }
@@ -177,10 +179,12 @@ TEST_F(GltfImporterTest, SharedSamplesImport) {
         ASSERT_FALSE(bytes.empty()) << "missing " << path;
         const bool text = std::string(sample.file).ends_with(".gltf");
         const ParseResult parsed =
-            text ? GltfImporter::ParseGltfText(std::string(bytes.begin(), bytes.end())) : GltfImporter::ParseGlb(bytes);
+            text ? GltfImporter::ParseGltfText(std::string(bytes.begin(), bytes.end()))
+                 : GltfImporter::ParseGlb(bytes);
         ASSERT_TRUE(parsed) << parsed.Error();
         const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
-        EXPECT_EQ(imported.root->GetComponentsInChildren<render::MeshRenderer>().size(), sample.renderers);
+        EXPECT_EQ(imported.root->GetComponentsInChildren<render::MeshRenderer>().size(),
+                  sample.renderers);
         const auto bounds = render::CombinedBounds(*imported.root, IncludeInactive::No);
         ASSERT_TRUE(bounds);
         EXPECT_NEAR(bounds->Size().x, sample.size.x, 1e-5);
@@ -231,12 +235,15 @@ TEST_F(GltfImporterTest, MalformedFilesAreImportFailures) {
     };
     const Case cases[] = {
         {"empty", [] { return std::vector<std::uint8_t>{}; }, nullptr, "too short"},
-        {"truncated GLB", editedBytes([](auto& bytes) { bytes.resize(bytes.size() - 10); }), nullptr, "truncated"},
-        {"cut inside the header", editedBytes([](auto& bytes) { bytes.resize(10); }), nullptr, "too short"},
+        {"truncated GLB", editedBytes([](auto& bytes) { bytes.resize(bytes.size() - 10); }),
+         nullptr, "truncated"},
+        {"cut inside the header", editedBytes([](auto& bytes) { bytes.resize(10); }), nullptr,
+         "too short"},
         {"wrong magic", editedBytes([](auto& bytes) { bytes[0] = 'x'; }), nullptr, "not GLB"},
         {"version 1", editedBytes([](auto& bytes) { Write32(bytes, 4, 1); }), nullptr, "version 1"},
         {"JSON chunk longer than the file",
-         editedBytes([](auto& bytes) { Write32(bytes, 12, std::uint32_t(bytes.size())); }), nullptr, "runs past"},
+         editedBytes([](auto& bytes) { Write32(bytes, 12, std::uint32_t(bytes.size())); }), nullptr,
+         "runs past"},
         {"JSON chunk shorter than its JSON",
          editedBytes([](auto& bytes) { Write32(bytes, 12, 16); }), nullptr, ""},
         {"binary chunk longer than the file", editedBytes([](auto& bytes) {
@@ -245,56 +252,71 @@ TEST_F(GltfImporterTest, MalformedFilesAreImportFailures) {
              Write32(bytes, 20 + jsonLength, std::uint32_t(bytes.size()));
          }),
          nullptr, "runs past"},
-        {"first chunk not JSON", editedBytes([](auto& bytes) { Write32(bytes, 16, 0x004E4942); }), nullptr, "not JSON"},
-        {"JSON that does not parse", editedBytes([](auto& bytes) { bytes[20] = '['; }), nullptr, "does not parse"},
-        {"accessor out of its buffer view", edited([](auto& model) { model.json["accessors"][0]["count"] = 9; }),
-         nullptr, "Accessor 0 lies outside its buffer view"},
+        {"first chunk not JSON", editedBytes([](auto& bytes) { Write32(bytes, 16, 0x004E4942); }),
+         nullptr, "not JSON"},
+        {"JSON that does not parse", editedBytes([](auto& bytes) { bytes[20] = '['; }), nullptr,
+         "does not parse"},
+        {"accessor out of its buffer view",
+         edited([](auto& model) { model.json["accessors"][0]["count"] = 9; }), nullptr,
+         "Accessor 0 lies outside its buffer view"},
         {"accessor offset past its buffer view",
-         edited([](auto& model) { model.json["accessors"][0]["byteOffset"] = 4; }), nullptr, "outside its buffer view"},
+         edited([](auto& model) { model.json["accessors"][0]["byteOffset"] = 4; }), nullptr,
+         "outside its buffer view"},
         {"buffer view out of its buffer",
          edited([](auto& model) { model.json["bufferViews"][0]["byteLength"] = 100000; }), nullptr,
          "Buffer view 0 lies outside its buffer"},
-        {"buffer view of a missing buffer", edited([](auto& model) { model.json["bufferViews"][0]["buffer"] = 3; }),
-         nullptr, "does not exist"},
-        {"missing accessor", edited([](auto& model) { model.json["meshes"][0]["primitives"][0]["indices"] = 42; }),
+        {"buffer view of a missing buffer",
+         edited([](auto& model) { model.json["bufferViews"][0]["buffer"] = 3; }), nullptr,
+         "does not exist"},
+        {"missing accessor",
+         edited([](auto& model) { model.json["meshes"][0]["primitives"][0]["indices"] = 42; }),
          nullptr, "ccessor"},
-        {"mesh that does not exist", edited([](auto& model) { model.json["nodes"][0]["mesh"] = 5; }), nullptr,
+        {"mesh that does not exist",
+         edited([](auto& model) { model.json["nodes"][0]["mesh"] = 5; }), nullptr,
          "names a mesh that does not exist"},
         {"node with two parents", edited([](auto& model) {
              model.Add("nodes", {{"name", "P"}, {"children", {0}}});
              model.Add("nodes", {{"name", "Q"}, {"children", {0}}});
          }),
          nullptr, "more than one parent"},
-        {"node that is its own child", edited([](auto& model) { model.json["nodes"][0]["children"] = {0}; }), nullptr,
+        {"node that is its own child",
+         edited([](auto& model) { model.json["nodes"][0]["children"] = {0}; }), nullptr,
          "more than one parent"},
         {"scene root that is a child", edited([](auto& model) {
              model.Add("nodes", {{"name", "P"}, {"children", {0}}});
          }),
          nullptr, "not a root"},
-        {"scene that does not exist", edited([](auto& model) { model.json["scene"] = 4; }), nullptr, ""},
-        {"sampler with fewer values than times", [] {
+        {"scene that does not exist", edited([](auto& model) { model.json["scene"] = 4; }), nullptr,
+         ""},
+        {"sampler with fewer values than times",
+         [] {
              GltfBuilder model = test::AnimatedBoxModel();
              model.json["accessors"][4]["count"] = 2;
              return model.Glb();
          },
          nullptr, "differ in count"},
-        {"external buffer URI", nullptr,
-         editedText([](auto& model) {
+        {"external buffer URI", nullptr, editedText([](auto& model) {
              model.json["buffers"] = {{{"byteLength", model.binary.size()}, {"uri", "box.bin"}}};
          }),
          "external file"},
         {"external buffer URI in a GLB", edited([](auto& model) {
-             model.json["buffers"] = {{{"byteLength", model.binary.size()}, {"uri", "file:///etc/passwd"}}};
+             model.json["buffers"] = {
+                 {{"byteLength", model.binary.size()}, {"uri", "file:///etc/passwd"}}};
          }),
          nullptr, "external file"},
-        {"external image URI", nullptr,
-         editedText([](auto& model) { model.json["images"] = {{{"uri", "../texture.png"}}}; }), "external file"},
-        {"text that is no glTF", nullptr, [] { return std::string("[1, 2, 3]"); }, "does not parse"},
-        {"text cut short", nullptr, [] { return test::BoxModel().Text().substr(0, 100); }, "does not parse"},
+        {"external image URI", nullptr, editedText([](auto& model) {
+             model.json["images"] = {{{"uri", "../texture.png"}}};
+         }),
+         "external file"},
+        {"text that is no glTF", nullptr, [] { return std::string("[1, 2, 3]"); },
+         "does not parse"},
+        {"text cut short", nullptr, [] { return test::BoxModel().Text().substr(0, 100); },
+         "does not parse"},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
-        const ParseResult parsed = entry.glb ? GltfImporter::ParseGlb(entry.glb()) : GltfImporter::ParseGltfText(entry.text());
+        const ParseResult parsed = entry.glb ? GltfImporter::ParseGlb(entry.glb())
+                                             : GltfImporter::ParseGltfText(entry.text());
         ASSERT_FALSE(parsed);
         EXPECT_FALSE(parsed.Error().empty());
         EXPECT_NE(parsed.Error().find(entry.error), std::string::npos) << parsed.Error();
@@ -306,7 +328,8 @@ TEST_F(GltfImporterTest, SmallFileThatWouldFillTheMemoryIsRefused) {
     GltfBuilder model;
     const int positions = model.AddFloats(std::vector<float>(300000, 0.0f), "VEC3");
     nlohmann::json primitives = nlohmann::json::array();
-    for (int primitive = 0; primitive < 2000; ++primitive) primitives.push_back({{"attributes", {{"POSITION", positions}}}});
+    for (int primitive = 0; primitive < 2000; ++primitive)
+        primitives.push_back({{"attributes", {{"POSITION", positions}}}});
     model.Add("meshes", {{"primitives", primitives}});
     model.Add("nodes", {{"mesh", 0}});
     const ParseResult parsed = GltfImporter::ParseGlb(model.Glb());
@@ -318,7 +341,8 @@ TEST_F(GltfImporterTest, ImageThatWouldDecodeTooLargeIsRefusedBeforeDecoding) {
     GltfBuilder model = test::TexturedBoxModel(true);
     std::vector<std::uint8_t> png = test::TwoByTwoPng();
     // Declare 65535 x 65535 pixels in the header: 16 GiB once decoded.
-    for (std::size_t at : {16u, 20u}) png[at] = 0, png[at + 1] = 0, png[at + 2] = 0xFF, png[at + 3] = 0xFF;
+    for (std::size_t at : {16u, 20u})
+        png[at] = 0, png[at + 1] = 0, png[at + 2] = 0xFF, png[at + 3] = 0xFF;
     model.json["images"][0]["uri"] = "data:image/png;base64," + test::Base64(png);
     const ParseResult parsed = GltfImporter::ParseGltfText(model.Text());
     ASSERT_FALSE(parsed);

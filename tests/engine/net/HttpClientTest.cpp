@@ -1,14 +1,12 @@
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
-#include <httplib.h>
-
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,7 +30,8 @@ namespace fs = std::filesystem;
 constexpr auto WATCHDOG = 20s;
 
 // Polls `predicate` until it holds or `deadline` passes; the deadline only guards against a hang.
-bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds deadline = WATCHDOG) {
+bool WaitFor(const std::function<bool()>& predicate,
+             std::chrono::milliseconds deadline = WATCHDOG) {
     auto end = std::chrono::steady_clock::now() + deadline;
     while (!predicate()) {
         if (std::chrono::steady_clock::now() > end) {
@@ -66,7 +65,9 @@ int FreeLoopbackPort() {
     return ntohs(address.sin_port);
 }
 
-bool RunCommand(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool RunCommand(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A test CA and a certificate for *.acme.test signed by it, made once for the whole program.
 struct Certificates {
@@ -102,13 +103,14 @@ private:
                           "extendedKeyUsage=serverAuth\n";
         }
         const std::string curve = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-        bool ok = RunCommand("openssl req -x509" + curve + " -days 2 -subj /CN=net-test-ca -keyout " + folder +
-                             "/ca.key -out " + folder + "/ca.pem") &&
-                  RunCommand("openssl req" + curve + " -subj /CN=acme.test -keyout " + folder + "/server.key -out " +
-                             folder + "/server.csr") &&
-                  RunCommand("openssl x509 -req -days 2 -in " + folder + "/server.csr -CA " + folder + "/ca.pem -CAkey " +
-                             folder + "/ca.key -CAcreateserial -extfile " + folder + "/server.ext -out " + folder +
-                             "/server.pem");
+        bool ok =
+            RunCommand("openssl req -x509" + curve + " -days 2 -subj /CN=net-test-ca -keyout " +
+                       folder + "/ca.key -out " + folder + "/ca.pem") &&
+            RunCommand("openssl req" + curve + " -subj /CN=acme.test -keyout " + folder +
+                       "/server.key -out " + folder + "/server.csr") &&
+            RunCommand("openssl x509 -req -days 2 -in " + folder + "/server.csr -CA " + folder +
+                       "/ca.pem -CAkey " + folder + "/ca.key -CAcreateserial -extfile " + folder +
+                       "/server.ext -out " + folder + "/server.pem");
         if (!ok) {
             ADD_FAILURE() << "openssl could not make the test certificates";
         }
@@ -151,31 +153,37 @@ void AddRoutes(httplib::Server& server, Seen& seen, const int& plainPort) {
         seen.Record(request);
         response.set_content(request.body, "application/octet-stream");
     });
-    server.Get(R"(/status/(\d+))", [&seen](const httplib::Request& request, httplib::Response& response) {
-        seen.Record(request);
-        response.status = std::stoi(request.matches[1]);
-        response.set_content("{\"error_code\":\"4011\"}", "application/json");
-    });
-    server.Get("/redirect/other-host", [&seen](const httplib::Request& request, httplib::Response& response) {
-        seen.Record(request);
-        response.set_redirect("https://b.acme.test/record");
-    });
-    server.Get("/redirect/same-host", [&seen](const httplib::Request& request, httplib::Response& response) {
-        seen.Record(request);
-        response.set_redirect("/record");
-    });
-    server.Get("/redirect/plain", [&seen, &plainPort](const httplib::Request& request, httplib::Response& response) {
-        seen.Record(request);
-        response.set_redirect("http://127.0.0.1:" + std::to_string(plainPort) + "/text");
-    });
-    server.Get("/redirect/loop", [&seen](const httplib::Request& request, httplib::Response& response) {
-        seen.Record(request);
-        response.set_redirect("/redirect/loop");
-    });
-    server.Post("/redirect/see-other", [&seen](const httplib::Request& request, httplib::Response& response) {
-        seen.Record(request);
-        response.set_redirect("/echo", 303);
-    });
+    server.Get(R"(/status/(\d+))",
+               [&seen](const httplib::Request& request, httplib::Response& response) {
+                   seen.Record(request);
+                   response.status = std::stoi(request.matches[1]);
+                   response.set_content("{\"error_code\":\"4011\"}", "application/json");
+               });
+    server.Get("/redirect/other-host",
+               [&seen](const httplib::Request& request, httplib::Response& response) {
+                   seen.Record(request);
+                   response.set_redirect("https://b.acme.test/record");
+               });
+    server.Get("/redirect/same-host",
+               [&seen](const httplib::Request& request, httplib::Response& response) {
+                   seen.Record(request);
+                   response.set_redirect("/record");
+               });
+    server.Get("/redirect/plain",
+               [&seen, &plainPort](const httplib::Request& request, httplib::Response& response) {
+                   seen.Record(request);
+                   response.set_redirect("http://127.0.0.1:" + std::to_string(plainPort) + "/text");
+               });
+    server.Get("/redirect/loop",
+               [&seen](const httplib::Request& request, httplib::Response& response) {
+                   seen.Record(request);
+                   response.set_redirect("/redirect/loop");
+               });
+    server.Post("/redirect/see-other",
+                [&seen](const httplib::Request& request, httplib::Response& response) {
+                    seen.Record(request);
+                    response.set_redirect("/echo", 303);
+                });
     server.Get("/record", [&seen](const httplib::Request& request, httplib::Response& response) {
         seen.Record(request);
         response.set_content("recorded", "text/plain");
@@ -184,18 +192,20 @@ void AddRoutes(httplib::Server& server, Seen& seen, const int& plainPort) {
         seen.Record(request);
         response.set_content(std::string(100000, 'g'), "model/gltf-binary");
     });
-    server.Get("/file/truncated", [&seen](const httplib::Request& request, httplib::Response& response) {
-        seen.Record(request);
-        // Promises more than it sends, then drops the connection.
-        response.set_content_provider(100000, "model/gltf-binary", [](size_t offset, size_t, httplib::DataSink& sink) {
-            if (offset > 0) {
-                return false;
-            }
-            std::string part(1000, 't');
-            sink.write(part.data(), part.size());
-            return true;
+    server.Get(
+        "/file/truncated", [&seen](const httplib::Request& request, httplib::Response& response) {
+            seen.Record(request);
+            // Promises more than it sends, then drops the connection.
+            response.set_content_provider(100000, "model/gltf-binary",
+                                          [](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset > 0) {
+                                                  return false;
+                                              }
+                                              std::string part(1000, 't');
+                                              sink.write(part.data(), part.size());
+                                              return true;
+                                          });
         });
-    });
     server.Get("/stall", [&seen](const httplib::Request& request, httplib::Response& response) {
         seen.Record(request);
         ++seen.stalled;
@@ -212,7 +222,8 @@ class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const Certificates& certificates = Certificates::Get();
-        httpsServer = std::make_unique<httplib::SSLServer>(certificates.certificate.c_str(), certificates.key.c_str());
+        httpsServer = std::make_unique<httplib::SSLServer>(certificates.certificate.c_str(),
+                                                           certificates.key.c_str());
         ASSERT_TRUE(httpsServer->is_valid());
         plainServer = std::make_unique<httplib::Server>();
         AddRoutes(*httpsServer, httpsSeen, plainPort);
@@ -223,9 +234,12 @@ protected:
         ASSERT_GT(plainPort, 0);
         httpsThread = std::thread([this] { httpsServer->listen_after_bind(); });
         plainThread = std::thread([this] { plainServer->listen_after_bind(); });
-        ASSERT_TRUE(WaitFor([this] { return httpsServer->is_running() && plainServer->is_running(); }));
+        ASSERT_TRUE(
+            WaitFor([this] { return httpsServer->is_running() && plainServer->is_running(); }));
 
-        downloads = certificates.folder / ("downloads-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        downloads = certificates.folder /
+                    ("downloads-" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(downloads);
         fs::create_directories(downloads);
     }
@@ -271,7 +285,8 @@ protected:
 TEST_F(HttpClientTest, GetsTextOverVerifiedTlsWithoutLoggingTheAddress) {
     LogCapture capture;
     HttpClient client(TrustingSettings());
-    HttpOperation operation = client.Send(HttpRequest::Get("https://studio.acme.test/text?signature=secret"));
+    HttpOperation operation =
+        client.Send(HttpRequest::Get("https://studio.acme.test/text?signature=secret"));
     const HttpResponse& response = Await(operation);
     EXPECT_EQ(response.outcome, HttpOutcome::Success) << response.error;
     EXPECT_EQ(response.status, 200);
@@ -294,7 +309,8 @@ TEST_F(HttpClientTest, SendsBodiesRawWithOnlyTheGivenContentType) {
     };
     const std::string binary("raw \0\xff bytes", 12);
     const std::vector<Case> cases = {
-        {HttpMethod::Post, R"({"client_id":"a b","x":1})", "application/json", R"({"client_id":"a b","x":1})", "application/json"},
+        {HttpMethod::Post, R"({"client_id":"a b","x":1})", "application/json",
+         R"({"client_id":"a b","x":1})", "application/json"},
         {HttpMethod::Post, "", "application/json", "", "application/json"},
         {HttpMethod::Post, binary, "", binary, std::nullopt},
         {HttpMethod::Post, "a=b&c=d", "", "a=b&c=d", std::nullopt},
@@ -303,7 +319,8 @@ TEST_F(HttpClientTest, SendsBodiesRawWithOnlyTheGivenContentType) {
     HttpClient client(TrustingSettings());
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        HttpRequest request = HttpRequest::Post("https://studio.acme.test/echo", c.body, c.contentType);
+        HttpRequest request =
+            HttpRequest::Post("https://studio.acme.test/echo", c.body, c.contentType);
         request.method = c.method;
         HttpOperation operation = client.Send(request);
         const HttpResponse& response = Await(operation);
@@ -311,10 +328,12 @@ TEST_F(HttpClientTest, SendsBodiesRawWithOnlyTheGivenContentType) {
         EXPECT_EQ(response.text, c.seenBody) << "case " << i;
         std::vector<httplib::Request> seen = httpsSeen.Requests();
         ASSERT_EQ(seen.size(), i + 1);
-        EXPECT_EQ(seen.back().method, c.method == HttpMethod::Post ? "POST" : "GET") << "case " << i;
+        EXPECT_EQ(seen.back().method, c.method == HttpMethod::Post ? "POST" : "GET")
+            << "case " << i;
         EXPECT_EQ(seen.back().body, c.seenBody) << "case " << i;
         if (c.seenContentType) {
-            EXPECT_EQ(seen.back().get_header_value("Content-Type"), *c.seenContentType) << "case " << i;
+            EXPECT_EQ(seen.back().get_header_value("Content-Type"), *c.seenContentType)
+                << "case " << i;
         } else {
             EXPECT_FALSE(seen.back().has_header("Content-Type")) << "case " << i;
         }
@@ -333,7 +352,8 @@ TEST_F(HttpClientTest, HttpErrorsKeepTheBodyAndTheStatusLineText) {
     };
     HttpClient client(TrustingSettings());
     for (const Case& c : cases) {
-        HttpOperation operation = client.Send(HttpRequest::Get("https://hub.acme.test/status/" + std::to_string(c.status)));
+        HttpOperation operation = client.Send(
+            HttpRequest::Get("https://hub.acme.test/status/" + std::to_string(c.status)));
         const HttpResponse& response = Await(operation);
         EXPECT_EQ(response.outcome, HttpOutcome::ProtocolError);
         EXPECT_FALSE(response.Succeeded());
@@ -359,10 +379,14 @@ TEST_F(HttpClientTest, ConnectionFailuresAreSortedWithStableTexts) {
     HttpSettings closed = TrustingSettings();
     closed.loopbackHosts = {{"acme.test", closedPort}};
     const std::vector<Case> cases = {
-        {"unresolvable", TrustingSettings(), "https://nothing.invalid/text", "Cannot resolve destination host"},
-        {"untrusted certificate", untrusted, "https://studio.acme.test/text", "Unable to complete SSL connection"},
-        {"certificate for another name", wrongName, "https://other.example/text", "Unable to complete SSL connection"},
-        {"nothing listening", closed, "https://studio.acme.test/text", "Cannot connect to destination host"},
+        {"unresolvable", TrustingSettings(), "https://nothing.invalid/text",
+         "Cannot resolve destination host"},
+        {"untrusted certificate", untrusted, "https://studio.acme.test/text",
+         "Unable to complete SSL connection"},
+        {"certificate for another name", wrongName, "https://other.example/text",
+         "Unable to complete SSL connection"},
+        {"nothing listening", closed, "https://studio.acme.test/text",
+         "Cannot connect to destination host"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,7 +477,8 @@ TEST_F(HttpClientTest, RedirectsAreCheckedLikeFirstAddresses) {
 
     // 303 after a POST continues as a GET without the body.
     httpsSeen.Clear();
-    HttpOperation seeOther = client.Send(HttpRequest::Post("https://a.acme.test/redirect/see-other", "payload", "text/plain"));
+    HttpOperation seeOther = client.Send(
+        HttpRequest::Post("https://a.acme.test/redirect/see-other", "payload", "text/plain"));
     EXPECT_EQ(Await(seeOther).outcome, HttpOutcome::Success) << Await(seeOther).error;
     std::vector<httplib::Request> seen = httpsSeen.Requests();
     ASSERT_EQ(seen.size(), 2u);
@@ -481,12 +506,15 @@ TEST_F(HttpClientTest, DownloadsAppearOnlyWhenComplete) {
     };
     for (const Failure& failure : {Failure{"/status/404", HttpOutcome::ProtocolError},
                                    Failure{"/file/truncated", HttpOutcome::ConnectionError}}) {
-        HttpOperation failed = client.Send(HttpRequest::Download("https://files.acme.test" + failure.path, target));
-        EXPECT_EQ(Await(failed).outcome, failure.outcome) << failure.path << ": " << Await(failed).error;
+        HttpOperation failed =
+            client.Send(HttpRequest::Download("https://files.acme.test" + failure.path, target));
+        EXPECT_EQ(Await(failed).outcome, failure.outcome)
+            << failure.path << ": " << Await(failed).error;
         EXPECT_TRUE(DownloadFolderEntries().empty()) << failure.path;
     }
 
-    HttpOperation noFolder = client.Send(HttpRequest::Download("https://files.acme.test/file", downloads / "missing" / "x.glb"));
+    HttpOperation noFolder = client.Send(
+        HttpRequest::Download("https://files.acme.test/file", downloads / "missing" / "x.glb"));
     EXPECT_EQ(Await(noFolder).outcome, HttpOutcome::DataProcessingError);
     EXPECT_EQ(Await(noFolder).error, "Failed to write data");
 }
@@ -504,7 +532,8 @@ TEST_F(HttpClientTest, AbortingOrDroppingAnOperationEndsItsTransferPromptly) {
     EXPECT_TRUE(WaitFor([&] { return client.ActiveCount() == 0; }));
 
     {
-        HttpOperation dropped = client.Send(HttpRequest::Download("https://studio.acme.test/stall", downloads / "x"));
+        HttpOperation dropped =
+            client.Send(HttpRequest::Download("https://studio.acme.test/stall", downloads / "x"));
         ASSERT_TRUE(WaitFor([&] { return httpsSeen.stalled == 2; }));
         EXPECT_EQ(client.ActiveCount(), 1u);
     }
@@ -539,7 +568,8 @@ TEST_F(HttpClientTest, RequestsRunConcurrently) {
 
 TEST_F(HttpClientTest, RefusesHeadersThatCouldSmuggleLines) {
     HttpClient client(TrustingSettings());
-    for (HttpHeader header : {HttpHeader{"X-Bad", "a\r\nInjected: yes"}, HttpHeader{"Bad Name", "v"}, HttpHeader{"", "v"}}) {
+    for (HttpHeader header : {HttpHeader{"X-Bad", "a\r\nInjected: yes"},
+                              HttpHeader{"Bad Name", "v"}, HttpHeader{"", "v"}}) {
         HttpRequest request = HttpRequest::Get("https://studio.acme.test/text");
         request.headers = {header};
         HttpOperation operation = client.Send(request);

@@ -15,13 +15,14 @@ TEST(JsonTest, ParseRefusesMalformedTextWithoutThrowing) {
 }
 
 TEST(JsonTest, TextOfRendersEachKind) {
-    Json object = Json::parse(R"({"s":"text","i":42,"neg":-7,"f":1.5,"t":true,"n":null,"o":{"x":1},"a":[1,"b"]})");
+    Json object = Json::parse(
+        R"({"s":"text","i":42,"neg":-7,"f":1.5,"t":true,"n":null,"o":{"x":1},"a":[1,"b"]})");
     struct Case {
         const char* key;
         std::string text;
     };
     const std::vector<Case> cases = {
-        {"s", "text"}, {"i", "42"}, {"neg", "-7"}, {"f", "1.5"}, {"t", "true"},
+        {"s", "text"}, {"i", "42"},     {"neg", "-7"},       {"f", "1.5"},        {"t", "true"},
         {"n", ""},     {"missing", ""}, {"o", R"({"x":1})"}, {"a", R"([1,"b"])"},
     };
     for (const Case& c : cases) {
@@ -51,10 +52,20 @@ TEST(JsonTest, IntegerOfAcceptsNumbersAndDecimalText) {
         std::optional<long long> value;
     };
     const std::vector<Case> cases = {
-        {"n", 4011},           {"t", 4011},          {"neg", -3},           {"whole", 4011},
-        {"frac", std::nullopt}, {"plus", std::nullopt}, {"space", std::nullopt}, {"suffix", std::nullopt},
-        {"empty", std::nullopt}, {"huge", std::nullopt}, {"hugeNumber", std::nullopt}, {"null", std::nullopt},
-        {"bool", std::nullopt}, {"absent", std::nullopt},
+        {"n", 4011},
+        {"t", 4011},
+        {"neg", -3},
+        {"whole", 4011},
+        {"frac", std::nullopt},
+        {"plus", std::nullopt},
+        {"space", std::nullopt},
+        {"suffix", std::nullopt},
+        {"empty", std::nullopt},
+        {"huge", std::nullopt},
+        {"hugeNumber", std::nullopt},
+        {"null", std::nullopt},
+        {"bool", std::nullopt},
+        {"absent", std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IntegerOf(object, c.key), c.value) << c.key;
@@ -66,9 +77,11 @@ TEST(JsonTest, CompactDumpKeepsOrderedKeysAndSurvivesBadUtf8) {
     body["client_id"] = "id";
     body["grant_type"] = "urn:ietf:params:grant-type:device_code";
     body["device_code"] = "a b";
-    EXPECT_EQ(CompactDump(body),
-              R"({"client_id":"id","grant_type":"urn:ietf:params:grant-type:device_code","device_code":"a b"})");
-    EXPECT_EQ(CompactDump(Json::parse(R"({ "b" : [ 1 , 2 ] , "a" : {} })")), R"({"a":{},"b":[1,2]})");
+    EXPECT_EQ(
+        CompactDump(body),
+        R"({"client_id":"id","grant_type":"urn:ietf:params:grant-type:device_code","device_code":"a b"})");
+    EXPECT_EQ(CompactDump(Json::parse(R"({ "b" : [ 1 , 2 ] , "a" : {} })")),
+              R"({"a":{},"b":[1,2]})");
     EXPECT_NO_THROW(CompactDump(Json(std::string("bad \xff byte"))));
 }
 

@@ -9,7 +9,9 @@
 namespace engine::net {
 namespace {
 
-std::string Label(std::size_t length) { return std::string(length, 'a'); }
+std::string Label(std::size_t length) {
+    return std::string(length, 'a');
+}
 
 // A host of exactly `length` characters made of 63-character labels and a shorter last one.
 std::string HostOfLength(std::size_t length) {
@@ -54,7 +56,9 @@ TEST(UrlTest, HostNameRules) {
         {"acme.test\n", false},
         {std::string("acme\0.test", 10), false},
         {"acme\\test", false},
-        {"b\xC3\xBC" "cher.test", false},
+        {"b\xC3\xBC"
+         "cher.test",
+         false},
     };
     ASSERT_EQ(HostOfLength(253).size(), 253u);
     for (const Case& c : cases) {
@@ -108,11 +112,19 @@ TEST(UrlTest, BuilderEncodesPartsAndRefusesBadOnes) {
     const std::vector<Case> cases = {
         {UrlBuilder::Https("hub.acme.test").Path("/api/v1/listings").Segment("42").Build(),
          "https://hub.acme.test/api/v1/listings/42"},
-        {UrlBuilder::Https("hub.acme.test").Path("files").Segment("a b/c").Query("expires", "3600").Build(),
+        {UrlBuilder::Https("hub.acme.test")
+             .Path("files")
+             .Segment("a b/c")
+             .Query("expires", "3600")
+             .Build(),
          "https://hub.acme.test/files/a%20b%2Fc?expires=3600"},
-        {UrlBuilder::Https("hub.acme.test").Path("/token?grant_type=authorization_code").Query("x", "&").Build(),
+        {UrlBuilder::Https("hub.acme.test")
+             .Path("/token?grant_type=authorization_code")
+             .Query("x", "&")
+             .Build(),
          "https://hub.acme.test/token?grant_type=authorization_code&x=%26"},
-        {UrlBuilder::Https("hub.acme.test").Query("q", "a=b").Query("p", "1").Build(), "https://hub.acme.test?q=a%3Db&p=1"},
+        {UrlBuilder::Https("hub.acme.test").Query("q", "a=b").Query("p", "1").Build(),
+         "https://hub.acme.test?q=a%3Db&p=1"},
         {UrlBuilder::Https("hub.acme.test").Path("/files").Segment("..").Build(), std::nullopt},
         {UrlBuilder::Https("hub.acme.test").Segment("").Build(), std::nullopt},
         {UrlBuilder::Https("evil.com/x").Path("/a").Build(), std::nullopt},
@@ -160,7 +172,8 @@ TEST(UrlTest, ParsesOnlyPlainAbsoluteHttpAddresses) {
             EXPECT_EQ(parsed->target, c.target) << "url: " << c.url;
         }
     }
-    EXPECT_EQ(ParseHttpUrl("https://Acme.Test:8443/x?y#z")->ToString(), "https://acme.test:8443/x?y");
+    EXPECT_EQ(ParseHttpUrl("https://Acme.Test:8443/x?y#z")->ToString(),
+              "https://acme.test:8443/x?y");
     EXPECT_EQ(ParseHttpUrl("https://[::1]/")->ToString(), "https://[::1]/");
 }
 
@@ -168,7 +181,8 @@ TEST(UrlTest, LoopbackHosts) {
     for (const char* host : {"localhost", "LocalHost", "127.0.0.1", "127.255.0.9", "::1"}) {
         EXPECT_TRUE(IsLoopbackHost(host)) << host;
     }
-    for (const char* host : {"128.0.0.1", "127.0.0", "127.0.0.1.evil.com", "localhost.evil.com", "10.0.0.1", "::2", "acme.test"}) {
+    for (const char* host : {"128.0.0.1", "127.0.0", "127.0.0.1.evil.com", "localhost.evil.com",
+                             "10.0.0.1", "::2", "acme.test"}) {
         EXPECT_FALSE(IsLoopbackHost(host)) << host;
     }
 }

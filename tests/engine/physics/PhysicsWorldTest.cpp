@@ -1,10 +1,9 @@
-#include "engine/physics/PhysicsWorld.h"
-
 #include "engine/core/Clock.h"
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 
@@ -24,7 +23,8 @@ std::shared_ptr<render::Mesh> Cube() {
     auto mesh = std::make_shared<render::Mesh>();
     mesh->name = "Cube";
     for (int corner = 0; corner < 8; ++corner) {
-        mesh->positions.emplace_back((corner & 1) - 0.5f, (corner >> 2) - 0.5f, ((corner >> 1) & 1) - 0.5f);
+        mesh->positions.emplace_back((corner & 1) - 0.5f, (corner >> 2) - 0.5f,
+                                     ((corner >> 1) & 1) - 0.5f);
     }
     mesh->indices = {0, 5, 1, 0, 4, 5, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4,
                      1, 7, 3, 1, 5, 7, 0, 1, 3, 0, 3, 2, 4, 7, 5, 4, 6, 7};
@@ -133,7 +133,8 @@ TEST_F(PhysicsWorldTest, MeshColliderTakesTheFiltersMeshAndIsHitOnItsFrontFaces)
         ASSERT_TRUE(hit);
         EXPECT_EQ(hit->object.Get(), &object);
         EXPECT_NEAR(hit->distance, 5.0f - std::sqrt(0.5f), 1e-4);
-        if (!convex) EXPECT_FALSE(physics.Raycast({0, 0, 5}, {0, 0, 1}));  // from inside: back faces only
+        if (!convex)
+            EXPECT_FALSE(physics.Raycast({0, 0, 5}, {0, 0, 1}));  // from inside: back faces only
         world.Destroy(object);
     }
 }
@@ -151,7 +152,9 @@ TEST_F(PhysicsWorldTest, TriggersCanBeLeftOut) {
     trigger.GetComponent<BoxCollider>()->isTrigger = true;
     SceneObject& wall = Box("Wall", {0, 0, 10});
     EXPECT_EQ(physics.Raycast({0, 0, 0}, {0, 0, 1})->object.Get(), &trigger);
-    EXPECT_EQ(physics.Raycast({0, 0, 0}, {0, 0, 1}, 100.0f, ALL_LAYERS, QueryTriggers::Ignore)->object.Get(), &wall);
+    EXPECT_EQ(physics.Raycast({0, 0, 0}, {0, 0, 1}, 100.0f, ALL_LAYERS, QueryTriggers::Ignore)
+                  ->object.Get(),
+              &wall);
 }
 
 TEST_F(PhysicsWorldTest, SphereCastAndOverlapSphere) {
@@ -160,7 +163,8 @@ TEST_F(PhysicsWorldTest, SphereCastAndOverlapSphere) {
     const auto hit = physics.SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 100.0f);
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->object.Get(), &box);
-    EXPECT_FALSE(physics.SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 100.0f, layers::GetMask({"Default"})));
+    EXPECT_FALSE(
+        physics.SphereCast({0, 0, 0}, 0.5f, {0, 0, 1}, 100.0f, layers::GetMask({"Default"})));
 
     const auto overlapping = physics.OverlapSphere({0, 0, 5}, 0.5f);
     ASSERT_EQ(overlapping.size(), 1u);

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "tests/engine/platform/TemporaryFolder.h"
 
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
-#include "tests/engine/platform/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
 
 namespace engine::platform {
 namespace {

@@ -1,10 +1,10 @@
 #include "tests/engine/platform/CredentialStoreContract.h"
 
+#include "engine/core/Log.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include "engine/core/Log.h"
 
 namespace engine::platform::test {
 

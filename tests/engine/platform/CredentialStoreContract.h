@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/platform/CredentialStore.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-
-#include "engine/platform/CredentialStore.h"
 
 namespace engine::platform::test {
 

@@ -1,13 +1,14 @@
+#include "tests/engine/platform/EnvironmentOverride.h"
+#include "tests/engine/platform/TemporaryFolder.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/CredentialStore.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
-
-#include "engine/core/Log.h"
-#include "engine/platform/CredentialStore.h"
-#include "tests/engine/platform/EnvironmentOverride.h"
-#include "tests/engine/platform/TemporaryFolder.h"
 
 namespace engine::platform {
 namespace {

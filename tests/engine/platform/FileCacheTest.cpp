@@ -1,12 +1,11 @@
-#include "engine/platform/FileCache.h"
-
-#include "engine/core/Log.h"
 #include "tests/engine/platform/TemporaryFolder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "engine/core/Log.h"
+#include "engine/platform/FileCache.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -35,7 +34,8 @@ std::chrono::system_clock::time_point CreationTime(const std::filesystem::path& 
 
 // Makes `path` again until the file system gives it a later creation time than `older`, since
 // its clock advances in ticks; gives up after a watchdog deadline.
-void SparseFileNewerThan(const std::filesystem::path& path, std::uint64_t size, const std::filesystem::path& older) {
+void SparseFileNewerThan(const std::filesystem::path& path, std::uint64_t size,
+                         const std::filesystem::path& older) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const auto olderTime = CreationTime(older);
     do {
@@ -47,7 +47,8 @@ void SparseFileNewerThan(const std::filesystem::path& path, std::uint64_t size, 
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -55,7 +56,8 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
 std::size_t PassesLogged(const LogCapture& capture) {
     const auto entries = capture.Entries();
     return std::count_if(entries.begin(), entries.end(), [](const LogEntry& entry) {
-        return entry.level == LogLevel::Info && entry.message == "Max cache size reached, clearing oldest files";
+        return entry.level == LogLevel::Info &&
+               entry.message == "Max cache size reached, clearing oldest files";
     });
 }
 
@@ -65,16 +67,24 @@ TEST(FileCacheTest, FileIdsAreShortRunsOfSafeCharacters) {
         bool valid;
     };
     const Case cases[] = {
-        {"abc123", true},   {"A-b_9", true},      {std::string(128, 'x'), true},
-        {"", false},        {std::string(129, 'x'), false}, {"../x", false},
-        {"a.glb", false},   {"a/b", false},       {"a b", false},
-        {"é", false},       {std::string("a\0b", 3), false},
+        {"abc123", true},
+        {"A-b_9", true},
+        {std::string(128, 'x'), true},
+        {"", false},
+        {std::string(129, 'x'), false},
+        {"../x", false},
+        {"a.glb", false},
+        {"a/b", false},
+        {"a b", false},
+        {"é", false},
+        {std::string("a\0b", 3), false},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.id);
         EXPECT_EQ(FileCache::IsValidFileId(entry.id), entry.valid);
     }
-    EXPECT_EQ(FileCache::CachePath("/cache", "abc", ".glb"), std::filesystem::path("/cache/abc.glb"));
+    EXPECT_EQ(FileCache::CachePath("/cache", "abc", ".glb"),
+              std::filesystem::path("/cache/abc.glb"));
     EXPECT_EQ(FileCache::CachePath("/cache", "abc", ""), std::filesystem::path("/cache/abc"));
     EXPECT_FALSE(FileCache::CachePath("/cache", "abc", "/../x"));
     EXPECT_FALSE(FileCache::CachePath("/cache", "abc", "glb"));
@@ -91,7 +101,8 @@ TEST(FileCacheTest, ListsTopLevelFilesWithSizeAndExtension) {
     auto files = FileCache::ListFiles(folder.Path());
     ASSERT_TRUE(files) << files.Error();
     std::vector<CacheFile> listed = files.Value();
-    std::sort(listed.begin(), listed.end(), [](const auto& left, const auto& right) { return left.name < right.name; });
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& left, const auto& right) { return left.name < right.name; });
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].name, "abc.old.glb");
     EXPECT_EQ(listed[0].extension, ".glb");
@@ -152,7 +163,10 @@ TEST(FileCacheTest, DeletesOldestFirstAndCountsTheKeptFileAsGone) {
     // Three files of 1 GiB, "a" oldest: 3 GiB is over the limit, 2 GiB is not.
     const Case cases[] = {
         {"the oldest goes", "c.glb", {"b.glb", "c.glb"}, 1},
-        {"the oldest is asked for: it stays, and its size no longer counts", "a.glb", {"a.glb", "b.glb", "c.glb"}, 1},
+        {"the oldest is asked for: it stays, and its size no longer counts",
+         "a.glb",
+         {"a.glb", "b.glb", "c.glb"},
+         1},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -165,7 +179,9 @@ TEST(FileCacheTest, DeletesOldestFirstAndCountsTheKeptFileAsGone) {
             file.path = folder.Path() / name;
             file.name = name;
             file.size = GIB;
-            file.creationTime = start - std::chrono::hours(name[0] == 'a' ? 3 : name[0] == 'b' ? 2 : 1);
+            file.creationTime = start - std::chrono::hours(name[0] == 'a'   ? 3
+                                                           : name[0] == 'b' ? 2
+                                                                            : 1);
             files.push_back(file);
         }
         LogCapture capture;

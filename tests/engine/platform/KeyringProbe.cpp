@@ -3,11 +3,11 @@
 //   probe backend             prints the backend Create() chose and the warnings it logged
 //   probe lookup KEY          prints the secret, or exits 3 when there is none
 //   probe store KEY SECRET
-#include <cstdio>
-#include <string>
-
 #include "engine/core/Log.h"
 #include "engine/platform/CredentialStore.h"
+
+#include <cstdio>
+#include <string>
 
 int main(int argumentCount, char** arguments) {
     using namespace engine::platform;

@@ -1,9 +1,10 @@
+#include "tests/engine/platform/EnvironmentOverride.h"
+
+#include "engine/platform/LaunchExtras.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
-#include "engine/platform/LaunchExtras.h"
-#include "tests/engine/platform/EnvironmentOverride.h"
 
 namespace engine::platform {
 namespace {

@@ -1,5 +1,6 @@
-#include "engine/platform/MemoryCredentialStore.h"
 #include "tests/engine/platform/CredentialStoreContract.h"
+
+#include "engine/platform/MemoryCredentialStore.h"
 
 namespace engine::platform::test {
 namespace {

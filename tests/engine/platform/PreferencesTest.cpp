@@ -1,14 +1,15 @@
+#include "tests/engine/platform/TemporaryFolder.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/Preferences.h"
+
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
-#include <nlohmann/json.hpp>
-
-#include "engine/core/Log.h"
-#include "engine/platform/Preferences.h"
-#include "tests/engine/platform/TemporaryFolder.h"
 
 namespace engine::platform {
 namespace {

@@ -1,12 +1,13 @@
+#include "tests/engine/platform/CredentialStoreContract.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/SecretServiceCredentialStore.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
-
-#include "engine/core/Log.h"
-#include "engine/platform/SecretServiceCredentialStore.h"
-#include "tests/engine/platform/CredentialStoreContract.h"
 
 namespace engine::platform::test {
 namespace {

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "tests/engine/platform/EnvironmentOverride.h"
+#include "tests/engine/platform/TemporaryFolder.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/Settings.h"
-#include "tests/engine/platform/EnvironmentOverride.h"
-#include "tests/engine/platform/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
 
 namespace engine::platform {
 namespace {

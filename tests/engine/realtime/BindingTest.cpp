@@ -1,11 +1,12 @@
+#include "engine/core/Log.h"
+#include "engine/realtime/InProcessRoomServer.h"
+
+#include "Headset.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <stdexcept>
-
-#include "Headset.h"
-#include "engine/core/Log.h"
-#include "engine/realtime/InProcessRoomServer.h"
 
 namespace engine::realtime::testing {
 namespace {

@@ -1,11 +1,11 @@
+#include "engine/realtime/Equality.h"
+#include "engine/realtime/WireValue.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include "engine/realtime/Equality.h"
-#include "engine/realtime/WireValue.h"
 
 namespace engine::realtime {
 namespace {

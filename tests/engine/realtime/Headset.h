@@ -1,13 +1,5 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
-#include <initializer_list>
-#include <memory>
-#include <string>
-#include <thread>
-
-#include "ProbeComponent.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/World.h"
@@ -15,6 +7,15 @@
 #include "engine/realtime/RealtimeView.h"
 #include "engine/realtime/RoomAvatarManager.h"
 #include "engine/realtime/RoomClient.h"
+
+#include "ProbeComponent.h"
+
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <thread>
 
 namespace engine::realtime::testing {
 

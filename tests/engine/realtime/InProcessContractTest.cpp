@@ -1,6 +1,7 @@
+#include "engine/realtime/InProcessRoomServer.h"
+
 #include "Headset.h"
 #include "RoomContract.h"
-#include "engine/realtime/InProcessRoomServer.h"
 
 namespace engine::realtime::testing {
 namespace {

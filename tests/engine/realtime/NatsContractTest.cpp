@@ -1,14 +1,15 @@
+#include "engine/core/Log.h"
+#include "engine/realtime/NatsRoomConnection.h"
+
+#include "Headset.h"
+#include "NatsServerProcess.h"
+#include "RoomContract.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <vector>
-
-#include "Headset.h"
-#include "NatsServerProcess.h"
-#include "RoomContract.h"
-#include "engine/core/Log.h"
-#include "engine/realtime/NatsRoomConnection.h"
 
 extern char** environ;
 

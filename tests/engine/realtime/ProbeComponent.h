@@ -1,10 +1,11 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include "engine/realtime/RealtimeComponent.h"
 
 #include "ProbeModel.h"
-#include "engine/realtime/RealtimeComponent.h"
+
+#include <string>
+#include <vector>
 
 namespace engine::realtime::testing {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "engine/core/Event.h"
 #include "engine/realtime/RealtimeModel.h"
+
+#include <string>
+#include <vector>
 
 namespace engine::realtime::testing {
 

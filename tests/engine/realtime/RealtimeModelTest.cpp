@@ -1,11 +1,12 @@
+#include "engine/core/Log.h"
+#include "engine/realtime/UpdateCodec.h"
+
+#include "ProbeModel.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "ProbeModel.h"
-#include "engine/core/Log.h"
-#include "engine/realtime/UpdateCodec.h"
 
 namespace engine::realtime::testing {
 namespace {

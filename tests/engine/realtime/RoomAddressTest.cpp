@@ -1,10 +1,10 @@
+#include "engine/realtime/RoomAddress.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <vector>
-
-#include "engine/realtime/RoomAddress.h"
 
 namespace engine::realtime {
 namespace {

@@ -1,15 +1,16 @@
 #include "RoomContract.h"
 
+#include "engine/core/Log.h"
+#include "engine/realtime/RoomMessages.h"
+#include "engine/realtime/UpdateCodec.h"
+
+#include "Headset.h"
+
 #include <gmock/gmock.h>
 
 #include <atomic>
 #include <mutex>
 #include <vector>
-
-#include "Headset.h"
-#include "engine/core/Log.h"
-#include "engine/realtime/RoomMessages.h"
-#include "engine/realtime/UpdateCodec.h"
 
 namespace engine::realtime::testing {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/realtime/RoomClient.h"
+#include "engine/realtime/RoomSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "engine/realtime/RoomClient.h"
-#include "engine/realtime/RoomSettings.h"
 
 namespace engine::realtime::testing {
 

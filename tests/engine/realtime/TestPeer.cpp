@@ -1,14 +1,14 @@
 // A headset that joins a room and stays until it is killed: the killed-process case of the
 // contract suite. Usage: realtime_test_peer <room> <heartbeat seconds>; the server and its
 // credential come from ORVEL_NATS_URL, ORVEL_NATS_USER, ORVEL_NATS_PASSWORD, ORVEL_NATS_PREFIX.
-#include <chrono>
-#include <string>
-#include <thread>
-
 #include "engine/core/Clock.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/realtime/RoomClient.h"
+
+#include <chrono>
+#include <string>
+#include <thread>
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;

@@ -1,11 +1,11 @@
+#include "engine/realtime/RoomMessages.h"
+#include "engine/realtime/UpdateCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 #include <vector>
-
-#include "engine/realtime/RoomMessages.h"
-#include "engine/realtime/UpdateCodec.h"
 
 namespace engine::realtime {
 namespace {

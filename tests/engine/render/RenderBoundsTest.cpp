@@ -1,10 +1,9 @@
-#include "engine/render/RenderBounds.h"
-
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderBounds.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -42,7 +41,8 @@ TEST(BoundsTest, EncapsulateAndTransform) {
 
 class RenderBoundsTest : public ::testing::Test {
 protected:
-    SceneObject& Drawn(const char* name, SceneObject* parent, const glm::vec3& min, const glm::vec3& max) {
+    SceneObject& Drawn(const char* name, SceneObject* parent, const glm::vec3& min,
+                       const glm::vec3& max) {
         SceneObject& object = world.CreateObject(name, parent);
         object.AddComponent<MeshFilter>().mesh = BoxMesh(min, max);
         object.AddComponent<MeshRenderer>();

@@ -1,6 +1,5 @@
-#include "engine/ui/Animator.h"
-
 #include "engine/core/World.h"
+#include "engine/ui/Animator.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,8 +26,10 @@ protected:
         animator.AddClip({"FadeOut", "Fade Out", true, 0.5});
         for (const char* clip : {"FadeIn", "FadeOut"}) {
             std::string name = clip;
-            animator.ClipStarted(name).AddListener([this, name] { journal.push_back(name + " start"); });
-            animator.ClipEnded(name).AddListener([this, name] { journal.push_back(name + " end"); });
+            animator.ClipStarted(name).AddListener(
+                [this, name] { journal.push_back(name + " start"); });
+            animator.ClipEnded(name).AddListener(
+                [this, name] { journal.push_back(name + " end"); });
         }
     }
 

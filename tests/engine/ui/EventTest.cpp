@@ -1,6 +1,5 @@
-#include "engine/ui/Event.h"
-
 #include "engine/core/Log.h"
+#include "engine/ui/Event.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

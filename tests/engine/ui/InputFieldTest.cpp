@@ -1,7 +1,6 @@
-#include "engine/ui/InputField.h"
-
 #include "engine/core/World.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 

@@ -1,7 +1,6 @@
-#include "engine/ui/ScrollRect.h"
-
 #include "engine/core/World.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +18,10 @@ protected:
     SceneObject& canvas = RectTransform::CreateObject(world, "Canvas");
     SceneObject& scrollObject = RectTransform::CreateObject(world, "Scroll View", &canvas);
     ScrollRect& scroll = scrollObject.AddComponent<ScrollRect>();
-    RectTransform& viewport =
-        *RectTransform::CreateObject(world, "Viewport", &scrollObject).GetComponent<RectTransform>();
-    RectTransform& content =
-        *RectTransform::CreateObject(world, "Content", &viewport.Owner()).GetComponent<RectTransform>();
+    RectTransform& viewport = *RectTransform::CreateObject(world, "Viewport", &scrollObject)
+                                   .GetComponent<RectTransform>();
+    RectTransform& content = *RectTransform::CreateObject(world, "Content", &viewport.Owner())
+                                  .GetComponent<RectTransform>();
 
     void SetUp() override {
         canvas.GetComponent<RectTransform>()->SetSizeDelta({1000.0f, 1000.0f});
@@ -65,7 +64,7 @@ TEST_F(ScrollRectTest, ContentThatFitsReadsZeroAndDoesNotMove) {
 
 TEST_F(ScrollRectTest, ShrunkContentIsPulledBackIntoViewEachFrame) {
     scroll.SetVerticalNormalizedPosition(0.0f);  // scrolled to the bottom of 900
-    content.SetSizeDelta({0.0f, 500.0f});       // now past the end of a shorter list
+    content.SetSizeDelta({0.0f, 500.0f});        // now past the end of a shorter list
     world.Step(0.1);
     EXPECT_NEAR(scroll.VerticalNormalizedPosition(), 0.0f, 1e-5);
     EXPECT_NEAR(content.AnchoredPosition().y, 200.0f, 1e-3);

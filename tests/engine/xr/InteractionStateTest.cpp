@@ -68,8 +68,8 @@ TEST_F(InteractionStateTest, HoverAndSelectRaiseTheirEventsOnceEach) {
     EXPECT_FALSE(grab->EndSelect(hand));
     EXPECT_TRUE(grab->EndHover(hand));
     EXPECT_FALSE(grab->IsHovered());
-    const std::vector<std::string> expected = {"grab hover entered", "grab select entered", "grab select exited",
-                                               "grab hover exited"};
+    const std::vector<std::string> expected = {"grab hover entered", "grab select entered",
+                                               "grab select exited", "grab hover exited"};
     EXPECT_EQ(events, expected);
 }
 
@@ -80,7 +80,8 @@ TEST_F(InteractionStateTest, DisabledInteractablesRefuseAndDisablingCancelsWhatI
     grab->BeginSelect(hand);
     events.clear();
     grab->SetEnabled(false);
-    const std::vector<std::string> expected = {"grab select exited (canceled)", "grab hover exited (canceled)"};
+    const std::vector<std::string> expected = {"grab select exited (canceled)",
+                                               "grab hover exited (canceled)"};
     EXPECT_EQ(events, expected);
     EXPECT_FALSE(grab->IsSelected());
     EXPECT_FALSE(grab->BeginSelect(hand));
@@ -100,8 +101,9 @@ TEST_F(InteractionStateTest, KnobValueIsClampedTurnsItsHandleAndReportsChanges) 
         float value;
         float angle;
     };
-    for (const Case& entry : {Case{1.0f, 1.0f, 90.0f}, Case{2.0f, 1.0f, 90.0f}, Case{-1.0f, 0.0f, -90.0f},
-                              Case{0.5f, 0.5f, 0.0f}, Case{0.75f, 0.75f, 45.0f}}) {
+    for (const Case& entry :
+         {Case{1.0f, 1.0f, 90.0f}, Case{2.0f, 1.0f, 90.0f}, Case{-1.0f, 0.0f, -90.0f},
+          Case{0.5f, 0.5f, 0.0f}, Case{0.75f, 0.75f, 45.0f}}) {
         SCOPED_TRACE(entry.set);
         knob->SetValue(entry.set);
         EXPECT_FLOAT_EQ(knob->Value(), entry.value);

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -40,9 +40,9 @@ TEST(HeadlessAppTest, RunsTheSignInSceneAndDumpsIt) {
     auto started = test_support::PlatformSim::Start();
     ASSERT_TRUE(started.simulator) << started.error;
     HeadsetRun run = RunHeadset(*started.simulator,
-                         "wait-scene Scene_SignIn 10\n"
-                         "frames 3\n"
-                         "dump\n");
+                                "wait-scene Scene_SignIn 10\n"
+                                "frames 3\n"
+                                "dump\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     auto dump = nlohmann::json::parse(run.output);
     EXPECT_EQ(dump["scene"]["buildIndex"], 0);

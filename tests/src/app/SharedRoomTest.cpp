@@ -20,7 +20,8 @@ std::string SignInAndMeet(const std::string& domainKeys) {
     std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
     for (char key : domainKeys) {
         scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
-                    (key == '.' ? std::string("Dot") : std::string(1, static_cast<char>(std::toupper(key)))) +
+                    (key == '.' ? std::string("Dot")
+                                : std::string(1, static_cast<char>(std::toupper(key)))) +
                     "\n";
     }
     return scenario +
@@ -61,8 +62,10 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
     // These headsets keep their refresh tokens in memory, away from the session keyring that the
     // sign-in tests own.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", SignInAndMeet("acme.test"));
-    test_support::HeadsetProcess second(secondSettings, folder, "second", SignInAndMeet("acme.test"));
+    test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first",
+                                       SignInAndMeet("acme.test"));
+    test_support::HeadsetProcess second(secondSettings, folder, "second",
+                                        SignInAndMeet("acme.test"));
 
     // Approve each code as it shows: the first for ada, the next for ben.
     std::set<std::string> approved;
@@ -70,7 +73,8 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
         for (const auto& code : simulator.DeviceCodes()) {
             std::string userCode = code.value("userCode", "");
             if (code.value("state", "") != "pending" || approved.contains(userCode)) continue;
-            if (simulator.ApproveCode(userCode, approved.empty() ? "ada" : "ben")) approved.insert(userCode);
+            if (simulator.ApproveCode(userCode, approved.empty() ? "ada" : "ben"))
+                approved.insert(userCode);
         }
     };
     ASSERT_EQ(first.Wait(approve), 0) << first.Log();

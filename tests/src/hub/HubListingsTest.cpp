@@ -21,9 +21,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -35,7 +34,8 @@ using test_harness::SharedSimulator;
 
 constexpr const char* SEARCH = "/orvel2-api/listings/search";
 constexpr const char* FIRST_QUERY =
-    "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText=&page=1&limit=24"
+    "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText=&page=1&"
+    "limit=24"
     "&sort=chronological%20desc&showSandboxListings=false";
 
 class HubListingsTest : public ::testing::Test {
@@ -78,7 +78,8 @@ protected:
     // The listings of a search answer that get cards, as the platform answers it right now.
     std::vector<std::string> ExpectedTitles(const std::string& query) {
         HubAnswer answer;
-        EXPECT_TRUE(headset.Run(HubRequests::Send(HubRequests::HubUrl(std::string(SEARCH) + "?" + query), answer)));
+        EXPECT_TRUE(headset.Run(
+            HubRequests::Send(HubRequests::HubUrl(std::string(SEARCH) + "?" + query), answer)));
         std::vector<std::string> titles;
         const std::set<std::string> shown = {"image", "threeDModel", "audio", "video", "app"};
         json body = json::parse(answer.text);
@@ -113,7 +114,8 @@ TEST_F(HubListingsTest, FirstSearchPagesOnScrollAndStopsAtAnEmptyPage) {
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_EQ(searches[0]["query"], FIRST_QUERY);
     EXPECT_EQ(searches[0]["host"], "hub.acme.test");
-    EXPECT_EQ(searches[0]["headers"]["Authorization"], "Bearer " + Communications::Connection::AccessToken);
+    EXPECT_EQ(searches[0]["headers"]["Authorization"],
+              "Bearer " + Communications::Connection::AccessToken);
     auto expected = ExpectedTitles(FIRST_QUERY);
     EXPECT_LT(expected.size(), 24u);  // the page holds documents, which get no card
     EXPECT_EQ(CardTitles(), expected);
@@ -152,21 +154,30 @@ TEST_F(HubListingsTest, FilterAndSortTogglesReplaceTheCards) {
         const char* query;
     };
     const std::vector<Step> steps = {
-        {"Filter_threeDModel", "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText="
-                               "&listingType=threeDModel&page=1&limit=24&sort=chronological%20desc&showSandboxListings=false"},
-        {"SortAlphabeticalA-Z", "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText="
-                                "&listingType=threeDModel&page=1&limit=24&sort=alphabetical%20asc&showSandboxListings=false"},
-        {"SortAlphabeticalZ-A", "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText="
-                                "&listingType=threeDModel&page=1&limit=24&sort=alphabetical%20desc&showSandboxListings=false"},
-        {"SortNewest", "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText="
-                       "&listingType=threeDModel&page=1&limit=24&sort=chronological%20desc&showSandboxListings=false"},
+        {"Filter_threeDModel",
+         "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText="
+         "&listingType=threeDModel&page=1&limit=24&sort=chronological%20desc&showSandboxListings="
+         "false"},
+        {"SortAlphabeticalA-Z",
+         "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText="
+         "&listingType=threeDModel&page=1&limit=24&sort=alphabetical%20asc&showSandboxListings="
+         "false"},
+        {"SortAlphabeticalZ-A",
+         "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText="
+         "&listingType=threeDModel&page=1&limit=24&sort=alphabetical%20desc&showSandboxListings="
+         "false"},
+        {"SortNewest",
+         "kelbOriginId=1&includeOrganizations=true&includeTags=true&searchTerm=&filterText="
+         "&listingType=threeDModel&page=1&limit=24&sort=chronological%20desc&showSandboxListings="
+         "false"},
         {"Filter_All", FIRST_QUERY},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.toggle);
         simulator.ClearRequests();
         Click(step.toggle);
-        ASSERT_TRUE(headset.RunUntil([&] { return Searches().size() == 1 && UI_HubListings_V2::fullyPopulated; }));
+        ASSERT_TRUE(headset.RunUntil(
+            [&] { return Searches().size() == 1 && UI_HubListings_V2::fullyPopulated; }));
         EXPECT_EQ(Searches()[0]["query"], step.query);
         EXPECT_EQ(CardTitles(), ExpectedTitles(step.query));
         EXPECT_EQ(UI_HubListings_V2::currentPage, 2);
@@ -218,9 +229,13 @@ TEST_F(HubListingsTest, SearchFailuresShowTheirTextsWithTryAgain) {
             screen = fresh.World().Find("Canvas_Hub/Error/ErrorScreen");
             return screen != nullptr;
         }));
-        EXPECT_EQ(fresh.World().Find("ErrorScreen/ErrorMessage")->GetComponent<engine::ui::Text>()->PlainText(),
+        EXPECT_EQ(fresh.World()
+                      .Find("ErrorScreen/ErrorMessage")
+                      ->GetComponent<engine::ui::Text>()
+                      ->PlainText(),
                   entry.message);
-        EXPECT_EQ(fresh.World().Find("Button_Close/Text")->GetComponent<engine::ui::Text>()->text, "Try Again");
+        EXPECT_EQ(fresh.World().Find("Button_Close/Text")->GetComponent<engine::ui::Text>()->text,
+                  "Try Again");
         EXPECT_TRUE(fresh.World().Find("ErrorScreen/Button_Relaunch") != nullptr);
         EXPECT_TRUE(Browser().Cards().empty());
         EXPECT_FALSE(UI_HubListings_V2::fullyPopulated);
@@ -234,7 +249,8 @@ const json* DumpChild(const json& node, const std::string& path) {
     std::size_t start = 0;
     while (start <= path.size()) {
         std::size_t slash = path.find('/', start);
-        std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string name =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const json* next = nullptr;
         auto children = current->find("children");
         if (children == current->end()) return nullptr;
@@ -266,16 +282,18 @@ TEST_F(HubListingsTest, CardContentsFollowTheirListings) {
     Click("SandboxSwitch");
     simulator.ClearRequests();
     Click("SortNewest");
-    ASSERT_TRUE(headset.RunUntil([&] { return Searches().size() == 1 && UI_HubListings_V2::fullyPopulated; }));
-    ASSERT_NE(Searches()[0]["query"].get<std::string>().find("showSandboxListings=true"), std::string::npos);
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return Searches().size() == 1 && UI_HubListings_V2::fullyPopulated; }));
+    ASSERT_NE(Searches()[0]["query"].get<std::string>().find("showSandboxListings=true"),
+              std::string::npos);
 
     struct Row {
         const char* card;
         const char* title;
         const char* typeLabel;
-        const char* iconHolder;     // the holder shown
-        const char* sprite;         // its "Image" sprite, or nullptr when the picture shows
-        bool chip;                  // the CUI chip
+        const char* iconHolder;  // the holder shown
+        const char* sprite;      // its "Image" sprite, or nullptr when the picture shows
+        bool chip;               // the CUI chip
         const char* versionTitle;
         const char* versionIcon;
         bool sandboxBanner;
@@ -289,19 +307,21 @@ TEST_F(HubListingsTest, CardContentsFollowTheirListings) {
         {"Card_2", "Generator Inspection 02", "Model", "PreviewImage", nullptr, false, "Original",
          "UI_Version_CertifiedMyOrg", false, "KELB Incompatible", "UI_Access_Key", false},
         {"Card_3", "Reactor Assembly 03", "Audio", "PreviewImage", "UI_ListingType_Audio_1", false,
-         "Reactor Assembly 03 v2.2", "UI_Version_NotCertifiedAuthoritativeMyOrg", false, "KELB Compatible",
-         "UI_Access_Key", false},
+         "Reactor Assembly 03 v2.2", "UI_Version_NotCertifiedAuthoritativeMyOrg", false,
+         "KELB Compatible", "UI_Access_Key", false},
         {"Card_4", "Pump Maintenance 04", "Video", "PreviewImage", nullptr, false, "Original",
          "UI_Version_NotCertified", false, "KELB Incompatible", "UI_Access_Lock", true},
-        {"Card_5", "Drill Safety 05", "App", "AppIcon", nullptr, true, "Original", "UI_Version_Certified", false,
-         "KELB Compatible", "UI_Access_Key", false},
+        {"Card_5", "Drill Safety 05", "App", "AppIcon", nullptr, true, "Original",
+         "UI_Version_Certified", false, "KELB Compatible", "UI_Access_Key", false},
         {"Card_6", "Ladder Inspection 06", "Image", "PreviewImage", "UI_ImageLoadingError_1", false,
-         "Ladder Inspection 06 v2.0", "UI_Version_Certified", true, "KELB Incompatible", "UI_Access_Key", false},
+         "Ladder Inspection 06 v2.0", "UI_Version_Certified", true, "KELB Incompatible",
+         "UI_Access_Key", false},
     };
     json dump = headset.World().DumpScene();
     const json* content = nullptr;
     for (const json& root : dump["objects"]) {
-        if (root["name"] == "UI_ORVEL_Hub") content = DumpChild(root, "Canvas_Hub/Browser/HubScroll/Viewport/Content");
+        if (root["name"] == "UI_ORVEL_Hub")
+            content = DumpChild(root, "Canvas_Hub/Browser/HubScroll/Viewport/Content");
     }
     ASSERT_NE(content, nullptr);
     for (const Row& row : rows) {
@@ -309,8 +329,10 @@ TEST_F(HubListingsTest, CardContentsFollowTheirListings) {
         const json* card = DumpChild(*content, row.card);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ((*Component(DumpChild(*card, "CardTitle"), "Text"))["text"], row.title);
-        EXPECT_EQ((*Component(DumpChild(*card, "CardType/TypeLabel"), "Text"))["text"], row.typeLabel);
-        const char* otherHolder = std::string(row.iconHolder) == "AppIcon" ? "PreviewImage" : "AppIcon";
+        EXPECT_EQ((*Component(DumpChild(*card, "CardType/TypeLabel"), "Text"))["text"],
+                  row.typeLabel);
+        const char* otherHolder =
+            std::string(row.iconHolder) == "AppIcon" ? "PreviewImage" : "AppIcon";
         EXPECT_TRUE((*DumpChild(*card, row.iconHolder))["active"]);
         EXPECT_FALSE((*DumpChild(*card, otherHolder))["active"]);
         const json* image = DumpChild(*card, std::string(row.iconHolder) + "/Image");
@@ -325,30 +347,43 @@ TEST_F(HubListingsTest, CardContentsFollowTheirListings) {
         }
         EXPECT_EQ((*DumpChild(*card, "Classification"))["active"], row.chip);
         if (row.chip) {
-            EXPECT_EQ((*Component(DumpChild(*card, "Classification/ClassificationBackground/ClassificationText"), "Text"))["text"], "CUI");
+            EXPECT_EQ(
+                (*Component(
+                    DumpChild(*card, "Classification/ClassificationBackground/ClassificationText"),
+                    "Text"))["text"],
+                "CUI");
         }
-        EXPECT_EQ((*Component(DumpChild(*card, "VersionDropdown/SelectedVersion/VersionTitle"), "Text"))["text"],
+        EXPECT_EQ((*Component(DumpChild(*card, "VersionDropdown/SelectedVersion/VersionTitle"),
+                              "Text"))["text"],
                   row.versionTitle);
-        EXPECT_EQ((*Component(DumpChild(*card, "VersionDropdown/SelectedVersion/VersionIcon"), "Image"))["sprite"],
+        EXPECT_EQ((*Component(DumpChild(*card, "VersionDropdown/SelectedVersion/VersionIcon"),
+                              "Image"))["sprite"],
                   row.versionIcon);
-        EXPECT_EQ((*DumpChild(*card, "VersionDropdown/SelectedVersion/RemixIcon"))["active"], row.remix);
+        EXPECT_EQ((*DumpChild(*card, "VersionDropdown/SelectedVersion/RemixIcon"))["active"],
+                  row.remix);
         EXPECT_EQ((*DumpChild(*card, "SandboxBanner"))["active"], row.sandboxBanner);
-        EXPECT_EQ((*Component(DumpChild(*card, "KELBCompatibility/HoverTip/CompatibilityText"), "Text"))["text"], row.kelb);
-        EXPECT_EQ((*Component(DumpChild(*card, "PermissionsAccess"), "Image"))["sprite"], row.badge);
+        EXPECT_EQ((*Component(DumpChild(*card, "KELBCompatibility/HoverTip/CompatibilityText"),
+                              "Text"))["text"],
+                  row.kelb);
+        EXPECT_EQ((*Component(DumpChild(*card, "PermissionsAccess"), "Image"))["sprite"],
+                  row.badge);
     }
 }
 
 TEST_F(HubListingsTest, AtMostThreeImageFetchesAndASharedIconIsFetchedOnce) {
-    // Every picture download waits until released, so fetches pile up as far as the loader lets them.
+    // Every picture download waits until released, so fetches pile up as far as the loader lets
+    // them.
     ASSERT_TRUE(simulator.StallNextUntilReleased("/files/", -1));
     OpenHub();
     ASSERT_TRUE(WaitForPage());
     ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 3; }));
     int most = 0;
-    headset.RunUntil([&] {
-        most = std::max(most, simulator.StalledCount());
-        return false;
-    }, std::chrono::milliseconds(500));
+    headset.RunUntil(
+        [&] {
+            most = std::max(most, simulator.StalledCount());
+            return false;
+        },
+        std::chrono::milliseconds(500));
     EXPECT_EQ(most, 3);
     EXPECT_EQ(UI_ImageLoader::Instance->FetchesInFlight(), 3u);
     ASSERT_TRUE(simulator.ClearFaults());

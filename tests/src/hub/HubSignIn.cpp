@@ -19,25 +19,28 @@ void SignIn(test_harness::HeadsetHarness& headset, test_support::PlatformSim& si
     Communications::Connection::envType = "commercial";
     if (token.empty()) {
         StudioAnswer code;
-        ASSERT_TRUE(headset.Run(StudioRequests::DeviceAuthorize("acme.test", "sim-sandbox-client", code)));
+        ASSERT_TRUE(
+            headset.Run(StudioRequests::DeviceAuthorize("acme.test", "sim-sandbox-client", code)));
         auto codeJson = engine::net::ParseJson(code.text);
         ASSERT_TRUE(codeJson && simulator.ApproveCode(codeJson->value("user_code", ""), "ada"));
         StudioAnswer answer;
-        ASSERT_TRUE(headset.Run(StudioRequests::DeviceToken("acme.test", "sim-sandbox-client",
-                                                            codeJson->value("device_code", ""), answer)));
+        ASSERT_TRUE(headset.Run(StudioRequests::DeviceToken(
+            "acme.test", "sim-sandbox-client", codeJson->value("device_code", ""), answer)));
         token = StudioRequests::ReadTokens(answer.text).value_or(TokenAnswer{}).access_token;
         ASSERT_FALSE(token.empty());
     }
     Communications::Connection::AccessToken = token;
 }
 
-bool AdminPost(test_support::PlatformSim& simulator, const std::string& path, const std::string& body) {
+bool AdminPost(test_support::PlatformSim& simulator, const std::string& path,
+               const std::string& body) {
     // The admin port speaks plain http on loopback; the test's own client is allowed that.
     engine::net::HttpSettings settings = engine::platform::Settings::Current()->Http();
     settings.allowPlainHttpToLoopback = true;
     engine::net::HttpClient client(settings);
     auto operation = client.Send(engine::net::HttpRequest::Post(
-        "http://127.0.0.1:" + std::to_string(simulator.adminPort()) + path, body, "application/json"));
+        "http://127.0.0.1:" + std::to_string(simulator.adminPort()) + path, body,
+        "application/json"));
     if (!operation.Wait(std::chrono::seconds(10))) return false;
     return operation.Response().Succeeded();
 }

@@ -10,6 +10,7 @@ namespace hub_test {
 
 void SignIn(test_harness::HeadsetHarness& headset, test_support::PlatformSim& simulator);
 // A POST to the simulator's admin port; true on a 2xx answer.
-bool AdminPost(test_support::PlatformSim& simulator, const std::string& path, const std::string& body);
+bool AdminPost(test_support::PlatformSim& simulator, const std::string& path,
+               const std::string& body);
 
 }  // namespace hub_test

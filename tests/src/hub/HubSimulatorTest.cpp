@@ -11,9 +11,8 @@
 #include "engine/net/HttpOperation.h"
 #include "engine/net/HttpRequest.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -37,7 +36,8 @@ protected:
     long Download(const std::string& url) {
         long status = -1;
         EXPECT_TRUE(headset.Run([](std::string address, long& out) -> engine::Routine {
-            auto operation = engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Get(address));
+            auto operation =
+                engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Get(address));
             co_await operation;
             out = operation.Response().status;
         }(url, status)));
@@ -66,11 +66,14 @@ TEST_F(HubSimulatorTest, ImageAddressesAreSignedExpiringAndNeedNoToken) {
 
     // Addresses made with a lifetime already over are refused.
     ASSERT_TRUE(hub_test::AdminPost(simulator, "/files/link-lifetime", R"({"seconds":-5})"));
-    std::string expired = HubRequests::ReadAddress(Get(HubRequests::ImageUrlAddress("9001")).text, "url").value_or("");
+    std::string expired =
+        HubRequests::ReadAddress(Get(HubRequests::ImageUrlAddress("9001")).text, "url")
+            .value_or("");
     EXPECT_EQ(Download(expired), 403);
     ASSERT_TRUE(hub_test::AdminPost(simulator, "/files/link-lifetime", R"({"seconds":3600})"));
 
-    EXPECT_EQ(HubRequests::ReadAddress(Get(HubRequests::ImageUrlAddress("990000001")).text, "url"), "");
+    EXPECT_EQ(HubRequests::ReadAddress(Get(HubRequests::ImageUrlAddress("990000001")).text, "url"),
+              "");
     std::string saved = Communications::Connection::AccessToken;
     Communications::Connection::AccessToken = "";
     EXPECT_EQ(Get(HubRequests::ImageUrlAddress("5001")).status, 401);
@@ -90,9 +93,11 @@ TEST_F(HubSimulatorTest, CatalogueFiltersSortsAndPages) {
         return found;
     };
     std::size_t all = 0;
-    for (int page = 1; page <= 4; ++page) all += names("All", "chronological desc", page, false).size();
+    for (int page = 1; page <= 4; ++page)
+        all += names("All", "chronological desc", page, false).size();
     std::size_t withSandbox = 0;
-    for (int page = 1; page <= 4; ++page) withSandbox += names("All", "chronological desc", page, true).size();
+    for (int page = 1; page <= 4; ++page)
+        withSandbox += names("All", "chronological desc", page, true).size();
     EXPECT_EQ(withSandbox, 64u);
     EXPECT_LT(all, withSandbox);
     auto ascending = names("threeDModel", "alphabetical asc", 1, false);

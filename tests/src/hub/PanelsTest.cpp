@@ -24,11 +24,12 @@ using engine::SceneObject;
 class PanelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        engine::Prefabs::Register("Prefabs/TestPanel", [](engine::World& world, SceneObject* parent) -> SceneObject& {
-            SceneObject& panel = world.CreateObject("TestPanel", parent);
-            world.CreateObject("Body", &panel).AddComponent<engine::ui::Canvas>();
-            return panel;
-        });
+        engine::Prefabs::Register(
+            "Prefabs/TestPanel", [](engine::World& world, SceneObject* parent) -> SceneObject& {
+                SceneObject& panel = world.CreateObject("TestPanel", parent);
+                world.CreateObject("Body", &panel).AddComponent<engine::ui::Canvas>();
+                return panel;
+            });
         SceneObject& origin = world.CreateObject("XR Origin");
         origin.AddComponent<TrackingOrigin>();
         head = &world.CreateObject("Main Camera", &origin);
@@ -63,7 +64,8 @@ TEST_F(PanelsTest, PlacementFollowsTheHeadAndNeverGoesBelowTheFloorHeights) {
     };
     for (const Case& entry : cases) {
         UIManager& manager = world.CreateObject("Manager").AddComponent<UIManager>();
-        glm::vec3 place = manager.PlacePanel({0.0f, entry.eyeHeight, 0.0f}, entry.forward, entry.eyeHeight, entry.halfHeight);
+        glm::vec3 place = manager.PlacePanel({0.0f, entry.eyeHeight, 0.0f}, entry.forward,
+                                             entry.eyeHeight, entry.halfHeight);
         EXPECT_FLOAT_EQ(manager.CameraHeightAdjuster, entry.adjusterAfter);
         EXPECT_FLOAT_EQ(place.y, entry.panelHeight);
     }
@@ -129,7 +131,8 @@ TEST_F(PanelsTest, ErrorOverlayTextsAndInstanceHandlesReadEmptyAfterDestroy) {
     EXPECT_EQ(error.ErrorMessage->text, UI_ORVEL_Error::DEFAULT_MESSAGE);
     EXPECT_TRUE(error.ErrorScreen->ActiveInHierarchy());
     EXPECT_FALSE(error.Button_Relaunch->ActiveSelf());
-    EXPECT_EQ(error.Button_Close->FindChild("Text")->GetComponent<engine::ui::Text>()->text, "Continue");
+    EXPECT_EQ(error.Button_Close->FindChild("Text")->GetComponent<engine::ui::Text>()->text,
+              "Continue");
     error.ShowError("There was a connection error.", true, "Try Again");
     EXPECT_TRUE(error.Button_Relaunch->ActiveSelf());
     error.HideError();

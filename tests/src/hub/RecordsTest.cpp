@@ -47,7 +47,8 @@ TEST(HubRecordsTest, ConversionTableDecidesEveryScalarConversion) {
         {"true", FieldKind::Int, false, ""},
     };
     for (const Case& entry : cases) {
-        SCOPED_TRACE(std::string(entry.value) + " into kind " + std::to_string(static_cast<int>(entry.field)));
+        SCOPED_TRACE(std::string(entry.value) + " into kind " +
+                     std::to_string(static_cast<int>(entry.field)));
         json value = json::parse(entry.value);
         bool converted = false;
         std::string shown;
@@ -74,7 +75,10 @@ TEST(HubRecordsTest, ConversionTableDecidesEveryScalarConversion) {
 }
 
 TEST(HubRecordsTest, ExactKeyWinsOverCaseVariantsAndUnknownKeysAreIgnored) {
-    json answer = {{"NAME", "shouted"}, {"name", "exact"}, {"ICON", "77"}, {"unknownKey", 1},
+    json answer = {{"NAME", "shouted"},
+                   {"name", "exact"},
+                   {"ICON", "77"},
+                   {"unknownKey", 1},
                    {"IsUnlocked", true}};
     auto read = HubRecordReader::Read<TQListing>(answer);
     ASSERT_TRUE(read.Succeeded()) << read.error;
@@ -84,8 +88,10 @@ TEST(HubRecordsTest, ExactKeyWinsOverCaseVariantsAndUnknownKeysAreIgnored) {
 }
 
 TEST(HubRecordsTest, AbsentNullAndEmptyStayApart) {
-    auto read = HubRecordReader::Read<TQListing>(
-        json{{"certifiedBy", ""}, {"authorizedBy", nullptr}, {"tags", nullptr}, {"packages", json::array()}});
+    auto read = HubRecordReader::Read<TQListing>(json{{"certifiedBy", ""},
+                                                      {"authorizedBy", nullptr},
+                                                      {"tags", nullptr},
+                                                      {"packages", json::array()}});
     ASSERT_TRUE(read.Succeeded());
     EXPECT_EQ(read.value->certifiedBy, std::optional<std::string>(""));
     EXPECT_FALSE(read.value->authorizedBy.has_value());
@@ -96,7 +102,9 @@ TEST(HubRecordsTest, AbsentNullAndEmptyStayApart) {
 }
 
 TEST(HubRecordsTest, StrictReadFailsWholeAndLenientReadDropsOnlyTheBadValue) {
-    json listing = {{"name", "Pump"}, {"isRemix", "maybe"}, {"tags", {"a", json::object(), "b"}},
+    json listing = {{"name", "Pump"},
+                    {"isRemix", "maybe"},
+                    {"tags", {"a", json::object(), "b"}},
                     {"assetStateRules", {{"chipState", "sandbox"}, {"filledDots", "x"}}}};
     EXPECT_FALSE(HubRecordReader::Read<TQListing>(listing).Succeeded());
 

@@ -1,12 +1,12 @@
 #include "src/hub/listings/RichText.h"
 #include "src/hub/listings/UI_CardType.h"
 #include "src/hub/listings/UI_CardTypeSprites.h"
-#include "engine/ui/Sprite.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/hub/requests/HubRequests.h"
 #include "src/hub/versions/UI_VersionDropdown.h"
 #include "src/signin/connection/Communications.h"
 
+#include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +19,16 @@ protected:
 };
 
 TEST_F(HubAddressTest, ListingsSearchCarriesTheTypeAsItsOwnParameter) {
-    EXPECT_EQ(HubRequests::ListingsSearchUrl("All", 1, 24, "chronological desc", false),
-              "https://hub.acme.test/orvel2-api/listings/search?kelbOriginId=1&includeOrganizations=true"
-              "&includeTags=true&searchTerm=&filterText=&page=1&limit=24&sort=chronological%20desc"
-              "&showSandboxListings=false");
-    EXPECT_EQ(HubRequests::ListingsSearchUrl("image", 3, 24, "alphabetical asc", true),
-              "https://hub.acme.test/orvel2-api/listings/search?kelbOriginId=1&includeOrganizations=true"
-              "&includeTags=true&searchTerm=&filterText=&listingType=image&page=3&limit=24"
-              "&sort=alphabetical%20asc&showSandboxListings=true");
+    EXPECT_EQ(
+        HubRequests::ListingsSearchUrl("All", 1, 24, "chronological desc", false),
+        "https://hub.acme.test/orvel2-api/listings/search?kelbOriginId=1&includeOrganizations=true"
+        "&includeTags=true&searchTerm=&filterText=&page=1&limit=24&sort=chronological%20desc"
+        "&showSandboxListings=false");
+    EXPECT_EQ(
+        HubRequests::ListingsSearchUrl("image", 3, 24, "alphabetical asc", true),
+        "https://hub.acme.test/orvel2-api/listings/search?kelbOriginId=1&includeOrganizations=true"
+        "&includeTags=true&searchTerm=&filterText=&listingType=image&page=3&limit=24"
+        "&sort=alphabetical%20asc&showSandboxListings=true");
 }
 
 TEST_F(HubAddressTest, SegmentsKeepPlainIdsAndCannotReshapeThePath) {
@@ -49,14 +51,17 @@ TEST_F(HubAddressTest, SegmentsKeepPlainIdsAndCannotReshapeThePath) {
     EXPECT_EQ(HubRequests::AssetPermissionsUrl("A1", "G1"),
               "https://hub.acme.test/orvel2-api/permissions/asset/A1/studioGroup/G1/origin/1");
     EXPECT_EQ(HubRequests::DigitalThreadsUrl("A1", "G1", 24),
-              "https://hub.acme.test/orvel2-api/digital-threads/A1/studioGroup/G1/originId/1/limit/24/offset/0");
-    EXPECT_EQ(HubRequests::VersionDetailsUrl("V1", "1.2", "1"),
-              "https://hub.acme.test/orvel2-api/listings/hub/version-details/V1/version/1.2/originId/1");
+              "https://hub.acme.test/orvel2-api/digital-threads/A1/studioGroup/G1/originId/1/limit/"
+              "24/offset/0");
+    EXPECT_EQ(
+        HubRequests::VersionDetailsUrl("V1", "1.2", "1"),
+        "https://hub.acme.test/orvel2-api/listings/hub/version-details/V1/version/1.2/originId/1");
     EXPECT_EQ(HubRequests::MediaDownloadUrl("F1", HubRequests::DownloadExpiry::OneHour),
               "https://hub.acme.test/orvel2-api/media/file/downloadUrl/F1?expires=3600");
     EXPECT_EQ(HubRequests::MediaDownloadUrl("F1", HubRequests::DownloadExpiry::Default),
               "https://hub.acme.test/orvel2-api/media/file/downloadUrl/F1");
-    EXPECT_EQ(HubRequests::ImageUrlAddress("5001"), "https://hub.acme.test/orvel2-api/media/image/imageURL/5001");
+    EXPECT_EQ(HubRequests::ImageUrlAddress("5001"),
+              "https://hub.acme.test/orvel2-api/media/image/imageURL/5001");
     Communications::Connection::env = "bad domain";
     EXPECT_FALSE(HubRequests::ImageUrlAddress("5001"));
 }
@@ -68,12 +73,9 @@ TEST(HubListingRulesTest, FileTypesNamedInAddresses) {
         const char* audio;
     };
     const std::vector<Case> cases = {
-        {"https://f/Model.GLB?sig=1", ".GLB", "NULL"},
-        {"https://f/a.glb.zip", ".glb", "NULL"},
-        {"https://f/a.gltfx", "NULL", "NULL"},
-        {"https://f/b.WAV", "NULL", ".WAV"},
-        {"https://f/b.ogg", "NULL", "NULL"},
-        {"https://f/c.mp3?x", "NULL", ".mp3"},
+        {"https://f/Model.GLB?sig=1", ".GLB", "NULL"}, {"https://f/a.glb.zip", ".glb", "NULL"},
+        {"https://f/a.gltfx", "NULL", "NULL"},         {"https://f/b.WAV", "NULL", ".WAV"},
+        {"https://f/b.ogg", "NULL", "NULL"},           {"https://f/c.mp3?x", "NULL", ".mp3"},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.url);
@@ -96,11 +98,16 @@ TEST(HubListingRulesTest, VersionIconAndTitleRules) {
         {"x", "", true, "UI_Version_CertifiedAuthoritativeMyOrg"},
     };
     for (const Case& entry : cases) {
-        EXPECT_EQ(UI_VersionDropdown::VersionIconName(entry.certifiedBy, entry.authorizedBy, entry.isMine), entry.icon);
+        EXPECT_EQ(UI_VersionDropdown::VersionIconName(entry.certifiedBy, entry.authorizedBy,
+                                                      entry.isMine),
+                  entry.icon);
     }
-    EXPECT_EQ(UI_VersionDropdown::VersionTitle(std::string("1.0.0"), std::string("Pump v1")), "Original");
-    EXPECT_EQ(UI_VersionDropdown::VersionTitle(std::string("1.0"), std::string("Pump v1")), "Original");
-    EXPECT_EQ(UI_VersionDropdown::VersionTitle(std::string("1.0.1"), std::string("Pump v1")), "Pump v1");
+    EXPECT_EQ(UI_VersionDropdown::VersionTitle(std::string("1.0.0"), std::string("Pump v1")),
+              "Original");
+    EXPECT_EQ(UI_VersionDropdown::VersionTitle(std::string("1.0"), std::string("Pump v1")),
+              "Original");
+    EXPECT_EQ(UI_VersionDropdown::VersionTitle(std::string("1.0.1"), std::string("Pump v1")),
+              "Pump v1");
 }
 
 TEST(HubListingRulesTest, TypeLabelsAndTypeIcons) {

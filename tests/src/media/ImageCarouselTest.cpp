@@ -23,23 +23,29 @@ class ImageCarouselTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::SceneObject& root = engine::ui::RectTransform::CreateObject(world, "Root");
-        display = &engine::ui::RectTransform::CreateObject(world, "Display", &root).AddComponent<engine::ui::RawImage>();
+        display = &engine::ui::RectTransform::CreateObject(world, "Display", &root)
+                       .AddComponent<engine::ui::RawImage>();
         carousel = &BuildImageCarousel(world, &root, display);
         world.Step(0.02);
     }
 
     engine::ui::RawImage& Picture(std::size_t index) {
-        return *(*carousel->toggleList)[index]->Owner().GetComponentInChildren<engine::ui::RawImage>(
-            engine::IncludeInactive::Yes);
+        return *(*carousel->toggleList)[index]
+                    ->Owner()
+                    .GetComponentInChildren<engine::ui::RawImage>(engine::IncludeInactive::Yes);
     }
     bool IsOn(std::size_t index) {
         return (*carousel->toggleList)[index]->Owner().GetComponent<engine::ui::Toggle>()->IsOn();
     }
-    static glm::vec2 Size(const engine::ui::RawImage& image) { return image.GetRectTransform()->SizeDelta(); }
+    static glm::vec2 Size(const engine::ui::RawImage& image) {
+        return image.GetRectTransform()->SizeDelta();
+    }
     void Frames(int count) {
         for (int frame = 0; frame < count; ++frame) world.Step(0.02);
     }
-    static std::shared_ptr<engine::av::Texture> Loaded() { return std::make_shared<engine::av::Texture>(4, 4); }
+    static std::shared_ptr<engine::av::Texture> Loaded() {
+        return std::make_shared<engine::av::Texture>(4, 4);
+    }
 
     engine::LogCapture log;
     engine::ManualClock clock;

@@ -21,10 +21,10 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
-#include "engine/realtime/InProcessRoomServer.h"
-#include "engine/realtime/RoomClient.h"
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
+#include "engine/realtime/InProcessRoomServer.h"
+#include "engine/realtime/RoomClient.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
@@ -52,7 +52,9 @@ protected:
         hub_test::SignIn(headset, simulator);
         simulator.ClearFaults();
         simulator.ClearRequests();
-        cacheFolder = engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current()).CacheFolder();
+        cacheFolder =
+            engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
+                .CacheFolder();
         std::filesystem::remove_all(cacheFolder);
         std::filesystem::create_directories(cacheFolder);
         RegisterAppScenes(headset.World());
@@ -65,7 +67,8 @@ protected:
     virtual void PrepareScene() {}
     virtual bool StartedUp() {
         engine::SceneObject* hub = HubPanel();
-        return manager() != nullptr && hub != nullptr && !hub->ActiveSelf() && UI_HubListings_V2::instance;
+        return manager() != nullptr && hub != nullptr && !hub->ActiveSelf() &&
+               UI_HubListings_V2::instance;
     }
 
     TQXRVistriumManager* manager() { return headset.World().FindFirst<TQXRVistriumManager>(); }
@@ -84,7 +87,8 @@ protected:
 
     // Starts a load and runs frames until the model named `name` stands at its full spawn scale,
     // watching its first visible frame.
-    Reveal LoadAndReveal(const std::string& fileId, const std::string& name, const std::string& directURL = "") {
+    Reveal LoadAndReveal(const std::string& fileId, const std::string& name,
+                         const std::string& directURL = "") {
         Reveal reveal;
         engine::Task<> load = manager()->LoadInVistriumAsync(fileId, name, directURL);
         bool revealed = headset.RunUntil([&] {
@@ -94,7 +98,8 @@ protected:
                 reveal.sawFirstFrame = true;
                 reveal.firstFrameScale = model->Owner().transform.localScale;
             }
-            return model->ObjectName == name && model->Owner().transform.localScale == model->ObjectScale;
+            return model->ObjectName == name &&
+                   model->Owner().transform.localScale == model->ObjectScale;
         });
         EXPECT_TRUE(revealed) << name << "\n" << headset.Log().Text();
         return reveal;
@@ -124,7 +129,8 @@ protected:
     }
 
     bool ImportErrorShown() {
-        auto* loading = headset.World().FindFirst<TQXRVistriumLoading>(engine::IncludeInactive::Yes);
+        auto* loading =
+            headset.World().FindFirst<TQXRVistriumLoading>(engine::IncludeInactive::Yes);
         return loading && loading->Owner().ActiveSelf() && loading->importError &&
                loading->importError->Owner().ActiveSelf();
     }
@@ -157,7 +163,8 @@ TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEigh
         Reveal reveal = LoadAndReveal(entry.fileId, entry.name);
         EXPECT_FALSE(HubPanel()->ActiveSelf()) << "the load closes the hub panel";
         ASSERT_TRUE(reveal.sawFirstFrame);
-        EXPECT_EQ(reveal.firstFrameScale, glm::vec3(0.0f)) << "the reveal's first frame shows scale 0";
+        EXPECT_EQ(reveal.firstFrameScale, glm::vec3(0.0f))
+            << "the reveal's first frame shows scale 0";
 
         nlohmann::json dumped = Dumped(entry.name);
         ASSERT_TRUE(dumped.is_object());
@@ -174,9 +181,12 @@ TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEigh
         EXPECT_NEAR(model->Pedestal->transform.Position().x, entry.expectedPosition.x, 1e-5);
         EXPECT_EQ(model->Pedestal->transform.Position().y, 0.0f);
 
-        std::string fileName = std::string(entry.fileId) + (std::string(entry.fileId).find("text") != std::string::npos ? ".gltf" : ".glb");
+        std::string fileName =
+            std::string(entry.fileId) +
+            (std::string(entry.fileId).find("text") != std::string::npos ? ".gltf" : ".glb");
         EXPECT_TRUE(std::filesystem::is_regular_file(cacheFolder / fileName));
-        auto lookup = LastRequestTo(std::string("/orvel2-api/media/file/downloadUrl/") + entry.fileId);
+        auto lookup =
+            LastRequestTo(std::string("/orvel2-api/media/file/downloadUrl/") + entry.fileId);
         ASSERT_TRUE(lookup);
         EXPECT_EQ((*lookup)["headers"].value("Authorization", "").rfind("Bearer ", 0), 0u);
         auto download = LastRequestTo("/files/models/" + fileName);
@@ -199,11 +209,14 @@ TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEigh
 }
 
 TEST_F(VistriumLoadTest, LaunchInVistriumFromAModelListingsDetailsPage) {
-    engine::Task<engine::Handle<engine::SceneObject>> shown = UIManager::instance().LaunchUI(HUB_PANEL, false);
-    ASSERT_TRUE(headset.RunUntil([&] { return shown.IsDone() && UI_HubListings_V2::fullyPopulated; }));
+    engine::Task<engine::Handle<engine::SceneObject>> shown =
+        UIManager::instance().LaunchUI(HUB_PANEL, false);
+    ASSERT_TRUE(
+        headset.RunUntil([&] { return shown.IsDone() && UI_HubListings_V2::fullyPopulated; }));
     ASSERT_TRUE(UI_HubDetails_V2::instance);
     // L-1002 is a model listing whose preview file is a GLB.
-    UI_HubDetails_V2::instance->StartRoutine(UI_HubDetails_V2::GetHubDetails(std::string("L-1002"), false));
+    UI_HubDetails_V2::instance->StartRoutine(
+        UI_HubDetails_V2::GetHubDetails(std::string("L-1002"), false));
     auto* right = headset.World().FindFirst<UI_DetailsRight>(engine::IncludeInactive::Yes);
     ASSERT_NE(right, nullptr);
     ASSERT_TRUE(headset.RunUntil([&] {
@@ -215,7 +228,8 @@ TEST_F(VistriumLoadTest, LaunchInVistriumFromAModelListingsDetailsPage) {
     ASSERT_TRUE(headset.RunUntil([&] {
         auto& models = manager()->GetModels();
         return !models.empty() && models[0] && models[0]->Owner().ActiveSelf() &&
-               models[0]->Owner().transform.localScale == models[0]->ObjectScale && !models[0]->ObjectName.empty();
+               models[0]->Owner().transform.localScale == models[0]->ObjectScale &&
+               !models[0]->ObjectName.empty();
     })) << headset.Log().Text();
     EXPECT_FALSE(HubPanel()->ActiveSelf());
     VistriumObject& model = *manager()->GetModels()[0];
@@ -247,11 +261,13 @@ TEST_F(VistriumLoadTest, ASecondLoadOfTheSameFileDownloadsNothing) {
     LoadAndReveal("vistrium-cube-070", "Second");
     EXPECT_EQ(RequestsTo(file), 1) << "the cached file is used";
     EXPECT_EQ(RequestsTo("/orvel2-api/media/file/downloadUrl/vistrium-cube-070"), 2);
-    EXPECT_EQ(manager()->GetVistriumObject("Second")->Owner().transform.Position(), glm::vec3(0.0f, 0.85f, 0.75f));
+    EXPECT_EQ(manager()->GetVistriumObject("Second")->Owner().transform.Position(),
+              glm::vec3(0.0f, 0.85f, 0.75f));
 
     // The same name again is already loaded: no second wrapper.
     engine::Task<> again = manager()->LoadInVistriumAsync("vistrium-cube-070", "Second", "");
-    ASSERT_TRUE(headset.RunUntil([&] { return again.IsDone() && manager()->LoadsUnderWay() == 0; }));
+    ASSERT_TRUE(
+        headset.RunUntil([&] { return again.IsDone() && manager()->LoadsUnderWay() == 0; }));
     headset.RunUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(manager()->GetModels().size(), 1u);
     // A name that only contains a loaded one is another model.
@@ -270,10 +286,11 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
 
     // A signed address of the environment's hub, used directly: no lookup.
     std::optional<std::string> signedUrl;
-    ASSERT_TRUE(headset.Run([](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine {
-        out = co_await vistrium->FetchModelUrlAsync(
-            "https://hub.acme.test/orvel2-api/media/file/downloadUrl/vistrium-cube-030");
-    }(manager(), signedUrl)));
+    ASSERT_TRUE(headset.Run(
+        [](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine {
+            out = co_await vistrium->FetchModelUrlAsync(
+                "https://hub.acme.test/orvel2-api/media/file/downloadUrl/vistrium-cube-030");
+        }(manager(), signedUrl)));
     ASSERT_TRUE(signedUrl && !signedUrl->empty());
     simulator.ClearRequests();
     LoadAndReveal("vistrium-cube-030", "Direct", *signedUrl);
@@ -284,7 +301,8 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     auto* loading = headset.World().FindFirst<TQXRVistriumLoading>(engine::IncludeInactive::Yes);
     loading->importError->Owner().SetActive(false);
     simulator.ClearRequests();
-    engine::Task<> badId = manager()->LoadInVistriumAsync("../vistrium-cube-030", "BadId", *signedUrl);
+    engine::Task<> badId =
+        manager()->LoadInVistriumAsync("../vistrium-cube-030", "BadId", *signedUrl);
     ASSERT_TRUE(headset.RunUntil([&] { return ImportErrorShown(); }));
     EXPECT_TRUE(simulator.Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(cacheFolder.parent_path() / "vistrium-cube-030.glb"));
@@ -293,7 +311,8 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     simulator.ClearRequests();
     LoadAndReveal("vistrium-cube-050", "Foreign", "https://files.example/vistrium-cube-050.glb");
     EXPECT_EQ(RequestsTo("/orvel2-api/media/file/downloadUrl/vistrium-cube-050"), 1);
-    for (const nlohmann::json& request : simulator.Requests()) EXPECT_NE(request["host"], "files.example");
+    for (const nlohmann::json& request : simulator.Requests())
+        EXPECT_NE(request["host"], "files.example");
 }
 
 // The same scene in a connected room (an in-process room server): a load becomes the room's spawn
@@ -321,12 +340,14 @@ protected:
         return sync->Model()->vistriumJson.Get().value_or("");
     }
 
-    std::shared_ptr<engine::realtime::InProcessRoomServer> server = engine::realtime::InProcessRoomServer::Create();
+    std::shared_ptr<engine::realtime::InProcessRoomServer> server =
+        engine::realtime::InProcessRoomServer::Create();
 };
 
 TEST_F(VistriumRoomTest, ALoadInAConnectedRoomGoesThroughTheSpawnRecord) {
     ASSERT_TRUE(headset.RunUntil([&] {
-        return RealtimeConnectionManager::connected && TQXRVistriumSync::instance && TQXRVistriumSync::instance->Model();
+        return RealtimeConnectionManager::connected && TQXRVistriumSync::instance &&
+               TQXRVistriumSync::instance->Model();
     }));
     LoadAndReveal("vistrium-cube-050", "Shared");
     nlohmann::json record = nlohmann::json::parse(Record());
@@ -341,7 +362,8 @@ TEST_F(VistriumRoomTest, ALoadInAConnectedRoomGoesThroughTheSpawnRecord) {
     TQXRVistriumManager::zidoVozoMode = [] { return true; };
     headset.Log().Clear();
     engine::Task<> refused = manager()->LoadInVistriumAsync("vistrium-cube-030", "Hidden", "");
-    ASSERT_TRUE(headset.RunUntil([&] { return headset.Log().Contains("No permissions", engine::LogLevel::Info); }));
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return headset.Log().Contains("No permissions", engine::LogLevel::Info); }));
     EXPECT_EQ(nlohmann::json::parse(Record())["inZidoVozo"], true);
     EXPECT_EQ(manager()->GetVistriumObject("Hidden"), nullptr);
 
@@ -366,7 +388,8 @@ struct StartUpCase {
     const char* expectedMessage;  // nullptr: the hub panel stays hidden
 };
 
-class VistriumStartUpTest : public VistriumLoadTest, public ::testing::WithParamInterface<StartUpCase> {
+class VistriumStartUpTest : public VistriumLoadTest,
+                            public ::testing::WithParamInterface<StartUpCase> {
 protected:
     void PrepareScene() override {
         if (GetParam().launchFailed) TQXRLaunchFromWeb::launchListingId = "L-17";
@@ -389,7 +412,8 @@ TEST_P(VistriumStartUpTest, ShowsItsNoticesOnTheHubPanel) {
     UI_ORVEL_Error& error = *UI_HubListings_V2::instance->ORVEL_Error;
     ASSERT_TRUE(error.Button_Relaunch && error.Button_Close);
     EXPECT_TRUE(error.Button_Relaunch->ActiveInHierarchy());
-    auto* label = error.Button_Close->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
+    auto* label =
+        error.Button_Close->GetComponentInChildren<engine::ui::Text>(engine::IncludeInactive::Yes);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "Continue");
 }

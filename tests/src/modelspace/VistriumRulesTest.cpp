@@ -57,21 +57,25 @@ TEST(VistriumRulesTest, DirectAddressesMustBeHttpsUnderTheEnvironment) {
         {"hub.acme.test/a.glb", false},
     };
     for (const Case& entry : cases) {
-        EXPECT_EQ(TQXRVistriumManager::IsTrustedDirectUrl(entry.url, "acme.test"), entry.trusted) << entry.url;
+        EXPECT_EQ(TQXRVistriumManager::IsTrustedDirectUrl(entry.url, "acme.test"), entry.trusted)
+            << entry.url;
     }
     EXPECT_FALSE(TQXRVistriumManager::IsTrustedDirectUrl("https://acme.test/a.glb", ""));
 }
 
 TEST(VistriumRulesTest, SpawnRecordIsCompactWithItsMembersInOrder) {
-    EXPECT_EQ(TQXRVistriumManager::SpawnRecord("abc-1", "Engine \"V2\"", "", true, 1767225600123),
-              R"({"threeDAssetID":"abc-1","assetName":"Engine \"V2\"","directURL":"","inZidoVozo":true,"timestamp":1767225600123})");
+    EXPECT_EQ(
+        TQXRVistriumManager::SpawnRecord("abc-1", "Engine \"V2\"", "", true, 1767225600123),
+        R"({"threeDAssetID":"abc-1","assetName":"Engine \"V2\"","directURL":"","inZidoVozo":true,"timestamp":1767225600123})");
 }
 
 class VistriumGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("vistrium-grid-" + std::to_string(::getpid()));
-        auto settings = engine::platform::Settings::Parse(R"({"dataFolder": ")" + folder.string() + R"("})", folder);
+        folder = std::filesystem::temp_directory_path() /
+                 ("vistrium-grid-" + std::to_string(::getpid()));
+        auto settings = engine::platform::Settings::Parse(
+            R"({"dataFolder": ")" + folder.string() + R"("})", folder);
         ASSERT_TRUE(settings) << settings.Error();
         engine::platform::Settings::SetCurrent(std::move(settings).Value());
         manager = &world.CreateObject("Manager").AddComponent<TQXRVistriumManager>();
@@ -101,9 +105,9 @@ protected:
 
 TEST_F(VistriumGridTest, TakesTheFirstFreeSlotAndIsFullAtEight) {
     std::vector<VistriumObject*> models;
-    const std::vector<glm::vec3> expected = {{0.0f, 0.85f, 0.75f},  {-0.6f, 0.85f, 0.75f}, {0.6f, 0.85f, 0.75f},
-                                             {-1.2f, 0.85f, 0.75f}, {0.0f, 0.85f, 1.35f},  {-0.6f, 0.85f, 1.35f},
-                                             {0.6f, 0.85f, 1.35f},  {-1.2f, 0.85f, 1.35f}};
+    const std::vector<glm::vec3> expected = {
+        {0.0f, 0.85f, 0.75f}, {-0.6f, 0.85f, 0.75f}, {0.6f, 0.85f, 0.75f}, {-1.2f, 0.85f, 0.75f},
+        {0.0f, 0.85f, 1.35f}, {-0.6f, 0.85f, 1.35f}, {0.6f, 0.85f, 1.35f}, {-1.2f, 0.85f, 1.35f}};
     for (std::size_t index = 0; index < expected.size(); ++index) {
         models.push_back(&Model("Model " + std::to_string(index)));
         EXPECT_EQ(Place(*models.back()), expected[index]) << index;
@@ -133,12 +137,14 @@ TEST_F(VistriumGridTest, RemovalWarnsForUnknownModelsAndLookupsAreExact) {
 
     engine::LogCapture capture;
     manager->DeleteModel(nullptr);
-    EXPECT_TRUE(capture.Contains("DeleteModel called with a null reference.", engine::LogLevel::Warning));
+    EXPECT_TRUE(
+        capture.Contains("DeleteModel called with a null reference.", engine::LogLevel::Warning));
     capture.Clear();
     auto& stranger = world.CreateObject("Stranger").AddComponent<VistriumObject>();
     manager->DeleteModel(&stranger);
     int warnings = 0;
-    for (const auto& entry : capture.Entries()) warnings += entry.message.find("Model not found in the list") != std::string::npos;
+    for (const auto& entry : capture.Entries())
+        warnings += entry.message.find("Model not found in the list") != std::string::npos;
     EXPECT_EQ(warnings, 2);
 }
 

@@ -69,7 +69,8 @@ TEST(ORVELProfileTest, DefaultsAndPictureRules) {
         {R"({})", 0, -1, false, -1},
         {R"({"profilePicId": null})", 0, -1, false, -1},
         {R"({"profilePicId": 0})", 0, 0, false, -1},
-        {R"({"userId": 7, "profilePicId": 5001, "companyInfo": {"name": "Acme"}})", 7, 5001, true, -1},
+        {R"({"userId": 7, "profilePicId": 5001, "companyInfo": {"name": "Acme"}})", 7, 5001, true,
+         -1},
         {R"({"companyInfo": {"name": "Acme", "icon": null}})", 0, -1, true, -1},
         {R"({"companyInfo": {"icon": 12}, "userType": "cui", "unknown": [1]})", 0, -1, true, 12},
         {R"({"companyInfo": null})", 0, -1, false, -1},
@@ -92,8 +93,8 @@ TEST(ORVELProfileTest, DefaultsAndPictureRules) {
 }
 
 TEST(ORVELProfileTest, BodiesTheReaderCannotTakeAreErrors) {
-    for (const char* body : {"not json", "[1, 2]", R"({"userId": "seven"})",
-                             R"({"firstName": 3})", R"({"companyInfo": "Acme"})"}) {
+    for (const char* body : {"not json", "[1, 2]", R"({"userId": "seven"})", R"({"firstName": 3})",
+                             R"({"companyInfo": "Acme"})"}) {
         SCOPED_TRACE(body);
         EXPECT_THROW(ORVELProfile::FromJson(std::string_view(body)), std::invalid_argument);
     }
@@ -103,7 +104,8 @@ TEST(EndpointTableTest, TheLastEndpointComponentCreatedWins) {
     engine::ManualClock clock;
     engine::World world(clock);
     auto restore = ORVELSyncDevice::apiReference;
-    EXPECT_EQ(ORVELSyncDevice::apiReference.at("getProfile"), "/orvel2-api/device/user/publicProfile");
+    EXPECT_EQ(ORVELSyncDevice::apiReference.at("getProfile"),
+              "/orvel2-api/device/user/publicProfile");
     world.CreateObject("Core").AddComponent<CoreInternalAPI>();
     EXPECT_EQ(ORVELSyncDevice::apiReference.at("useHandoff"),
               "/orvel2-api/token?grant_type=authorization_code");

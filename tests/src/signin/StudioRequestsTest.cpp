@@ -45,8 +45,8 @@ protected:
         auto codeJson = engine::net::ParseJson(code.text);
         EXPECT_TRUE(codeJson && simulator.ApproveCode(codeJson->value("user_code", ""), handle));
         StudioAnswer token = Send([&](StudioAnswer& answer) {
-            return StudioRequests::DeviceToken(domain, CLIENT_ID, codeJson->value("device_code", ""),
-                                               answer);
+            return StudioRequests::DeviceToken(domain, CLIENT_ID,
+                                               codeJson->value("device_code", ""), answer);
         });
         EXPECT_TRUE(token.Succeeded()) << token.error;
         return StudioRequests::ReadTokens(token.text).value_or(TokenAnswer{});
@@ -79,14 +79,15 @@ TEST_F(StudioRequestsTest, EveryPathSetSendsEachRequestToItsAddressWithItsExactB
          "/orvel2-api/image/static/5001"},
         {"alternative", EndpointTable::AlternativeSet(), "/qvz/v1/auth/device/authorize",
          "/qvz/v1/auth/device/token", "/qvz/v1/auth/device/token/refresh",
-         "/oauth/token?grant_type=authorization_code", "/qvz/v1/user",
-         "/qvz/v1/image/static/5001"},
+         "/oauth/token?grant_type=authorization_code", "/qvz/v1/user", "/qvz/v1/image/static/5001"},
     };
     for (const PathSet& set : sets) {
         SCOPED_TRACE(set.name);
         ORVELSyncDevice::apiReference = set.table;
         simulator.ClearRequests();
-        Send([](StudioAnswer& a) { return StudioRequests::DeviceAuthorize("acme.test", CLIENT_ID, a); });
+        Send([](StudioAnswer& a) {
+            return StudioRequests::DeviceAuthorize("acme.test", CLIENT_ID, a);
+        });
         Send([](StudioAnswer& a) {
             return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "device-code-1", a);
         });
@@ -94,7 +95,8 @@ TEST_F(StudioRequestsTest, EveryPathSetSendsEachRequestToItsAddressWithItsExactB
             return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, "refresh-1", "1234", a);
         });
         Send([](StudioAnswer& a) {
-            return StudioRequests::HandoffComplete("acme.test", "one-time", CLIENT_ID, CLIENT_SECRET, a);
+            return StudioRequests::HandoffComplete("acme.test", "one-time", CLIENT_ID,
+                                                   CLIENT_SECRET, a);
         });
         Send([](StudioAnswer& a) { return StudioRequests::UserProfile("token-1", a); });
         Send([](StudioAnswer& a) { return StudioRequests::DeveloperImage("token-1", "5001", a); });
@@ -139,7 +141,8 @@ TEST_F(StudioRequestsTest, EveryPathSetSendsEachRequestToItsAddressWithItsExactB
                 return {};
             };
             EXPECT_EQ(header("Authorization"), want.authorization ? want.authorization : "");
-            EXPECT_EQ(header("Content-Type"), std::string(want.method) == "POST" ? "application/json" : "");
+            EXPECT_EQ(header("Content-Type"),
+                      std::string(want.method) == "POST" ? "application/json" : "");
         }
     }
 }
@@ -155,24 +158,34 @@ TEST_F(StudioRequestsTest, FailuresAreLoggedWithTheirAddressAndErrorText) {
     const std::string base = "API:https://studio.acme.test";
     const std::string httpError = "HTTP/1.1 400 Bad Request";
     const std::vector<Case> cases = {
-        {"authorize", "/orvel2-api/device/authorize",
+        {"authorize",
+         "/orvel2-api/device/authorize",
          [](StudioAnswer& a) { return StudioRequests::DeviceAuthorize("acme.test", CLIENT_ID, a); },
          {base + "/orvel2-api/device/authorize: HTTP Error: " + httpError, errorBody}},
-        {"token poll (pending is quiet)", "/orvel2-api/device/token",
-         [](StudioAnswer& a) { return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "x", a); },
+        {"token poll (pending is quiet)",
+         "/orvel2-api/device/token",
+         [](StudioAnswer& a) {
+             return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "x", a);
+         },
          {}},
-        {"refresh", "/orvel2-api/device/token/refresh",
-         [](StudioAnswer& a) { return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, "r", "1", a); },
+        {"refresh",
+         "/orvel2-api/device/token/refresh",
+         [](StudioAnswer& a) {
+             return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, "r", "1", a);
+         },
          {base + "/orvel2-api/device/token/refresh: Error: " + httpError, errorBody}},
-        {"handoff", "/orvel2-api/device/handoff/complete",
+        {"handoff",
+         "/orvel2-api/device/handoff/complete",
          [](StudioAnswer& a) {
              return StudioRequests::HandoffComplete("acme.test", "c", CLIENT_ID, CLIENT_SECRET, a);
          },
          {base + "/orvel2-api/device/handoff/complete: HTTP Error: " + httpError, errorBody}},
-        {"profile", "/orvel2-api/device/user/publicProfile",
+        {"profile",
+         "/orvel2-api/device/user/publicProfile",
          [](StudioAnswer& a) { return StudioRequests::UserProfile("t", a); },
          {": HTTP Error: " + httpError, ": HTTP Error: " + errorBody}},
-        {"image", "/orvel2-api/image/static",
+        {"image",
+         "/orvel2-api/image/static",
          [](StudioAnswer& a) { return StudioRequests::DeveloperImage("t", "5001", a); },
          {": HTTP Error: " + httpError, ": HTTP Error: " + errorBody}},
     };
@@ -212,13 +225,12 @@ TEST_F(StudioRequestsTest, AnUnresolvableDomainIsAConnectionError) {
 }
 
 TEST_F(StudioRequestsTest, ADomainThatIsNotAHostNameSendsNothing) {
-    for (const std::string& domain : std::vector<std::string>{"acme.test/evil", "user@acme.test", "acme.test:8443", "acme test",
-                               "", "acme.test?x=1", "acme.test#top", "%61cme.test", "a..test",
-                               std::string(250, 'a') + ".test"}) {
+    for (const std::string& domain : std::vector<std::string>{
+             "acme.test/evil", "user@acme.test", "acme.test:8443", "acme test", "", "acme.test?x=1",
+             "acme.test#top", "%61cme.test", "a..test", std::string(250, 'a') + ".test"}) {
         SCOPED_TRACE(domain);
-        StudioAnswer answer = Send([&](StudioAnswer& a) {
-            return StudioRequests::DeviceAuthorize(domain, CLIENT_ID, a);
-        });
+        StudioAnswer answer = Send(
+            [&](StudioAnswer& a) { return StudioRequests::DeviceAuthorize(domain, CLIENT_ID, a); });
         EXPECT_FALSE(answer.sent);
     }
     EXPECT_TRUE(simulator.Requests().empty());
@@ -229,13 +241,15 @@ TEST_F(StudioRequestsTest, AWrongPinIsCode4011WhetherSentAsTextOrNumber) {
     for (auto style : {test_support::ErrorCodeStyle::Text, test_support::ErrorCodeStyle::Number}) {
         simulator.SetErrorCodeStyle(style);
         StudioAnswer answer = Send([&](StudioAnswer& a) {
-            return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "0000", a);
+            return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token,
+                                                  "0000", a);
         });
         ASSERT_TRUE(answer.IsHttpError());
         EXPECT_EQ(StudioRequests::ReadErrorCode(answer.text), 4011);
     }
     StudioAnswer right = Send([&](StudioAnswer& a) {
-        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "1234", a);
+        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "1234",
+                                              a);
     });
     ASSERT_TRUE(right.Succeeded()) << right.error;
     auto renewed = StudioRequests::ReadTokens(right.text);
@@ -248,18 +262,19 @@ TEST_F(StudioRequestsTest, AFullSignInLogsNoSecret) {
     headset.Log().Clear();
     TokenAnswer tokens = SignIn("acme.test", "ada");
     Communications::Connection::AccessToken = tokens.access_token;
-    StudioAnswer profile = Send([&](StudioAnswer& a) {
-        return StudioRequests::UserProfile(tokens.access_token, a);
-    });
+    StudioAnswer profile =
+        Send([&](StudioAnswer& a) { return StudioRequests::UserProfile(tokens.access_token, a); });
     EXPECT_TRUE(profile.Succeeded());
     EXPECT_TRUE(headset.Log().Contains("received login RESPONSE at ", engine::LogLevel::Info));
     EXPECT_TRUE(headset.Log().Contains(":\nReceived: {"));
 
     Send([&](StudioAnswer& a) {
-        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "9999", a);
+        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "9999",
+                                              a);
     });
     StudioAnswer refreshed = Send([&](StudioAnswer& a) {
-        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "1234", a);
+        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "1234",
+                                              a);
     });
     auto renewed = StudioRequests::ReadTokens(refreshed.text).value_or(TokenAnswer{});
 
@@ -269,7 +284,8 @@ TEST_F(StudioRequestsTest, AFullSignInLogsNoSecret) {
     start.headers.push_back({"Authorization", "Bearer " + renewed.access_token});
     auto operation = engine::net::HttpClient::Shared().Send(start);
     ASSERT_TRUE(headset.RunUntil([&] { return operation.IsDone(); }));
-    std::string code = engine::net::ParseJson(operation.Response().text).value_or(nullptr).value("code", "");
+    std::string code =
+        engine::net::ParseJson(operation.Response().text).value_or(nullptr).value("code", "");
     ASSERT_FALSE(code.empty());
     for (int attempt = 0; attempt < 2; ++attempt) {
         Send([&](StudioAnswer& a) {
@@ -278,7 +294,9 @@ TEST_F(StudioRequestsTest, AFullSignInLogsNoSecret) {
     }
     simulator.FailNext("/orvel2-api/device/token", 500,
                        R"({"access_token":"leaked-access","refresh_token":"leaked-refresh"})");
-    Send([](StudioAnswer& a) { return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "dc", a); });
+    Send([](StudioAnswer& a) {
+        return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "dc", a);
+    });
 
     std::string log = headset.Log().Text();
     for (const std::string& secret :
@@ -322,7 +340,8 @@ TEST_F(StudioRequestsTest, GeneralRequestSendsBodiesOnlyWithPost) {
         EXPECT_EQ(received[0].value("query", ""), "");
         std::string contentType;
         for (const auto& [key, value] : received[0]["headers"].items()) {
-            if (strcasecmp(key.c_str(), "Content-Type") == 0) contentType = value.get<std::string>();
+            if (strcasecmp(key.c_str(), "Content-Type") == 0)
+                contentType = value.get<std::string>();
             EXPECT_NE(strcasecmp(key.c_str(), "Authorization"), 0);
         }
         EXPECT_EQ(contentType, test.expectedContentType);

@@ -1,9 +1,10 @@
 // End-to-end tests of the local platform: the built simulator on loopback, spoken to over
 // verified https the way a headset does.
 
-#include <httplib.h>
+#include "tests/support/PlatformSim.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +13,6 @@
 #include <future>
 #include <regex>
 #include <thread>
-
-#include "tests/support/PlatformSim.h"
 
 namespace test_support {
 void PrintTo(ErrorCodeStyle style, std::ostream* out) {
@@ -138,7 +137,8 @@ protected:
     }
 
     json TokenRequest(const std::string& deviceCode) const {
-        return {{"client_id", clientId}, {"grant_type", DEVICE_CODE_GRANT},
+        return {{"client_id", clientId},
+                {"grant_type", DEVICE_CODE_GRANT},
                 {"device_code", deviceCode}};
     }
 
@@ -147,8 +147,8 @@ protected:
         Answer code = Post(Studio(domain), DEFAULT_SET.authorize, json{{"client_id", clientId}});
         EXPECT_EQ(code.status, 200) << code.text;
         EXPECT_TRUE(simulator->ApproveCode(code.body.value("user_code", ""), handle));
-        Answer token =
-            Post(Studio(domain), DEFAULT_SET.token, TokenRequest(code.body.value("device_code", "")));
+        Answer token = Post(Studio(domain), DEFAULT_SET.token,
+                            TokenRequest(code.body.value("device_code", "")));
         EXPECT_EQ(token.status, 200) << token.text;
         return {token.body.value("access_token", ""), token.body.value("refresh_token", "")};
     }
@@ -164,7 +164,9 @@ struct DeviceFlowCase {
 };
 
 // Names the case in test output by its path set.
-void PrintTo(const DeviceFlowCase& testCase, std::ostream* out) { *out << testCase.paths.name; }
+void PrintTo(const DeviceFlowCase& testCase, std::ostream* out) {
+    *out << testCase.paths.name;
+}
 
 class DeviceFlowTest : public PlatformSimTest,
                        public ::testing::WithParamInterface<DeviceFlowCase> {};
@@ -256,8 +258,10 @@ TEST_P(PinRefreshTest, WrongPinIs4011AndRightPinRotatesTokens) {
     auto refresh = [&](const std::string& domain, const std::string& token,
                        const std::string& pin) {
         return Post(Studio(domain), DEFAULT_SET.refresh,
-                    json{{"client_id", clientId}, {"grant_type", "refresh_token"},
-                         {"refresh_token", token}, {"user_pin", pin}});
+                    json{{"client_id", clientId},
+                         {"grant_type", "refresh_token"},
+                         {"refresh_token", token},
+                         {"user_pin", pin}});
     };
 
     Answer wrong = refresh("acme.test", first.refreshToken, "0000");
@@ -298,7 +302,9 @@ TEST_F(PlatformSimTest, HandoffCodeCompletesOnceInItsEnvironment) {
     std::string code = started.body.value("code", "");
     ASSERT_FALSE(code.empty());
 
-    json exchange = {{"code", code}, {"client_id", clientId}, {"client_secret", clientSecret},
+    json exchange = {{"code", code},
+                     {"client_id", clientId},
+                     {"client_secret", clientSecret},
                      {"grant_type", "authorization_code"}};
     json wrongSecret = exchange;
     wrongSecret["client_secret"] = "guess";
@@ -323,10 +329,10 @@ TEST_F(PlatformSimTest, ProfileAndImagesNeedABearerOfTheirEnvironment) {
         const char* what;
         std::string token;
     };
-    for (const Case& refused : std::vector<Case>{{"no bearer", ""},
-                                                 {"unknown token", "not-a-token"},
-                                                 {"token of another environment",
-                                                  other.accessToken}}) {
+    for (const Case& refused :
+         std::vector<Case>{{"no bearer", ""},
+                           {"unknown token", "not-a-token"},
+                           {"token of another environment", other.accessToken}}) {
         SCOPED_TRACE(refused.what);
         Answer profile = Get(Studio(), DEFAULT_SET.profile, refused.token);
         EXPECT_EQ(profile.status, 401);
@@ -381,9 +387,8 @@ TEST_F(PlatformSimTest, AdminFailsStallsAndRecordsRequests) {
     EXPECT_EQ(Post(Studio(), DEFAULT_SET.authorize, body).status, 200) << "the rule is used up";
 
     ASSERT_TRUE(simulator->StallNextUntilReleased("/orvel2-api/device/"));
-    std::future<Answer> stalled = std::async(std::launch::async, [&] {
-        return Post(Studio(), DEFAULT_SET.authorize, body);
-    });
+    std::future<Answer> stalled =
+        std::async(std::launch::async, [&] { return Post(Studio(), DEFAULT_SET.authorize, body); });
     ASSERT_TRUE(WaitUntil([&] { return simulator->StalledCount() == 1; }));
     EXPECT_EQ(stalled.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
     ASSERT_TRUE(simulator->ReleaseStalls());
@@ -419,7 +424,8 @@ TEST_F(PlatformSimTest, DevicesPageApprovesTheCodeForTheChosenUser) {
     ASSERT_TRUE(approved);
     EXPECT_EQ(approved->status, 200) << approved->body;
 
-    Answer token = Post(Studio(), DEFAULT_SET.token, TokenRequest(code.body.value("device_code", "")));
+    Answer token =
+        Post(Studio(), DEFAULT_SET.token, TokenRequest(code.body.value("device_code", "")));
     ASSERT_EQ(token.status, 200) << token.text;
     Answer profile = Get(Studio(), DEFAULT_SET.profile, token.body.value("access_token", ""));
     EXPECT_EQ(profile.body.value("handle", ""), "eve");

@@ -32,9 +32,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 
-#include <nlohmann/json.hpp>
-
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -55,14 +54,22 @@ std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-std::string Plain(const engine::Handle<engine::ui::Text>& text) { return text ? text->PlainText() : "<none>"; }
-bool Active(const engine::SceneObject* object) { return object != nullptr && object->ActiveInHierarchy(); }
-bool Active(const engine::Handle<engine::SceneObject>& object) { return Active(object.Get()); }
+std::string Plain(const engine::Handle<engine::ui::Text>& text) {
+    return text ? text->PlainText() : "<none>";
+}
+bool Active(const engine::SceneObject* object) {
+    return object != nullptr && object->ActiveInHierarchy();
+}
+bool Active(const engine::Handle<engine::SceneObject>& object) {
+    return Active(object.Get());
+}
 template <typename T>
 bool Active(const engine::Handle<T>& handle) {
     return handle && handle->Owner().ActiveInHierarchy();
 }
-glm::vec2 Size(const engine::ui::RawImage& image) { return image.GetRectTransform()->SizeDelta(); }
+glm::vec2 Size(const engine::ui::RawImage& image) {
+    return image.GetRectTransform()->SizeDelta();
+}
 
 class DetailsPageTest : public ::testing::Test {
 protected:
@@ -77,14 +84,16 @@ protected:
         head.transform.localPosition = {0.0f, 1.6f, 0.0f};
         head.AddComponent<MainCamera>();
         auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
-        ASSERT_TRUE(headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; }));
+        ASSERT_TRUE(
+            headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; }));
         ASSERT_TRUE(UI_HubDetails_V2::instance);
 
         // The registry's installed app: a program that exists and does nothing.
         registry = engine::platform::Settings::Current()->LauncherRegistry();
         std::filesystem::create_directories(registry);
         std::ofstream(registry / "com.acme.hubapp.json") << R"({"program": ["/bin/true"]})";
-        UI_DetailsRight::loadInVistrium = [this](const std::string& id, const std::string& name, const std::string& url) {
+        UI_DetailsRight::loadInVistrium = [this](const std::string& id, const std::string& name,
+                                                 const std::string& url) {
             loads.push_back(id + "|" + name + "|" + url);
         };
     }
@@ -116,7 +125,8 @@ protected:
     // The page is filled once the permissions of the listing's asset have reached the table.
     bool WaitForPermissions(const std::string& assetId) {
         return headset.RunUntil([&] {
-            return headset.Log().Contains("\"permissionId\":\"PM-" + assetId + "\"", engine::LogLevel::Info);
+            return headset.Log().Contains("\"permissionId\":\"PM-" + assetId + "\"",
+                                          engine::LogLevel::Info);
         });
     }
 
@@ -129,13 +139,18 @@ protected:
 
     int Requests(const std::string& prefix) {
         int count = 0;
-        for (const auto& request : simulator.Requests()) count += request.value("path", "").rfind(prefix, 0) == 0;
+        for (const auto& request : simulator.Requests())
+            count += request.value("path", "").rfind(prefix, 0) == 0;
         return count;
     }
 
     UI_DetailsMain& Main() { return *UI_HubDetails_V2::uiDetailsMain; }
-    UI_DetailsRight& Right() { return *headset.World().FindFirst<UI_DetailsRight>(engine::IncludeInactive::Yes); }
-    UI_DetailsLeft& Left() { return *headset.World().FindFirst<UI_DetailsLeft>(engine::IncludeInactive::Yes); }
+    UI_DetailsRight& Right() {
+        return *headset.World().FindFirst<UI_DetailsRight>(engine::IncludeInactive::Yes);
+    }
+    UI_DetailsLeft& Left() {
+        return *headset.World().FindFirst<UI_DetailsLeft>(engine::IncludeInactive::Yes);
+    }
     UI_ImageCarousel& Carousel() { return *UI_HubDetails_V2::instance->imageCarousel; }
     std::vector<ImageToggle*> Previews() {
         std::vector<ImageToggle*> previews;
@@ -186,7 +201,8 @@ TEST_F(DetailsPageTest, ACardOfEachTypeOpensItsLayout) {
         EXPECT_FALSE(Active(Main().PlaceholderArea()));
         EXPECT_EQ(Carousel().toggleList ? Carousel().toggleList->size() : 0u, item.previews);
         // One request of each link, in the chain's order, the original's details among them.
-        EXPECT_EQ(Requests("/orvel2-api/listings/details/"), item.type == std::string("audio") ? 1 : 2);
+        EXPECT_EQ(Requests("/orvel2-api/listings/details/"),
+                  item.type == std::string("audio") ? 1 : 2);
         EXPECT_EQ(Requests("/orvel2-api/digital-threads/"), 1);
         EXPECT_EQ(Requests("/orvel2-api/permissions/asset/"), 1);
     }
@@ -197,7 +213,8 @@ TEST_F(DetailsPageTest, ACardOfEachTypeOpensItsLayout) {
     EXPECT_EQ(Main().videoPlayer->requestedVideoId, "F-1009");
     // The audio listing has no version threads: the page went on without an original.
     Open("L-1003");
-    EXPECT_TRUE(headset.Log().Contains("This listing has no version threads, so no original version"));
+    EXPECT_TRUE(
+        headset.Log().Contains("This listing has no version threads, so no original version"));
     EXPECT_TRUE(Active(Left().detailsVersion));
 }
 
@@ -207,11 +224,13 @@ TEST_F(DetailsPageTest, AnAppWithAThumbnailShowsItFirstAndSquare) {
     auto previews = Previews();
     ASSERT_EQ(previews.size(), 3u);
     std::vector<bool> on;
-    for (ImageToggle* preview : previews) on.push_back(preview->Owner().GetComponent<engine::ui::Toggle>()->IsOn());
+    for (ImageToggle* preview : previews)
+        on.push_back(preview->Owner().GetComponent<engine::ui::Toggle>()->IsOn());
     EXPECT_EQ(on, (std::vector<bool>{true, false, false}));
     EXPECT_TRUE(previews[0]->isThumbnail);
     auto picture = [](ImageToggle* preview) {
-        return preview->Owner().GetComponentInChildren<engine::ui::RawImage>(engine::IncludeInactive::Yes);
+        return preview->Owner().GetComponentInChildren<engine::ui::RawImage>(
+            engine::IncludeInactive::Yes);
     };
     EXPECT_EQ(Size(*picture(previews[0])), glm::vec2(215.0f, 215.0f));
     EXPECT_EQ(Size(*picture(previews[1])), glm::vec2(412.4445f, 232.0f));
@@ -248,7 +267,8 @@ TEST_F(DetailsPageTest, TheLeftPaneShowsTheDescriptionWithoutParagraphTags) {
     EXPECT_FALSE(Active(Left().detailsAbout));
     EXPECT_TRUE(Active(Left().detailsVersion));
     EXPECT_EQ(Plain(Left().versionNameText), "1.0 " + name + " v1.0");
-    EXPECT_EQ(Plain(Left().versionInfoText), name + " covers the essentials.Practise it in the headset.");
+    EXPECT_EQ(Plain(Left().versionInfoText),
+              name + " covers the essentials.Practise it in the headset.");
 }
 
 TEST_F(DetailsPageTest, TheLaunchButtonFollowsTheDistributions) {
@@ -262,7 +282,10 @@ TEST_F(DetailsPageTest, TheLaunchButtonFollowsTheDistributions) {
     const std::vector<Case> cases = {
         {"L-1005", "Launch", true, true, {}},  // "<p>com.acme.hubapp</p>": the tags go first
         {"L-1015", "Not Launchable", false, true, {"Package name was empty or incorrect."}},
-        {"L-1025", "Not Launchable", false, true,
+        {"L-1025",
+         "Not Launchable",
+         false,
+         true,
          {"Distribution data found list is empty.", "Package name was empty or incorrect."}},
         {"L-1035", "Not Launchable", false, true, {}},  // "com..hubapp"
         {"L-1045", "Not Installed", false, true, {}},
@@ -282,10 +305,11 @@ TEST_F(DetailsPageTest, TheLaunchButtonFollowsTheDistributions) {
         EXPECT_EQ(errors, item.errors);
     }
     Open("L-1015");
-    EXPECT_TRUE(headset.Log().Contains("No distribution data found for this listing...", engine::LogLevel::Warning));
-    Open("L-1035");
-    EXPECT_TRUE(headset.Log().Contains("Invalid package name: com..hubapp. Disabling launch button.",
+    EXPECT_TRUE(headset.Log().Contains("No distribution data found for this listing...",
                                        engine::LogLevel::Warning));
+    Open("L-1035");
+    EXPECT_TRUE(headset.Log().Contains(
+        "Invalid package name: com..hubapp. Disabling launch button.", engine::LogLevel::Warning));
     EXPECT_FALSE(Active(Right().detailsLaunchVistrium.Get()));  // apps have no view button
 }
 
@@ -348,7 +372,9 @@ TEST_F(DetailsPageTest, TheDetailsTableShowsTheAssetsPermissions) {
     EXPECT_EQ(word("Public"), "Limited");
     EXPECT_EQ(word("Members"), "Limited");
     EXPECT_EQ(word("Partners"), "None");
-    auto row = [&](const char* right) { return UI_PermissionsRow::Find(table.permissionsRows, right); };
+    auto row = [&](const char* right) {
+        return UI_PermissionsRow::Find(table.permissionsRows, right);
+    };
     EXPECT_TRUE(Active(row("View")->statusPublic));
     EXPECT_TRUE(Active(row("View")->statusMembers));
     EXPECT_FALSE(Active(row("Download")->statusPublic));
@@ -370,7 +396,10 @@ TEST_F(DetailsPageTest, ALockedCardOpensOnlyThePermissionsTable) {
     EXPECT_EQ(Plain(table->handle), "");
     EXPECT_FALSE(Active(UI_HubListings_V2::instance->Details1));
     EXPECT_EQ(Requests("/orvel2-api/listings/details/"), 0);
-    ASSERT_TRUE(headset.World().Find("PermissionsTable/Table/CloseButton")->GetComponent<engine::ui::Button>()->Click());
+    ASSERT_TRUE(headset.World()
+                    .Find("PermissionsTable/Table/CloseButton")
+                    ->GetComponent<engine::ui::Button>()
+                    ->Click());
     EXPECT_FALSE(permissions.Child(1).ActiveSelf());
 }
 
@@ -388,7 +417,8 @@ TEST_F(DetailsPageTest, ANewOpeningSupersedesTheOneUnderWay) {
 
     // The stale chain's threads arrive and change nothing.
     ASSERT_TRUE(simulator.ReleaseStalls());
-    ASSERT_TRUE(headset.RunUntil([&] { return Requests("/orvel2-api/digital-threads/A-1005") == 1; }));
+    ASSERT_TRUE(
+        headset.RunUntil([&] { return Requests("/orvel2-api/digital-threads/A-1005") == 1; }));
     headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(Right().LaunchLabel()->text, "Not Installed");
     EXPECT_NE(Plain(Main().listingName), TQHubData::TextOr(ListingOf("L-1005")->name));
@@ -397,7 +427,8 @@ TEST_F(DetailsPageTest, ANewOpeningSupersedesTheOneUnderWay) {
 }
 
 TEST_F(DetailsPageTest, AFailedDetailsRequestFromACardShowsTheErrorPanel) {
-    ASSERT_TRUE(simulator.FailNext("/orvel2-api/listings/details/", 500, R"({"error_code":"5000"})"));
+    ASSERT_TRUE(
+        simulator.FailNext("/orvel2-api/listings/details/", 500, R"({"error_code":"5000"})"));
     headset.Log().Clear();
     ClickCard("L-1001");
     auto* error = UI_HubListings_V2::instance->ORVEL_Error.Get();
@@ -437,7 +468,8 @@ TEST_F(DetailsPageTest, LaunchHandsTheUserToASecondHeadsetThroughItsEnvironment)
     settings["launcher"]["registry"] = (folder / "second-data" / "apps").string();
     std::filesystem::path secondSettings = folder / "second-settings.json";
     std::ofstream(secondSettings) << settings.dump();
-    std::filesystem::permissions(secondSettings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(
+        secondSettings, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::path dump = folder / "second-welcome.json";
     std::filesystem::remove(dump);
     std::filesystem::path scenario = folder / "second.scenario";
@@ -445,12 +477,22 @@ TEST_F(DetailsPageTest, LaunchHandsTheUserToASecondHeadsetThroughItsEnvironment)
                                "expect-text SignIn/Canvas_Welcome/ProfileName \"Ada Lindqvist\"\n"
                                "expect-active SignIn/Canvas_PIN no\n"
                                "expect-active SignIn/Canvas_Sync no\n"
-                               "dump " << dump.string() << "\n"
+                               "dump "
+                            << dump.string()
+                            << "\n"
                                "quit\n";
     // env(1) is no shell: the program and its arguments are fixed, the code travels in the
     // environment the launcher gives it.
-    nlohmann::json program = {"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "ORVEL_SETTINGS=" + secondSettings.string(),
-                              ORVEL_APP_PATH, "--headless", "--frame-rate", "120", "--scenario", scenario.string()};
+    nlohmann::json program = {"/usr/bin/env",
+                              "-u",
+                              "DBUS_SESSION_BUS_ADDRESS",
+                              "ORVEL_SETTINGS=" + secondSettings.string(),
+                              ORVEL_APP_PATH,
+                              "--headless",
+                              "--frame-rate",
+                              "120",
+                              "--scenario",
+                              scenario.string()};
     std::ofstream(registry / "com.acme.hubapp.json") << nlohmann::json{{"program", program}}.dump();
 
     Open("L-1005");
@@ -482,10 +524,12 @@ TEST_F(DetailsPageTest, LaunchHandsTheUserToASecondHeadsetThroughItsEnvironment)
         if (request["path"] == "/orvel2-api/device/handoff/start") {
             ++starts;
             EXPECT_EQ(request["query"], "appId=A-1005");
-            EXPECT_EQ(request["headers"]["Authorization"], "Bearer " + Communications::Connection::AccessToken);
+            EXPECT_EQ(request["headers"]["Authorization"],
+                      "Bearer " + Communications::Connection::AccessToken);
         }
         if (request["path"] == "/orvel2-api/device/handoff/complete") {
-            code = nlohmann::json::parse(request.value("body", "{}"), nullptr, false).value("code", "");
+            code = nlohmann::json::parse(request.value("body", "{}"), nullptr, false)
+                       .value("code", "");
         }
     }
     EXPECT_EQ(starts, 1);
@@ -493,7 +537,9 @@ TEST_F(DetailsPageTest, LaunchHandsTheUserToASecondHeadsetThroughItsEnvironment)
     auto scene = nlohmann::json::parse(ReadFile(dump), nullptr, false);
     EXPECT_NE(scene.dump().find("Ada Lindqvist"), std::string::npos);
 
-    EXPECT_NE(secondEnvironment.find(std::string("ORVEL_EXTRA_handoffCode=acme.test:") + code + '\0'), std::string::npos);
+    EXPECT_NE(
+        secondEnvironment.find(std::string("ORVEL_EXTRA_handoffCode=acme.test:") + code + '\0'),
+        std::string::npos);
     for (const std::string& commandLine : commandLines) {
         EXPECT_EQ(commandLine.find(code), std::string::npos) << "a command line shows the code";
     }

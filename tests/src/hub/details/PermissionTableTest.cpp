@@ -39,9 +39,15 @@ protected:
         Communications::Connection::userProfile.reset();
     }
 
-    UI_PermissionsLabel& Label(const char* audience) { return *UI_PermissionsLabel::Find(table->permissionsLabels, audience); }
-    UI_PermissionsRow& Row(const char* right) { return *UI_PermissionsRow::Find(table->permissionsRows, right); }
-    static bool Shown(const engine::Handle<engine::ui::Image>& cell) { return cell->Owner().ActiveSelf(); }
+    UI_PermissionsLabel& Label(const char* audience) {
+        return *UI_PermissionsLabel::Find(table->permissionsLabels, audience);
+    }
+    UI_PermissionsRow& Row(const char* right) {
+        return *UI_PermissionsRow::Find(table->permissionsRows, right);
+    }
+    static bool Shown(const engine::Handle<engine::ui::Image>& cell) {
+        return cell->Owner().ActiveSelf();
+    }
     static bool RowShown(const engine::Handle<engine::ui::Text>& text) {
         return text->Owner().ActiveSelf() && text->Owner().Parent()->ActiveSelf();
     }
@@ -70,11 +76,12 @@ TEST_F(PermissionTableTest, EachAudienceShowsItsRightsAndALevelByTheirCount) {
         const char* word;
         engine::ui::Color color;
     };
-    for (const Expected& expected : std::vector<Expected>{{"Members", "Limited", TEAL},
-                                                          {"Others", "All", TEAL},
-                                                          {"Contractors", "Limited", TEAL},  // six rights
-                                                          {"Public", "Limited", TEAL},       // "Fly" counts
-                                                          {"User", "None", RED}}) {
+    for (const Expected& expected :
+         std::vector<Expected>{{"Members", "Limited", TEAL},
+                               {"Others", "All", TEAL},
+                               {"Contractors", "Limited", TEAL},  // six rights
+                               {"Public", "Limited", TEAL},       // "Fly" counts
+                               {"User", "None", RED}}) {
         SCOPED_TRACE(expected.audience);
         EXPECT_EQ(Label(expected.audience).labelStatusText->text, expected.word);
         EXPECT_EQ(Label(expected.audience).labelStatus->color, expected.color);
@@ -91,7 +98,8 @@ TEST_F(PermissionTableTest, EachAudienceShowsItsRightsAndALevelByTheirCount) {
     EXPECT_EQ(table->groupAccess->text, "Acme Training");
 
     // A second asset starts from a reset table.
-    table->PopulateTable(Permission(R"({"userAccessRights": [{"audience": "Public", "rights": []}]})"), "");
+    table->PopulateTable(
+        Permission(R"({"userAccessRights": [{"audience": "Public", "rights": []}]})"), "");
     EXPECT_EQ(Label("Public").labelStatusText->text, "None");
     EXPECT_EQ(Label("Public").labelStatus->color, RED);
     EXPECT_EQ(Label("Members").labelStatusText->text, "None");
@@ -103,7 +111,8 @@ TEST_F(PermissionTableTest, ACommercialEnvironmentLeavesTheMarkingsAlone) {
     Build("commercial");
     EXPECT_FALSE(table->Details->ActiveSelf());
     EXPECT_FALSE(table->HideDetailsButton->ActiveSelf());
-    table->PopulateTable(Permission(R"({"classification": "cui - basic", "designatingAgencies": ["A"]})"), "");
+    table->PopulateTable(
+        Permission(R"({"classification": "cui - basic", "designatingAgencies": ["A"]})"), "");
     EXPECT_EQ(table->classification->text, "");
     EXPECT_EQ(table->controlledBy->text, "");
 }
@@ -124,10 +133,11 @@ TEST_F(PermissionTableTest, ACuiEnvironmentFillsTheMarkingRows) {
         const char* distribution;
     };
     const std::vector<Case> cases = {
-        {"capitals", R"({"classification": "UNCLASSIFIED"})", "<pos=24%>UNCLASSIFIED", "<pos=22%>", false, nullptr,
-         nullptr, nullptr, nullptr},
+        {"capitals", R"({"classification": "UNCLASSIFIED"})", "<pos=24%>UNCLASSIFIED", "<pos=22%>",
+         false, nullptr, nullptr, nullptr, nullptr},
         {"lower case", R"({"classification": "unclassified", "creativeCommons": "BY 4.0"})",
-         "<pos=24%>Unclassified", "<pos=22%>Creative Commons BY 4.0", true, nullptr, nullptr, nullptr, nullptr},
+         "<pos=24%>Unclassified", "<pos=22%>Creative Commons BY 4.0", true, nullptr, nullptr,
+         nullptr, nullptr},
         {"controlled",
          R"({"classification": "cui - basic", "dataRight": {"title": "GPR"}, "creativeCommons": "BY 4.0",
              "markings": [{"type": "Export", "title": "EAR"},
@@ -145,7 +155,8 @@ TEST_F(PermissionTableTest, ACuiEnvironmentFillsTheMarkingRows) {
              "markings": [{"type": "Limited Dissemination", "title": "FEDCON"}], "releaseCountries": [],
              "contactInformation": {"firstName": "", "lastName": "X"}, "designatingAgencies": []})",
          "<pos=24%>CUI", "<pos=22%>GPR", true, "<pos=9%>FEDCON", nullptr, nullptr, nullptr},
-        {"phone only", R"({"contactInformation": {"firstName": "Ben", "lastName": "Okafor", "phone": "555"}})",
+        {"phone only",
+         R"({"contactInformation": {"firstName": "Ben", "lastName": "Okafor", "phone": "555"}})",
          "<pos=24%>CUI", "<pos=22%>", false, nullptr, "<pos=9%>Ben Okafor, 555", nullptr, nullptr},
     };
     for (const Case& item : cases) {
@@ -171,8 +182,8 @@ TEST_F(PermissionTableTest, TheUsersPictureComesFromTheSignedInProfile) {
     table->PopulateTable(Permission("{}"), "");
     EXPECT_EQ(table->profilePicture->texture, nullptr);
     auto picture = std::make_shared<engine::av::Texture>(2, 2);
-    Communications::Connection::userProfile.emplace(101, std::nullopt, "Ada", "Lindqvist", "ada", std::nullopt,
-                                                    std::nullopt, 5001, picture);
+    Communications::Connection::userProfile.emplace(101, std::nullopt, "Ada", "Lindqvist", "ada",
+                                                    std::nullopt, std::nullopt, 5001, picture);
     table->PopulateTable(Permission("{}"), "");
     EXPECT_EQ(table->profilePicture->texture, picture);
     // The answer is logged back as JSON, every field under its key.

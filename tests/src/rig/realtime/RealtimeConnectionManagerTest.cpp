@@ -1,16 +1,17 @@
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
-#include <thread>
+#include "src/rig/realtime/RealtimeConnectionManager.h"
+#include "src/signin/connection/Communications.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/realtime/InProcessRoomServer.h"
 #include "engine/realtime/RoomClient.h"
-#include "src/rig/realtime/RealtimeConnectionManager.h"
-#include "src/signin/connection/Communications.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 

@@ -1,15 +1,16 @@
+#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
+#include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
+#include "src/rig/realtime/AvatarModel.h"
+#include "src/rig/realtime/TQXRVisorModel.h"
+
+#include "engine/core/Log.h"
+#include "engine/realtime/UpdateCodec.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
-
-#include "engine/core/Log.h"
-#include "engine/realtime/UpdateCodec.h"
-#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
-#include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
-#include "src/rig/realtime/AvatarModel.h"
-#include "src/rig/realtime/TQXRVisorModel.h"
 
 namespace {
 

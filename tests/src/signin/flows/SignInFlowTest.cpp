@@ -1,6 +1,5 @@
-#include "tests/src/signin/flows/SignInWorld.h"
-
 #include "tests/harness/HeadsetHarness.h"
+#include "tests/src/signin/flows/SignInWorld.h"
 
 #include "src/signin/authentication/ORVELImageLoader.h"
 #include "src/signin/connection/Communications.h"
@@ -23,7 +22,9 @@ constexpr const char* REFRESH_PATH = "/orvel2-api/device/token/refresh";
 constexpr double FRAME = 0.05;  // game seconds a frame while a test waits for the platform
 
 engine::ui::Color OutlineOf(SignInWorld& headset) {
-    return headset.Object("SignIn/Canvas_Sync/URLInputField").GetComponent<engine::ui::Outline>()->effectColor;
+    return headset.Object("SignIn/Canvas_Sync/URLInputField")
+        .GetComponent<engine::ui::Outline>()
+        ->effectColor;
 }
 
 int CountRequests(test_support::PlatformSim& simulator, const std::string& path) {
@@ -43,7 +44,8 @@ protected:
     // Asks for a code for `domain` and waits until it shows.
     void ShowCode(SignInWorld& headset, const std::string& domain) {
         headset.sync->StartSync(domain);
-        ASSERT_TRUE(headset.RunUntil([&] { return headset.Active("SignIn/Canvas_Sync/CodeText"); }, FRAME));
+        ASSERT_TRUE(
+            headset.RunUntil([&] { return headset.Active("SignIn/Canvas_Sync/CodeText"); }, FRAME));
     }
 
     // Signs `handle` in to acme.test by device code, up to the usable continue button.
@@ -51,7 +53,8 @@ protected:
         ShowCode(headset, "acme.test");
         ASSERT_TRUE(simulator.ApproveCode(headset.TextAt("SignIn/Canvas_Sync/CodeText"), handle));
         ASSERT_TRUE(headset.RunUntil(
-            [&] { return headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable; }, FRAME));
+            [&] { return headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable; },
+            FRAME));
     }
 
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
@@ -71,9 +74,12 @@ TEST_F(SignInFlowTest, AuthorizeOutcomesShowOnTheDomainScreen) {
     const auto standard = engine::ui::Color::FromBytes(170, 174, 177);
     const std::vector<Case> cases = {
         {"code", "acme.test", false, false, true, false, true, false, false, valid},
-        {"http error, new domain", "acme.test", false, true, false, true, false, false, false, invalid},
-        {"http error, known domain", "acme.test", true, true, false, false, true, true, false, valid},
-        {"host does not resolve", "nowhere.invalid", false, false, false, true, false, false, true, invalid},
+        {"http error, new domain", "acme.test", false, true, false, true, false, false, false,
+         invalid},
+        {"http error, known domain", "acme.test", true, true, false, false, true, true, false,
+         valid},
+        {"host does not resolve", "nowhere.invalid", false, false, false, true, false, false, true,
+         invalid},
         {"not a host name", "acme test", false, false, false, false, false, false, false, standard},
     };
     for (const Case& item : cases) {
@@ -88,12 +94,14 @@ TEST_F(SignInFlowTest, AuthorizeOutcomesShowOnTheDomainScreen) {
         headset.Build();
         headset.Frame();
         headset.sync->StartSync(item.domain);
-        bool settled = headset.RunUntil([&] {
-            return headset.Active("SignIn/Canvas_Sync/CodeText") ||
-                   headset.Active("SignIn/Canvas_Sync/SyncErrorText") ||
-                   headset.Active("SignIn/Canvas_Sync/TryAgainButton") ||
-                   headset.log.Contains("API:");
-        }, FRAME);
+        bool settled = headset.RunUntil(
+            [&] {
+                return headset.Active("SignIn/Canvas_Sync/CodeText") ||
+                       headset.Active("SignIn/Canvas_Sync/SyncErrorText") ||
+                       headset.Active("SignIn/Canvas_Sync/TryAgainButton") ||
+                       headset.log.Contains("API:");
+            },
+            FRAME);
         ASSERT_TRUE(settled);
         if (item.code) EXPECT_EQ(headset.TextAt("SignIn/Canvas_Sync/Timer/ExpiresIn"), "10:00");
         headset.RunUntil([] { return false; }, FRAME, std::chrono::milliseconds(100));
@@ -132,7 +140,9 @@ TEST_F(SignInFlowTest, PollsEveryFiveSecondsUntilApprovedThenWelcomes) {
     EXPECT_TRUE(headset.credentials.Lookup("refreshToken"));
     EXPECT_EQ(headset.preferences->GetString("lastUrlUsed"), "acme.test");
     // No picture id: the default picture, and continue at once.
-    EXPECT_EQ(headset.Object("SignIn/Canvas_Welcome/ProfilePicture").GetComponent<engine::ui::RawImage>()->texture,
+    EXPECT_EQ(headset.Object("SignIn/Canvas_Welcome/ProfilePicture")
+                  .GetComponent<engine::ui::RawImage>()
+                  ->texture,
               headset.sync->defaultProfilePic);
     EXPECT_TRUE(headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable);
 }
@@ -156,7 +166,8 @@ TEST_F(SignInFlowTest, ASecondCodeRequestSupersedesTheFirst) {
     ShowCode(headset, "acme.test");
     std::string firstCode = headset.TextAt("SignIn/Canvas_Sync/CodeText");
     ShowCode(headset, "acme.test");
-    ASSERT_TRUE(headset.RunUntil([&] { return headset.TextAt("SignIn/Canvas_Sync/CodeText") != firstCode; }, FRAME));
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return headset.TextAt("SignIn/Canvas_Sync/CodeText") != firstCode; }, FRAME));
     simulator.ClearRequests();
     int secondsBefore = headset.sync->expirationSeconds;
     double start = headset.world->Time().time;
@@ -192,9 +203,12 @@ TEST_F(SignInFlowTest, PinRefreshOutcomesAfterARestartOfTheScene) {
     // A wrong PIN: the wrong-PIN text, the outline, and the digits stay.
     typePin("0000");
     headset.Click(pinScreen + "/ConfirmButton");
-    ASSERT_TRUE(headset.RunUntil([&] { return headset.Active(pinScreen + "/IncorrectPin"); }, FRAME));
+    ASSERT_TRUE(
+        headset.RunUntil([&] { return headset.Active(pinScreen + "/IncorrectPin"); }, FRAME));
     EXPECT_EQ(headset.FieldAt(pinScreen + "/PINInputField").Text(), "0000");
-    EXPECT_TRUE(headset.Object(pinScreen + "/PINInputField").GetComponent<engine::ui::Outline>()->Enabled());
+    EXPECT_TRUE(headset.Object(pinScreen + "/PINInputField")
+                    .GetComponent<engine::ui::Outline>()
+                    ->Enabled());
 
     // A second press while a renewal is under way sends nothing more.
     typePin("1234");
@@ -249,12 +263,14 @@ TEST_F(ImageLoaderFlowTest, NeverRunsMoreThanThreeFetchesAtOnce) {
     EXPECT_EQ(simulator.StalledCount(), 3);
     EXPECT_EQ(ORVELImageLoader::Instance()->FetchesInFlight(), 3u);
     simulator.ClearFaults();
-    ASSERT_TRUE(headset.RunUntil([&] {
-        for (auto* element : elements) {
-            if (!element->texture) return false;
-        }
-        return true;
-    }, FRAME));
+    ASSERT_TRUE(headset.RunUntil(
+        [&] {
+            for (auto* element : elements) {
+                if (!element->texture) return false;
+            }
+            return true;
+        },
+        FRAME));
     EXPECT_EQ(elements[0]->texture->Width(), 16);
 }
 
@@ -268,10 +284,12 @@ TEST_F(ImageLoaderFlowTest, EveryElementGetsTheKeyItAskedForLast) {
     ORVELImageLoader::PopulateImage("7201", &switched);
     ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }, FRAME));
     ORVELImageLoader::PopulateImage("7202", &switched);
-    engine::Task<ORVELImageLoader::TexturePointer> awaited = ORVELImageLoader::PopulateImage("7201");
+    engine::Task<ORVELImageLoader::TexturePointer> awaited =
+        ORVELImageLoader::PopulateImage("7201");
     ASSERT_TRUE(headset.RunUntil([&] { return switched.texture != nullptr; }, FRAME));
     simulator.ReleaseStalls();
-    ASSERT_TRUE(headset.RunUntil([&] { return first.texture && second.texture && awaited.IsDone(); }, FRAME));
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return first.texture && second.texture && awaited.IsDone(); }, FRAME));
     EXPECT_EQ(first.texture, second.texture);
     EXPECT_EQ(awaited.Result(), first.texture);
     EXPECT_NE(switched.texture, first.texture);
@@ -289,15 +307,19 @@ TEST_F(ImageLoaderFlowTest, TheAwaitedFormEndsWithNoneWhenTheFetchFails) {
                                               {"7302", "Texture Download Error: "}}) {
         SCOPED_TRACE(item.key);
         simulator.ClearFaults();
-        if (std::string(item.key) == "7301") simulator.FailNext("/orvel2-api/media/image/imageURL/", 500, "{}");
+        if (std::string(item.key) == "7301")
+            simulator.FailNext("/orvel2-api/media/image/imageURL/", 500, "{}");
         if (std::string(item.key) == "7302") simulator.FailNext("/files/", 403, "{}");
         headset.log.Clear();
-        engine::Task<ORVELImageLoader::TexturePointer> awaited = ORVELImageLoader::PopulateImage(item.key);
+        engine::Task<ORVELImageLoader::TexturePointer> awaited =
+            ORVELImageLoader::PopulateImage(item.key);
         ASSERT_TRUE(headset.RunUntil([&] { return awaited.IsDone(); }, FRAME));
         EXPECT_EQ(awaited.Result(), nullptr);
         EXPECT_FALSE(ORVELImageLoader::Instance()->IsCached(item.key));
-        if (item.logLine) EXPECT_TRUE(headset.log.Contains(item.logLine, engine::LogLevel::Error));
-        else EXPECT_FALSE(headset.log.Contains("Error"));
+        if (item.logLine)
+            EXPECT_TRUE(headset.log.Contains(item.logLine, engine::LogLevel::Error));
+        else
+            EXPECT_FALSE(headset.log.Contains("Error"));
         EXPECT_FALSE(headset.log.Contains("signature")) << "signed addresses stay out of the log";
     }
 }
@@ -308,14 +330,18 @@ TEST_F(ImageLoaderFlowTest, AFailedPictureLeavesTheDefaultAndContinueUsable) {
     headset.world->LoadScene(0);
     headset.Build();
     headset.Frame();
-    auto& picture = *headset.Object("SignIn/Canvas_Welcome/ProfilePicture").GetComponent<engine::ui::RawImage>();
+    auto& picture = *headset.Object("SignIn/Canvas_Welcome/ProfilePicture")
+                         .GetComponent<engine::ui::RawImage>();
     double start = headset.world->Time().time;
     headset.sync->StartRoutine(headset.sync->PopulateProfile(profile));
     ASSERT_TRUE(headset.RunUntil(
-        [&] { return headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable; }, 0.001));
+        [&] { return headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable; },
+        0.001));
     EXPECT_EQ(picture.texture, headset.sync->defaultProfilePic);
-    EXPECT_EQ(Communications::Connection::userProfile->profilePicData, headset.sync->defaultProfilePic);
-    EXPECT_LT(headset.world->Time().time - start, 2.0) << "the failure, not the 2 s wait, enabled it";
+    EXPECT_EQ(Communications::Connection::userProfile->profilePicData,
+              headset.sync->defaultProfilePic);
+    EXPECT_LT(headset.world->Time().time - start, 2.0)
+        << "the failure, not the 2 s wait, enabled it";
 }
 
 }  // namespace

@@ -11,9 +11,8 @@
 #include "engine/platform/SecretServiceCredentialStore.h"
 #include "engine/platform/Settings.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,9 +37,11 @@ public:
                    const std::string& scenario, const std::string& handoffCode = {})
         : test_support::HeadsetProcess(
               simulator.settingsPath(),
-              std::filesystem::path(simulator.settingsPath()).parent_path().string(), name, scenario,
-              handoffCode.empty() ? std::map<std::string, std::string>{}
-                                  : std::map<std::string, std::string>{{"handoffCode", handoffCode}}) {}
+              std::filesystem::path(simulator.settingsPath()).parent_path().string(), name,
+              scenario,
+              handoffCode.empty()
+                  ? std::map<std::string, std::string>{}
+                  : std::map<std::string, std::string>{{"handoffCode", handoffCode}}) {}
 };
 
 const char* TYPE_ACME_TEST =
@@ -61,7 +62,8 @@ const char* TYPE_ACME_TEST =
 
 std::string PinClicks(const std::string& pin) {
     std::string clicks = "click SignIn/Canvas_PIN/Numpad/C\n";
-    for (char digit : pin) clicks += "click SignIn/Canvas_PIN/Numpad/" + std::string(1, digit) + "\n";
+    for (char digit : pin)
+        clicks += "click SignIn/Canvas_PIN/Numpad/" + std::string(1, digit) + "\n";
     return clicks;
 }
 
@@ -93,7 +95,8 @@ std::vector<std::string> SecretsSeen(test_support::PlatformSim& simulator, const
         }
         auto body = engine::net::ParseJson(request.value("body", ""));
         if (!body || !body->is_object()) continue;
-        for (const char* key : {"device_code", "refresh_token", "user_pin", "code", "client_secret"}) {
+        for (const char* key :
+             {"device_code", "refresh_token", "user_pin", "code", "client_secret"}) {
             std::string value = engine::net::TextOf(*body, key);
             if (!value.empty()) secrets.push_back(value);
         }
@@ -104,8 +107,8 @@ std::vector<std::string> SecretsSeen(test_support::PlatformSim& simulator, const
 void ExpectNoSecretsIn(const std::string& log, const std::vector<std::string>& secrets) {
     for (const std::string& secret : secrets) {
         if (secret.size() < 4) continue;
-        EXPECT_EQ(log.find(secret), std::string::npos) << "a secret of " << secret.size()
-                                                       << " characters is in the log";
+        EXPECT_EQ(log.find(secret), std::string::npos)
+            << "a secret of " << secret.size() << " characters is in the log";
     }
 }
 
@@ -130,7 +133,8 @@ TEST(SignInHeadlessTest, DeviceCodeSignInThenARestartSignsInByPin) {
     auto keyring = engine::platform::CredentialStore::Create();
     ASSERT_EQ(keyring->Backend(), engine::platform::CredentialBackend::SecretService);
     ASSERT_TRUE(keyring->Remove("refreshToken"));
-    std::string dumpPath = std::filesystem::path(simulator.settingsPath()).parent_path() / "welcome.json";
+    std::string dumpPath =
+        std::filesystem::path(simulator.settingsPath()).parent_path() / "welcome.json";
 
     // The first poll waits until the code is approved, so the run needs no 5 s retry.
     ASSERT_TRUE(simulator.StallNextUntilReleased("/orvel2-api/device/token", 1));
@@ -139,7 +143,9 @@ TEST(SignInHeadlessTest, DeviceCodeSignInThenARestartSignsInByPin) {
                              "wait-text 10:00 10\n"
                              "wait-interactable SignIn/Canvas_Welcome/ContinueButton 20\n"
                              "expect-text SignIn/Canvas_Welcome/ProfileName \"Ada Lindqvist\"\n"
-                             "dump " + dumpPath + "\n"
+                             "dump " +
+                             dumpPath +
+                             "\n"
                              "click SignIn/Canvas_Welcome/ContinueButton\n"
                              "wait-scene 2 5\n"
                              "quit\n");
@@ -174,7 +180,8 @@ TEST(SignInHeadlessTest, DeviceCodeSignInThenARestartSignsInByPin) {
     ASSERT_TRUE(picture);
     bool served = false;
     for (const auto& component : (*picture)["components"]) {
-        if (component.value("type", "") == "RawImage") served = component["texture"].value("width", 0) == 16;
+        if (component.value("type", "") == "RawImage")
+            served = component["texture"].value("width", 0) == 16;
     }
     EXPECT_TRUE(served) << picture->dump();
 
@@ -217,7 +224,8 @@ TEST(SignInHeadlessTest, DeviceCodeSignInThenARestartSignsInByPin) {
 std::string AccessTokenFor(test_support::PlatformSim& simulator, const std::string& handle) {
     auto settings = engine::platform::Settings::LoadFile(simulator.settingsPath());
     engine::net::HttpClient client(settings.Value().Http());
-    std::string clientId = settings.Value().LoadAsset("ORVEL Configuration")->value("sandboxClientID", "");
+    std::string clientId =
+        settings.Value().LoadAsset("ORVEL Configuration")->value("sandboxClientID", "");
     std::string base = "https://studio.acme.test";
     auto send = [&](engine::net::HttpRequest request) {
         auto operation = client.Send(std::move(request));
@@ -242,11 +250,13 @@ std::string HandoffCodeFor(test_support::PlatformSim& simulator, const std::stri
     std::string accessToken = AccessTokenFor(simulator, handle);
     auto settings = engine::platform::Settings::LoadFile(simulator.settingsPath());
     engine::net::HttpClient client(settings.Value().Http());
-    auto request = engine::net::HttpRequest::Get("https://studio.acme.test/orvel2-api/device/handoff/start?appId=orvel3d");
+    auto request = engine::net::HttpRequest::Get(
+        "https://studio.acme.test/orvel2-api/device/handoff/start?appId=orvel3d");
     request.headers.push_back({"Authorization", "Bearer " + accessToken});
     auto operation = client.Send(std::move(request));
     EXPECT_TRUE(operation.Wait(10s));
-    auto answer = engine::net::ParseJson(operation.Response().text).value_or(nlohmann::json::object());
+    auto answer =
+        engine::net::ParseJson(operation.Response().text).value_or(nlohmann::json::object());
     return "acme.test:" + answer.value("code", "");
 }
 
@@ -285,9 +295,11 @@ TEST(SignInHeadlessTest, AFailedHandoffFallsToThePinOrTheDomainScreenByTheStored
          "wait-object SignIn/Canvas_PIN/Numpad/1 10\nexpect-active SignIn/Canvas_Sync no\nquit\n"},
         // The domain screen shows from the start, so these wait out the exchange's answer.
         {"expiry passed", "2000-01-01T00:00:00+00:00", false,
-         "seconds 1.5\nexpect-active SignIn/Canvas_Sync yes\nexpect-active SignIn/Canvas_PIN no\nquit\n"},
+         "seconds 1.5\nexpect-active SignIn/Canvas_Sync yes\nexpect-active SignIn/Canvas_PIN "
+         "no\nquit\n"},
         {"no expiry", nullptr, false,
-         "seconds 1.5\nexpect-active SignIn/Canvas_Sync yes\nexpect-active SignIn/Canvas_PIN no\nquit\n"},
+         "seconds 1.5\nexpect-active SignIn/Canvas_Sync yes\nexpect-active SignIn/Canvas_PIN "
+         "no\nquit\n"},
     };
     auto started = test_support::PlatformSim::Start();
     ASSERT_TRUE(started.simulator) << started.error;
@@ -298,15 +310,20 @@ TEST(SignInHeadlessTest, AFailedHandoffFallsToThePinOrTheDomainScreenByTheStored
         {
             engine::platform::Preferences preferences(stores.dataFolder / "preferences.json");
             preferences.SetString("lastUrlUsed", "acme.test");
-            if (item.expiry) preferences.SetString("refreshTokenExpires", item.expiry);
-            else preferences.DeleteKey("refreshTokenExpires");
+            if (item.expiry)
+                preferences.SetString("refreshTokenExpires", item.expiry);
+            else
+                preferences.DeleteKey("refreshTokenExpires");
         }
-        HeadsetProcess headset(simulator, "failed-handoff", item.scenario, "acme.test:not-a-real-code");
+        HeadsetProcess headset(simulator, "failed-handoff", item.scenario,
+                               "acme.test:not-a-real-code");
         ASSERT_EQ(headset.Wait(), 0) << headset.Log();
-        EXPECT_NE(headset.Log().find("/orvel2-api/device/handoff/complete"), std::string::npos) << headset.Log();
+        EXPECT_NE(headset.Log().find("/orvel2-api/device/handoff/complete"), std::string::npos)
+            << headset.Log();
         EXPECT_EQ(headset.Log().find("not-a-real-code"), std::string::npos) << headset.Log();
-        bool expired = headset.Log().find("Refresh token is expired. Continuing with standard "
-                                          "authentication.") != std::string::npos;
+        bool expired = headset.Log().find(
+                           "Refresh token is expired. Continuing with standard "
+                           "authentication.") != std::string::npos;
         EXPECT_EQ(expired, !item.pinScreen);
     }
 }

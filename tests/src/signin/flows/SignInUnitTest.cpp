@@ -8,23 +8,22 @@
 #include "src/signin/common/DomainCache.h"
 #include "src/signin/common/HandoffCode.h"
 #include "src/signin/common/LocalDateTime.h"
-
 #include "src/signin/connection/Communications.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Settings.h"
-#include "engine/ui/RectTransform.h"
-#include <cstring>
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace signin_test {
@@ -37,7 +36,9 @@ constexpr const char* PIN = "SignIn/Canvas_PIN";
 constexpr const char* KEYS = "SignIn/Canvas_Sync/Keyboard/Keys/";
 constexpr const char* KEYBOARD = "SignIn/Canvas_Sync/Keyboard/";
 
-engine::WallTime At(const char* text) { return *LocalDateTime::Parse(text); }
+engine::WallTime At(const char* text) {
+    return *LocalDateTime::Parse(text);
+}
 
 // --- Stored times ----------------------------------------------------------------------
 
@@ -50,13 +51,14 @@ TEST(LocalDateTimeTest, ReadsBackToTheSameInstantAndComparesToTheSecond) {
     EXPECT_TRUE(LocalDateTime::AtOrAfter(time, later));
     later.utc += 200ms;
     EXPECT_FALSE(LocalDateTime::AtOrAfter(time, later));
-    EXPECT_EQ(LocalDateTime::Format(LocalDateTime::AddSeconds(time, 86400)), "2025-03-05T23:15:02+05:30");
+    EXPECT_EQ(LocalDateTime::Format(LocalDateTime::AddSeconds(time, 86400)),
+              "2025-03-05T23:15:02+05:30");
     later.utc = time.utc + 250ms;
     EXPECT_EQ(LocalDateTime::Format(later, LocalDateTime::Fraction::WhenNotZero),
               "2025-03-04T23:15:02.25+05:30");
-    for (const char* bad : {"", "3/4/2025 11:15:02 PM", "2025-03-04T23:15:02", "2025-02-30T00:00:00Z",
-                            "2025-03-04T23:15:02+05:30x", "2025-03-04T24:00:00Z",
-                            "2999-01-01T00:00:00Z"}) {
+    for (const char* bad :
+         {"", "3/4/2025 11:15:02 PM", "2025-03-04T23:15:02", "2025-02-30T00:00:00Z",
+          "2025-03-04T23:15:02+05:30x", "2025-03-04T24:00:00Z", "2999-01-01T00:00:00Z"}) {
         EXPECT_FALSE(LocalDateTime::Parse(bad)) << bad;
     }
 }
@@ -69,8 +71,8 @@ TEST(DomainCacheTest, TwoDomainsInTurnPutTheNewerAndItsDevicesAddressFirst) {
     cache.Use("other.test", "devices.other.test", At("2025-01-01T10:05:00+01:00"));
     std::vector<std::string> keys;
     for (const auto& entry : cache.Entries()) keys.push_back(entry.key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"devices.other.test", "other.test", "devices.acme.test",
-                                              "acme.test"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"devices.other.test", "other.test",
+                                              "devices.acme.test", "acme.test"}));
     // Stored and read back in the same order.
     DomainCache read = DomainCache::Parse(cache.ToJson());
     ASSERT_EQ(read.Entries().size(), 4u);
@@ -95,7 +97,8 @@ TEST(DomainCacheTest, UsingAKnownDomainAgainDatesItsDevicesAddressADayEarlier) {
 }
 
 TEST(DomainCacheTest, UnreadableTextGivesAnEmptyCache) {
-    for (const char* text : {"", "not json", "[]", "{\"acme.test\": 5}", "{\"acme.test\": \"yesterday\"}"}) {
+    for (const char* text :
+         {"", "not json", "[]", "{\"acme.test\": 5}", "{\"acme.test\": \"yesterday\"}"}) {
         EXPECT_TRUE(DomainCache::Parse(text).Empty()) << text;
     }
 }
@@ -132,8 +135,10 @@ TEST(HandoffCodeTest, TakesADomainThatIsAHostNameAndTrusted) {
 
 struct EnvironmentVariable {
     EnvironmentVariable(const char* name, const char* value) : name(name) {
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
     }
     ~EnvironmentVariable() { ::unsetenv(name); }
     const char* name;
@@ -152,7 +157,8 @@ TEST(SignInStartTest, ChoosesTheFirstScreenFromTheStoresAndTheHandoffExtra) {
     const std::vector<Case> cases = {
         {"nothing stored", nullptr, nullptr, nullptr, false,
          "No handoff or refresh token found. Continuing with standard authentication."},
-        {"expiry now", "r1", "2025-06-01T12:00:00+02:00", nullptr, true, "Refresh token expiration: "},
+        {"expiry now", "r1", "2025-06-01T12:00:00+02:00", nullptr, true,
+         "Refresh token expiration: "},
         {"expiry in another offset", "r1", "2025-06-01T15:30:00+05:30", nullptr, true, nullptr},
         {"expiry a second ago", "r1", "2025-06-01T11:59:59+02:00", nullptr, false,
          "Refresh token is expired. Continuing with standard authentication."},
@@ -160,7 +166,8 @@ TEST(SignInStartTest, ChoosesTheFirstScreenFromTheStoresAndTheHandoffExtra) {
         {"unreadable expiry", "r1", "tomorrow", nullptr, false, "Refresh token is expired."},
         {"expiry without a token", nullptr, "2025-06-02T12:00:00+02:00", nullptr, false,
          "No handoff or refresh token found."},
-        {"malformed handoff, expiry ahead", "r1", "2025-06-02T12:00:00+02:00", "no-colon", true, nullptr},
+        {"malformed handoff, expiry ahead", "r1", "2025-06-02T12:00:00+02:00", "no-colon", true,
+         nullptr},
         {"handoff to a bad host, no expiry", "r1", nullptr, "bad host:abc", false,
          "Refresh token is expired."},
     };
@@ -190,7 +197,8 @@ TEST(SignInStartTest, ChoosesTheFirstScreenFromTheStoresAndTheHandoffExtra) {
 TEST(SignInStartTest, AnUntrustedHandoffDomainIsNeverSent) {
     EnvironmentVariable extra("ORVEL_EXTRA_handoffCode", "other.test:secretcode");
     SignInWorld headset;
-    auto settings = engine::platform::Settings::Parse(R"({"handoff": {"trustedDomains": ["acme.test"]}})", "/");
+    auto settings =
+        engine::platform::Settings::Parse(R"({"handoff": {"trustedDomains": ["acme.test"]}})", "/");
     ASSERT_TRUE(settings);
     engine::platform::Settings::SetCurrent(std::move(settings).Value());
     headset.Build();
@@ -217,8 +225,9 @@ TEST(SignInCountdownTest, RunsFromTenMinutesToZeroAndExpiresASecondLater) {
         const char* shown;
         bool expired;
     };
-    const std::vector<Step> steps = {{1, "09:59", false}, {59, "09:01", false}, {60, "09:00", false},
-                                     {599, "00:01", false}, {600, "00:00", false}, {601, "00:00", true}};
+    const std::vector<Step> steps = {{1, "09:59", false},   {59, "09:01", false},
+                                     {60, "09:00", false},  {599, "00:01", false},
+                                     {600, "00:00", false}, {601, "00:00", true}};
     int elapsed = 0;
     for (const Step& step : steps) {
         while (elapsed < step.second) {
@@ -288,7 +297,8 @@ TEST(ORVELKeyboardTest, DeleteRemovesTheCharacterBeforeTheCaret) {
         const char* text;
         int caretAfter;
     };
-    for (const Case& item : std::vector<Case>{{3, "xy", 2}, {1, "yz", 0}, {0, "xyz", 0}, {2, "xz", 1}}) {
+    for (const Case& item :
+         std::vector<Case>{{3, "xy", 2}, {1, "yz", 0}, {0, "xyz", 0}, {2, "xz", 1}}) {
         SignInWorld headset;
         headset.Build();
         headset.Frame();
@@ -326,7 +336,8 @@ TEST(ORVELKeyboardTest, EnterOnAnEmptyFieldClosesTheKeyboardAndResetsTheOutline)
     headset.Click(std::string(KEYBOARD) + "Enter");
     headset.Frame();
     EXPECT_FALSE(headset.Active("SignIn/Canvas_Sync/Keyboard"));
-    auto* outline = headset.Object("SignIn/Canvas_Sync/URLInputField").GetComponent<engine::ui::Outline>();
+    auto* outline =
+        headset.Object("SignIn/Canvas_Sync/URLInputField").GetComponent<engine::ui::Outline>();
     EXPECT_EQ(outline->effectColor, engine::ui::Color::FromBytes(170, 174, 177, 255));
     EXPECT_FALSE(headset.log.Contains("API:"));
     // The scene reopens it.
@@ -398,7 +409,8 @@ TEST(ORVELImageLoaderTest, RefusesRequestsBeforeALoaderExists) {
     auto shown = std::make_shared<engine::av::Texture>(2, 2);
     image->texture = shown;
     ORVELImageLoader::PopulateImage("5001", image);
-    EXPECT_TRUE(headset.log.Contains("UI_ImageLoader instance is missing!", engine::LogLevel::Error));
+    EXPECT_TRUE(
+        headset.log.Contains("UI_ImageLoader instance is missing!", engine::LogLevel::Error));
     EXPECT_EQ(image->texture, shown);
 }
 
@@ -406,7 +418,8 @@ TEST(ORVELImageLoaderTest, AnEmptyKeyClearsTheElementAndAFailedFetchEndsTheAwait
     SignInWorld headset;
     headset.Build();
     headset.Frame();
-    auto* picture = headset.Object("SignIn/Canvas_Welcome/ProfilePicture").GetComponent<engine::ui::RawImage>();
+    auto* picture =
+        headset.Object("SignIn/Canvas_Welcome/ProfilePicture").GetComponent<engine::ui::RawImage>();
     ORVELImageLoader::PopulateImage("", picture);
     EXPECT_EQ(picture->texture, nullptr);
     // Without an environment no address can be formed: the fetch ends without a picture.
@@ -444,7 +457,8 @@ TEST(ORVELLoadSceneTest, MinusOneLoadsTheNextSceneAndKeepsItsIndex) {
 }
 
 TEST(ORVELDeviceManagerTest, DesktopFadesInCentresAndHidesControllersAndNeverRecenters) {
-    for (auto type : {ORVELDeviceManager::DeviceType::Desktop, ORVELDeviceManager::DeviceType::XR}) {
+    for (auto type :
+         {ORVELDeviceManager::DeviceType::Desktop, ORVELDeviceManager::DeviceType::XR}) {
         SignInWorld headset;
         headset.Build();
         auto* manager = headset.world->FindFirst<ORVELDeviceManager>();
@@ -464,7 +478,8 @@ TEST(ORVELDeviceManagerTest, DesktopFadesInCentresAndHidesControllersAndNeverRec
         headset.Frame(0.6);
         EXPECT_EQ(vignette->fadedIn, desktop) << "the fade-in clip's end event";
         // Tracking comes up: only the headset recenters (and fades in) by itself.
-        headset.Object("XRRig/CameraOffset/MainCamera").transform.localPosition = {0.4f, 1.6f, 0.0f};
+        headset.Object("XRRig/CameraOffset/MainCamera").transform.localPosition = {0.4f, 1.6f,
+                                                                                   0.0f};
         tracking = true;
         headset.Frame();
         glm::vec3 origin = headset.Object("XRRig").transform.Position();

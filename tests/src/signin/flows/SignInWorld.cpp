@@ -34,7 +34,8 @@ SignInWorld::SignInWorld(const std::string& settingsFile) {
     world = std::make_unique<engine::World>(clock);
     world->RegisterScene(0, "Scene_SignIn", BuildSignInScene);
     world->RegisterScene(1, "Scene_One", [](engine::World& target) { target.CreateObject("One"); });
-    world->RegisterScene(2, "Scene_Vistrium", [](engine::World& target) { target.CreateObject("Vistrium"); });
+    world->RegisterScene(2, "Scene_Vistrium",
+                         [](engine::World& target) { target.CreateObject("Vistrium"); });
 }
 
 SignInWorld::~SignInWorld() {
@@ -76,7 +77,9 @@ engine::SceneObject& SignInWorld::Object(const std::string& path) {
     return *found;
 }
 
-bool SignInWorld::Active(const std::string& path) { return Object(path).ActiveInHierarchy(); }
+bool SignInWorld::Active(const std::string& path) {
+    return Object(path).ActiveInHierarchy();
+}
 
 engine::ui::Button& SignInWorld::ButtonAt(const std::string& path) {
     return *Object(path).GetComponent<engine::ui::Button>();

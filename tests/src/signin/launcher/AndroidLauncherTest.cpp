@@ -23,9 +23,8 @@ TEST(AndroidLauncherTest, ValidatesPackageNames) {
     for (const char* valid : {"com.example.app", "app", "a_1.b2", "A.b_C9"}) {
         EXPECT_TRUE(AndroidLauncher::ValidatePackageName(valid)) << valid;
     }
-    for (const char* invalid :
-         {"1app", "com..app", "com.app.", "com-app", ".app", "", "com.1app", "com/app", "../app",
-          "com.app\n", "com. app"}) {
+    for (const char* invalid : {"1app", "com..app", "com.app.", "com-app", ".app", "", "com.1app",
+                                "com/app", "../app", "com.app\n", "com. app"}) {
         EXPECT_FALSE(AndroidLauncher::ValidatePackageName(invalid)) << invalid;
     }
 }
@@ -46,18 +45,21 @@ protected:
     }
 
     void WriteManifest(const std::string& package, const std::vector<std::string>& program) {
-        std::ofstream(registry / (package + ".json")) << nlohmann::json{{"program", program}}.dump();
+        std::ofstream(registry / (package + ".json"))
+            << nlohmann::json{{"program", program}}.dump();
     }
 
     void SignIn() {
         StudioAnswer code;
-        ASSERT_TRUE(headset.Run(StudioRequests::DeviceAuthorize("acme.test", "sim-sandbox-client", code)));
+        ASSERT_TRUE(
+            headset.Run(StudioRequests::DeviceAuthorize("acme.test", "sim-sandbox-client", code)));
         auto codeJson = engine::net::ParseJson(code.text).value();
         ASSERT_TRUE(simulator.ApproveCode(codeJson["user_code"], "ada"));
         StudioAnswer token;
         ASSERT_TRUE(headset.Run(StudioRequests::DeviceToken("acme.test", "sim-sandbox-client",
                                                             codeJson["device_code"], token)));
-        Communications::Connection::AccessToken = StudioRequests::ReadTokens(token.text)->access_token;
+        Communications::Connection::AccessToken =
+            StudioRequests::ReadTokens(token.text)->access_token;
         Communications::Connection::env = "acme.test";
     }
 
@@ -121,12 +123,18 @@ TEST_F(AndroidLauncherFlowTest, FailuresAreFalseWithTheirLines) {
         std::vector<std::string> errors;
     };
     const std::vector<Case> cases = {
-        {"not installed", "com.example.none", 0,
+        {"not installed",
+         "com.example.none",
+         0,
          {"Launch intent not found for package: com.example.none"}},
-        {"program missing", "com.example.broken", 0,
+        {"program missing",
+         "com.example.broken",
+         0,
          {"Launch intent not found for package: com.example.broken"}},
         {"invalid name", "1bad", 0, {}},
-        {"studio refuses", "com.example.probe", 403,
+        {"studio refuses",
+         "com.example.probe",
+         403,
          {": HTTP Error: HTTP/1.1 403 Forbidden", ": HTTP Error: {\"error_code\":\"4014\"}"}},
     };
     for (const Case& test : cases) {

@@ -1,6 +1,5 @@
-#include "tests/src/signin/flows/SignInWorld.h"
-
 #include "tests/harness/HeadsetHarness.h"
+#include "tests/src/signin/flows/SignInWorld.h"
 
 #include "src/signin/launcher/TQXRLaunchFromWeb.h"
 
@@ -36,7 +35,8 @@ protected:
     // Signs in by device code with an approval that names `package`.
     void SignInNaming(const std::string& package) {
         headset.sync->StartSync("acme.test");
-        ASSERT_TRUE(headset.RunUntil([&] { return headset.Active("SignIn/Canvas_Sync/CodeText"); }, FRAME));
+        ASSERT_TRUE(
+            headset.RunUntil([&] { return headset.Active("SignIn/Canvas_Sync/CodeText"); }, FRAME));
         ASSERT_TRUE(simulator.ApproveCode(headset.TextAt("SignIn/Canvas_Sync/CodeText"), "ada",
                                           {"77", "listing-9", package}));
     }
@@ -58,8 +58,8 @@ protected:
 
 TEST_F(LaunchFromWebTest, ATokenNamingAnInstalledAppLaunchesItInsteadOfContinuing) {
     SignInNaming("com.example.trainer");
-    ASSERT_TRUE(headset.RunUntil([&] { return std::filesystem::exists(report) && HandoffStarts() == 1; },
-                                 FRAME));
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return std::filesystem::exists(report) && HandoffStarts() == 1; }, FRAME));
     // The sign-in stopped (its profile request, sent with the token, was dropped): no welcome
     // screen, and nothing noted as failed.
     for (int frame = 0; frame < 20; ++frame) headset.Frame(FRAME);
@@ -73,7 +73,8 @@ TEST_F(LaunchFromWebTest, ATokenNamingAnInstalledAppLaunchesItInsteadOfContinuin
 TEST_F(LaunchFromWebTest, AFailedLaunchFallsBackToTheWelcomeScreen) {
     SignInNaming("com.example.missing");
     ASSERT_TRUE(headset.RunUntil(
-        [&] { return headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable; }, FRAME));
+        [&] { return headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable; },
+        FRAME));
     EXPECT_EQ(HandoffStarts(), 1);
     EXPECT_TRUE(headset.log.Contains("Launch intent not found for package: com.example.missing",
                                      engine::LogLevel::Error));
@@ -85,7 +86,8 @@ TEST_F(LaunchFromWebTest, AFailedLaunchFallsBackToTheWelcomeScreen) {
 TEST_F(LaunchFromWebTest, ATokenNamingNoAppSignsInAsUsual) {
     SignInNaming("");
     ASSERT_TRUE(headset.RunUntil(
-        [&] { return headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable; }, FRAME));
+        [&] { return headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable; },
+        FRAME));
     EXPECT_EQ(HandoffStarts(), 0);
     EXPECT_FALSE(TQXRLaunchFromWeb::launchListingId.has_value());
 }

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     for (int index = 2; index < argc; ++index) report << "arg=" << argv[index] << "\n";
     report << "present=" << (code != nullptr) << "\n";
     report << "domain=" << (colon == std::string::npos ? "" : handoff.substr(0, colon)) << "\n";
-    report << "codeLength=" << (colon == std::string::npos ? 0 : handoff.size() - colon - 1) << "\n";
+    report << "codeLength=" << (colon == std::string::npos ? 0 : handoff.size() - colon - 1)
+           << "\n";
     return 0;
 }
