@@ -5,10 +5,9 @@
 
 namespace engine::detail {
 
-void AssertionFailed(const char* condition, const char* message, std::source_location where) {
+void AssertionFailed(const char* condition, const char* message, const char* file, int line) {
     // Straight to stderr: the log itself may be what broke.
-    std::fprintf(stderr, "%s:%u: assertion failed: %s (%s)\n", where.file_name(),
-                 static_cast<unsigned>(where.line()), condition, message);
+    std::fprintf(stderr, "%s:%d: assertion failed: %s (%s)\n", file, line, condition, message);
     std::fflush(stderr);
     std::abort();
 }
