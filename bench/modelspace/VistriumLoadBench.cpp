@@ -62,12 +62,12 @@ void VistriumLargeModelLoad(benchmark::State& state) {
         ++iteration;
         // (a) A plain download of the same file from the same server.
         std::optional<std::string> url;
-        headset.Run(
-            [](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine {
-                out = co_await vistrium->FetchModelUrlAsync(
-                    std::string("https://hub.acme.test/orvel2-api/media/file/downloadUrl/") +
-                    LARGE_MODEL);
-            }(manager(), url));
+        headset.Run([](TQXRVistriumManager* vistrium,
+                       std::optional<std::string>& out) -> engine::Routine<> {
+            out = co_await vistrium->FetchModelUrlAsync(
+                std::string("https://hub.acme.test/orvel2-api/media/file/downloadUrl/") +
+                LARGE_MODEL);
+        }(manager(), url));
         if (!url) {
             state.SkipWithError("no download address");
             return;

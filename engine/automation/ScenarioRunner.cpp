@@ -59,7 +59,7 @@ void ScenarioRunner::Fail(const ScenarioStep& step, const std::string& why) {
     failed = true;
 }
 
-Routine ScenarioRunner::WaitFor(std::function<bool()> condition, double seconds, bool& met) {
+Routine<> ScenarioRunner::WaitFor(std::function<bool()> condition, double seconds, bool& met) {
     const Clock& clock = GetWorld().GetClock();
     double deadline = clock.RealSeconds() + seconds;
     while (!(met = condition())) {
@@ -68,7 +68,7 @@ Routine ScenarioRunner::WaitFor(std::function<bool()> condition, double seconds,
     }
 }
 
-Routine ScenarioRunner::Execute() {
+Routine<> ScenarioRunner::Execute() {
     for (std::size_t index = 0; index < steps.size() || inputOpen; ++index) {
         while (index >= steps.size() && inputOpen) co_await NextFrame{};
         if (index >= steps.size()) break;
@@ -85,14 +85,14 @@ Routine ScenarioRunner::Execute() {
     exitCode = 0;
 }
 
-Routine ScenarioRunner::Perform(const ScenarioStep& step) {
+Routine<> ScenarioRunner::Perform(const ScenarioStep& step) {
     World& world = GetWorld();
     const auto& arguments = step.arguments;
     auto timeoutAt = [&](std::size_t index) -> std::optional<double> {
         if (arguments.size() <= index) return DEFAULT_TIMEOUT_SECONDS;
         return NumberOf(arguments[index]);
     };
-    auto wait = [&](std::function<bool()> condition, std::size_t timeoutIndex) -> Routine {
+    auto wait = [&](std::function<bool()> condition, std::size_t timeoutIndex) -> Routine<> {
         auto seconds = timeoutAt(timeoutIndex);
         if (!seconds) {
             Fail(step, "the timeout is not a number");

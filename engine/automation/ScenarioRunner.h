@@ -33,10 +33,10 @@ public:
     std::optional<int> ExitCode() const { return exitCode; }
 
 private:
-    Routine Execute();
-    Routine Perform(const ScenarioStep& step);
+    Routine<> Execute();
+    Routine<> Perform(const ScenarioStep& step);
     // Runs frames until `condition` holds; false once `seconds` of real time have passed.
-    Routine WaitFor(std::function<bool()> condition, double seconds, bool& met);
+    Routine<> WaitFor(std::function<bool()> condition, double seconds, bool& met);
     void Fail(const ScenarioStep& step, const std::string& why);
 
     std::vector<ScenarioStep> steps;

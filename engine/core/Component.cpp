@@ -33,7 +33,7 @@ void Component::SetEnabled(bool value) {
     }
 }
 
-RoutineId Component::StartRoutine(Routine routine) {
+RoutineId Component::StartRoutine(Routine<> routine) {
     // A routine needs an enabled component on an active object; Awake may start one already.
     if (!enabled || destroyed || destroyPending || !owner || !owner->ActiveInHierarchy()) return {};
     return GetWorld().GetScheduler().Start(std::move(routine), this);
@@ -41,6 +41,10 @@ RoutineId Component::StartRoutine(Routine routine) {
 
 void Component::StopRoutine(RoutineId id) {
     if (id) GetWorld().GetScheduler().Stop(id);
+}
+
+bool Component::IsRoutineRunning(RoutineId id) const {
+    return id && GetWorld().GetScheduler().IsRunning(id);
 }
 
 void Component::StopAllRoutines() {

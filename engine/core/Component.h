@@ -31,8 +31,9 @@ public:
     // Enabled, awake and on an object active in the hierarchy.
     bool IsActiveAndEnabled() const { return live; }
 
-    RoutineId StartRoutine(Routine routine);
+    RoutineId StartRoutine(Routine<> routine);
     void StopRoutine(RoutineId id);
+    bool IsRoutineRunning(RoutineId id) const;
     void StopAllRoutines();
 
     // Name of the concrete type without namespaces ("UIManager").

@@ -7,7 +7,6 @@ class Component;
 class ManualClock;
 class Object;
 class RealClock;
-class Routine;
 class Scheduler;
 class SceneObject;
 class Transform;
@@ -15,6 +14,9 @@ class World;
 template <typename T>
 class Handle;
 template <typename T>
+class Routine;
+template <typename T>
 class Task;
+class LatestWins;
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Assert.h"
 #include "engine/core/Handle.h"
 
 #include <coroutine>
@@ -15,6 +16,7 @@
 namespace engine {
 
 class Component;
+template <typename T>
 class Routine;
 template <typename T>
 class Task;
@@ -71,7 +73,15 @@ struct ConditionAwaiter {
     void await_resume() const noexcept {}
 };
 
-struct NestedAwaiter {
+// Where an awaited routine leaves its value: in the awaiting frame, which outlives the child.
+template <typename T>
+struct ValueSlot {
+    std::optional<T>* target = nullptr;
+};
+template <>
+struct ValueSlot<void> {};
+
+struct NestedAwaiterBase {
     std::coroutine_handle<> child;
     PromiseBase* childPromise;
     RoutineState* state = nullptr;
@@ -79,8 +89,12 @@ struct NestedAwaiter {
     bool await_ready() const noexcept { return !child; }
     template <typename Promise>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> handle);
-    void await_resume();
+    // Rethrows the child's failure in the awaiting routine.
+    void RethrowChildFailure();
 };
+
+template <typename T>
+struct NestedAwaiter;
 
 template <typename T>
 struct TaskAwaiter;
@@ -106,7 +120,8 @@ public:
     ConditionAwaiter await_transform(T&& pollable) {
         return await_transform(static_cast<T&>(pollable));
     }
-    NestedAwaiter await_transform(Routine&& routine);
+    template <typename T>
+    NestedAwaiter<T> await_transform(Routine<T>&& routine);
     template <typename T>
     TaskAwaiter<T> await_transform(Task<T>& task);
     template <typename T>
@@ -140,7 +155,7 @@ std::coroutine_handle<> FinalAwaiter::await_suspend(
 }
 
 template <typename Promise>
-std::coroutine_handle<> NestedAwaiter::await_suspend(std::coroutine_handle<Promise> handle) {
+std::coroutine_handle<> NestedAwaiterBase::await_suspend(std::coroutine_handle<Promise> handle) {
     RoutineState& state = handle.promise().State();
     this->state = &state;
     childPromise->SetState(&state);
@@ -149,21 +164,59 @@ std::coroutine_handle<> NestedAwaiter::await_suspend(std::coroutine_handle<Promi
     return state.frames.back();
 }
 
+template <typename T>
+struct RoutinePromise : PromiseBase {
+    ValueSlot<T> slot;
+    template <typename U>
+    void return_value(U&& result) {
+        slot.target->emplace(std::forward<U>(result));
+    }
+};
+
+template <>
+struct RoutinePromise<void> : PromiseBase {
+    void return_void() noexcept {}
+};
+
+template <typename T>
+struct NestedAwaiter : NestedAwaiterBase {
+    std::optional<T> value;
+
+    template <typename Promise>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<Promise> handle) {
+        static_cast<RoutinePromise<T>*>(childPromise)->slot.target = &value;
+        return NestedAwaiterBase::await_suspend(handle);
+    }
+    T await_resume() {
+        RethrowChildFailure();
+        ENGINE_ASSERT(value.has_value(), "an empty routine was awaited for a value");
+        return std::move(*value);
+    }
+};
+
+template <>
+struct NestedAwaiter<void> : NestedAwaiterBase {
+    void await_resume() { RethrowChildFailure(); }
+};
+
 }  // namespace detail
 
-// A step routine: a coroutine owned by a component and resumed by the scheduler. Start it with
-// Component::StartRoutine; it runs at once up to its first wait. It ends when it returns, throws
-// (logged), is stopped, or its owner is disabled or destroyed.
-class Routine {
+// A step routine: a coroutine owned by a component and resumed by the scheduler. Start one with
+// Component::StartRoutine (or a LatestWins slot); it runs at once up to its first wait. Awaited
+// from another routine, it runs on that routine's stack and `co_await` gives its value. It ends
+// when it returns, throws (logged, or passed to the routine that awaits it), is stopped, or its
+// owner is disabled or destroyed; then its frames are destroyed, so an HTTP operation held in
+// one is aborted.
+template <typename T = void>
+class [[nodiscard]] Routine {
 public:
-    struct promise_type : detail::PromiseBase {
+    struct promise_type : detail::RoutinePromise<T> {
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
         }
         std::suspend_always initial_suspend() noexcept { return {}; }
         detail::FinalAwaiter final_suspend() noexcept { return {}; }
-        void return_void() noexcept {}
-        void unhandled_exception() noexcept { error = std::current_exception(); }
+        void unhandled_exception() noexcept { this->error = std::current_exception(); }
     };
 
     Routine() = default;
@@ -179,13 +232,26 @@ public:
         if (frame) frame.destroy();
     }
 
-    // Gives up ownership of the frame to the scheduler.
+    // Gives up ownership of the frame to the scheduler or an awaiting routine.
     std::coroutine_handle<promise_type> Release() { return std::exchange(frame, {}); }
 
 private:
     explicit Routine(std::coroutine_handle<promise_type> frame) : frame(frame) {}
     std::coroutine_handle<promise_type> frame;
 };
+
+namespace detail {
+
+template <typename T>
+NestedAwaiter<T> PromiseBase::await_transform(Routine<T>&& routine) {
+    auto frame = routine.Release();
+    NestedAwaiter<T> awaiter;
+    awaiter.child = frame;
+    awaiter.childPromise = frame ? &frame.promise() : nullptr;
+    return awaiter;
+}
+
+}  // namespace detail
 
 // Identifies a started routine for StopRoutine; empty when nothing was started.
 struct RoutineId {

@@ -69,12 +69,7 @@ ConditionAwaiter PromiseBase::await_transform(WaitWhile wait) {
     return {[predicate = std::move(wait.predicate)] { return !predicate(); }, ready};
 }
 
-NestedAwaiter PromiseBase::await_transform(Routine&& routine) {
-    auto frame = routine.Release();
-    return {frame, frame ? &frame.promise() : nullptr};
-}
-
-void NestedAwaiter::await_resume() {
+void NestedAwaiterBase::RethrowChildFailure() {
     if (state && state->childError) {
         std::exception_ptr error = std::exchange(state->childError, nullptr);
         std::rethrow_exception(error);
@@ -122,7 +117,7 @@ double Scheduler::RealSeconds() const {
     return clock.RealSeconds();
 }
 
-RoutineId Scheduler::Start(Routine routine, Component* owner) {
+RoutineId Scheduler::Start(Routine<> routine, Component* owner) {
     auto frame = routine.Release();
     if (!frame) return {};
     auto state = std::make_unique<detail::RoutineState>();

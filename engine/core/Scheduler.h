@@ -34,7 +34,7 @@ public:
     void MakeCurrent();
 
     // Runs the routine at once up to its first wait; an owner's routines end with the owner.
-    RoutineId Start(Routine routine, Component* owner);
+    RoutineId Start(Routine<> routine, Component* owner);
     void Stop(RoutineId id);
     void StopAll(const Component* owner);
     bool IsRunning(RoutineId id) const;

@@ -53,6 +53,7 @@ public:
     const FrameTime& Time() const { return time; }
     Clock& GetClock() const { return clock; }
     Scheduler& GetScheduler() { return scheduler; }
+    const Scheduler& GetScheduler() const { return scheduler; }
 
     void RegisterScene(int buildIndex, std::string name, SceneBuilder builder);
     // Replaces every object not kept across loads by the scene's objects, at the end of the frame

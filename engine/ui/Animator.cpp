@@ -63,7 +63,7 @@ void Animator::Play(const AnimatorClip& clip) {
     if (playing == name) playRoutine = StartRoutine(EndAfter(name, duration));
 }
 
-Routine Animator::EndAfter(std::string clip, double seconds) {
+Routine<> Animator::EndAfter(std::string clip, double seconds) {
     co_await WaitForSeconds{seconds};
     playRoutine = {};
     playing.clear();

@@ -55,7 +55,7 @@ private:
 
     ClipEvents& EventsOf(std::string_view clip);
     void Play(const AnimatorClip& clip);
-    Routine EndAfter(std::string clip, double seconds);
+    Routine<> EndAfter(std::string clip, double seconds);
 
     std::vector<AnimatorClip> clips;
     std::map<std::string, bool, std::less<>> parameters;

@@ -177,7 +177,7 @@ void Dropdown::Hide() {
     discardRoutine = StartRoutine(DestroyDiscarded());
 }
 
-Routine Dropdown::DestroyDiscarded() {
+Routine<> Dropdown::DestroyDiscarded() {
     co_await NextFrame{};
     discardRoutine = {};
     for (const Handle<SceneObject>& object : std::exchange(discarded, {})) {

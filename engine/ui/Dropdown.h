@@ -72,7 +72,7 @@ protected:
 
 private:
     void PutAway();
-    Routine DestroyDiscarded();
+    Routine<> DestroyDiscarded();
     void Set(int index, Notify notify);
     SceneObject& MakeList();
     SceneObject& MakeRow(SceneObject& content);

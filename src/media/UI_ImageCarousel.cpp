@@ -68,7 +68,8 @@ void UI_ImageCarousel::CreatePreviewImage(const std::string& imageId, bool isOn,
     if (isOn && picture != nullptr) StartRoutine(SetDisplayAfterLoad(picture));
 }
 
-engine::Routine UI_ImageCarousel::SetDisplayAfterLoad(engine::Handle<engine::ui::RawImage> image) {
+engine::Routine<> UI_ImageCarousel::SetDisplayAfterLoad(
+    engine::Handle<engine::ui::RawImage> image) {
     // A preview removed by a clear never loads; its wait ends with it.
     while (image && !image->texture) co_await engine::NextFrame{};
     if (image) SetDisplayImage();
@@ -101,7 +102,7 @@ void UI_ImageCarousel::ResetSelection() {
     StartRoutine(SetFirstImage());
 }
 
-engine::Routine UI_ImageCarousel::SetFirstImage() {
+engine::Routine<> UI_ImageCarousel::SetFirstImage() {
     auto firstPicture = [this]() -> engine::ui::RawImage* {
         if (!toggleGroup || toggleGroup->ChildCount() == 0) return nullptr;
         return PictureOf(toggleGroup->Child(0));

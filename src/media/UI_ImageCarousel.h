@@ -53,6 +53,6 @@ public:
     // Once the first preview has loaded, selects it and scrolls to the start.
     void ResetSelection();
 
-    engine::Routine SetDisplayAfterLoad(engine::Handle<engine::ui::RawImage> image);
-    engine::Routine SetFirstImage();
+    engine::Routine<> SetDisplayAfterLoad(engine::Handle<engine::ui::RawImage> image);
+    engine::Routine<> SetFirstImage();
 };

@@ -41,7 +41,7 @@ bool HeadsetHarness::RunUntil(const std::function<bool()>& done,
     return true;
 }
 
-bool HeadsetHarness::Run(engine::Routine routine, std::chrono::milliseconds timeout) {
+bool HeadsetHarness::Run(engine::Routine<> routine, std::chrono::milliseconds timeout) {
     auto& host = world->CreateObject("RoutineHost").AddComponent<RoutineHost>();
     engine::RoutineId id = host.StartRoutine(std::move(routine));
     return RunUntil([&] { return !world->GetScheduler().IsRunning(id); }, timeout);

@@ -25,7 +25,8 @@ public:
     bool RunUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = std::chrono::seconds(15));
     // Starts `routine` on a host component and runs frames until it has ended.
-    bool Run(engine::Routine routine, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    bool Run(engine::Routine<> routine,
+             std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
     engine::World& World() { return *world; }
     engine::LogCapture& Log() { return capture; }

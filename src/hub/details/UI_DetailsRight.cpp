@@ -143,7 +143,7 @@ std::optional<std::string> UI_DetailsRight::FillLaunch(const Details& details) {
     return std::nullopt;
 }
 
-engine::Routine UI_DetailsRight::Launch(std::string appId, std::string packageName) {
+engine::Routine<> UI_DetailsRight::Launch(std::string appId, std::string packageName) {
     // The launcher logs its own failures; the page shows nothing more.
     co_await AndroidLauncher::AppHandoff(std::move(appId), std::move(packageName));
 }

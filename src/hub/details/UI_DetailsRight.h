@@ -66,5 +66,5 @@ private:
     std::optional<std::string> FillLaunch(const Details& details);
     void SetLaunchState(const std::string& label, bool interactable);
     void SetViewState(const std::string& label, bool interactable);
-    engine::Routine Launch(std::string appId, std::string packageName);
+    engine::Routine<> Launch(std::string appId, std::string packageName);
 };

@@ -68,7 +68,7 @@ void UI_HubDetails_V2::Start() {
     uiDetailsMain = Owner().GetComponentInChildren<UI_DetailsMain>(engine::IncludeInactive::Yes);
 }
 
-bool UI_HubDetails_V2::StartLink(engine::Routine link) {
+bool UI_HubDetails_V2::StartLink(engine::Routine<> link) {
     UI_HubDetails_V2* controller = instance.Get();
     if (controller == nullptr || !controller->StartRoutine(std::move(link))) {
         engine::log::Error("The details page is not ready; the listing's details stop here");
@@ -77,17 +77,17 @@ bool UI_HubDetails_V2::StartLink(engine::Routine link) {
     return true;
 }
 
-engine::Routine UI_HubDetails_V2::GetHubDetails(Listing listing, bool refreshVersionTree) {
+engine::Routine<> UI_HubDetails_V2::GetHubDetails(Listing listing, bool refreshVersionTree) {
     std::string listingId = listing ? TextOr(listing->listingId) : std::string();
     return OpenDetails(std::move(listingId), std::move(listing), Origin::Card, refreshVersionTree);
 }
 
-engine::Routine UI_HubDetails_V2::GetHubDetails(std::string listingId, bool refreshVersionTree) {
+engine::Routine<> UI_HubDetails_V2::GetHubDetails(std::string listingId, bool refreshVersionTree) {
     return OpenDetails(std::move(listingId), nullptr, Origin::Tree, refreshVersionTree);
 }
 
-engine::Routine UI_HubDetails_V2::OpenDetails(std::string listingId, Listing listing, Origin origin,
-                                              bool refreshVersionTree) {
+engine::Routine<> UI_HubDetails_V2::OpenDetails(std::string listingId, Listing listing,
+                                                Origin origin, bool refreshVersionTree) {
     unsigned mine = ++opening;
     if (UI_HubDetails_V2* controller = instance.Get()) {
         if (controller->imageCarousel) controller->imageCarousel->ClearPreviewImages();
@@ -131,7 +131,7 @@ engine::Routine UI_HubDetails_V2::OpenDetails(std::string listingId, Listing lis
     PopulateDetailsMain(details);
 }
 
-engine::Routine UI_HubDetails_V2::GetThreadDetails(Details details, bool refreshVersionTree) {
+engine::Routine<> UI_HubDetails_V2::GetThreadDetails(Details details, bool refreshVersionTree) {
     unsigned mine = opening;
     HubAnswer answer;
     co_await HubRequests::Send(
@@ -152,7 +152,7 @@ engine::Routine UI_HubDetails_V2::GetThreadDetails(Details details, bool refresh
     StartLink(GetOriginalDetails(details, refreshVersionTree));
 }
 
-engine::Routine UI_HubDetails_V2::GetOriginalDetails(Details details, bool refreshVersionTree) {
+engine::Routine<> UI_HubDetails_V2::GetOriginalDetails(Details details, bool refreshVersionTree) {
     unsigned mine = opening;
     // The original version is the first thread of the first major version. Without one the page
     // has no original to compare with and goes on.
@@ -181,7 +181,7 @@ engine::Routine UI_HubDetails_V2::GetOriginalDetails(Details details, bool refre
     PopulateDetailsRight(details, refreshVersionTree);
 }
 
-engine::Routine UI_HubDetails_V2::PopulatePermissions(Details details) {
+engine::Routine<> UI_HubDetails_V2::PopulatePermissions(Details details) {
     unsigned mine = opening;
     engine::Handle<UI_DetailsRight> right = FindInScene<UI_DetailsRight>();
     HubAnswer answer;

@@ -43,13 +43,13 @@ public:
     engine::Handle<UI_ImageCarousel> imageCarousel;
 
     // Opens the page for a card's listing; a failed details request shows the hub error panel.
-    static engine::Routine GetHubDetails(Listing listing, bool refreshVersionTree);
+    static engine::Routine<> GetHubDetails(Listing listing, bool refreshVersionTree);
     // Opens the page for a listing id (another version); a failure only logs.
-    static engine::Routine GetHubDetails(std::string listingId, bool refreshVersionTree);
+    static engine::Routine<> GetHubDetails(std::string listingId, bool refreshVersionTree);
     // The later links of the chain.
-    static engine::Routine GetThreadDetails(Details details, bool refreshVersionTree);
-    static engine::Routine GetOriginalDetails(Details details, bool refreshVersionTree);
-    static engine::Routine PopulatePermissions(Details details);
+    static engine::Routine<> GetThreadDetails(Details details, bool refreshVersionTree);
+    static engine::Routine<> GetOriginalDetails(Details details, bool refreshVersionTree);
+    static engine::Routine<> PopulatePermissions(Details details);
 
     static void PopulateDetailsMain(const Details& details);
     static void PopulateDetailsLeft(const Details& details);
@@ -67,10 +67,10 @@ protected:
 
 private:
     enum class Origin { Card, Tree };
-    static engine::Routine OpenDetails(std::string listingId, Listing listing, Origin origin,
-                                       bool refreshVersionTree);
+    static engine::Routine<> OpenDetails(std::string listingId, Listing listing, Origin origin,
+                                         bool refreshVersionTree);
     // Starts a link of the chain on the controller; false (logged) without a live controller.
-    static bool StartLink(engine::Routine link);
+    static bool StartLink(engine::Routine<> link);
 
     static inline unsigned opening = 0;
 };

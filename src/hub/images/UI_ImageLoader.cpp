@@ -112,7 +112,7 @@ void UI_ImageLoader::Store(const std::string& imageKey,
     for (const auto& element : elements) Show(imageKey, element.Get(), texture);
 }
 
-engine::Routine UI_ImageLoader::HandleImageRequestsAsync() {
+engine::Routine<> UI_ImageLoader::HandleImageRequestsAsync() {
     while (true) {
         co_await engine::WaitForRealMilliseconds{100};
         if (imageQueue.empty() ||
@@ -140,7 +140,7 @@ engine::Routine UI_ImageLoader::HandleImageRequestsAsync() {
     }
 }
 
-engine::Routine UI_ImageLoader::FetchAndSetImageAsync(std::string imageKey) {
+engine::Routine<> UI_ImageLoader::FetchAndSetImageAsync(std::string imageKey) {
     InFlightGuard guard{engine::Handle<UI_ImageLoader>(this), imageKey,
                         [](UI_ImageLoader& loader, const std::string& key) {
                             loader.imageFetches.erase(key);

@@ -61,8 +61,8 @@ private:
         std::string imageKey;
     };
 
-    engine::Routine HandleImageRequestsAsync();
-    engine::Routine FetchAndSetImageAsync(std::string imageKey);
+    engine::Routine<> HandleImageRequestsAsync();
+    engine::Routine<> FetchAndSetImageAsync(std::string imageKey);
     // Sets `texture` on `image` when the element still exists and still wants `imageKey`.
     void Show(const std::string& imageKey, engine::ui::RawImage* image,
               const std::shared_ptr<engine::av::Texture>& texture);

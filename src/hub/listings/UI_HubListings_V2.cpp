@@ -409,8 +409,8 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     }
 }
 
-engine::Routine UI_HubListings_V2::CardAction(Listing l,
-                                              engine::Handle<UI_PermissionsAccess> badge) {
+engine::Routine<> UI_HubListings_V2::CardAction(Listing l,
+                                                engine::Handle<UI_PermissionsAccess> badge) {
     if (l->isUnlocked) {
         if (openDetails) {
             co_await openDetails(l);

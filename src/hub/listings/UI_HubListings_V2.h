@@ -50,7 +50,7 @@ public:
 
     // What a card click on an unlocked listing runs: the details request of the details page.
     // Until that page exists nothing is opened (logged).
-    static inline std::function<engine::Routine(Listing)> openDetails;
+    static inline std::function<engine::Routine<>(Listing)> openDetails;
 
     // Scene-set parts (the hub panel template).
     engine::Handle<engine::SceneObject> cardContentWindow;
@@ -105,7 +105,7 @@ protected:
 private:
     void OnSortChanged(engine::SceneObject& toggle, bool on);
     void OnFilterChanged(engine::SceneObject& toggle, bool on);
-    static engine::Routine CardAction(Listing l, engine::Handle<UI_PermissionsAccess> badge);
+    static engine::Routine<> CardAction(Listing l, engine::Handle<UI_PermissionsAccess> badge);
     void PlaceCard(engine::SceneObject& cardObject, std::size_t index);
 
     std::vector<engine::Handle<engine::SceneObject>> shownCards;

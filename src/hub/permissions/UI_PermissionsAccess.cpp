@@ -52,7 +52,8 @@ void UI_PermissionsAccess::hideTip() {
     if (hoverTipToShow) hoverTipToShow->SetActive(false);
 }
 
-engine::Routine UI_PermissionsAccess::GetPermissionTable(std::string assetId, std::string groupId) {
+engine::Routine<> UI_PermissionsAccess::GetPermissionTable(std::string assetId,
+                                                           std::string groupId) {
     HubAnswer answer;
     co_await HubRequests::Send(HubRequests::AssetPermissionsUrl(assetId, groupId), answer);
     if (!answer.Succeeded()) {

@@ -39,7 +39,7 @@ public:
     void showTip();
     void hideTip();
     // The asset-permissions request; on success PopulatePermissionTable.
-    engine::Routine GetPermissionTable(std::string assetId, std::string groupId);
+    engine::Routine<> GetPermissionTable(std::string assetId, std::string groupId);
     static void PopulatePermissionTable(const TQHubData::TQPermission& p);
 
 protected:

@@ -101,7 +101,7 @@ std::optional<std::string> MediaDownloadUrl(std::string_view fileId, DownloadExp
     return path ? HubUrl(*path) : std::nullopt;
 }
 
-engine::Routine Send(std::optional<std::string> url, HubAnswer& answer) {
+engine::Routine<> Send(std::optional<std::string> url, HubAnswer& answer) {
     if (!url) {
         answer = {};
         answer.error = std::string(engine::net::http_error::INVALID_ADDRESS);

@@ -49,7 +49,7 @@ std::optional<std::string> MediaDownloadUrl(std::string_view fileId, DownloadExp
 
 // Sends a GET of `url` with the bearer header and fills `answer` when it completes. A missing
 // address fills a connection error without sending anything.
-engine::Routine Send(std::optional<std::string> url, HubAnswer& answer);
+engine::Routine<> Send(std::optional<std::string> url, HubAnswer& answer);
 
 // The standard failure lines: ": Error: " + error for connection and data-processing errors,
 // ": HTTP Error: " + error for an HTTP error, then ": HTTP Error: " + the body.

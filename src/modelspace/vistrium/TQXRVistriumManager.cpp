@@ -170,7 +170,7 @@ void TQXRVistriumManager::OnDestroy() {
 
 // The first frame: the scene's dialog, pedestal and wrapper holder, the hub panel made and
 // hidden, then the two start-up notices on it.
-engine::Routine TQXRVistriumManager::StartUp() {
+engine::Routine<> TQXRVistriumManager::StartUp() {
     engine::World& world = GetWorld();
     import = world.FindFirst<UI_VistriumImportModel>(IncludeInactive::Yes);
     pedestalTemplate = engine::Prefabs::Has(PEDESTAL_TEMPLATE) ? PEDESTAL_TEMPLATE : "";
@@ -373,10 +373,11 @@ VistriumObject* TQXRVistriumManager::GetNewWrapper(const std::string& name) {
     return &object;
 }
 
-engine::Routine TQXRVistriumManager::CreateModelRoutine(std::filesystem::path path,
-                                                        std::string modelName,
-                                                        std::string extension, ZidoVozo inZidoVozo,
-                                                        std::shared_ptr<void> loadHold) {
+engine::Routine<> TQXRVistriumManager::CreateModelRoutine(std::filesystem::path path,
+                                                          std::string modelName,
+                                                          std::string extension,
+                                                          ZidoVozo inZidoVozo,
+                                                          std::shared_ptr<void> loadHold) {
     if (GetVistriumObject(modelName)) {
         HideLoadingUI();
         co_return;
@@ -570,7 +571,7 @@ std::vector<glm::vec3> TQXRVistriumManager::SpawnedObjectPositions() const {
     return positions;
 }
 
-engine::Routine TQXRVistriumManager::DelayObjectVisibility(Handle<SceneObject> revealed) {
+engine::Routine<> TQXRVistriumManager::DelayObjectVisibility(Handle<SceneObject> revealed) {
     co_await engine::WaitForSeconds{REVEAL_DELAY_SECONDS};
     if (!revealed) co_return;
     glm::vec3 target = revealed->transform.localScale;

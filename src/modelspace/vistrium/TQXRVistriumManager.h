@@ -136,7 +136,7 @@ public:
     static glm::vec3 CalculateObjectVolume(const engine::render::Renderer& renderer);
     // The uniform tabletop scale for a model of that size; none when it keeps its own scale.
     static std::optional<float> TabletopScale(const glm::vec3& volume);
-    engine::Routine DelayObjectVisibility(engine::Handle<engine::SceneObject> wrapperObject);
+    engine::Routine<> DelayObjectVisibility(engine::Handle<engine::SceneObject> wrapperObject);
 
     void HandleModelLoadError();
     void HideLoadingUI();
@@ -172,10 +172,10 @@ private:
         glm::vec3 position;
         engine::Handle<VistriumObject> model;
     };
-    engine::Routine StartUp();
-    engine::Routine CreateModelRoutine(std::filesystem::path path, std::string modelName,
-                                       std::string extension, ZidoVozo inZidoVozo,
-                                       std::shared_ptr<void> loadHold);
+    engine::Routine<> StartUp();
+    engine::Routine<> CreateModelRoutine(std::filesystem::path path, std::string modelName,
+                                         std::string extension, ZidoVozo inZidoVozo,
+                                         std::shared_ptr<void> loadHold);
     TQXRVistriumLoading* Loading();
     // Takes a wrapper that will never stand out of the list and destroys it with its pedestal.
     void DiscardWrapper(VistriumObject& wrapper);

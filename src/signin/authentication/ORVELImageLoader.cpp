@@ -137,7 +137,7 @@ engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::PopulateImage(
     }
 }
 
-engine::Routine ORVELImageLoader::HandleImageRequestsAsync() {
+engine::Routine<> ORVELImageLoader::HandleImageRequestsAsync() {
     while (true) {
         co_await engine::WaitForRealMilliseconds{PUMP_TICK_MILLISECONDS};
         if (imageQueue.empty() || static_cast<int>(imageFetches.size()) >= maxImageFetches)

@@ -75,7 +75,7 @@ private:
     };
 
     // The pump: one tick each 100 ms, starting at most one fetch.
-    engine::Routine HandleImageRequestsAsync();
+    engine::Routine<> HandleImageRequestsAsync();
     engine::Task<> FetchAndSetImageAsync(std::string imageKey, imageType type);
     static engine::Task<std::optional<std::string>> FetchImageUrlAsync(std::string url);
     static engine::Task<TexturePointer> DownloadTextureAsync(std::string url);

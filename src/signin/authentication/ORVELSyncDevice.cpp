@@ -158,7 +158,7 @@ void ORVELSyncDevice::StartSync(std::string url) {
     syncRoutine = StartRoutine(Sync(std::move(url)));
 }
 
-engine::Routine ORVELSyncDevice::Sync(std::string url) {
+engine::Routine<> ORVELSyncDevice::Sync(std::string url) {
     SetActive(codeExpiredText, false);
     SetActive(RegenerateButton, false);
     SetActive(syncErrorText, false);
@@ -182,9 +182,9 @@ engine::Routine ORVELSyncDevice::Sync(std::string url) {
                const std::string& clientId) { ORVELAuthTokenGrab(domain, deviceCode, clientId); });
 }
 
-engine::Routine ORVELSyncDevice::ORVELAPIRequest(std::string url,
-                                                 std::map<std::string, std::string> body,
-                                                 AuthorizeCompletion completion) {
+engine::Routine<> ORVELSyncDevice::ORVELAPIRequest(std::string url,
+                                                   std::map<std::string, std::string> body,
+                                                   AuthorizeCompletion completion) {
     std::string clientId = body["client_id"];
     StudioAnswer answer;
     if (!StudioAddress::BaseUrl(url)) {
@@ -242,7 +242,7 @@ engine::Routine ORVELSyncDevice::ORVELAPIRequest(std::string url,
     }
 }
 
-engine::Routine ORVELSyncDevice::Countdown() {
+engine::Routine<> ORVELSyncDevice::Countdown() {
     SetText(expiratesIn, CountdownLabel(expirationSeconds));
     while (true) {
         co_await engine::WaitForSeconds{1.0};
@@ -262,9 +262,9 @@ void ORVELSyncDevice::ORVELAuthTokenGrab(const std::string& url, const std::stri
     pollChain = StartRoutine(ORVELAuthTokenGrabCoroutine(url, deviceCode, clientId));
 }
 
-engine::Routine ORVELSyncDevice::ORVELAuthTokenGrabCoroutine(std::string url,
-                                                             std::string deviceCode,
-                                                             std::string clientId) {
+engine::Routine<> ORVELSyncDevice::ORVELAuthTokenGrabCoroutine(std::string url,
+                                                               std::string deviceCode,
+                                                               std::string clientId) {
     StudioAnswer answer;
     co_await StudioRequests::DeviceToken(url, clientId, deviceCode, answer);
     if (!answer.sent) co_return;
@@ -319,7 +319,7 @@ void ORVELSyncDevice::RefreshWithPIN() {
     StartRoutine(PinRefresh(std::move(pin)));
 }
 
-engine::Routine ORVELSyncDevice::PinRefresh(std::string pin) {
+engine::Routine<> ORVELSyncDevice::PinRefresh(std::string pin) {
     struct InFlight {
         bool& flag;
         ~InFlight() { flag = false; }
@@ -371,7 +371,7 @@ engine::Routine ORVELSyncDevice::PinRefresh(std::string pin) {
 
 // --- Handoff -----------------------------------------------------------------------------
 
-engine::Routine ORVELSyncDevice::HandoffExchange(std::string handoffCode) {
+engine::Routine<> ORVELSyncDevice::HandoffExchange(std::string handoffCode) {
     auto handoff = HandoffCode::Read(
         handoffCode, engine::platform::Settings::Current()->TrustedHandoffDomains());
     if (!handoff) {
@@ -424,7 +424,7 @@ void ORVELSyncDevice::HandoffFailed(const std::string& body) {
 
 // --- Profile and welcome -----------------------------------------------------------------
 
-engine::Routine ORVELSyncDevice::GetProfile() {
+engine::Routine<> ORVELSyncDevice::GetProfile() {
     engine::Handle<ORVELSyncDevice> self = this;
     StudioAnswer answer;
     co_await StudioRequests::UserProfile(accessToken, answer);
@@ -446,7 +446,7 @@ engine::Routine ORVELSyncDevice::GetProfile() {
     if (self && continueButton) continueButton->interactable = true;
 }
 
-engine::Routine ORVELSyncDevice::PopulateProfile(ORVELProfile profile) {
+engine::Routine<> ORVELSyncDevice::PopulateProfile(ORVELProfile profile) {
     SetActive(syncCanvas, false);
     SetActive(pinCanvas, false);
     SetActive(welcomeCanvas, true);
@@ -512,9 +512,9 @@ std::optional<std::string> ORVELSyncDevice::GetExtraWithinFiveMinutes() {
     return extra;
 }
 
-engine::Routine ORVELSyncDevice::ORVELDeveloperImageRequest(std::shared_ptr<TextureMap> map,
-                                                            std::string dicKey,
-                                                            std::string imageKey) {
+engine::Routine<> ORVELSyncDevice::ORVELDeveloperImageRequest(std::shared_ptr<TextureMap> map,
+                                                              std::string dicKey,
+                                                              std::string imageKey) {
     StudioAnswer answer;
     co_await StudioRequests::DeveloperImage(accessToken, imageKey, answer);
     if (!answer.Succeeded()) co_return;

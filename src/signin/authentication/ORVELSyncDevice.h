@@ -117,18 +117,18 @@ public:
     void StartSync(std::string url);
     // The code request: resets the domain screen, ends the earlier code's countdown and polls,
     // and sends the device authorize request. Start it through StartSync.
-    engine::Routine Sync(std::string url);
+    engine::Routine<> Sync(std::string url);
     // The device authorize request for `url` with `body`'s "client_id"; on success shows the
     // code, starts the countdown and calls `completion`.
-    engine::Routine ORVELAPIRequest(std::string url, std::map<std::string, std::string> body,
-                                    AuthorizeCompletion completion);
+    engine::Routine<> ORVELAPIRequest(std::string url, std::map<std::string, std::string> body,
+                                      AuthorizeCompletion completion);
     // Starts one token poll (the first of a poll chain for this device code).
     void ORVELAuthTokenGrab(const std::string& url, const std::string& deviceCode,
                             const std::string& clientId);
     // One token poll; an error answer starts the next poll after 5 s (1 s without an answer)
     // while the code has not expired.
-    engine::Routine ORVELAuthTokenGrabCoroutine(std::string url, std::string deviceCode,
-                                                std::string clientId);
+    engine::Routine<> ORVELAuthTokenGrabCoroutine(std::string url, std::string deviceCode,
+                                                  std::string clientId);
 
     // "Default", "Selected", "Invalid" or "Valid" (any case) colours the domain field's outline.
     void SetOutlineColor(const std::string& type);
@@ -142,21 +142,21 @@ public:
     // a renewal is under way.
     void RefreshWithPIN();
     // The profile request with `accessToken`; then the welcome screen.
-    engine::Routine GetProfile();
+    engine::Routine<> GetProfile();
     // Fills the welcome screen from `profile`.
-    engine::Routine PopulateProfile(ORVELProfile profile);
+    engine::Routine<> PopulateProfile(ORVELProfile profile);
 
     // Shows `expirationSeconds` and counts it down once a second of game time; below 0 the
     // code shows as expired. Started when a code arrives.
-    engine::Routine Countdown();
+    engine::Routine<> Countdown();
 
     // The label of a countdown value: minutes and seconds with two digits each ("09:59").
     static std::string CountdownLabel(int seconds);
 
     // Fetches the studio image `imageKey` and, unless `map` already holds `dicKey`, adds it there
     // as a texture (128 x 128 when the bytes are not an image).
-    engine::Routine ORVELDeveloperImageRequest(std::shared_ptr<TextureMap> map, std::string dicKey,
-                                               std::string imageKey);
+    engine::Routine<> ORVELDeveloperImageRequest(std::shared_ptr<TextureMap> map,
+                                                 std::string dicKey, std::string imageKey);
 
 protected:
     void Awake() override;
@@ -164,8 +164,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    engine::Routine PinRefresh(std::string pin);
-    engine::Routine HandoffExchange(std::string handoffCode);
+    engine::Routine<> PinRefresh(std::string pin);
+    engine::Routine<> HandoffExchange(std::string handoffCode);
     // Where a failed handoff goes: the PIN screen while the stored expiry lies ahead.
     void HandoffFailed(const std::string& body);
     // True when the stored expiry reads as a time at or after now.

@@ -53,7 +53,7 @@ void Fill(StudioAnswer& answer, const std::string& url, const engine::net::HttpR
     answer.error = response.error;
 }
 
-engine::Routine Send(engine::net::HttpRequest request, StudioAnswer& answer) {
+engine::Routine<> Send(engine::net::HttpRequest request, StudioAnswer& answer) {
     std::string url = request.url;
     engine::net::HttpOperation operation =
         engine::net::HttpClient::Shared().Send(std::move(request));
@@ -111,7 +111,7 @@ std::string LocalDateTime() {
 
 }  // namespace
 
-engine::Routine DeviceAuthorize(std::string domain, std::string clientId, StudioAnswer& answer) {
+engine::Routine<> DeviceAuthorize(std::string domain, std::string clientId, StudioAnswer& answer) {
     auto url = AddressOf(domain, EndpointTable::GET_CODE);
     if (!url) co_return;
     OrderedJson body = {{"client_id", clientId}};
@@ -119,8 +119,8 @@ engine::Routine DeviceAuthorize(std::string domain, std::string clientId, Studio
     LogFailure(answer, {": HTTP Error: ", false});
 }
 
-engine::Routine DeviceToken(std::string domain, std::string clientId, std::string deviceCode,
-                            StudioAnswer& answer) {
+engine::Routine<> DeviceToken(std::string domain, std::string clientId, std::string deviceCode,
+                              StudioAnswer& answer) {
     auto url = AddressOf(domain, EndpointTable::GET_TOKEN);
     if (!url) co_return;
     OrderedJson body = {
@@ -140,8 +140,8 @@ engine::Routine DeviceToken(std::string domain, std::string clientId, std::strin
     }
 }
 
-engine::Routine RefreshWithPin(std::string domain, std::string clientId, std::string refreshToken,
-                               std::string pin, StudioAnswer& answer) {
+engine::Routine<> RefreshWithPin(std::string domain, std::string clientId, std::string refreshToken,
+                                 std::string pin, StudioAnswer& answer) {
     auto url = AddressOf(domain, EndpointTable::USE_PIN);
     if (!url) co_return;
     OrderedJson body = {{"client_id", clientId},
@@ -152,8 +152,8 @@ engine::Routine RefreshWithPin(std::string domain, std::string clientId, std::st
     LogFailure(answer, {": Error: ", false});
 }
 
-engine::Routine HandoffComplete(std::string domain, std::string code, std::string clientId,
-                                std::string clientSecret, StudioAnswer& answer) {
+engine::Routine<> HandoffComplete(std::string domain, std::string code, std::string clientId,
+                                  std::string clientSecret, StudioAnswer& answer) {
     auto url = AddressOf(domain, EndpointTable::USE_HANDOFF);
     if (!url) co_return;
     OrderedJson body = {{"code", code},
@@ -164,7 +164,7 @@ engine::Routine HandoffComplete(std::string domain, std::string code, std::strin
     LogFailure(answer, {": HTTP Error: ", true});
 }
 
-engine::Routine UserProfile(std::string accessToken, StudioAnswer& answer) {
+engine::Routine<> UserProfile(std::string accessToken, StudioAnswer& answer) {
     auto url = AddressOf(Communications::Connection::env, EndpointTable::GET_PROFILE);
     if (!url) co_return;
     co_await Send(BearerGet(*url, accessToken), answer);
@@ -187,8 +187,8 @@ engine::Routine UserProfile(std::string accessToken, StudioAnswer& answer) {
     }
 }
 
-engine::Routine DeveloperImage(std::string accessToken, std::string imageKey,
-                               StudioAnswer& answer) {
+engine::Routine<> DeveloperImage(std::string accessToken, std::string imageKey,
+                                 StudioAnswer& answer) {
     auto segment = engine::net::EncodePathSegment(imageKey);
     if (!segment) {
         engine::log::Error(": Error: the image key does not form a valid address");

@@ -38,20 +38,21 @@ struct TokenAnswer {
 namespace StudioRequests {
 
 // POST getCode {"client_id"} to the domain being signed in to.
-engine::Routine DeviceAuthorize(std::string domain, std::string clientId, StudioAnswer& answer);
+engine::Routine<> DeviceAuthorize(std::string domain, std::string clientId, StudioAnswer& answer);
 // One poll: POST getToken {"client_id", "grant_type", "device_code"}.
-engine::Routine DeviceToken(std::string domain, std::string clientId, std::string deviceCode,
-                            StudioAnswer& answer);
+engine::Routine<> DeviceToken(std::string domain, std::string clientId, std::string deviceCode,
+                              StudioAnswer& answer);
 // POST usePin {"client_id", "grant_type", "refresh_token", "user_pin"} to the stored domain.
-engine::Routine RefreshWithPin(std::string domain, std::string clientId, std::string refreshToken,
-                               std::string pin, StudioAnswer& answer);
+engine::Routine<> RefreshWithPin(std::string domain, std::string clientId, std::string refreshToken,
+                                 std::string pin, StudioAnswer& answer);
 // POST useHandoff {"code", "client_id", "client_secret", "grant_type"} to the handoff's domain.
-engine::Routine HandoffComplete(std::string domain, std::string code, std::string clientId,
-                                std::string clientSecret, StudioAnswer& answer);
+engine::Routine<> HandoffComplete(std::string domain, std::string code, std::string clientId,
+                                  std::string clientSecret, StudioAnswer& answer);
 // GET getProfile of Communications::Connection::env with the bearer token.
-engine::Routine UserProfile(std::string accessToken, StudioAnswer& answer);
+engine::Routine<> UserProfile(std::string accessToken, StudioAnswer& answer);
 // GET getImage + "/" + imageKey of Communications::Connection::env with the bearer token.
-engine::Routine DeveloperImage(std::string accessToken, std::string imageKey, StudioAnswer& answer);
+engine::Routine<> DeveloperImage(std::string accessToken, std::string imageKey,
+                                 StudioAnswer& answer);
 
 inline constexpr const char* DEVICE_CODE_GRANT = "urn:ietf:params:grant-type:device_code";
 

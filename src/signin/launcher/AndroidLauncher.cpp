@@ -136,9 +136,9 @@ std::string AndroidLauncher::GetExternalStoragePath() {
     return (std::filesystem::path(home ? home : "/tmp") / "Downloads").string();
 }
 
-engine::Routine AndroidLauncher::DownloadFile(std::string url, std::string fileName,
-                                              std::string packageName,
-                                              engine::Handle<engine::ui::Button> button) {
+engine::Routine<> AndroidLauncher::DownloadFile(std::string url, std::string fileName,
+                                                std::string packageName,
+                                                engine::Handle<engine::ui::Button> button) {
     if (button) button->interactable = false;
     std::filesystem::path folder = GetAppSpecificDownloadPath();
     std::error_code ignored;

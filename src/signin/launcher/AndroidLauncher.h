@@ -36,8 +36,8 @@ public:
     // The user's download folder.
     static std::string GetExternalStoragePath();
     // Downloads `url` into the download folder as `fileName`, then hands it to InstallApp.
-    engine::Routine DownloadFile(std::string url, std::string fileName, std::string packageName,
-                                 engine::Handle<engine::ui::Button> button);
+    engine::Routine<> DownloadFile(std::string url, std::string fileName, std::string packageName,
+                                   engine::Handle<engine::ui::Button> button);
     // Installing packages belongs to the system's installer, which this machine does not have.
     static void InstallApp(const std::string& packagePath, const std::string& packageName,
                            engine::Handle<engine::ui::Button> button);

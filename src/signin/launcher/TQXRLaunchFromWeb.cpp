@@ -10,7 +10,7 @@ void TQXRLaunchFromWeb::Start() {
     StartRoutine(WaitForLaunch());
 }
 
-engine::Routine TQXRLaunchFromWeb::WaitForLaunch() {
+engine::Routine<> TQXRLaunchFromWeb::WaitForLaunch() {
     auto namesAnApp = [] {
         ORVELSyncDevice* sync = ORVELSyncDevice::instance.Get();
         return sync && !sync->launchPackageName.empty();

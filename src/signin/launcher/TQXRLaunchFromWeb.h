@@ -20,7 +20,7 @@ protected:
     void Start() override;
 
 private:
-    engine::Routine WaitForLaunch();
+    engine::Routine<> WaitForLaunch();
     engine::Task<> LaunchApp();
 
     engine::Task<> launching;

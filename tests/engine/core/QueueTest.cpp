@@ -58,7 +58,7 @@ TEST(WorkerPoolTest, JobsRunOffTheMainThreadAndAreAwaitable) {
     std::thread::id workerThread;
     int result = 0;
     std::string failure;
-    auto routine = [&]() -> Routine {
+    auto routine = [&]() -> Routine<> {
         auto job = pool.Run([&] {
             workerThread = std::this_thread::get_id();
             return 42;

@@ -1,3 +1,4 @@
+#include "engine/core/LatestWins.h"
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 #include "engine/core/World.h"
@@ -31,7 +32,7 @@ protected:
 };
 
 TEST_F(RoutineTest, RunsAtOnceUpToItsFirstWaitThenOncePerFrame) {
-    auto routine = [&]() -> Routine {
+    auto routine = [&]() -> Routine<> {
         journal.push_back("begin");
         co_await NextFrame{};
         journal.push_back("second");
@@ -51,15 +52,15 @@ TEST_F(RoutineTest, WaitsFollowGameTimeRealTimeAndPredicates) {
     bool flag = false;
     double resumedAtGameTime = -1, resumedAtRealTime = -1;
     bool untilPassed = false;
-    auto gameWait = [&]() -> Routine {
+    auto gameWait = [&]() -> Routine<> {
         co_await WaitForSeconds{1.0};
         resumedAtGameTime = world.Time().time;
     };
-    auto realWait = [&]() -> Routine {
+    auto realWait = [&]() -> Routine<> {
         co_await WaitForRealMilliseconds{500};
         resumedAtRealTime = clock.RealSeconds();
     };
-    auto until = [&]() -> Routine {
+    auto until = [&]() -> Routine<> {
         co_await WaitUntil{[&] { return flag; }};
         untilPassed = true;
     };
@@ -84,7 +85,7 @@ TEST_F(RoutineTest, WaitsFollowGameTimeRealTimeAndPredicates) {
 TEST_F(RoutineTest, EndsWhenStoppedDisabledOrDestroyedAndTearsDownItsFrame) {
     int destroyedFrames = 0;
     int steps = 0;
-    auto forever = [&]() -> Routine {
+    auto forever = [&]() -> Routine<> {
         FrameGuard guard{&destroyedFrames};
         for (;;) {
             ++steps;
@@ -118,12 +119,12 @@ TEST_F(RoutineTest, EndsWhenStoppedDisabledOrDestroyedAndTearsDownItsFrame) {
 }
 
 TEST_F(RoutineTest, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
-    auto inner = [&](int frames) -> Routine {
+    auto inner = [&](int frames) -> Routine<> {
         journal.push_back("inner begin");
         for (int index = 0; index < frames; ++index) co_await NextFrame{};
         journal.push_back("inner end");
     };
-    auto outer = [&]() -> Routine {
+    auto outer = [&]() -> Routine<> {
         journal.push_back("outer begin");
         co_await inner(2);
         journal.push_back("outer end");
@@ -138,11 +139,11 @@ TEST_F(RoutineTest, NestedRoutineRunsToItsEndBeforeTheOuterGoesOn) {
 
 TEST_F(RoutineTest, StoppingTheOuterRoutineTearsDownTheNestedOneFirst) {
     int destroyedFrames = 0;
-    auto inner = [&]() -> Routine {
+    auto inner = [&]() -> Routine<> {
         FrameGuard guard{&destroyedFrames};
         for (;;) co_await NextFrame{};
     };
-    auto outer = [&]() -> Routine {
+    auto outer = [&]() -> Routine<> {
         FrameGuard guard{&destroyedFrames};
         co_await inner();
     };
@@ -154,7 +155,7 @@ TEST_F(RoutineTest, StoppingTheOuterRoutineTearsDownTheNestedOneFirst) {
 
 TEST_F(RoutineTest, ExceptionsEndTheRoutineAreLoggedAndReachAnAwaitingRoutine) {
     LogCapture capture;
-    auto failing = [&]() -> Routine {
+    auto failing = [&]() -> Routine<> {
         co_await NextFrame{};
         throw std::runtime_error("lost connection");
     };
@@ -163,7 +164,7 @@ TEST_F(RoutineTest, ExceptionsEndTheRoutineAreLoggedAndReachAnAwaitingRoutine) {
     EXPECT_TRUE(capture.Contains("Routine ended by exception: lost connection", LogLevel::Error));
 
     std::string caught;
-    auto catching = [&]() -> Routine {
+    auto catching = [&]() -> Routine<> {
         try {
             co_await failing();
         } catch (const std::exception& error) {
@@ -188,7 +189,7 @@ Task<> FailLater() {
 
 TEST_F(RoutineTest, TasksRunUnownedAndCanBeAwaitedOrPolled) {
     int sum = 0;
-    auto awaiting = [&]() -> Routine { sum = co_await AddLater(2, 3); };
+    auto awaiting = [&]() -> Routine<> { sum = co_await AddLater(2, 3); };
     host.StartRoutine(awaiting());
     Task<int> polled = AddLater(4, 5);
     EXPECT_FALSE(polled.IsDone());
@@ -206,7 +207,7 @@ TEST_F(RoutineTest, AFailedTaskNobodyLookedAtIsLogged) {
 
     capture.Clear();
     std::string caught;
-    auto awaiting = [&]() -> Routine {
+    auto awaiting = [&]() -> Routine<> {
         try {
             co_await FailLater();
         } catch (const std::exception& error) {
@@ -225,7 +226,7 @@ TEST_F(RoutineTest, TemporariesOfAnAwaitedExpressionLiveThroughTheWait) {
     std::string wanted(64, 'x');
     int frames = 0;
     bool done = false;
-    auto routine = [&]() -> Routine {
+    auto routine = [&]() -> Routine<> {
         co_await WaitUntil{[wanted, &frames] { return ++frames > 2 && wanted.size() == 64; }};
         done = true;
     };
@@ -240,7 +241,7 @@ TEST_F(RoutineTest, PollableIsAwaitedUntilDone) {
         bool IsDone() const { return done; }
     } operation;
     bool resumed = false;
-    auto waiting = [&]() -> Routine {
+    auto waiting = [&]() -> Routine<> {
         co_await operation;
         resumed = true;
     };
@@ -254,10 +255,10 @@ TEST_F(RoutineTest, PollableIsAwaitedUntilDone) {
 
 TEST_F(RoutineTest, ARoutineMayStopItselfAndOthersOfItsOwner) {
     int afterStop = 0;
-    auto sibling = [&]() -> Routine {
+    auto sibling = [&]() -> Routine<> {
         for (;;) co_await NextFrame{};
     };
-    auto stopper = [&]() -> Routine {
+    auto stopper = [&]() -> Routine<> {
         co_await NextFrame{};
         host.StopAllRoutines();
         co_await NextFrame{};
@@ -273,7 +274,7 @@ TEST_F(RoutineTest, ARoutineMayStopItselfAndOthersOfItsOwner) {
 TEST_F(RoutineTest, AwakeMayStartARoutine) {
     struct Starter : Component {
         int steps = 0;
-        Routine Count() {
+        Routine<> Count() {
             for (;;) {
                 ++steps;
                 co_await NextFrame{};
@@ -289,11 +290,113 @@ TEST_F(RoutineTest, AwakeMayStartARoutine) {
 TEST_F(RoutineTest, DisabledComponentCannotStartARoutine) {
     host.SetEnabled(false);
     bool ran = false;
-    auto routine = [&]() -> Routine {
+    auto routine = [&]() -> Routine<> {
         ran = true;
         co_return;
     };
     EXPECT_FALSE(host.StartRoutine(routine()));
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(RoutineTest, AnAwaitedRoutineGivesItsValueAndMoveOnlyValuesPass) {
+    auto square = [&](int value) -> Routine<int> {
+        co_await NextFrame{};
+        co_return value* value;
+    };
+    auto owned = [&]() -> Routine<std::unique_ptr<std::string>> {
+        co_return std::make_unique<std::string>("moved");
+    };
+    int result = 0;
+    std::string text;
+    auto caller = [&]() -> Routine<> {
+        result = co_await square(7);
+        result += co_await square(1);
+        text = *co_await owned();
+    };
+    host.StartRoutine(caller());
+    Frames(3);
+    EXPECT_EQ(result, 50);
+    EXPECT_EQ(text, "moved");
+}
+
+TEST_F(RoutineTest, AFailureOfAnAwaitedValueRoutineReachesTheAwaitingRoutine) {
+    auto failing = [&]() -> Routine<int> {
+        co_await NextFrame{};
+        throw std::runtime_error("bad answer");
+    };
+    std::string caught;
+    auto caller = [&]() -> Routine<> {
+        try {
+            (void)co_await failing();
+        } catch (const std::exception& error) {
+            caught = error.what();
+        }
+    };
+    host.StartRoutine(caller());
+    Frames(2);
+    EXPECT_EQ(caught, "bad answer");
+}
+
+TEST_F(RoutineTest, DestroyingTheOwnerEndsAnAwaitedValueRoutineWithoutItsValue) {
+    int destroyed = 0;
+    bool applied = false;
+    auto slow = [&]() -> Routine<int> {
+        FrameGuard guard{&destroyed};
+        co_await WaitForSeconds{10};
+        co_return 1;
+    };
+    auto caller = [&]() -> Routine<> {
+        FrameGuard guard{&destroyed};
+        (void)co_await slow();
+        applied = true;
+    };
+    host.StartRoutine(caller());
+    Frames(1);
+    world.Destroy(host.Owner());
+    Frames(200);
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(destroyed, 2);
+    EXPECT_EQ(world.GetScheduler().Count(), 0u);
+}
+
+TEST_F(RoutineTest, LatestWinsAppliesOnlyTheNewestEvenWhenTheOlderAnswerArrivesLast) {
+    LatestWins slot;
+    std::vector<std::string> applied;
+    int destroyed = 0;
+    // A's answer takes longer than B's, so without the slot it would land last and win.
+    auto fetch = [&](std::string name, double seconds) -> Routine<std::string> {
+        FrameGuard guard{&destroyed};
+        co_await WaitForSeconds{seconds};
+        co_return name;
+    };
+    auto apply = [&](std::string name, double seconds) -> Routine<> {
+        applied.push_back(co_await fetch(name, seconds));
+    };
+    slot.Start(host, apply("A", 2.0));
+    Frames(1);
+    slot.Start(host, apply("B", 0.5));
+    EXPECT_EQ(destroyed, 1);  // A's frames went at once
+    EXPECT_TRUE(slot.IsRunning());
+    Frames(40);
+    EXPECT_THAT(applied, ElementsAre("B"));
+    EXPECT_FALSE(slot.IsRunning());
+    slot.Stop();  // nothing left to stop
+}
+
+TEST_F(RoutineTest, LatestWinsIsSafeAcrossItsOwnersEnd) {
+    LatestWins slot;
+    bool ran = false;
+    auto forever = [&]() -> Routine<> {
+        co_await WaitForSeconds{100};
+        ran = true;
+    };
+    slot.Start(host, forever());
+    host.SetEnabled(false);
+    EXPECT_FALSE(slot.IsRunning());
+    world.Destroy(host.Owner());
+    Frames(2);
+    slot.Stop();
+    EXPECT_FALSE(slot.IsRunning());
     EXPECT_FALSE(ran);
 }
 

@@ -35,7 +35,7 @@ protected:
 
     long Download(const std::string& url) {
         long status = -1;
-        EXPECT_TRUE(headset.Run([](std::string address, long& out) -> engine::Routine {
+        EXPECT_TRUE(headset.Run([](std::string address, long& out) -> engine::Routine<> {
             auto operation =
                 engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Get(address));
             co_await operation;

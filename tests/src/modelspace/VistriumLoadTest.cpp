@@ -287,7 +287,7 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     // A signed address of the environment's hub, used directly: no lookup.
     std::optional<std::string> signedUrl;
     ASSERT_TRUE(headset.Run(
-        [](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine {
+        [](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine<> {
             out = co_await vistrium->FetchModelUrlAsync(
                 "https://hub.acme.test/orvel2-api/media/file/downloadUrl/vistrium-cube-030");
         }(manager(), signedUrl)));

@@ -31,7 +31,7 @@ protected:
     void TearDown() override { ORVELSyncDevice::apiReference = savedTable; }
 
     // Runs one request routine to its end.
-    StudioAnswer Send(const std::function<engine::Routine(StudioAnswer&)>& request) {
+    StudioAnswer Send(const std::function<engine::Routine<>(StudioAnswer&)>& request) {
         StudioAnswer answer;
         EXPECT_TRUE(headset.Run(request(answer)));
         return answer;
@@ -152,7 +152,7 @@ TEST_F(StudioRequestsTest, FailuresAreLoggedWithTheirAddressAndErrorText) {
     struct Case {
         const char* name;
         const char* path;  // where the simulator fails the request
-        std::function<engine::Routine(StudioAnswer&)> request;
+        std::function<engine::Routine<>(StudioAnswer&)> request;
         std::vector<std::string> httpErrorLines;
     };
     const std::string base = "API:https://studio.acme.test";
