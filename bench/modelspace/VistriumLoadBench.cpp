@@ -7,6 +7,7 @@
 #include "tests/src/hub/HubSignIn.h"
 
 #include "src/app/AppScenes.h"
+#include "src/hub/requests/HubRequests.h"
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 
@@ -61,13 +62,12 @@ void VistriumLargeModelLoad(benchmark::State& state) {
     for (auto _ : state) {
         ++iteration;
         // (a) A plain download of the same file from the same server.
-        std::optional<std::string> url;
-        headset.Run([](TQXRVistriumManager* vistrium,
-                       std::optional<std::string>& out) -> engine::Routine<> {
-            out = co_await vistrium->FetchModelUrlAsync(
-                std::string("https://hub.acme.test/orvel2-api/media/file/downloadUrl/") +
-                LARGE_MODEL);
-        }(manager(), url));
+        std::optional<std::string> url =
+            headset
+                .Value(HubRequests::DownloadUrl(
+                    std::string("https://hub.acme.test/orvel2-api/media/file/downloadUrl/") +
+                    LARGE_MODEL))
+                .value_or(std::nullopt);
         if (!url) {
             state.SkipWithError("no download address");
             return;

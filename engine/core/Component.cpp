@@ -33,10 +33,10 @@ void Component::SetEnabled(bool value) {
     }
 }
 
-RoutineId Component::StartRoutine(Routine<> routine) {
+RoutineId Component::StartRoutine(Routine<> routine, RoutineLifetime lifetime) {
     // A routine needs an enabled component on an active object; Awake may start one already.
     if (!enabled || destroyed || destroyPending || !owner || !owner->ActiveInHierarchy()) return {};
-    return GetWorld().GetScheduler().Start(std::move(routine), this);
+    return GetWorld().GetScheduler().Start(std::move(routine), this, lifetime);
 }
 
 void Component::StopRoutine(RoutineId id) {

@@ -31,7 +31,11 @@ public:
     // Enabled, awake and on an object active in the hierarchy.
     bool IsActiveAndEnabled() const { return live; }
 
-    RoutineId StartRoutine(Routine<> routine);
+    // Runs `routine` owned by this component: it ends when the component is disabled or, with
+    // RoutineLifetime::UntilDestroyed, when it is destroyed. Nothing starts on a component that
+    // is not active and enabled.
+    RoutineId StartRoutine(Routine<> routine,
+                           RoutineLifetime lifetime = RoutineLifetime::WhileEnabled);
     void StopRoutine(RoutineId id);
     bool IsRoutineRunning(RoutineId id) const;
     void StopAllRoutines();

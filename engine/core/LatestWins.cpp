@@ -4,10 +4,10 @@
 
 namespace engine {
 
-RoutineId LatestWins::Start(Component& newOwner, Routine<> routine) {
+RoutineId LatestWins::Start(Component& newOwner, Routine<> routine, RoutineLifetime lifetime) {
     Stop();
     owner = &newOwner;
-    current = newOwner.StartRoutine(std::move(routine));
+    current = newOwner.StartRoutine(std::move(routine), lifetime);
     return current;
 }
 

@@ -17,7 +17,8 @@ class LatestWins {
 public:
     // Stops the routine this slot started last, if it still runs, then starts `routine` owned by
     // `owner`.
-    RoutineId Start(Component& owner, Routine<> routine);
+    RoutineId Start(Component& owner, Routine<> routine,
+                    RoutineLifetime lifetime = RoutineLifetime::WhileEnabled);
     // Stops the routine this slot holds; nothing happens when it has ended.
     void Stop();
     bool IsRunning() const;

@@ -51,6 +51,7 @@ struct RoutineState {
     std::uint64_t id = 0;
     Handle<Component> owner;
     bool owned = false;
+    bool survivesDisable = false;
     std::vector<std::coroutine_handle<>> frames;
     std::function<bool()> wake;
     bool running = false;
@@ -252,6 +253,10 @@ NestedAwaiter<T> PromiseBase::await_transform(Routine<T>&& routine) {
 }
 
 }  // namespace detail
+
+// How long a component's routine may run: until the component is disabled (the usual case), or
+// on through a disable until it is destroyed (work that a hidden panel still finishes).
+enum class RoutineLifetime { WhileEnabled, UntilDestroyed };
 
 // Identifies a started routine for StopRoutine; empty when nothing was started.
 struct RoutineId {

@@ -117,13 +117,14 @@ double Scheduler::RealSeconds() const {
     return clock.RealSeconds();
 }
 
-RoutineId Scheduler::Start(Routine<> routine, Component* owner) {
+RoutineId Scheduler::Start(Routine<> routine, Component* owner, RoutineLifetime lifetime) {
     auto frame = routine.Release();
     if (!frame) return {};
     auto state = std::make_unique<detail::RoutineState>();
     state->id = nextId++;
     state->owner = owner;
     state->owned = owner != nullptr;
+    state->survivesDisable = lifetime == RoutineLifetime::UntilDestroyed;
     state->frames.push_back(frame);
     frame.promise().SetState(state.get());
     detail::RoutineState& started = *state;
@@ -170,10 +171,11 @@ void Scheduler::Stop(RoutineId id) {
     }
 }
 
-void Scheduler::StopAll(const Component* owner) {
+void Scheduler::StopAll(const Component* owner, Because reason) {
     for (std::size_t index = 0; index < states.size(); ++index) {
         detail::RoutineState& state = *states[index];
         if (!state.owned || state.finished) continue;
+        if (reason == Because::Disabled && state.survivesDisable && state.owner) continue;
         Component* target = state.owner.Get();
         if (target && target != owner) continue;
         if (state.running) {

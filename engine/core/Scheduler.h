@@ -34,9 +34,12 @@ public:
     void MakeCurrent();
 
     // Runs the routine at once up to its first wait; an owner's routines end with the owner.
-    RoutineId Start(Routine<> routine, Component* owner);
+    RoutineId Start(Routine<> routine, Component* owner,
+                    RoutineLifetime lifetime = RoutineLifetime::WhileEnabled);
     void Stop(RoutineId id);
-    void StopAll(const Component* owner);
+    // Ends the owner's routines; with `disabled`, those meant to outlive a disable go on.
+    enum class Because { Stopped, Disabled };
+    void StopAll(const Component* owner, Because reason = Because::Stopped);
     bool IsRunning(RoutineId id) const;
     std::size_t Count() const;
 

@@ -91,7 +91,7 @@ void World::Deactivate(Component& component) {
     if (!component.live) return;
     component.live = false;
     Call(component, &Component::OnDisable, "OnDisable");
-    scheduler.StopAll(&component);
+    scheduler.StopAll(&component, Scheduler::Because::Disabled);
 }
 
 World::OperationScope::OperationScope(World& world) : world(world) {

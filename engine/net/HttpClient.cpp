@@ -597,6 +597,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         }
         HttpResponse response;
         response.outcome = outcome;
+        response.sent = true;
         response.error = std::string(error);
         response.finalUrl = transfer->currentUrl.ToString();
         if (outcome == HttpOutcome::Success || outcome == HttpOutcome::ProtocolError) {

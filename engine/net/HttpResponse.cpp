@@ -4,6 +4,12 @@
 
 namespace engine::net {
 
+HttpResponse HttpResponse::NotSent(std::string_view error) {
+    HttpResponse response;
+    response.error = std::string(error);
+    return response;
+}
+
 namespace {
 
 std::string_view StandardReasonPhrase(long status) {

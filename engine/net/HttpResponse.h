@@ -54,8 +54,19 @@ struct HttpResponse {
     std::string finalUrl;
     // For HttpResultKind::File: the target, set once the file is in place.
     std::filesystem::path filePath;
+    // False when the request was refused before anything was sent (an address or header that
+    // failed its check, or no address at all).
+    bool sent = false;
 
     bool Succeeded() const { return outcome == HttpOutcome::Success; }
+    bool IsHttpError() const { return outcome == HttpOutcome::ProtocolError; }
+    // Connection and data-processing errors: no usable answer arrived.
+    bool IsTransportError() const {
+        return outcome == HttpOutcome::ConnectionError ||
+               outcome == HttpOutcome::DataProcessingError;
+    }
+    // The answer to a request that could not be formed: nothing was sent.
+    static HttpResponse NotSent(std::string_view error = http_error::INVALID_ADDRESS);
     // The body as bytes (a view of text).
     std::span<const std::uint8_t> Bytes() const;
     // The first header with this name, compared ignoring ASCII case.

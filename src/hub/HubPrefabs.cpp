@@ -420,7 +420,7 @@ void RegisterHubPrefabs() {
     RegisterMediaPrefabs();
     // The seams the browser and the permission views leave for the details page and the table.
     UI_HubListings_V2::openDetails = [](UI_HubListings_V2::Listing listing) {
-        return UI_HubDetails_V2::GetHubDetails(std::move(listing), true);
+        UI_HubDetails_V2::GetHubDetails(std::move(listing), true);
     };
     UI_PermissionsAccess::populateTable = [](SceneObject& table, const TQHubData::TQPermission& p) {
         if (auto* populate = table.GetComponentInChildren<UI_PermissionPopulate>())

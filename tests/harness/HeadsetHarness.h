@@ -7,9 +7,12 @@
 #include "engine/core/Routine.h"
 #include "engine/core/World.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace test_harness {
@@ -27,6 +30,21 @@ public:
     // Starts `routine` on a host component and runs frames until it has ended.
     bool Run(engine::Routine<> routine,
              std::chrono::milliseconds timeout = std::chrono::seconds(15));
+
+    // Runs `routine` to its end and gives its value; none (a test failure) when the watchdog
+    // fired first.
+    template <typename T>
+    std::optional<T> Value(engine::Routine<T> routine,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(15)) {
+        std::optional<T> value;
+        bool ended = Run(
+            [](engine::Routine<T> inner, std::optional<T>& out) -> engine::Routine<> {
+                out = co_await std::move(inner);
+            }(std::move(routine), value),
+            timeout);
+        if (!ended) ADD_FAILURE() << "the routine did not end in time";
+        return value;
+    }
 
     engine::World& World() { return *world; }
     engine::LogCapture& Log() { return capture; }

@@ -68,36 +68,36 @@ void UI_HubDetails_V2::Start() {
     uiDetailsMain = Owner().GetComponentInChildren<UI_DetailsMain>(engine::IncludeInactive::Yes);
 }
 
-bool UI_HubDetails_V2::StartLink(engine::Routine<> link) {
+bool UI_HubDetails_V2::StartOpening(engine::Routine<> chain) {
     UI_HubDetails_V2* controller = instance.Get();
-    if (controller == nullptr || !controller->StartRoutine(std::move(link))) {
+    if (controller == nullptr || !controller->opening.Start(*controller, std::move(chain))) {
         engine::log::Error("The details page is not ready; the listing's details stop here");
         return false;
     }
     return true;
 }
 
-engine::Routine<> UI_HubDetails_V2::GetHubDetails(Listing listing, bool refreshVersionTree) {
+bool UI_HubDetails_V2::GetHubDetails(Listing listing, bool refreshVersionTree) {
     std::string listingId = listing ? TextOr(listing->listingId) : std::string();
-    return OpenDetails(std::move(listingId), std::move(listing), Origin::Card, refreshVersionTree);
+    return StartOpening(
+        OpenDetails(std::move(listingId), std::move(listing), Origin::Card, refreshVersionTree));
 }
 
-engine::Routine<> UI_HubDetails_V2::GetHubDetails(std::string listingId, bool refreshVersionTree) {
-    return OpenDetails(std::move(listingId), nullptr, Origin::Tree, refreshVersionTree);
+bool UI_HubDetails_V2::GetHubDetails(std::string listingId, bool refreshVersionTree) {
+    return StartOpening(
+        OpenDetails(std::move(listingId), nullptr, Origin::Tree, refreshVersionTree));
 }
 
 engine::Routine<> UI_HubDetails_V2::OpenDetails(std::string listingId, Listing listing,
                                                 Origin origin, bool refreshVersionTree) {
-    unsigned mine = ++opening;
     if (UI_HubDetails_V2* controller = instance.Get()) {
         if (controller->imageCarousel) controller->imageCarousel->ClearPreviewImages();
     }
     // The buttons belong to the right pane of this opening, which is not filled yet.
     if (auto* right = FindInScene<UI_DetailsRight>()) right->DisableButtons();
 
-    HubAnswer answer;
-    co_await HubRequests::Send(HubRequests::ListingDetailsUrl(listingId), answer);
-    if (mine != opening) co_return;
+    engine::net::HttpResponse answer =
+        co_await HubRequests::Send(HubRequests::ListingDetailsUrl(listingId));
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
         if (origin == Origin::Card) {
@@ -114,7 +114,6 @@ engine::Routine<> UI_HubDetails_V2::OpenDetails(std::string listingId, Listing l
     }
     Details details = std::make_shared<TQHubData::TQDetails>(std::move(*read.value));
 
-    if (!StartLink(GetThreadDetails(details, refreshVersionTree))) co_return;
     if (origin == Origin::Card && listing) details->orgIcon = listing->orgIcon;
     UI_HubDetails_V2* controller = instance.Get();
     if (controller->ImageVideoViewer) {
@@ -129,16 +128,12 @@ engine::Routine<> UI_HubDetails_V2::OpenDetails(std::string listingId, Listing l
     SetShown(controller->ListingTypes.Get(), false);
     SetShown(controller->Filters.Get(), false);
     PopulateDetailsMain(details);
+    co_await GetThreadDetails(details, refreshVersionTree);
 }
 
 engine::Routine<> UI_HubDetails_V2::GetThreadDetails(Details details, bool refreshVersionTree) {
-    unsigned mine = opening;
-    HubAnswer answer;
-    co_await HubRequests::Send(
-        HubRequests::DigitalThreadsUrl(TextOr(details->assetId), TextOr(details->creatorGroupId),
-                                       THREAD_LIMIT),
-        answer);
-    if (mine != opening) co_return;
+    engine::net::HttpResponse answer = co_await HubRequests::Send(HubRequests::DigitalThreadsUrl(
+        TextOr(details->assetId), TextOr(details->creatorGroupId), THREAD_LIMIT));
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
         co_return;
@@ -149,11 +144,10 @@ engine::Routine<> UI_HubDetails_V2::GetThreadDetails(Details details, bool refre
         co_return;
     }
     details->associatedThread = std::move(*read.value);
-    StartLink(GetOriginalDetails(details, refreshVersionTree));
+    co_await GetOriginalDetails(details, refreshVersionTree);
 }
 
 engine::Routine<> UI_HubDetails_V2::GetOriginalDetails(Details details, bool refreshVersionTree) {
-    unsigned mine = opening;
     // The original version is the first thread of the first major version. Without one the page
     // has no original to compare with and goes on.
     const auto& versions = details->associatedThread;
@@ -161,9 +155,8 @@ engine::Routine<> UI_HubDetails_V2::GetOriginalDetails(Details details, bool ref
                        !versions->front().threads->empty();
     if (hasOriginal) {
         std::string originalId = TextOr(versions->front().threads->front().assetVersionId);
-        HubAnswer answer;
-        co_await HubRequests::Send(HubRequests::ListingDetailsUrl(originalId), answer);
-        if (mine != opening) co_return;
+        engine::net::HttpResponse answer =
+            co_await HubRequests::Send(HubRequests::ListingDetailsUrl(originalId));
         if (!answer.Succeeded()) {
             HubRequests::LogStandardFailure(answer);
             co_return;
@@ -178,17 +171,13 @@ engine::Routine<> UI_HubDetails_V2::GetOriginalDetails(Details details, bool ref
         engine::log::Info("This listing has no version threads, so no original version");
     }
     PopulateDetailsLeft(details);
-    PopulateDetailsRight(details, refreshVersionTree);
+    if (PopulateDetailsRight(details, refreshVersionTree)) co_await PopulatePermissions(details);
 }
 
 engine::Routine<> UI_HubDetails_V2::PopulatePermissions(Details details) {
-    unsigned mine = opening;
     engine::Handle<UI_DetailsRight> right = FindInScene<UI_DetailsRight>();
-    HubAnswer answer;
-    co_await HubRequests::Send(
-        HubRequests::AssetPermissionsUrl(TextOr(details->assetId), TextOr(details->creatorGroupId)),
-        answer);
-    if (mine != opening) co_return;
+    engine::net::HttpResponse answer = co_await HubRequests::Send(HubRequests::AssetPermissionsUrl(
+        TextOr(details->assetId), TextOr(details->creatorGroupId)));
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
         co_return;
@@ -359,18 +348,18 @@ void UI_HubDetails_V2::PopulateDetailsLeft(const Details& details) {
     SetShown(left->comparisonTableVideo.Get(), false);
 }
 
-void UI_HubDetails_V2::PopulateDetailsRight(const Details& details, bool refreshVersionTree) {
+bool UI_HubDetails_V2::PopulateDetailsRight(const Details& details, bool refreshVersionTree) {
     UI_DetailsRight* right = FindInScene<UI_DetailsRight>();
     if (right == nullptr) {
         engine::log::Error("The details page has no right pane");
-        return;
+        return false;
     }
     right->ResetViewButton();
     // The version tree comes later: its container stays hidden, and nothing is rebuilt yet.
     (void)refreshVersionTree;
-    if (!right->SetLaunchButton(details)) return;
+    if (!right->SetLaunchButton(details)) return false;
     right->SetViewButton(details);
-    StartLink(PopulatePermissions(details));
+    return true;
 }
 
 void UI_HubDetails_V2::ShowListings() {

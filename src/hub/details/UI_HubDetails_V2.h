@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 
 #include <memory>
@@ -21,9 +22,9 @@ class UI_ImageCarousel;
 // permissions table). An opening fetches in a chain: the listing's details, its digital threads,
 // the original version's details, then fills the left and right panes, and last the permissions.
 //
-// A new opening supersedes the one under way: the links of an older chain stop at their next
-// answer, and the launch and view buttons stay non-interactable until the right pane of the new
-// opening has been filled.
+// The chain runs as one routine in the controller's latest-wins slot: a new opening stops the one
+// under way with whatever request it waits for, and the launch and view buttons stay
+// non-interactable until the right pane of the new opening has been filled.
 class UI_HubDetails_V2 : public engine::Component {
 public:
     using Details = std::shared_ptr<TQHubData::TQDetails>;
@@ -43,9 +44,10 @@ public:
     engine::Handle<UI_ImageCarousel> imageCarousel;
 
     // Opens the page for a card's listing; a failed details request shows the hub error panel.
-    static engine::Routine<> GetHubDetails(Listing listing, bool refreshVersionTree);
+    // False (logged) while the page has no live controller.
+    static bool GetHubDetails(Listing listing, bool refreshVersionTree);
     // Opens the page for a listing id (another version); a failure only logs.
-    static engine::Routine<> GetHubDetails(std::string listingId, bool refreshVersionTree);
+    static bool GetHubDetails(std::string listingId, bool refreshVersionTree);
     // The later links of the chain.
     static engine::Routine<> GetThreadDetails(Details details, bool refreshVersionTree);
     static engine::Routine<> GetOriginalDetails(Details details, bool refreshVersionTree);
@@ -53,14 +55,11 @@ public:
 
     static void PopulateDetailsMain(const Details& details);
     static void PopulateDetailsLeft(const Details& details);
-    // Sets the launch and view buttons, then starts PopulatePermissions.
-    static void PopulateDetailsRight(const Details& details, bool refreshVersionTree);
+    // Sets the launch and view buttons; true when the permissions should follow.
+    static bool PopulateDetailsRight(const Details& details, bool refreshVersionTree);
 
     // Back to the list: hides the panes and shows the browser's type strip and filters.
     void ShowListings();
-
-    // The number of the latest opening; each opening raises it.
-    static unsigned Opening() { return opening; }
 
 protected:
     void Start() override;
@@ -69,8 +68,8 @@ private:
     enum class Origin { Card, Tree };
     static engine::Routine<> OpenDetails(std::string listingId, Listing listing, Origin origin,
                                          bool refreshVersionTree);
-    // Starts a link of the chain on the controller; false (logged) without a live controller.
-    static bool StartLink(engine::Routine<> link);
+    // Starts an opening on the controller; false (logged) without a live controller.
+    static bool StartOpening(engine::Routine<> chain);
 
-    static inline unsigned opening = 0;
+    engine::LatestWins opening;
 };

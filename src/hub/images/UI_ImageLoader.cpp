@@ -1,6 +1,7 @@
 #include "src/hub/images/UI_ImageLoader.h"
 
 #include "src/hub/requests/HubRequests.h"
+#include "src/signin/connection/HubLookup.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -146,13 +147,7 @@ engine::Routine<> UI_ImageLoader::FetchAndSetImageAsync(std::string imageKey) {
                             loader.imageFetches.erase(key);
                             loader.waiting.erase(key);
                         }};
-    HubAnswer answer;
-    co_await HubRequests::Send(HubRequests::ImageUrlAddress(imageKey), answer);
-    if (!answer.Succeeded()) {
-        engine::log::Error("WebRequest Error: " + answer.error);
-        co_return;
-    }
-    std::optional<std::string> address = HubRequests::ReadAddress(answer.text, "url");
+    std::optional<std::string> address = co_await HubLookup::ImageUrl(imageKey);
     if (!address || address->empty()) co_return;
 
     // The address carries its own signature; the token never goes with it.

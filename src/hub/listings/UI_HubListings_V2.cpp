@@ -88,7 +88,6 @@ void UI_HubListings_V2::OnEnable() {
     fullyPopulated = false;
     instance = this;
     listings.clear();
-    ++searchGeneration;
     SetGov();
 
     engine::Handle<UI_HubListings_V2> self(this);
@@ -170,7 +169,11 @@ void UI_HubListings_V2::OnFilterChanged(engine::SceneObject& toggle, bool on) {
 }
 
 void UI_HubListings_V2::HubListings() {
-    if (UI_HubListings_V2* browser = instance.Get()) (void)browser->FetchData();
+    // The panel is hidden as soon as it is made, and its first page still arrives: the search
+    // lives as long as the browser, and a newer search replaces the one under way.
+    if (UI_HubListings_V2* browser = instance.Get())
+        browser->search.Start(*browser, browser->FetchData(),
+                              engine::RoutineLifetime::UntilDestroyed);
 }
 
 void UI_HubListings_V2::ClearHubCards() {
@@ -186,24 +189,18 @@ void UI_HubListings_V2::ClearHubCards() {
             rect->SetSizeWithCurrentAnchors(engine::ui::Axis::Vertical, 0.0f);
         }
     }
-    // Answers of searches under way now belong to the old sort or filter.
-    ++searchGeneration;
     allContentSeen = false;
     HubListings();
 }
 
-engine::Task<void> UI_HubListings_V2::FetchData() {
-    engine::Handle<UI_HubListings_V2> self(this);
-    unsigned generation = searchGeneration;
+engine::Routine<> UI_HubListings_V2::FetchData() {
     bool sandbox = SandboxToggleOn && SandboxToggleOn->ActiveSelf();
     std::optional<std::string> url =
         HubRequests::ListingsSearchUrl(filterType, currentPage, limit, sortBy, sandbox);
     engine::log::Info(url ? *url
                           : std::string("(no address: the environment domain is not valid)"));
 
-    HubAnswer answer;
-    co_await HubRequests::Send(url, answer);
-    if (!self || generation != searchGeneration) co_return;
+    engine::net::HttpResponse answer = co_await HubRequests::Send(url);
 
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
@@ -212,7 +209,7 @@ engine::Task<void> UI_HubListings_V2::FetchData() {
             message = "There was a connection error.";
         if (answer.outcome == HttpOutcome::ProtocolError)
             message = "There was a server error. Please try again.";
-        if (self->ORVEL_Error) self->ORVEL_Error->ShowError(message, true, TRY_AGAIN);
+        if (ORVEL_Error) ORVEL_Error->ShowError(message, true, TRY_AGAIN);
         co_return;
     }
     if (answer.text.empty()) co_return;
@@ -223,9 +220,9 @@ engine::Task<void> UI_HubListings_V2::FetchData() {
     if (body.is_discarded() || !body.is_object() || found == body.end() || !found->is_array()) {
         engine::log::Error(": Error: the answer has no \"listings\" array");
         engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
-        if (self->ORVEL_Error) {
-            self->ORVEL_Error->ShowError(
-                "There was an issue processing your request. Please try again.", true, TRY_AGAIN);
+        if (ORVEL_Error) {
+            ORVEL_Error->ShowError("There was an issue processing your request. Please try again.",
+                                   true, TRY_AGAIN);
         }
         co_return;
     }
@@ -413,7 +410,7 @@ engine::Routine<> UI_HubListings_V2::CardAction(Listing l,
                                                 engine::Handle<UI_PermissionsAccess> badge) {
     if (l->isUnlocked) {
         if (openDetails) {
-            co_await openDetails(l);
+            openDetails(l);
         } else {
             engine::log::Info("The details page is not available yet");
         }

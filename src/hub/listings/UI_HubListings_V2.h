@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Task.h"
 #include "engine/ui/Color.h"
@@ -50,7 +51,7 @@ public:
 
     // What a card click on an unlocked listing runs: the details request of the details page.
     // Until that page exists nothing is opened (logged).
-    static inline std::function<engine::Routine<>(Listing)> openDetails;
+    static inline std::function<void(Listing)> openDetails;
 
     // Scene-set parts (the hub panel template).
     engine::Handle<engine::SceneObject> cardContentWindow;
@@ -77,9 +78,9 @@ public:
     static constexpr float CARD_GAP = 20.0f;
 
     static void HubListings();
-    // One page: request, read, append, build cards. An answer of a search that a sort or filter
-    // change has superseded is dropped.
-    engine::Task<void> FetchData();
+    // One page: request, read, append, build cards. Run in `search`, so a newer search (a sort or
+    // filter change) stops it before its answer is applied.
+    engine::Routine<> FetchData();
     // Removes every card and fetches again from page 1.
     void ClearHubCards();
     void SetGov();
@@ -109,6 +110,5 @@ private:
     void PlaceCard(engine::SceneObject& cardObject, std::size_t index);
 
     std::vector<engine::Handle<engine::SceneObject>> shownCards;
-    // Raised by each clear; a fetch that began under an older value adds nothing.
-    static inline unsigned searchGeneration = 0;
+    engine::LatestWins search;
 };

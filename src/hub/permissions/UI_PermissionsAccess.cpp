@@ -54,8 +54,8 @@ void UI_PermissionsAccess::hideTip() {
 
 engine::Routine<> UI_PermissionsAccess::GetPermissionTable(std::string assetId,
                                                            std::string groupId) {
-    HubAnswer answer;
-    co_await HubRequests::Send(HubRequests::AssetPermissionsUrl(assetId, groupId), answer);
+    engine::net::HttpResponse answer =
+        co_await HubRequests::Send(HubRequests::AssetPermissionsUrl(assetId, groupId));
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
         co_return;

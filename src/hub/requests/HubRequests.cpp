@@ -1,6 +1,7 @@
 #include "src/hub/requests/HubRequests.h"
 
 #include "src/signin/connection/Communications.h"
+#include "src/signin/connection/HubLookup.h"
 #include "src/signin/connection/SecretRedaction.h"
 #include "src/signin/connection/StudioAddress.h"
 
@@ -91,8 +92,7 @@ std::optional<std::string> AppRecordUrl(std::string_view mongoAssetId) {
 }
 
 std::optional<std::string> ImageUrlAddress(std::string_view imageId) {
-    auto path = Join({Literal("/orvel2-api/media/image/imageURL/"), Segment(imageId)});
-    return path ? HubUrl(*path) : std::nullopt;
+    return HubLookup::ImageUrlAddress(std::string(imageId));
 }
 
 std::optional<std::string> MediaDownloadUrl(std::string_view fileId, DownloadExpiry expiry) {
@@ -101,50 +101,19 @@ std::optional<std::string> MediaDownloadUrl(std::string_view fileId, DownloadExp
     return path ? HubUrl(*path) : std::nullopt;
 }
 
-engine::Routine<> Send(std::optional<std::string> url, HubAnswer& answer) {
-    if (!url) {
-        answer = {};
-        answer.error = std::string(engine::net::http_error::INVALID_ADDRESS);
-        co_return;
-    }
-    auto request = engine::net::HttpRequest::Get(*url);
-    request.headers.push_back(
-        {"Authorization", "Bearer " + Communications::Connection::AccessToken});
-    engine::net::HttpOperation operation =
-        engine::net::HttpClient::Shared().Send(std::move(request));
-    co_await operation;
-    const engine::net::HttpResponse& response = operation.Response();
-    answer.sent = true;
-    answer.outcome = response.outcome;
-    answer.status = response.status;
-    answer.text = response.text;
-    answer.error = response.error;
+engine::Routine<engine::net::HttpResponse> Send(std::optional<std::string> url) {
+    return HubLookup::BearerGet(std::move(url));
 }
 
-void LogStandardFailure(const HubAnswer& answer) {
+engine::Routine<std::optional<std::string>> DownloadUrl(std::optional<std::string> lookupAddress) {
+    return HubLookup::LookUpAddress(std::move(lookupAddress), "downloadUrl");
+}
+
+void LogStandardFailure(const engine::net::HttpResponse& answer) {
     const char* label =
         answer.outcome == HttpOutcome::ProtocolError ? ": HTTP Error: " : ": Error: ";
     engine::log::Error(label + answer.error);
     engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
-}
-
-std::optional<std::string> ReadAddress(const std::string& body, const char* member) {
-    nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        engine::log::Error("JSON Parse Error: the answer is not a JSON object");
-        return std::nullopt;
-    }
-    auto found = parsed.find(member);
-    if (found == parsed.end()) {
-        engine::log::Error(std::string("JSON Parse Error: the answer has no \"") + member + "\"");
-        return std::nullopt;
-    }
-    if (found->is_null()) return std::string();
-    if (!found->is_string()) {
-        engine::log::Error(std::string("JSON Parse Error: \"") + member + "\" is not text");
-        return std::nullopt;
-    }
-    return found->get<std::string>();
 }
 
 }  // namespace HubRequests

@@ -7,19 +7,6 @@
 #include <string>
 #include <string_view>
 
-// What a hub request brought back.
-struct HubAnswer {
-    // False when no address could be formed (an invalid domain, or an id of "." or ".."):
-    // nothing was sent and the outcome is a connection error with the client's "Invalid address".
-    bool sent = false;
-    engine::net::HttpOutcome outcome = engine::net::HttpOutcome::ConnectionError;
-    long status = 0;
-    std::string text;   // the answer body
-    std::string error;  // the client's error text, on failure
-
-    bool Succeeded() const { return outcome == engine::net::HttpOutcome::Success; }
-};
-
 // The hub API: addresses over the hub base URL of Communications::Connection::env, read when the
 // address is built, and one send with the bearer header of Communications::Connection::AccessToken.
 // Every path segment and query value taken from a record is percent-encoded, so a plain id goes
@@ -47,16 +34,19 @@ std::optional<std::string> ImageUrlAddress(std::string_view imageId);
 enum class DownloadExpiry { Default, OneHour };
 std::optional<std::string> MediaDownloadUrl(std::string_view fileId, DownloadExpiry expiry);
 
-// Sends a GET of `url` with the bearer header and fills `answer` when it completes. A missing
-// address fills a connection error without sending anything.
-engine::Routine<> Send(std::optional<std::string> url, HubAnswer& answer);
+// Sends a GET of `url` with the bearer header and gives its answer. A missing address gives a
+// connection error ("Invalid address") without sending anything. Await it from the routine of the
+// component the answer is for: stopping that routine aborts the request.
+engine::Routine<engine::net::HttpResponse> Send(std::optional<std::string> url);
+
+// The download-URL lookup: the signed address that the hub gives for a media file at
+// `lookupAddress` (MediaDownloadUrl); none, with "WebRequest Error: " + error or "JSON Parse
+// Error: " + message logged, when it fails. Never log the address. (Image addresses:
+// HubLookup::ImageUrl.)
+engine::Routine<std::optional<std::string>> DownloadUrl(std::optional<std::string> lookupAddress);
 
 // The standard failure lines: ": Error: " + error for connection and data-processing errors,
 // ": HTTP Error: " + error for an HTTP error, then ": HTTP Error: " + the body.
-void LogStandardFailure(const HubAnswer& answer);
-
-// Reads the one text member `member` of a JSON object answer ("url", "downloadUrl"): none, with
-// "JSON Parse Error: " + message logged, when the body is not such an object; "" for null.
-std::optional<std::string> ReadAddress(const std::string& body, const char* member);
+void LogStandardFailure(const engine::net::HttpResponse& answer);
 
 }  // namespace HubRequests

@@ -268,7 +268,7 @@ engine::Task<> TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeD
             engine::log::Warning(
                 "A direct model address outside the environment was refused; asking the hub");
         }
-        std::optional<std::string> fetched = co_await FetchModelUrlAsync(
+        std::optional<std::string> fetched = co_await HubRequests::DownloadUrl(
             HubRequests::MediaDownloadUrl(threeDAssetID, HubRequests::DownloadExpiry::Default));
         if (!self) co_return;
         link = fetched.value_or("");
@@ -277,17 +277,6 @@ engine::Task<> TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeD
     if (link.empty()) co_return;
     co_await self->FetchAndLoadModelAsync(std::move(threeDAssetID), std::move(assetName),
                                           std::move(link), inZidoVozo, ticket);
-}
-
-engine::Task<std::optional<std::string>> TQXRVistriumManager::FetchModelUrlAsync(
-    std::optional<std::string> address) {
-    HubAnswer answer;
-    co_await HubRequests::Send(std::move(address), answer);
-    if (!answer.Succeeded()) {
-        engine::log::Error("WebRequest Error: " + answer.error);
-        co_return std::nullopt;
-    }
-    co_return HubRequests::ReadAddress(answer.text, "downloadUrl");
 }
 
 std::optional<std::filesystem::path> TQXRVistriumManager::GetFilePath(

@@ -110,8 +110,6 @@ public:
     // Whether `directURL` may be fetched instead of asking the hub: https, on a host under `env`.
     static bool IsTrustedDirectUrl(const std::string& directURL, const std::string& env);
 
-    // The hub's download address for the file, or none (logged).
-    engine::Task<std::optional<std::string>> FetchModelUrlAsync(std::optional<std::string> address);
     // `loadHold` keeps the load counted toward the limit until its wrapper exists.
     engine::Task<> FetchAndLoadModelAsync(std::string modelId, std::string modelName,
                                           std::string cloudLink, ZidoVozo inZidoVozo,

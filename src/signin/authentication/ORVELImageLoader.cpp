@@ -1,6 +1,7 @@
 #include "src/signin/authentication/ORVELImageLoader.h"
 
 #include "src/signin/connection/Communications.h"
+#include "src/signin/connection/HubLookup.h"
 #include "src/signin/connection/StudioAddress.h"
 
 #include "engine/av/Texture.h"
@@ -46,6 +47,12 @@ void ORVELImageLoader::OnEnable() {
     // A component owns routines only while enabled: the pump runs from the wake (which enables
     // it) on, and again after any re-enable.
     if (instance.Get() == this) StartRoutine(HandleImageRequestsAsync());
+}
+
+void ORVELImageLoader::OnDisable() {
+    // The fetches ended with the routines that ran them, without a picture.
+    for (const auto& [key, fetch] : imageFetches) ++failures[key];
+    imageFetches.clear();
 }
 
 void ORVELImageLoader::Update() {
@@ -147,31 +154,21 @@ engine::Routine<> ORVELImageLoader::HandleImageRequestsAsync() {
         queuedEntries.erase(entry.id);
         if (imageFetches.contains(entry.key)) continue;
         // The slot is taken before the fetch runs, since a fetch that cannot start ends at once.
-        imageFetches[entry.key] = engine::Task<>{};
-        engine::Task<> fetch = FetchAndSetImageAsync(entry.key, entry.type);
-        if (!fetch.IsDone()) imageFetches[entry.key] = fetch;
+        imageFetches[entry.key] = {};
+        engine::RoutineId fetch = StartRoutine(FetchAndSetImageAsync(entry.key, entry.type));
+        if (auto running = imageFetches.find(entry.key); running != imageFetches.end())
+            running->second = fetch;
     }
 }
 
-engine::Task<> ORVELImageLoader::FetchAndSetImageAsync(std::string imageKey, imageType type) {
+engine::Routine<> ORVELImageLoader::FetchAndSetImageAsync(std::string imageKey, imageType type) {
     (void)type;  // every element waiting for the key gets the texture, whoever asked first
-    engine::Handle<ORVELImageLoader> self = this;
     TexturePointer texture;
-    try {
-        auto segment = engine::net::EncodePathSegment(imageKey);
-        auto base = StudioAddress::HubBaseUrl(Communications::Connection::env);
-        if (segment && base) {
-            std::optional<std::string> url =
-                co_await FetchImageUrlAsync(*base + IMAGE_URL_PATH + *segment);
-            if (url && !url->empty()) texture = co_await DownloadTextureAsync(*url);
-        }
-    } catch (const std::exception&) {
-        // An error while starting a request ends the fetch like a failed request.
-        texture.reset();
-    }
-    if (!self) co_return;
+    std::optional<std::string> url = co_await HubLookup::ImageUrl(imageKey);
+    if (url && !url->empty()) texture = co_await DownloadTextureAsync(*url);
     if (texture) {
         ++pendingStores[imageKey];
+        engine::Handle<ORVELImageLoader> self = this;
         RunOnMainThread([self, imageKey, texture] {
             if (!self) return;
             --self->pendingStores[imageKey];
@@ -197,37 +194,7 @@ void ORVELImageLoader::Deliver(const std::string& key, const TexturePointer& tex
     }
 }
 
-engine::Task<std::optional<std::string>> ORVELImageLoader::FetchImageUrlAsync(std::string url) {
-    auto request = engine::net::HttpRequest::Get(std::move(url));
-    request.headers.push_back(
-        {"Authorization", "Bearer " + Communications::Connection::AccessToken});
-    engine::net::HttpOperation operation =
-        engine::net::HttpClient::Shared().Send(std::move(request));
-    co_await operation;
-    const engine::net::HttpResponse& response = operation.Response();
-    if (!response.Succeeded()) {
-        engine::log::Error("WebRequest Error: " + response.error);
-        co_return std::nullopt;
-    }
-    auto parsed = engine::net::ParseJson(response.text);
-    if (!parsed || !parsed->is_object()) {
-        engine::log::Error("JSON Parse Error: The answer is not a JSON object");
-        co_return std::nullopt;
-    }
-    auto found = parsed->find("url");
-    if (found == parsed->end()) {
-        engine::log::Error("JSON Parse Error: Required property 'url' not found");
-        co_return std::nullopt;
-    }
-    if (found->is_null()) co_return std::string{};
-    if (!found->is_string()) {
-        engine::log::Error("JSON Parse Error: 'url' is not text");
-        co_return std::nullopt;
-    }
-    co_return found->get<std::string>();
-}
-
-engine::Task<ORVELImageLoader::TexturePointer> ORVELImageLoader::DownloadTextureAsync(
+engine::Routine<ORVELImageLoader::TexturePointer> ORVELImageLoader::DownloadTextureAsync(
     std::string url) {
     // The address carries its own access; the bearer token is not sent with it.
     engine::net::HttpOperation operation =

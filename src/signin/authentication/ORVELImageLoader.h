@@ -32,8 +32,6 @@ public:
     enum class imageType : std::int32_t { rawImage = 0, texture = 1 };
     using TexturePointer = std::shared_ptr<engine::av::Texture>;
 
-    static constexpr const char* IMAGE_URL_PATH = "/orvel2-api/media/image/imageURL/";
-
     // The live loader; empty until the first one wakes.
     static engine::Handle<ORVELImageLoader> Instance() { return instance; }
 
@@ -60,6 +58,7 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
+    void OnDisable() override;
     void Update() override;
     void OnDestroy() override;
 
@@ -76,9 +75,8 @@ private:
 
     // The pump: one tick each 100 ms, starting at most one fetch.
     engine::Routine<> HandleImageRequestsAsync();
-    engine::Task<> FetchAndSetImageAsync(std::string imageKey, imageType type);
-    static engine::Task<std::optional<std::string>> FetchImageUrlAsync(std::string url);
-    static engine::Task<TexturePointer> DownloadTextureAsync(std::string url);
+    engine::Routine<> FetchAndSetImageAsync(std::string imageKey, imageType type);
+    static engine::Routine<TexturePointer> DownloadTextureAsync(std::string url);
 
     std::uint64_t Enqueue(const std::string& key, imageType type);
     // Gives the elements waiting for `key` its texture.
@@ -93,7 +91,7 @@ private:
     static engine::ActionQueue& MainThreadActions();
 
     std::deque<QueueEntry> imageQueue;
-    std::map<std::string, engine::Task<>> imageFetches;
+    std::map<std::string, engine::RoutineId> imageFetches;
     std::map<std::string, TexturePointer> images;
     // Each element with the key it asked for last, until that key's texture arrives.
     std::vector<ElementRequest> setterRawImages;

@@ -50,11 +50,6 @@ void SetText(const engine::Handle<engine::ui::Text>& label, std::string text) {
     if (label) label->text = std::move(text);
 }
 
-bool IsTransportError(const StudioAnswer& answer) {
-    return answer.sent && (answer.outcome == HttpOutcome::ConnectionError ||
-                           answer.outcome == HttpOutcome::DataProcessingError);
-}
-
 }  // namespace
 
 ORVELSyncDevice::ORVELSyncDevice() = default;
@@ -154,8 +149,7 @@ std::string ORVELSyncDevice::CountdownLabel(int seconds) {
 void ORVELSyncDevice::StartSync(std::string url) {
     // One code request, one countdown and one poll chain at a time: a new request ends the
     // earlier one's, and its answer no longer reaches the screen.
-    StopRoutine(syncRoutine);
-    syncRoutine = StartRoutine(Sync(std::move(url)));
+    syncRoutine.Start(*this, Sync(std::move(url)));
 }
 
 engine::Routine<> ORVELSyncDevice::Sync(std::string url) {
@@ -163,10 +157,8 @@ engine::Routine<> ORVELSyncDevice::Sync(std::string url) {
     SetActive(RegenerateButton, false);
     SetActive(syncErrorText, false);
     SetOutlineColor("Default");
-    StopRoutine(countdown);
-    countdown = {};
-    StopRoutine(pollChain);
-    pollChain = {};
+    countdown.Stop();
+    pollChain.Stop();
     SetTimerGroupActive(expiratesIn, false);
 
     auto configuration = ORVELConfiguration::Load();
@@ -186,10 +178,9 @@ engine::Routine<> ORVELSyncDevice::ORVELAPIRequest(std::string url,
                                                    std::map<std::string, std::string> body,
                                                    AuthorizeCompletion completion) {
     std::string clientId = body["client_id"];
-    StudioAnswer answer;
     if (!StudioAddress::BaseUrl(url)) {
         // Not an address: the request refuses it (and says so); the screen stays as reset.
-        co_await StudioRequests::DeviceAuthorize(url, clientId, answer);
+        (void)co_await StudioRequests::DeviceAuthorize(url, clientId);
         co_return;
     }
     SetActive(tryAgainButton, false);
@@ -199,7 +190,7 @@ engine::Routine<> ORVELSyncDevice::ORVELAPIRequest(std::string url,
     SetActive(noURLArrowPrompt, false);
     SetActive(codeText, false);
     SetActive(instructionText, false);
-    co_await StudioRequests::DeviceAuthorize(url, clientId, answer);
+    engine::net::HttpResponse answer = co_await StudioRequests::DeviceAuthorize(url, clientId);
 
     if (answer.Succeeded()) {
         SetActive(syncErrorText, false);
@@ -217,7 +208,7 @@ engine::Routine<> ORVELSyncDevice::ORVELAPIRequest(std::string url,
         expirationSeconds = CODE_LIFETIME_SECONDS;
         urlCache.Use(url, StudioAddress::DevicesAddress(url), Now());
         if (preferences) preferences->SetString(URL_CACHE_KEY, urlCache.ToJson());
-        countdown = StartRoutine(Countdown());
+        countdown.Start(*this, Countdown());
         auto deviceCode = engine::net::Find(*parsed, "device_code");
         if (!deviceCode || !deviceCode->is_string()) co_return;
         if (completion) completion(url, deviceCode->get<std::string>(), clientId);
@@ -231,7 +222,7 @@ engine::Routine<> ORVELSyncDevice::ORVELAPIRequest(std::string url,
             SetActive(syncErrorText, true);
             SetOutlineColor("Invalid");
         }
-    } else if (IsTransportError(answer) &&
+    } else if (answer.IsTransportError() &&
                answer.error == engine::net::http_error::CANNOT_RESOLVE_HOST) {
         SetActive(syncValidText, false);
         SetOutlineColor("Invalid");
@@ -254,19 +245,18 @@ engine::Routine<> ORVELSyncDevice::Countdown() {
     SetActive(RegenerateButton, true);
     SetActive(codeText, false);
     SetTimerGroupActive(expiratesIn, false);
-    countdown = {};
 }
 
 void ORVELSyncDevice::ORVELAuthTokenGrab(const std::string& url, const std::string& deviceCode,
                                          const std::string& clientId) {
-    pollChain = StartRoutine(ORVELAuthTokenGrabCoroutine(url, deviceCode, clientId));
+    pollChain.Start(*this, ORVELAuthTokenGrabCoroutine(url, deviceCode, clientId));
 }
 
 engine::Routine<> ORVELSyncDevice::ORVELAuthTokenGrabCoroutine(std::string url,
                                                                std::string deviceCode,
                                                                std::string clientId) {
-    StudioAnswer answer;
-    co_await StudioRequests::DeviceToken(url, clientId, deviceCode, answer);
+    engine::net::HttpResponse answer =
+        co_await StudioRequests::DeviceToken(url, clientId, deviceCode);
     if (!answer.sent) co_return;
     if (!answer.Succeeded()) {
         // The test is made as the answer arrives; a code that expires during the wait gets one
@@ -333,9 +323,8 @@ engine::Routine<> ORVELSyncDevice::PinRefresh(std::string pin) {
         co_return;
     }
     std::string refreshToken = credentials->Lookup(REFRESH_TOKEN_KEY).value_or("");
-    StudioAnswer answer;
-    co_await StudioRequests::RefreshWithPin(domain, configuration->sandboxClientID, refreshToken,
-                                            std::move(pin), answer);
+    engine::net::HttpResponse answer = co_await StudioRequests::RefreshWithPin(
+        domain, configuration->sandboxClientID, refreshToken, std::move(pin));
     if (answer.Succeeded()) {
         auto tokens = StudioRequests::ReadTokens(answer.text);
         if (!tokens || tokens->access_token.empty() || tokens->refresh_token.empty()) co_return;
@@ -387,10 +376,9 @@ engine::Routine<> ORVELSyncDevice::HandoffExchange(std::string handoffCode) {
         HandoffFailed({});
         co_return;
     }
-    StudioAnswer answer;
-    co_await StudioRequests::HandoffComplete(handoff->domain, handoff->code,
-                                             configuration->sandboxClientID,
-                                             configuration->sandboxClientSecret, answer);
+    engine::net::HttpResponse answer = co_await StudioRequests::HandoffComplete(
+        handoff->domain, handoff->code, configuration->sandboxClientID,
+        configuration->sandboxClientSecret);
     if (!answer.Succeeded()) {
         HandoffFailed(answer.text);
         co_return;
@@ -425,10 +413,8 @@ void ORVELSyncDevice::HandoffFailed(const std::string& body) {
 // --- Profile and welcome -----------------------------------------------------------------
 
 engine::Routine<> ORVELSyncDevice::GetProfile() {
-    engine::Handle<ORVELSyncDevice> self = this;
-    StudioAnswer answer;
-    co_await StudioRequests::UserProfile(accessToken, answer);
-    if (!self || !answer.Succeeded()) co_return;
+    engine::net::HttpResponse answer = co_await StudioRequests::UserProfile(accessToken);
+    if (!answer.Succeeded()) co_return;
     std::optional<ORVELProfile> profile;
     try {
         profile = ORVELProfile::FromJson(std::string_view(answer.text));
@@ -443,7 +429,7 @@ engine::Routine<> ORVELSyncDevice::GetProfile() {
         userType ? engine::net::TextOf(*parsed, "userType") : std::string("commercial");
     StartRoutine(PopulateProfile(*profile));
     co_await engine::WaitForSeconds{2.0};
-    if (self && continueButton) continueButton->interactable = true;
+    if (continueButton) continueButton->interactable = true;
 }
 
 engine::Routine<> ORVELSyncDevice::PopulateProfile(ORVELProfile profile) {
@@ -515,8 +501,8 @@ std::optional<std::string> ORVELSyncDevice::GetExtraWithinFiveMinutes() {
 engine::Routine<> ORVELSyncDevice::ORVELDeveloperImageRequest(std::shared_ptr<TextureMap> map,
                                                               std::string dicKey,
                                                               std::string imageKey) {
-    StudioAnswer answer;
-    co_await StudioRequests::DeveloperImage(accessToken, imageKey, answer);
+    engine::net::HttpResponse answer =
+        co_await StudioRequests::DeveloperImage(accessToken, imageKey);
     if (!answer.Succeeded()) co_return;
     if (answer.text.empty()) {
         engine::log::Error("The answer carried no image data NO BINARY");

@@ -7,6 +7,7 @@
 #include "engine/av/Texture.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 
 #include <array>
@@ -30,8 +31,6 @@ class InputField;
 class RawImage;
 class Text;
 }  // namespace engine::ui
-
-struct StudioAnswer;
 
 // The sign-in component of the sign-in scene. On its first frame it decides the first screen
 // from what earlier sign-ins stored and from a handoff code in the launch extras; then it signs
@@ -106,7 +105,7 @@ public:
     std::string accessToken;
     // Seconds left on the shown code.
     int expirationSeconds = 0;
-    engine::RoutineId countdown;
+    engine::LatestWins countdown;
     std::string launchAppId;
     std::string launchListingId;
     std::string launchPackageName;
@@ -175,7 +174,7 @@ private:
     void StoreExpiry();
     engine::WallTime Now() const;
 
-    engine::RoutineId syncRoutine;
-    engine::RoutineId pollChain;
+    engine::LatestWins syncRoutine;
+    engine::LatestWins pollChain;
     bool pinRefreshInFlight = false;
 };

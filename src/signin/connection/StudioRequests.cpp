@@ -22,6 +22,7 @@ namespace StudioRequests {
 namespace {
 
 using engine::net::HttpOutcome;
+using engine::net::HttpResponse;
 using engine::net::OrderedJson;
 
 constexpr const char* JSON_CONTENT_TYPE = "application/json";
@@ -44,21 +45,11 @@ std::optional<std::string> AddressOf(const std::string& domain, const char* key,
     return *base + PathOf(key) + suffix;
 }
 
-void Fill(StudioAnswer& answer, const std::string& url, const engine::net::HttpResponse& response) {
-    answer.sent = true;
-    answer.url = url;
-    answer.outcome = response.outcome;
-    answer.status = response.status;
-    answer.text = response.text;
-    answer.error = response.error;
-}
-
-engine::Routine<> Send(engine::net::HttpRequest request, StudioAnswer& answer) {
-    std::string url = request.url;
+engine::Routine<engine::net::HttpResponse> Send(engine::net::HttpRequest request) {
     engine::net::HttpOperation operation =
         engine::net::HttpClient::Shared().Send(std::move(request));
     co_await operation;
-    Fill(answer, url, operation.Response());
+    co_return operation.Response();
 }
 
 engine::net::HttpRequest JsonPost(const std::string& url, const OrderedJson& body) {
@@ -71,13 +62,8 @@ engine::net::HttpRequest BearerGet(const std::string& url, const std::string& ac
     return request;
 }
 
-bool IsTransportError(const StudioAnswer& answer) {
-    return answer.outcome == HttpOutcome::ConnectionError ||
-           answer.outcome == HttpOutcome::DataProcessingError;
-}
-
-std::string Prefix(const StudioAnswer& answer) {
-    return "API:" + answer.url;
+std::string Prefix(const std::string& url) {
+    return "API:" + url;
 }
 
 // The failure lines of a sign-in POST: "API:" + address + a label + the error, then the body.
@@ -88,12 +74,12 @@ struct FailureLines {
     bool bodyAfterTransportError;
 };
 
-void LogFailure(const StudioAnswer& answer, FailureLines lines) {
+void LogFailure(const std::string& url, const HttpResponse& answer, FailureLines lines) {
     if (answer.IsHttpError()) {
-        engine::log::Error(Prefix(answer) + lines.httpErrorLabel + answer.error);
+        engine::log::Error(Prefix(url) + lines.httpErrorLabel + answer.error);
         engine::log::Error(RedactSecrets(answer.text));
-    } else if (IsTransportError(answer)) {
-        engine::log::Error(Prefix(answer) + ": Error: " + answer.error);
+    } else if (answer.IsTransportError()) {
+        engine::log::Error(Prefix(url) + ": Error: " + answer.error);
         if (lines.bodyAfterTransportError) engine::log::Error(RedactSecrets(answer.text));
     }
 }
@@ -111,63 +97,67 @@ std::string LocalDateTime() {
 
 }  // namespace
 
-engine::Routine<> DeviceAuthorize(std::string domain, std::string clientId, StudioAnswer& answer) {
+engine::Routine<HttpResponse> DeviceAuthorize(std::string domain, std::string clientId) {
     auto url = AddressOf(domain, EndpointTable::GET_CODE);
-    if (!url) co_return;
+    if (!url) co_return HttpResponse::NotSent();
     OrderedJson body = {{"client_id", clientId}};
-    co_await Send(JsonPost(*url, body), answer);
-    LogFailure(answer, {": HTTP Error: ", false});
+    HttpResponse answer = co_await Send(JsonPost(*url, body));
+    LogFailure(*url, answer, {": HTTP Error: ", false});
+    co_return answer;
 }
 
-engine::Routine<> DeviceToken(std::string domain, std::string clientId, std::string deviceCode,
-                              StudioAnswer& answer) {
+engine::Routine<HttpResponse> DeviceToken(std::string domain, std::string clientId,
+                                          std::string deviceCode) {
     auto url = AddressOf(domain, EndpointTable::GET_TOKEN);
-    if (!url) co_return;
+    if (!url) co_return HttpResponse::NotSent();
     OrderedJson body = {
         {"client_id", clientId}, {"grant_type", DEVICE_CODE_GRANT}, {"device_code", deviceCode}};
-    co_await Send(JsonPost(*url, body), answer);
+    HttpResponse answer = co_await Send(JsonPost(*url, body));
     // A pending code answers with an HTTP error on every poll; that is not worth a line.
     if (answer.outcome == HttpOutcome::ConnectionError) {
-        engine::log::Error(Prefix(answer) + ": Error: " + answer.error);
+        engine::log::Error(Prefix(*url) + ": Error: " + answer.error);
         nlohmann::json rendered = {{"result", "ConnectionError"},
                                    {"error", answer.error},
                                    {"responseCode", answer.status},
                                    {"text", RedactSecrets(answer.text)}};
         engine::log::Error(rendered.dump());
     } else if (answer.outcome == HttpOutcome::DataProcessingError) {
-        engine::log::Error(Prefix(answer) + ": Error: " + answer.error);
+        engine::log::Error(Prefix(*url) + ": Error: " + answer.error);
         engine::log::Error(RedactSecrets(answer.text));
     }
+    co_return answer;
 }
 
-engine::Routine<> RefreshWithPin(std::string domain, std::string clientId, std::string refreshToken,
-                                 std::string pin, StudioAnswer& answer) {
+engine::Routine<HttpResponse> RefreshWithPin(std::string domain, std::string clientId,
+                                             std::string refreshToken, std::string pin) {
     auto url = AddressOf(domain, EndpointTable::USE_PIN);
-    if (!url) co_return;
+    if (!url) co_return HttpResponse::NotSent();
     OrderedJson body = {{"client_id", clientId},
                         {"grant_type", "refresh_token"},
                         {"refresh_token", refreshToken},
                         {"user_pin", pin}};
-    co_await Send(JsonPost(*url, body), answer);
-    LogFailure(answer, {": Error: ", false});
+    HttpResponse answer = co_await Send(JsonPost(*url, body));
+    LogFailure(*url, answer, {": Error: ", false});
+    co_return answer;
 }
 
-engine::Routine<> HandoffComplete(std::string domain, std::string code, std::string clientId,
-                                  std::string clientSecret, StudioAnswer& answer) {
+engine::Routine<HttpResponse> HandoffComplete(std::string domain, std::string code,
+                                              std::string clientId, std::string clientSecret) {
     auto url = AddressOf(domain, EndpointTable::USE_HANDOFF);
-    if (!url) co_return;
+    if (!url) co_return HttpResponse::NotSent();
     OrderedJson body = {{"code", code},
                         {"client_id", clientId},
                         {"client_secret", clientSecret},
                         {"grant_type", "authorization_code"}};
-    co_await Send(JsonPost(*url, body), answer);
-    LogFailure(answer, {": HTTP Error: ", true});
+    HttpResponse answer = co_await Send(JsonPost(*url, body));
+    LogFailure(*url, answer, {": HTTP Error: ", true});
+    co_return answer;
 }
 
-engine::Routine<> UserProfile(std::string accessToken, StudioAnswer& answer) {
+engine::Routine<HttpResponse> UserProfile(std::string accessToken) {
     auto url = AddressOf(Communications::Connection::env, EndpointTable::GET_PROFILE);
-    if (!url) co_return;
-    co_await Send(BearerGet(*url, accessToken), answer);
+    if (!url) co_return HttpResponse::NotSent();
+    HttpResponse answer = co_await Send(BearerGet(*url, accessToken));
     switch (answer.outcome) {
         case HttpOutcome::Success:
             engine::log::Info("received login RESPONSE at " + LocalDateTime() +
@@ -185,23 +175,24 @@ engine::Routine<> UserProfile(std::string accessToken, StudioAnswer& answer) {
             engine::log::Error(": Error: " + answer.error);
             break;
     }
+    co_return answer;
 }
 
-engine::Routine<> DeveloperImage(std::string accessToken, std::string imageKey,
-                                 StudioAnswer& answer) {
+engine::Routine<HttpResponse> DeveloperImage(std::string accessToken, std::string imageKey) {
     auto segment = engine::net::EncodePathSegment(imageKey);
     if (!segment) {
         engine::log::Error(": Error: the image key does not form a valid address");
-        co_return;
+        co_return HttpResponse::NotSent();
     }
     auto url = AddressOf(Communications::Connection::env, EndpointTable::GET_IMAGE, "/" + *segment);
-    if (!url) co_return;
-    co_await Send(BearerGet(*url, accessToken), answer);
-    if (answer.Succeeded()) co_return;
-    const char* label =
-        answer.outcome == HttpOutcome::ProtocolError ? ": HTTP Error: " : ": Error: ";
-    engine::log::Error(label + answer.error);
-    engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
+    if (!url) co_return HttpResponse::NotSent();
+    HttpResponse answer = co_await Send(BearerGet(*url, accessToken));
+    if (!answer.Succeeded()) {
+        const char* label = answer.IsHttpError() ? ": HTTP Error: " : ": Error: ";
+        engine::log::Error(label + answer.error);
+        engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
+    }
+    co_return answer;
 }
 
 std::optional<TokenAnswer> ReadTokens(const std::string& body) {

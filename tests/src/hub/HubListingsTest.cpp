@@ -77,9 +77,9 @@ protected:
 
     // The listings of a search answer that get cards, as the platform answers it right now.
     std::vector<std::string> ExpectedTitles(const std::string& query) {
-        HubAnswer answer;
-        EXPECT_TRUE(headset.Run(
-            HubRequests::Send(HubRequests::HubUrl(std::string(SEARCH) + "?" + query), answer)));
+        engine::net::HttpResponse answer =
+            headset.Value(HubRequests::Send(HubRequests::HubUrl(std::string(SEARCH) + "?" + query)))
+                .value_or(engine::net::HttpResponse{});
         std::vector<std::string> titles;
         const std::set<std::string> shown = {"image", "threeDModel", "audio", "video", "app"};
         json body = json::parse(answer.text);

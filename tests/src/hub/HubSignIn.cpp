@@ -18,14 +18,15 @@ void SignIn(test_harness::HeadsetHarness& headset, test_support::PlatformSim& si
     Communications::Connection::env = "acme.test";
     Communications::Connection::envType = "commercial";
     if (token.empty()) {
-        StudioAnswer code;
-        ASSERT_TRUE(
-            headset.Run(StudioRequests::DeviceAuthorize("acme.test", "sim-sandbox-client", code)));
+        auto code =
+            headset.Value(StudioRequests::DeviceAuthorize("acme.test", "sim-sandbox-client"))
+                .value_or(engine::net::HttpResponse{});
         auto codeJson = engine::net::ParseJson(code.text);
         ASSERT_TRUE(codeJson && simulator.ApproveCode(codeJson->value("user_code", ""), "ada"));
-        StudioAnswer answer;
-        ASSERT_TRUE(headset.Run(StudioRequests::DeviceToken(
-            "acme.test", "sim-sandbox-client", codeJson->value("device_code", ""), answer)));
+        auto answer = headset
+                          .Value(StudioRequests::DeviceToken("acme.test", "sim-sandbox-client",
+                                                             codeJson->value("device_code", "")))
+                          .value_or(engine::net::HttpResponse{});
         token = StudioRequests::ReadTokens(answer.text).value_or(TokenAnswer{}).access_token;
         ASSERT_FALSE(token.empty());
     }

@@ -6,6 +6,7 @@
 
 #include "src/hub/requests/HubRequests.h"
 #include "src/signin/connection/Communications.h"
+#include "src/signin/connection/HubLookup.h"
 
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpOperation.h"
@@ -27,10 +28,9 @@ protected:
         simulator.ClearRequests();
     }
 
-    HubAnswer Get(std::optional<std::string> url) {
-        HubAnswer answer;
-        EXPECT_TRUE(headset.Run(HubRequests::Send(std::move(url), answer)));
-        return answer;
+    engine::net::HttpResponse Get(std::optional<std::string> url) {
+        return headset.Value(HubRequests::Send(std::move(url)))
+            .value_or(engine::net::HttpResponse{});
     }
 
     long Download(const std::string& url) {
@@ -49,9 +49,9 @@ protected:
 };
 
 TEST_F(HubSimulatorTest, ImageAddressesAreSignedExpiringAndNeedNoToken) {
-    HubAnswer answer = Get(HubRequests::ImageUrlAddress("5001"));
+    engine::net::HttpResponse answer = Get(HubRequests::ImageUrlAddress("5001"));
     ASSERT_TRUE(answer.Succeeded()) << answer.error;
-    std::string url = HubRequests::ReadAddress(answer.text, "url").value_or("");
+    std::string url = HubLookup::ReadAddress(answer.text, "url").value_or("");
     ASSERT_NE(url.find("signature="), std::string::npos);
     EXPECT_EQ(Download(url), 200);
     auto requests = simulator.Requests();
@@ -67,12 +67,11 @@ TEST_F(HubSimulatorTest, ImageAddressesAreSignedExpiringAndNeedNoToken) {
     // Addresses made with a lifetime already over are refused.
     ASSERT_TRUE(hub_test::AdminPost(simulator, "/files/link-lifetime", R"({"seconds":-5})"));
     std::string expired =
-        HubRequests::ReadAddress(Get(HubRequests::ImageUrlAddress("9001")).text, "url")
-            .value_or("");
+        HubLookup::ReadAddress(Get(HubRequests::ImageUrlAddress("9001")).text, "url").value_or("");
     EXPECT_EQ(Download(expired), 403);
     ASSERT_TRUE(hub_test::AdminPost(simulator, "/files/link-lifetime", R"({"seconds":3600})"));
 
-    EXPECT_EQ(HubRequests::ReadAddress(Get(HubRequests::ImageUrlAddress("990000001")).text, "url"),
+    EXPECT_EQ(HubLookup::ReadAddress(Get(HubRequests::ImageUrlAddress("990000001")).text, "url"),
               "");
     std::string saved = Communications::Connection::AccessToken;
     Communications::Connection::AccessToken = "";
@@ -82,7 +81,8 @@ TEST_F(HubSimulatorTest, ImageAddressesAreSignedExpiringAndNeedNoToken) {
 
 TEST_F(HubSimulatorTest, CatalogueFiltersSortsAndPages) {
     auto names = [&](const std::string& type, const std::string& sort, int page, bool sandbox) {
-        HubAnswer answer = Get(HubRequests::ListingsSearchUrl(type, page, 24, sort, sandbox));
+        engine::net::HttpResponse answer =
+            Get(HubRequests::ListingsSearchUrl(type, page, 24, sort, sandbox));
         EXPECT_TRUE(answer.Succeeded()) << answer.error;
         std::vector<std::string> found;
         nlohmann::json body = nlohmann::json::parse(answer.text);

@@ -11,6 +11,7 @@
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/panels/UI_ORVEL_Error.h"
+#include "src/hub/requests/HubRequests.h"
 #include "src/modelspace/objects/UI_SceneOutliner.h"
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
@@ -215,8 +216,7 @@ TEST_F(VistriumLoadTest, LaunchInVistriumFromAModelListingsDetailsPage) {
         headset.RunUntil([&] { return shown.IsDone() && UI_HubListings_V2::fullyPopulated; }));
     ASSERT_TRUE(UI_HubDetails_V2::instance);
     // L-1002 is a model listing whose preview file is a GLB.
-    UI_HubDetails_V2::instance->StartRoutine(
-        UI_HubDetails_V2::GetHubDetails(std::string("L-1002"), false));
+    ASSERT_TRUE(UI_HubDetails_V2::GetHubDetails(std::string("L-1002"), false));
     auto* right = headset.World().FindFirst<UI_DetailsRight>(engine::IncludeInactive::Yes);
     ASSERT_NE(right, nullptr);
     ASSERT_TRUE(headset.RunUntil([&] {
@@ -285,12 +285,11 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     }));
 
     // A signed address of the environment's hub, used directly: no lookup.
-    std::optional<std::string> signedUrl;
-    ASSERT_TRUE(headset.Run(
-        [](TQXRVistriumManager* vistrium, std::optional<std::string>& out) -> engine::Routine<> {
-            out = co_await vistrium->FetchModelUrlAsync(
-                "https://hub.acme.test/orvel2-api/media/file/downloadUrl/vistrium-cube-030");
-        }(manager(), signedUrl)));
+    std::optional<std::string> signedUrl =
+        headset
+            .Value(HubRequests::DownloadUrl(
+                "https://hub.acme.test/orvel2-api/media/file/downloadUrl/vistrium-cube-030"))
+            .value_or(std::nullopt);
     ASSERT_TRUE(signedUrl && !signedUrl->empty());
     simulator.ClearRequests();
     LoadAndReveal("vistrium-cube-030", "Direct", *signedUrl);

@@ -14,6 +14,7 @@
 namespace {
 
 using engine::net::HttpOutcome;
+using engine::net::HttpResponse;
 using test_harness::HeadsetHarness;
 using test_harness::SharedSimulator;
 
@@ -31,22 +32,19 @@ protected:
     void TearDown() override { ORVELSyncDevice::apiReference = savedTable; }
 
     // Runs one request routine to its end.
-    StudioAnswer Send(const std::function<engine::Routine<>(StudioAnswer&)>& request) {
-        StudioAnswer answer;
-        EXPECT_TRUE(headset.Run(request(answer)));
-        return answer;
+    HttpResponse Send(const std::function<engine::Routine<HttpResponse>()>& request) {
+        return headset.Value(request()).value_or(HttpResponse{});
     }
 
     // Signs `handle` in by device code and returns the token answer.
     TokenAnswer SignIn(const std::string& domain, const std::string& handle) {
-        StudioAnswer code = Send([&](StudioAnswer& answer) {
-            return StudioRequests::DeviceAuthorize(domain, CLIENT_ID, answer);
-        });
+        HttpResponse code =
+            Send([&] { return StudioRequests::DeviceAuthorize(domain, CLIENT_ID); });
         auto codeJson = engine::net::ParseJson(code.text);
         EXPECT_TRUE(codeJson && simulator.ApproveCode(codeJson->value("user_code", ""), handle));
-        StudioAnswer token = Send([&](StudioAnswer& answer) {
+        HttpResponse token = Send([&] {
             return StudioRequests::DeviceToken(domain, CLIENT_ID,
-                                               codeJson->value("device_code", ""), answer);
+                                               codeJson->value("device_code", ""));
         });
         EXPECT_TRUE(token.Succeeded()) << token.error;
         return StudioRequests::ReadTokens(token.text).value_or(TokenAnswer{});
@@ -85,21 +83,17 @@ TEST_F(StudioRequestsTest, EveryPathSetSendsEachRequestToItsAddressWithItsExactB
         SCOPED_TRACE(set.name);
         ORVELSyncDevice::apiReference = set.table;
         simulator.ClearRequests();
-        Send([](StudioAnswer& a) {
-            return StudioRequests::DeviceAuthorize("acme.test", CLIENT_ID, a);
+        Send([] { return StudioRequests::DeviceAuthorize("acme.test", CLIENT_ID); });
+        Send([] { return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "device-code-1"); });
+        Send([] {
+            return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, "refresh-1", "1234");
         });
-        Send([](StudioAnswer& a) {
-            return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "device-code-1", a);
-        });
-        Send([](StudioAnswer& a) {
-            return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, "refresh-1", "1234", a);
-        });
-        Send([](StudioAnswer& a) {
+        Send([] {
             return StudioRequests::HandoffComplete("acme.test", "one-time", CLIENT_ID,
-                                                   CLIENT_SECRET, a);
+                                                   CLIENT_SECRET);
         });
-        Send([](StudioAnswer& a) { return StudioRequests::UserProfile("token-1", a); });
-        Send([](StudioAnswer& a) { return StudioRequests::DeveloperImage("token-1", "5001", a); });
+        Send([] { return StudioRequests::UserProfile("token-1"); });
+        Send([] { return StudioRequests::DeveloperImage("token-1", "5001"); });
 
         struct Expected {
             const char* method;
@@ -152,7 +146,7 @@ TEST_F(StudioRequestsTest, FailuresAreLoggedWithTheirAddressAndErrorText) {
     struct Case {
         const char* name;
         const char* path;  // where the simulator fails the request
-        std::function<engine::Routine<>(StudioAnswer&)> request;
+        std::function<engine::Routine<HttpResponse>()> request;
         std::vector<std::string> httpErrorLines;
     };
     const std::string base = "API:https://studio.acme.test";
@@ -160,40 +154,34 @@ TEST_F(StudioRequestsTest, FailuresAreLoggedWithTheirAddressAndErrorText) {
     const std::vector<Case> cases = {
         {"authorize",
          "/orvel2-api/device/authorize",
-         [](StudioAnswer& a) { return StudioRequests::DeviceAuthorize("acme.test", CLIENT_ID, a); },
+         [] { return StudioRequests::DeviceAuthorize("acme.test", CLIENT_ID); },
          {base + "/orvel2-api/device/authorize: HTTP Error: " + httpError, errorBody}},
         {"token poll (pending is quiet)",
          "/orvel2-api/device/token",
-         [](StudioAnswer& a) {
-             return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "x", a);
-         },
+         [] { return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "x"); },
          {}},
         {"refresh",
          "/orvel2-api/device/token/refresh",
-         [](StudioAnswer& a) {
-             return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, "r", "1", a);
-         },
+         [] { return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, "r", "1"); },
          {base + "/orvel2-api/device/token/refresh: Error: " + httpError, errorBody}},
         {"handoff",
          "/orvel2-api/device/handoff/complete",
-         [](StudioAnswer& a) {
-             return StudioRequests::HandoffComplete("acme.test", "c", CLIENT_ID, CLIENT_SECRET, a);
-         },
+         [] { return StudioRequests::HandoffComplete("acme.test", "c", CLIENT_ID, CLIENT_SECRET); },
          {base + "/orvel2-api/device/handoff/complete: HTTP Error: " + httpError, errorBody}},
         {"profile",
          "/orvel2-api/device/user/publicProfile",
-         [](StudioAnswer& a) { return StudioRequests::UserProfile("t", a); },
+         [] { return StudioRequests::UserProfile("t"); },
          {": HTTP Error: " + httpError, ": HTTP Error: " + errorBody}},
         {"image",
          "/orvel2-api/image/static",
-         [](StudioAnswer& a) { return StudioRequests::DeveloperImage("t", "5001", a); },
+         [] { return StudioRequests::DeveloperImage("t", "5001"); },
          {": HTTP Error: " + httpError, ": HTTP Error: " + errorBody}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         simulator.FailNext(test.path, 400, errorBody);
         headset.Log().Clear();
-        StudioAnswer answer = Send(test.request);
+        HttpResponse answer = Send(test.request);
         EXPECT_EQ(answer.outcome, HttpOutcome::ProtocolError);
         EXPECT_EQ(answer.error, httpError);
         EXPECT_EQ(answer.text, errorBody);
@@ -206,9 +194,8 @@ TEST_F(StudioRequestsTest, FailuresAreLoggedWithTheirAddressAndErrorText) {
 }
 
 TEST_F(StudioRequestsTest, AnUnresolvableDomainIsAConnectionError) {
-    StudioAnswer answer = Send([](StudioAnswer& a) {
-        return StudioRequests::DeviceAuthorize("nowhere.invalid", CLIENT_ID, a);
-    });
+    HttpResponse answer =
+        Send([] { return StudioRequests::DeviceAuthorize("nowhere.invalid", CLIENT_ID); });
     EXPECT_TRUE(answer.sent);
     EXPECT_EQ(answer.outcome, HttpOutcome::ConnectionError);
     EXPECT_EQ(answer.error, "Cannot resolve destination host");
@@ -219,7 +206,7 @@ TEST_F(StudioRequestsTest, AnUnresolvableDomainIsAConnectionError) {
 
     Communications::Connection::env = "nowhere.invalid";
     headset.Log().Clear();
-    answer = Send([](StudioAnswer& a) { return StudioRequests::UserProfile("t", a); });
+    answer = Send([] { return StudioRequests::UserProfile("t"); });
     EXPECT_EQ(headset.Log().Text(),
               "Cannot resolve destination host\nCannot resolve destination host\n");
 }
@@ -229,8 +216,8 @@ TEST_F(StudioRequestsTest, ADomainThatIsNotAHostNameSendsNothing) {
              "acme.test/evil", "user@acme.test", "acme.test:8443", "acme test", "", "acme.test?x=1",
              "acme.test#top", "%61cme.test", "a..test", std::string(250, 'a') + ".test"}) {
         SCOPED_TRACE(domain);
-        StudioAnswer answer = Send(
-            [&](StudioAnswer& a) { return StudioRequests::DeviceAuthorize(domain, CLIENT_ID, a); });
+        HttpResponse answer =
+            Send([&] { return StudioRequests::DeviceAuthorize(domain, CLIENT_ID); });
         EXPECT_FALSE(answer.sent);
     }
     EXPECT_TRUE(simulator.Requests().empty());
@@ -240,16 +227,15 @@ TEST_F(StudioRequestsTest, AWrongPinIsCode4011WhetherSentAsTextOrNumber) {
     TokenAnswer tokens = SignIn("acme.test", "ada");
     for (auto style : {test_support::ErrorCodeStyle::Text, test_support::ErrorCodeStyle::Number}) {
         simulator.SetErrorCodeStyle(style);
-        StudioAnswer answer = Send([&](StudioAnswer& a) {
+        HttpResponse answer = Send([&] {
             return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token,
-                                                  "0000", a);
+                                                  "0000");
         });
         ASSERT_TRUE(answer.IsHttpError());
         EXPECT_EQ(StudioRequests::ReadErrorCode(answer.text), 4011);
     }
-    StudioAnswer right = Send([&](StudioAnswer& a) {
-        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "1234",
-                                              a);
+    HttpResponse right = Send([&] {
+        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "1234");
     });
     ASSERT_TRUE(right.Succeeded()) << right.error;
     auto renewed = StudioRequests::ReadTokens(right.text);
@@ -262,19 +248,16 @@ TEST_F(StudioRequestsTest, AFullSignInLogsNoSecret) {
     headset.Log().Clear();
     TokenAnswer tokens = SignIn("acme.test", "ada");
     Communications::Connection::AccessToken = tokens.access_token;
-    StudioAnswer profile =
-        Send([&](StudioAnswer& a) { return StudioRequests::UserProfile(tokens.access_token, a); });
+    HttpResponse profile = Send([&] { return StudioRequests::UserProfile(tokens.access_token); });
     EXPECT_TRUE(profile.Succeeded());
     EXPECT_TRUE(headset.Log().Contains("received login RESPONSE at ", engine::LogLevel::Info));
     EXPECT_TRUE(headset.Log().Contains(":\nReceived: {"));
 
-    Send([&](StudioAnswer& a) {
-        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "9999",
-                                              a);
+    Send([&] {
+        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "9999");
     });
-    StudioAnswer refreshed = Send([&](StudioAnswer& a) {
-        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "1234",
-                                              a);
+    HttpResponse refreshed = Send([&] {
+        return StudioRequests::RefreshWithPin("acme.test", CLIENT_ID, tokens.refresh_token, "1234");
     });
     auto renewed = StudioRequests::ReadTokens(refreshed.text).value_or(TokenAnswer{});
 
@@ -288,15 +271,13 @@ TEST_F(StudioRequestsTest, AFullSignInLogsNoSecret) {
         engine::net::ParseJson(operation.Response().text).value_or(nullptr).value("code", "");
     ASSERT_FALSE(code.empty());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        Send([&](StudioAnswer& a) {
-            return StudioRequests::HandoffComplete("acme.test", code, CLIENT_ID, CLIENT_SECRET, a);
+        Send([&] {
+            return StudioRequests::HandoffComplete("acme.test", code, CLIENT_ID, CLIENT_SECRET);
         });
     }
     simulator.FailNext("/orvel2-api/device/token", 500,
                        R"({"access_token":"leaked-access","refresh_token":"leaked-refresh"})");
-    Send([](StudioAnswer& a) {
-        return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "dc", a);
-    });
+    Send([] { return StudioRequests::DeviceToken("acme.test", CLIENT_ID, "dc"); });
 
     std::string log = headset.Log().Text();
     for (const std::string& secret :

@@ -132,8 +132,7 @@ protected:
 
     void Open(const std::string& listingId) {
         headset.Log().Clear();
-        auto& host = *UI_HubDetails_V2::instance;
-        host.StartRoutine(UI_HubDetails_V2::GetHubDetails(listingId, false));
+        ASSERT_TRUE(UI_HubDetails_V2::GetHubDetails(listingId, false));
         ASSERT_TRUE(WaitForPermissions("A-" + listingId.substr(2))) << listingId;
     }
 
@@ -407,9 +406,9 @@ TEST_F(DetailsPageTest, ANewOpeningSupersedesTheOneUnderWay) {
     // The first opening waits at its threads while a second one opens.
     ASSERT_TRUE(simulator.StallNextUntilReleased("/orvel2-api/digital-threads/", 1));
     headset.Log().Clear();
-    UI_HubDetails_V2::instance->StartRoutine(UI_HubDetails_V2::GetHubDetails("L-1005", false));
+    UI_HubDetails_V2::GetHubDetails("L-1005", false);
     ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
-    UI_HubDetails_V2::instance->StartRoutine(UI_HubDetails_V2::GetHubDetails("L-1045", false));
+    UI_HubDetails_V2::GetHubDetails("L-1045", false);
     EXPECT_FALSE(Right().detailsLaunchButton->interactable);
     EXPECT_FALSE(Right().launchVistriumButton->interactable);
     ASSERT_TRUE(WaitForPermissions("A-1045"));

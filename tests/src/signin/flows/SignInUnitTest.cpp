@@ -217,7 +217,7 @@ TEST(SignInCountdownTest, RunsFromTenMinutesToZeroAndExpiresASecondLater) {
     headset.Object("SignIn/Canvas_Sync/Timer").SetActive(true);
     headset.Object("SignIn/Canvas_Sync/CodeText").SetActive(true);
     sync.expirationSeconds = 600;
-    sync.countdown = sync.StartRoutine(sync.Countdown());
+    sync.countdown.Start(sync, sync.Countdown());
     const std::string label = "SignIn/Canvas_Sync/Timer/ExpiresIn";
     EXPECT_EQ(headset.TextAt(label), "10:00");
     struct Step {

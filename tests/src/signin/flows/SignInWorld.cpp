@@ -102,8 +102,7 @@ void SignInWorld::Click(const std::string& path) {
 namespace signin_test {
 
 void SignInWorld::StopCountdown() {
-    sync->StopRoutine(sync->countdown);
-    sync->countdown = {};
+    sync->countdown.Stop();
 }
 
 }  // namespace signin_test

@@ -50,14 +50,15 @@ protected:
     }
 
     void SignIn() {
-        StudioAnswer code;
-        ASSERT_TRUE(
-            headset.Run(StudioRequests::DeviceAuthorize("acme.test", "sim-sandbox-client", code)));
+        auto code =
+            headset.Value(StudioRequests::DeviceAuthorize("acme.test", "sim-sandbox-client"))
+                .value_or(engine::net::HttpResponse{});
         auto codeJson = engine::net::ParseJson(code.text).value();
         ASSERT_TRUE(simulator.ApproveCode(codeJson["user_code"], "ada"));
-        StudioAnswer token;
-        ASSERT_TRUE(headset.Run(StudioRequests::DeviceToken("acme.test", "sim-sandbox-client",
-                                                            codeJson["device_code"], token)));
+        auto token = headset
+                         .Value(StudioRequests::DeviceToken("acme.test", "sim-sandbox-client",
+                                                            codeJson["device_code"]))
+                         .value_or(engine::net::HttpResponse{});
         Communications::Connection::AccessToken =
             StudioRequests::ReadTokens(token.text)->access_token;
         Communications::Connection::env = "acme.test";
