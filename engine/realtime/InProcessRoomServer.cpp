@@ -46,10 +46,16 @@ public:
         roomName = name;
         InProcessRoomServer::Impl::Room& room = server->rooms[roomName];
         clientID = room.nextClientID++;
+        for (InProcessConnection* member : room.members) {
+            if (member->Live()) member->listener->ClientIDIssued(clientID);
+        }
         std::vector<StoredEntry> snapshot;
         for (const auto& [key, entry] : room.entries) snapshot.push_back(entry);
         room.members.insert(this);
         joined = true;
+        for (int issued = 0; issued < room.nextClientID; ++issued) {
+            listener->ClientIDIssued(issued);
+        }
         listener->Joined(clientID, std::move(snapshot));
     }
 
@@ -132,6 +138,11 @@ void InProcessRoomServer::Stop() {
     std::lock_guard lock(impl->mutex);
     impl->stopped = true;
     for (InProcessConnection* connection : impl->connections) connection->EndFromServer();
+}
+
+void InProcessRoomServer::Restart() {
+    std::lock_guard lock(impl->mutex);
+    impl->stopped = false;
 }
 
 void InProcessRoomServer::Sever(const std::string& roomName, int clientID) {

@@ -20,6 +20,8 @@ public:
     std::unique_ptr<RoomConnection> Connect(const RoomSettings& settings);
     // Every connection ends (Closed) and later joins fail, as when a server stops.
     void Stop();
+    // Takes joins again after Stop, with the rooms' stored state and counters as they were.
+    void Restart();
     // The connection of `clientID` in `roomName` goes silent both ways and hears nothing of
     // it, as when a headset's process is killed.
     void Sever(const std::string& roomName, int clientID);

@@ -1,9 +1,11 @@
 #include "engine/realtime/NatsRoomConnection.h"
 
+#include "engine/realtime/ClientCounter.h"
 #include "engine/realtime/RoomAddress.h"
 
 #include <nats/nats.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,6 +18,10 @@ namespace {
 
 constexpr int CLIENT_ID_ATTEMPTS = 100;
 constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
+// Between two tries of a server request that timed out or raced another client's.
+constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
+
+using SteadyClock = std::chrono::steady_clock;
 
 std::string StatusText(natsStatus status) {
     return natsStatus_GetText(status);
@@ -127,30 +133,79 @@ public:
         slot->With([&](RoomConnectionListener& listener) { listener.JoinFailed(reason); });
     }
 
-    std::optional<int> AllocateClientID() {
-        std::string key = address->ClientCounterKey();
-        for (int attempt = 0; attempt < CLIENT_ID_ATTEMPTS && !Closing(); ++attempt) {
-            kvEntry* entry = nullptr;
-            natsStatus status = kvStore_Get(&entry, store, key.c_str());
-            std::uint64_t revision = 0;
+    // Until the join's deadline passes or Close is called.
+    bool MayRetry(SteadyClock::time_point deadline) {
+        if (Closing() || SteadyClock::now() >= deadline) return false;
+        std::this_thread::sleep_for(RETRY_PAUSE);
+        return !Closing();
+    }
+
+    // Binds the room bucket, creating it when nobody has. Clients joining a fresh server at
+    // once race to create it, and a read made while it is being created may time out, so
+    // anything but success is tried again until the deadline.
+    natsStatus BindBucket(SteadyClock::time_point deadline) {
+        std::string bucket = address->Bucket();
+        natsStatus status = NATS_OK;
+        do {
+            status = js_KeyValue(&store, jetStream, bucket.c_str());
+            if (status == NATS_OK) return status;
             if (status == NATS_NOT_FOUND) {
-                status = kvStore_CreateString(&revision, store, key.c_str(), "1");
-                if (status == NATS_OK) return 0;
-                continue;
+                kvConfig config;
+                kvConfig_Init(&config);
+                config.Bucket = bucket.c_str();
+                config.History = 1;
+                status = js_CreateKeyValue(&store, jetStream, &config);
+                if (status == NATS_OK) return status;
             }
-            if (status != NATS_OK) return std::nullopt;
-            int next = 0;
-            try {
-                next = std::stoi(kvEntry_ValueString(entry));
-            } catch (...) {
-                next = -1;
+        } while (MayRetry(deadline));
+        return status;
+    }
+
+    // Takes the next id from the room's counter by compare-and-set and claims it with a
+    // create-only key. A counter that does not hold a valid id is repaired, never trusted; an id
+    // whose claim exists already (a counter set back) moves the counter past it.
+    std::optional<int> AllocateClientID(SteadyClock::time_point deadline) {
+        std::string counterKey = address->ClientCounterKey();
+        for (int attempt = 0; attempt < CLIENT_ID_ATTEMPTS; ++attempt) {
+            if (attempt > 0 && !MayRetry(deadline)) break;
+            kvEntry* entry = nullptr;
+            natsStatus status = kvStore_Get(&entry, store, counterKey.c_str());
+            std::uint64_t revision = 0;
+            int candidate = 0;
+            if (status == NATS_NOT_FOUND) {
+                std::string following = ClientCounter::Following(0);
+                status =
+                    kvStore_CreateString(&revision, store, counterKey.c_str(), following.c_str());
+                if (status != NATS_OK) continue;
+            } else if (status != NATS_OK) {
+                continue;  // a read that timed out: the bound is the deadline
+            } else {
+                std::string_view text(static_cast<const char*>(kvEntry_Value(entry)),
+                                      static_cast<std::size_t>(kvEntry_ValueLen(entry)));
+                std::optional<int> next = ClientCounter::Parse(text);
+                std::uint64_t last = kvEntry_Revision(entry);
+                kvEntry_Destroy(entry);
+                if (!next) {
+                    std::string restart = std::to_string(ClientCounter::Restart(last, 0));
+                    kvStore_UpdateString(&revision, store, counterKey.c_str(), restart.c_str(),
+                                         last);
+                    continue;
+                }
+                candidate = *next;
+                std::string following = ClientCounter::Following(candidate);
+                status = kvStore_UpdateString(&revision, store, counterKey.c_str(),
+                                              following.c_str(), last);
+                if (status != NATS_OK) continue;  // another client took it meanwhile
             }
-            std::uint64_t last = kvEntry_Revision(entry);
-            kvEntry_Destroy(entry);
-            if (next < 0) return std::nullopt;
-            std::string following = std::to_string(next + 1);
-            status = kvStore_UpdateString(&revision, store, key.c_str(), following.c_str(), last);
-            if (status == NATS_OK) return next;
+            std::string claimKey = address->ClientClaimKey(candidate);
+            std::uint64_t claimRevision = 0;
+            std::string claimValue = std::to_string(candidate);
+            status =
+                kvStore_CreateString(&claimRevision, store, claimKey.c_str(), claimValue.c_str());
+            if (status == NATS_OK) return candidate;
+            if (status == NATS_TIMEOUT) continue;  // the id may be lost; another comes next
+            std::string restart = std::to_string(ClientCounter::Restart(revision, candidate + 1));
+            kvStore_UpdateString(&revision, store, counterKey.c_str(), restart.c_str(), revision);
         }
         return std::nullopt;
     }
@@ -165,6 +220,8 @@ public:
         }
         address.emplace(settings.subjectPrefix, roomName);
         auto timeout = static_cast<std::int64_t>(settings.requestTimeoutSeconds * 1000.0);
+        auto deadline = SteadyClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(
+                                                 settings.joinTimeoutSeconds * 1000.0));
 
         natsStatus status = natsOptions_Create(&options);
         if (status == NATS_OK) status = natsOptions_SetURL(options, settings.url.c_str());
@@ -197,20 +254,10 @@ public:
         status = natsConnection_JetStream(&jetStream, connection, &jetStreamOptions);
         if (status != NATS_OK) return Fail("no JetStream: " + StatusText(status));
 
-        std::string bucket = address->Bucket();
-        status = js_KeyValue(&store, jetStream, bucket.c_str());
-        if (status == NATS_NOT_FOUND) {
-            kvConfig config;
-            kvConfig_Init(&config);
-            config.Bucket = bucket.c_str();
-            config.History = 1;
-            status = js_CreateKeyValue(&store, jetStream, &config);
-            // Another client may have made it meanwhile.
-            if (status != NATS_OK) status = js_KeyValue(&store, jetStream, bucket.c_str());
-        }
+        status = BindBucket(deadline);
         if (status != NATS_OK) return Fail("no room state bucket: " + StatusText(status));
 
-        std::optional<int> clientID = AllocateClientID();
+        std::optional<int> clientID = AllocateClientID(deadline);
         if (!clientID) return Fail("no client id from the room");
 
         presenceContext = {slot, RoomChannel::Presence};
@@ -228,7 +275,7 @@ public:
 
         kvWatchOptions watchOptions;
         kvWatchOptions_Init(&watchOptions);
-        std::string pattern = address->ModelKeyPattern();
+        std::string pattern = address->RoomKeyPattern();
         status = kvStore_Watch(&watcher, store, pattern.c_str(), &watchOptions);
         if (status != NATS_OK) return Fail("could not watch the room: " + StatusText(status));
         int id = *clientID;
@@ -265,6 +312,12 @@ public:
                         listener.Joined(clientID, std::move(snapshot));
                     });
                 }
+                continue;
+            }
+            if (std::optional<int> claimed = address->ClaimedClientID(kvEntry_Key(entry))) {
+                kvEntry_Destroy(entry);
+                slot->With(
+                    [&](RoomConnectionListener& listener) { listener.ClientIDIssued(*claimed); });
                 continue;
             }
             StoredEntry stored = ToStored(entry);

@@ -9,9 +9,10 @@ namespace engine::realtime {
 
 // The room backend on a NATS server with JetStream (docs/realtime.md): the room's stored state
 // is a key-value bucket watched from a thread of its own, client ids come from a
-// compare-and-set counter in it, presence and unreliable updates travel on core subjects.
-// Server requests run on a worker thread; the connection never reconnects. It refuses to
-// connect without a configured user and password.
+// compare-and-set counter in it and are claimed by create-only keys, presence and unreliable
+// updates travel on core subjects. Server requests run on a worker thread; the connection never
+// reconnects (the room client rejoins through a new one). It refuses to connect without a user
+// and password.
 class NatsRoomConnection final : public RoomConnection {
 public:
     explicit NatsRoomConnection(RoomSettings settings);

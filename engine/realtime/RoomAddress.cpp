@@ -1,5 +1,7 @@
 #include "engine/realtime/RoomAddress.h"
 
+#include "engine/realtime/ClientCounter.h"
+
 namespace engine::realtime {
 namespace {
 
@@ -65,12 +67,22 @@ std::string RoomAddress::ModelKey(std::string_view modelKey) const {
     return roomToken + ".m." + HexEncode(modelKey);
 }
 
-std::string RoomAddress::ModelKeyPattern() const {
-    return roomToken + ".m.*";
+std::string RoomAddress::RoomKeyPattern() const {
+    return roomToken + ".>";
 }
 
 std::string RoomAddress::ClientCounterKey() const {
     return roomToken + ".clients";
+}
+
+std::string RoomAddress::ClientClaimKey(int clientID) const {
+    return roomToken + ".c." + std::to_string(clientID);
+}
+
+std::optional<int> RoomAddress::ClaimedClientID(std::string_view storeKey) const {
+    std::string start = roomToken + ".c.";
+    if (storeKey.substr(0, start.size()) != start) return std::nullopt;
+    return ClientCounter::Parse(storeKey.substr(start.size()));
 }
 
 std::string RoomAddress::ModelKeyOf(std::string_view storeKey) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,11 +25,16 @@ public:
     std::string UnreliableSubject() const;
     // The key-value bucket that holds every room of this prefix.
     std::string Bucket() const;
-    // The key of a model's state, and the pattern that watches every model of the room.
+    // The key of a model's state.
     std::string ModelKey(std::string_view modelKey) const;
-    std::string ModelKeyPattern() const;
+    // The pattern that watches every key of the room: models, claims and the counter.
+    std::string RoomKeyPattern() const;
     // The key of the counter that hands out client ids.
     std::string ClientCounterKey() const;
+    // The create-only key that makes `clientID` this room's for good.
+    std::string ClientClaimKey(int clientID) const;
+    // The client id a claim key names; none for any other key.
+    std::optional<int> ClaimedClientID(std::string_view storeKey) const;
     // The model key a key-value key names, or empty when it is not one of this room's.
     std::string ModelKeyOf(std::string_view storeKey) const;
 

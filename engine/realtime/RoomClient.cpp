@@ -29,6 +29,9 @@ public:
     void JoinFailed(std::string reason) override {
         queue.Post([target = client, reason] { target->HandleJoinFailed(reason); });
     }
+    void ClientIDIssued(int id) override {
+        queue.Post([target = client, id] { target->HandleClientIDIssued(id); });
+    }
     void StoredChanged(StoredEntry entry) override {
         queue.Post([target = client, entry = std::move(entry)]() mutable {
             target->HandleStoredChanged(std::move(entry));
@@ -71,19 +74,33 @@ double RoomClient::Now() const {
 
 void RoomClient::Connect(const std::string& name) {
     if (state != State::Idle) return;
-    if (connection) {
-        connection->Close();
-        connection.reset();
-    }
     roomName = name;
     state = State::Joining;
+    StartJoin();
+}
+
+void RoomClient::StartJoin() {
+    CloseConnection();
+    issuedIDs.clear();
     inbox = std::make_shared<Inbox>(*this);
     connection = connectionFactory(settings);
     connection->Join(roomName, inbox);
 }
 
+void RoomClient::CloseConnection() {
+    if (!connection) return;
+    connection->Close();
+    connection.reset();
+}
+
 void RoomClient::Disconnect() {
     if (state == State::Idle) return;
+    if (Rejoining()) {
+        // `left` was raised when the room was lost.
+        CloseConnection();
+        state = State::Idle;
+        return;
+    }
     Leave(true);
 }
 
@@ -103,6 +120,7 @@ void RoomClient::Poll() {
 void RoomClient::Update() {
     Poll();
     TickPresence();
+    TickRejoin();
 }
 
 void RoomClient::LateUpdate() {
@@ -110,13 +128,18 @@ void RoomClient::LateUpdate() {
 }
 
 void RoomClient::OnDestroy() {
-    if (state == State::Connected) SendPresence(static_cast<int>(PresenceKind::Leave));
-    if (connection) connection->Close();
+    // Whatever destroys the client, those waiting on the room hear that it is gone.
+    if (state == State::Connected || state == State::Joining) {
+        Leave(true);
+    } else {
+        CloseConnection();
+    }
     state = State::Idle;
 }
 
 void RoomClient::HandleJoined(int id, std::vector<StoredEntry> snapshot) {
-    if (state != State::Joining) return;
+    if (state != State::Joining && state != State::Rejoining) return;
+    bool rejoined = state == State::Rejoining;
     state = State::Connected;
     clientID = id;
     stored.clear();
@@ -124,9 +147,15 @@ void RoomClient::HandleJoined(int id, std::vector<StoredEntry> snapshot) {
         if (!entry.erased) stored[entry.key] = std::move(entry);
     }
     peers.clear();
+    warnedAtBound = false;
+    warnedOfMadeUpIDs = false;
+    helloToAnswer = false;
+    rejoinPause = 0.0;
     SendPresence(static_cast<int>(PresenceKind::Hello));
     lastBeat = Now();
-    log::Info("Realtime: joined the room as client " + std::to_string(clientID));
+    log::Info(std::string(rejoined ? "Realtime: rejoined the room as client "
+                                   : "Realtime: joined the room as client ") +
+              std::to_string(clientID));
     std::vector<Handle<RealtimeView>> registered = views;
     for (const Handle<RealtimeView>& view : registered) {
         if (view) BindView(*view);
@@ -134,31 +163,60 @@ void RoomClient::HandleJoined(int id, std::vector<StoredEntry> snapshot) {
     joined.Invoke(*this);
 }
 
+void RoomClient::HandleClientIDIssued(int id) {
+    issuedIDs.insert(id);
+}
+
 void RoomClient::HandleJoinFailed(const std::string& reason) {
+    if (state == State::Rejoining) {
+        // Each try of a lost room fails quietly: the loss was logged once.
+        ScheduleRejoin();
+        return;
+    }
     if (state != State::Joining) return;
     log::Warning("Realtime: could not join the room: " + reason);
     state = State::Idle;
-    if (connection) {
-        connection->Close();
-        connection.reset();
-    }
+    CloseConnection();
     left.Invoke(*this);
 }
 
 void RoomClient::HandleClosed(const std::string& reason) {
-    if (state == State::Idle) return;
-    log::Warning("Realtime: the room connection ended: " + reason);
+    switch (state) {
+        case State::Idle:
+        case State::WaitingToRejoin:
+            return;
+        case State::Joining:
+            return HandleJoinFailed(reason);
+        case State::Rejoining:
+            return ScheduleRejoin();
+        case State::Connected:
+            break;
+    }
+    log::Warning("Realtime: lost the room: " + reason + "; rejoining it");
     Leave(false);
+    // Unless a listener of `left` already moved on.
+    if (state == State::Idle) ScheduleRejoin();
+}
+
+void RoomClient::ScheduleRejoin() {
+    CloseConnection();
+    rejoinPause = rejoinPause <= 0.0 ? settings.rejoinFirstSeconds
+                                     : std::min(rejoinPause * 2.0, settings.rejoinLongestSeconds);
+    rejoinAt = Now() + rejoinPause;
+    state = State::WaitingToRejoin;
+}
+
+void RoomClient::TickRejoin() {
+    if (state != State::WaitingToRejoin || Now() < rejoinAt) return;
+    state = State::Rejoining;
+    StartJoin();
 }
 
 void RoomClient::Leave(bool announce) {
     if (announce && state == State::Connected) {
         SendPresence(static_cast<int>(PresenceKind::Leave));
     }
-    if (connection) {
-        connection->Close();
-        connection.reset();
-    }
+    CloseConnection();
     state = State::Idle;
     peers.clear();
     std::vector<Handle<RealtimeView>> registered = views;
@@ -196,12 +254,18 @@ void RoomClient::BindView(RealtimeView& view) {
         if (found == stored.end()) return;
         slot.revision = found->second.revision;
         auto record = DecodeStoredRecord(found->second.value);
-        DecodedUpdate update = record ? DecodeUpdate(record->update) : DecodedUpdate{};
-        if (!record || !update.Ok()) {
+        if (!record) {
             log::Warning("Realtime: dropped the malformed stored state of " + key);
             return;
         }
-        if (WriterMayChange(model, record->writerID)) model.RestoreState(update.entries);
+        auto update = DecodeUpdate(record->update);
+        if (!update) {
+            log::Warning("Realtime: dropped the malformed stored state of " + key);
+            return;
+        }
+        if (WriterMayChange(model, record->writerID)) {
+            model.RestoreState(OfDelivery(model, *update, Delivery::Reliable));
+        }
     });
 }
 
@@ -215,6 +279,16 @@ void RoomClient::UnbindView(RealtimeView& view) {
         }
     }
     view.Unbind();
+}
+
+std::vector<UpdateEntry> RoomClient::OfDelivery(const RealtimeModel& model,
+                                                std::vector<UpdateEntry> entries,
+                                                Delivery delivery) {
+    std::erase_if(entries, [&](const UpdateEntry& entry) {
+        const PropertyBase* property = model.FindProperty(entry.id);
+        return property && property->GetDelivery() != delivery;
+    });
+    return entries;
 }
 
 bool RoomClient::WriterMayChange(const RealtimeModel& model, int writerID) const {
@@ -237,11 +311,14 @@ void RoomClient::HandleStoredChanged(StoredEntry entry) {
     if (!model || entry.revision <= slot->second.revision) return;
     slot->second.revision = entry.revision;
     auto record = DecodeStoredRecord(entry.value);
-    DecodedUpdate update;
-    if (record) update = DecodeUpdate(record->update);
-    if (!record || !update.Ok()) {
+    if (!record) {
+        log::Warning("Realtime: dropped a malformed update of " + entry.key + ": bad envelope");
+        return;
+    }
+    auto update = DecodeUpdate(record->update);
+    if (!update) {
         log::Warning("Realtime: dropped a malformed update of " + entry.key + ": " +
-                     (record ? update.error : std::string("bad envelope")));
+                     update.ErrorText());
         return;
     }
     if (!WriterMayChange(*model, record->writerID)) {
@@ -249,7 +326,7 @@ void RoomClient::HandleStoredChanged(StoredEntry entry) {
                      " by a client that does not own it");
         return;
     }
-    model->ReadUpdate(update.entries);
+    model->ReadUpdate(OfDelivery(*model, *update, Delivery::Reliable));
 }
 
 void RoomClient::HandleWriteFinished(const std::string& key, bool accepted,
@@ -283,17 +360,38 @@ void RoomClient::HandlePresence(const std::vector<std::uint8_t>& message) {
         log::Warning("Realtime: dropped a malformed presence message");
         return;
     }
-    if (presence->clientID == clientID) return;
     int peer = presence->clientID;
+    if (peer == clientID) return;
+    if (!issuedIDs.contains(peer)) {
+        // Made up, or handed out so lately that the room's report is still on its way: a real
+        // client is taken at its next beat.
+        if (!warnedOfMadeUpIDs) {
+            log::Warning("Realtime: ignored presence from a client id the room never handed out");
+            warnedOfMadeUpIDs = true;
+        }
+        return;
+    }
     if (presence->kind == PresenceKind::Leave) {
         if (peers.erase(peer) > 0) clientLeft.Invoke(*this, peer);
         return;
     }
-    bool isNew = peers.find(peer) == peers.end();
+    // A newcomer learns of us soon instead of at our next beat; one beat answers them all.
+    if (presence->kind == PresenceKind::Hello) helloToAnswer = true;
+    auto known = peers.find(peer);
+    if (known != peers.end()) {
+        known->second = Now();
+        return;
+    }
+    if (static_cast<int>(peers.size()) + 1 >= settings.maximumClients) {
+        if (!warnedAtBound) {
+            log::Warning("Realtime: the room holds " + std::to_string(settings.maximumClients) +
+                         " clients, the most this headset keeps; more are not shown");
+            warnedAtBound = true;
+        }
+        return;
+    }
     peers[peer] = Now();
-    // A newcomer learns of us at once instead of at our next beat.
-    if (presence->kind == PresenceKind::Hello) SendPresence(static_cast<int>(PresenceKind::Beat));
-    if (isNew) clientJoined.Invoke(*this, peer);
+    clientJoined.Invoke(*this, peer);
 }
 
 void RoomClient::HandleUnreliable(const std::vector<std::uint8_t>& message) {
@@ -307,14 +405,16 @@ void RoomClient::HandleUnreliable(const std::vector<std::uint8_t>& message) {
     if (slot == slots.end()) return;
     RealtimeModel* model = slot->second.model.Get();
     if (!model) return;
-    DecodedUpdate update = DecodeUpdate(unreliable->update);
-    if (!update.Ok()) {
+    auto update = DecodeUpdate(unreliable->update);
+    if (!update) {
         log::Warning("Realtime: dropped a malformed update of " + unreliable->modelKey + ": " +
-                     update.error);
+                     update.ErrorText());
         return;
     }
     if (!WriterMayChange(*model, unreliable->senderID)) return;
-    model->ReadUpdate(update.entries);
+    // A reliable property changes only through the room's stored state, which orders and
+    // confirms its writes; the same id arriving unreliably is read past.
+    model->ReadUpdate(OfDelivery(*model, *update, Delivery::Unreliable));
 }
 
 void RoomClient::SendPresence(int kind) {
@@ -326,8 +426,10 @@ void RoomClient::SendPresence(int kind) {
 void RoomClient::TickPresence() {
     if (state != State::Connected) return;
     double now = Now();
-    if (now - lastBeat >= settings.heartbeatSeconds) {
+    bool answer = helloToAnswer && now - lastBeat >= settings.helloAnswerSeconds;
+    if (answer || now - lastBeat >= settings.heartbeatSeconds) {
         lastBeat = now;
+        helloToAnswer = false;
         SendPresence(static_cast<int>(PresenceKind::Beat));
     }
     std::vector<int> silent;
@@ -369,7 +471,8 @@ void RoomClient::Flush() {
                 model->RevertUnconfirmed();
                 continue;
             }
-            slot.inFlight = DecodeUpdate(update).entries;
+            // The model wrote these bytes itself, so they always decode.
+            slot.inFlight = DecodeUpdate(update).Value();
             connection->Write(key, EncodeStoredRecord({clientID, std::move(update)}),
                               slot.revision);
         }

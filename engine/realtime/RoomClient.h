@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/realtime/Property.h"
 #include "engine/realtime/RoomConnection.h"
 #include "engine/realtime/RoomSettings.h"
 #include "engine/realtime/UpdateCodec.h"
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,10 @@ class RealtimeView;
 // The room client: joins one room by name with its configured settings, keeps the presence of
 // the room's clients, binds the views of the world to the room's models and carries their
 // updates. Backend callbacks arrive on other threads and are run here, on the main thread, in
-// Update; local changes go out in LateUpdate. Nothing retries: a failed join and a lost
-// connection both end in `left`.
+// Update; local changes go out in LateUpdate. A failed first join ends in `left`. A room that
+// was joined and then lost (a closed connection, a stopped server, the client destroyed) raises
+// `left` once; unless the client is gone it then rejoins the same room with growing pauses and
+// raises `joined` when it is back.
 class RoomClient : public Component {
 public:
     using ConnectionFactory = std::function<std::unique_ptr<RoomConnection>(const RoomSettings&)>;
@@ -36,13 +40,15 @@ public:
     // Which backend Connect uses; the NATS backend unless set.
     void SetConnectionFactory(ConnectionFactory factory);
 
-    // Joins the room `roomName`. Ends in `joined` or `left`; does nothing while joining or in a
-    // room.
+    // Joins the room `roomName`. Ends in `joined` or `left`; does nothing while joining, in a
+    // room or about to rejoin one.
     void Connect(const std::string& roomName);
-    // Leaves the room (peers hear it at once) and invokes `left`.
+    // Leaves the room (peers hear it at once) and invokes `left`; stops rejoining a lost room.
     void Disconnect();
 
     bool Connected() const { return state == State::Connected; }
+    // A lost room is being rejoined.
+    bool Rejoining() const { return state == State::WaitingToRejoin || state == State::Rejoining; }
     // This client's id in the room as of the last join; kept after leaving, -1 before any join.
     int ClientID() const { return clientID; }
     const std::string& RoomName() const { return roomName; }
@@ -51,7 +57,7 @@ public:
 
     // After the room was joined; the room's views are bound by then.
     Event<RoomClient&> joined{"RoomClient.joined"};
-    // After a failed join or when the client left the room.
+    // After a failed join or when the client left or lost the room.
     Event<RoomClient&> left{"RoomClient.left"};
     // Another client came into the room, or left it (or stopped being heard).
     Event<RoomClient&, int> clientJoined{"RoomClient.clientJoined"};
@@ -71,7 +77,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    enum class State { Idle, Joining, Connected };
+    enum class State { Idle, Joining, Connected, WaitingToRejoin, Rejoining };
 
     struct ModelSlot {
         Handle<RealtimeModel> model;
@@ -80,7 +86,9 @@ private:
     };
     class Inbox;
 
+    void StartJoin();
     void HandleJoined(int id, std::vector<StoredEntry> snapshot);
+    void HandleClientIDIssued(int id);
     void HandleJoinFailed(const std::string& reason);
     void HandleStoredChanged(StoredEntry entry);
     void HandleWriteFinished(const std::string& key, bool accepted, std::uint64_t revision);
@@ -89,11 +97,18 @@ private:
     void HandlePresence(const std::vector<std::uint8_t>& message);
     void HandleUnreliable(const std::vector<std::uint8_t>& message);
     void Leave(bool announce);
+    void CloseConnection();
+    void ScheduleRejoin();
+    void TickRejoin();
     void BindView(RealtimeView& view);
     void UnbindView(RealtimeView& view);
     void SendPresence(int kind);
     void TickPresence();
     bool WriterMayChange(const RealtimeModel& model, int writerID) const;
+    // The entries of `entries` that may arrive by `delivery`: a declared property of the other
+    // delivery is dropped, unknown ids stay (the model reads past them).
+    static std::vector<UpdateEntry> OfDelivery(const RealtimeModel& model,
+                                               std::vector<UpdateEntry> entries, Delivery delivery);
     double Now() const;
 
     ConnectionFactory connectionFactory;
@@ -105,8 +120,15 @@ private:
     std::map<std::string, StoredEntry> stored;
     std::map<std::string, ModelSlot> slots;
     std::map<int, double> peers;  // client id -> when last heard
+    // Every id the room handed out: presence from any other id is made up and dropped.
+    std::set<int> issuedIDs;
     std::vector<Handle<RealtimeView>> views;
     double lastBeat = 0.0;
+    bool helloToAnswer = false;
+    bool warnedAtBound = false;
+    bool warnedOfMadeUpIDs = false;
+    double rejoinAt = 0.0;
+    double rejoinPause = 0.0;
 };
 
 }  // namespace engine::realtime

@@ -27,6 +27,9 @@ public:
     virtual void Joined(int clientID, std::vector<StoredEntry> snapshot) = 0;
     // The join failed; nothing more follows. `reason` is fit for the log.
     virtual void JoinFailed(std::string reason) = 0;
+    // The room handed out this client id: every id it ever handed out is reported before
+    // Joined, later ones as they are handed out.
+    virtual void ClientIDIssued(int clientID) = 0;
     // A stored entry changed after the snapshot, in the room's order.
     virtual void StoredChanged(StoredEntry entry) = 0;
     // A write of `key` was accepted (with its new revision) or not.

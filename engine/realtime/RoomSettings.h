@@ -4,8 +4,9 @@
 
 namespace engine::realtime {
 
-// How a room client reaches its server. The address and the credential come from the
-// deployment settings; none is built in, and the password is never logged.
+// How a room client reaches its server and how it treats the room. The address comes from the
+// deployment settings and the credential from the platform after sign-in; none is built in, and
+// the password is never logged.
 struct RoomSettings {
     // The server address ("nats://127.0.0.1:4222"); empty when no room server is configured.
     std::string url;
@@ -18,12 +19,19 @@ struct RoomSettings {
     // A client announces itself this often; a peer not heard for presenceTimeoutSeconds is gone.
     double heartbeatSeconds = 1.0;
     double presenceTimeoutSeconds = 5.0;
-    // How long connecting and each server request may take.
+    // Newcomers' hellos are answered with one beat at most this often, however many arrive.
+    double helloAnswerSeconds = 0.25;
+    // The most clients this client keeps in its room, itself included: a client heard beyond it
+    // gets no avatar until another leaves.
+    int maximumClients = 64;
+    // How long connecting and each server request may take, and the whole join (requests that
+    // time out or race other joining clients are tried again within it).
     double requestTimeoutSeconds = 5.0;
-
-    // The settings from ORVEL_NATS_URL, ORVEL_NATS_USER, ORVEL_NATS_PASSWORD and
-    // ORVEL_NATS_PREFIX; a variable that is unset leaves the default.
-    static RoomSettings FromEnvironment();
+    double joinTimeoutSeconds = 20.0;
+    // After a room was lost, rejoins are tried after the first pause, each pause twice the last
+    // up to the longest.
+    double rejoinFirstSeconds = 0.5;
+    double rejoinLongestSeconds = 8.0;
 };
 
 }  // namespace engine::realtime

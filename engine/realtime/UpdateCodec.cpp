@@ -2,6 +2,7 @@
 
 #include "engine/realtime/ByteReader.h"
 
+#include <array>
 #include <cmath>
 
 namespace engine::realtime {
@@ -60,18 +61,65 @@ struct Encoder {
     }
 };
 
-bool ReadFiniteFloats(detail::ByteReader& reader, float* values, int count, std::string& error) {
-    for (int index = 0; index < count; ++index) {
-        if (!reader.ReadFloat(values[index])) {
-            error = "truncated value";
-            return false;
-        }
-        if (!std::isfinite(values[index])) {
-            error = "a number that is not finite";
-            return false;
-        }
+template <std::size_t COUNT>
+Result<std::array<float, COUNT>> ReadFiniteFloats(detail::ByteReader& reader) {
+    std::array<float, COUNT> values{};
+    for (float& value : values) {
+        if (!reader.ReadFloat(value)) return Failure("truncated value");
+        if (!std::isfinite(value)) return Failure("a number that is not finite");
     }
-    return true;
+    return values;
+}
+
+Result<WireValue> ReadValue(detail::ByteReader& reader, std::uint8_t tag) {
+    switch (tag) {
+        case TAG_INT: {
+            std::uint32_t raw = 0;
+            if (!reader.ReadU32(raw)) return Failure("truncated value");
+            return WireValue{static_cast<std::int32_t>(raw)};
+        }
+        case TAG_LONG: {
+            std::uint64_t raw = 0;
+            if (!reader.ReadU64(raw)) return Failure("truncated value");
+            return WireValue{static_cast<std::int64_t>(raw)};
+        }
+        case TAG_BOOL: {
+            std::uint8_t raw = 0;
+            if (!reader.ReadU8(raw)) return Failure("truncated value");
+            if (raw > 1) return Failure("a bool other than 0 or 1");
+            return WireValue{raw == 1};
+        }
+        case TAG_FLOAT: {
+            auto values = ReadFiniteFloats<1>(reader);
+            if (!values) return values.GetError();
+            return WireValue{(*values)[0]};
+        }
+        case TAG_STRING: {
+            std::uint32_t length = 0;
+            if (!reader.ReadU32(length)) return Failure("truncated string length");
+            if (length > MAXIMUM_STRING_BYTES || length > reader.Remaining()) {
+                return Failure("a string length past the end");
+            }
+            std::string text;
+            reader.ReadBytes(length, text);
+            return WireValue{RealtimeString{std::move(text)}};
+        }
+        case TAG_MISSING_STRING:
+            return WireValue{RealtimeString{}};
+        case TAG_VECTOR3: {
+            auto values = ReadFiniteFloats<3>(reader);
+            if (!values) return values.GetError();
+            return WireValue{glm::vec3((*values)[0], (*values)[1], (*values)[2])};
+        }
+        case TAG_QUATERNION: {
+            auto values = ReadFiniteFloats<4>(reader);
+            if (!values) return values.GetError();
+            auto& [x, y, z, w] = *values;
+            return WireValue{glm::quat(w, x, y, z)};
+        }
+        default:
+            return Failure("unknown type tag " + std::to_string(tag));
+    }
 }
 
 }  // namespace
@@ -103,82 +151,21 @@ std::size_t UpdateWriter::Length(const WireValue& value) {
     return ENTRY_HEADER_BYTES;
 }
 
-DecodedUpdate DecodeUpdate(std::span<const std::uint8_t> bytes) {
-    DecodedUpdate result;
+Result<std::vector<UpdateEntry>> DecodeUpdate(std::span<const std::uint8_t> bytes) {
+    std::vector<UpdateEntry> entries;
     detail::ByteReader reader(bytes);
     while (!reader.AtEnd()) {
         UpdateEntry entry;
         std::uint8_t tag = 0;
         if (!reader.ReadU32(entry.id) || !reader.ReadU8(tag)) {
-            result.error = "truncated entry header";
-            break;
+            return Failure("truncated entry header");
         }
-        switch (tag) {
-            case TAG_INT: {
-                std::uint32_t raw = 0;
-                if (!reader.ReadU32(raw)) result.error = "truncated value";
-                entry.value = static_cast<std::int32_t>(raw);
-                break;
-            }
-            case TAG_LONG: {
-                std::uint64_t raw = 0;
-                if (!reader.ReadU64(raw)) result.error = "truncated value";
-                entry.value = static_cast<std::int64_t>(raw);
-                break;
-            }
-            case TAG_BOOL: {
-                std::uint8_t raw = 0;
-                if (!reader.ReadU8(raw)) {
-                    result.error = "truncated value";
-                } else if (raw > 1) {
-                    result.error = "a bool other than 0 or 1";
-                }
-                entry.value = raw == 1;
-                break;
-            }
-            case TAG_FLOAT: {
-                float value = 0;
-                ReadFiniteFloats(reader, &value, 1, result.error);
-                entry.value = value;
-                break;
-            }
-            case TAG_STRING: {
-                std::uint32_t length = 0;
-                std::string text;
-                if (!reader.ReadU32(length)) {
-                    result.error = "truncated string length";
-                } else if (length > MAXIMUM_STRING_BYTES || length > reader.Remaining()) {
-                    result.error = "a string length past the end";
-                } else {
-                    reader.ReadBytes(length, text);
-                }
-                entry.value = RealtimeString{std::move(text)};
-                break;
-            }
-            case TAG_MISSING_STRING:
-                entry.value = RealtimeString{};
-                break;
-            case TAG_VECTOR3: {
-                float values[3] = {};
-                ReadFiniteFloats(reader, values, 3, result.error);
-                entry.value = glm::vec3(values[0], values[1], values[2]);
-                break;
-            }
-            case TAG_QUATERNION: {
-                float values[4] = {};
-                ReadFiniteFloats(reader, values, 4, result.error);
-                entry.value = glm::quat(values[3], values[0], values[1], values[2]);
-                break;
-            }
-            default:
-                result.error = "unknown type tag " + std::to_string(tag);
-                break;
-        }
-        if (!result.error.empty()) break;
-        result.entries.push_back(std::move(entry));
+        Result<WireValue> value = ReadValue(reader, tag);
+        if (!value) return value.GetError();
+        entry.value = std::move(value).Value();
+        entries.push_back(std::move(entry));
     }
-    if (!result.error.empty()) result.entries.clear();
-    return result;
+    return entries;
 }
 
 }  // namespace engine::realtime

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Result.h"
 #include "engine/realtime/WireValue.h"
 
 #include <cstdint>
@@ -13,13 +14,6 @@ namespace engine::realtime {
 struct UpdateEntry {
     std::uint32_t id = 0;
     WireValue value;
-};
-
-// A decoded update, or why it was refused. A refused update is never applied in part.
-struct DecodedUpdate {
-    std::vector<UpdateEntry> entries;
-    std::string error;  // empty when the update was read whole
-    bool Ok() const { return error.empty(); }
 };
 
 // The byte form of a model update (docs/realtime.md): a sequence of entries, each a
@@ -37,9 +31,10 @@ private:
     std::vector<std::uint8_t> bytes;
 };
 
-// Reads a whole update. Truncated data, an unknown type tag, a bool other than 0 or 1, a string
-// longer than MAXIMUM_STRING_BYTES or a number that is not finite refuse the whole update.
-DecodedUpdate DecodeUpdate(std::span<const std::uint8_t> bytes);
+// Reads a whole update, or says why it was refused: truncated data, an unknown type tag, a bool
+// other than 0 or 1, a string longer than MAXIMUM_STRING_BYTES or a number that is not finite
+// refuse the whole update, so a refused update is never applied in part.
+Result<std::vector<UpdateEntry>> DecodeUpdate(std::span<const std::uint8_t> bytes);
 
 inline constexpr std::size_t MAXIMUM_STRING_BYTES = 1u << 20;
 

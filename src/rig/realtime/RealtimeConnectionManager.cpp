@@ -34,14 +34,13 @@ void RealtimeConnectionManager::Start() {
     }
     client = found;
     joinedSubscription = found->joined.AddListener([this](engine::realtime::RoomClient& room) {
+        inRoom = true;
         connected = true;
         clientID = room.ClientID();
         onConnect.Invoke();
     });
-    leftSubscription = found->left.AddListener([this](engine::realtime::RoomClient&) {
-        connected = false;
-        onConnectFailed.Invoke();
-    });
+    leftSubscription =
+        found->left.AddListener([this](engine::realtime::RoomClient&) { LeftTheRoom(); });
     // The realtime client's own configuration applies; the manager passes no options.
     if (found->settings.url.empty()) {
         engine::realtime::RoomSettings configured = ConfiguredSettings();
@@ -53,9 +52,17 @@ void RealtimeConnectionManager::Start() {
     found->Connect(Communications::Connection::env);
 }
 
+void RealtimeConnectionManager::LeftTheRoom() {
+    inRoom = false;
+    connected = false;
+    onConnectFailed.Invoke();
+}
+
 void RealtimeConnectionManager::OnDestroy() {
     if (auto* room = client.Get()) {
         room->joined.RemoveListener(joinedSubscription);
         room->left.RemoveListener(leftSubscription);
     }
+    // The room goes with the manager, whichever of the two is destroyed first.
+    if (inRoom) LeftTheRoom();
 }

@@ -12,7 +12,8 @@ class RoomClient;
 }
 
 // Joins the environment's room on its first frame through the room client of its object and
-// publishes this headset's room state as two statics. There is no own leave, retry or rejoin.
+// publishes this headset's room state as two statics. The room client rejoins a lost room by
+// itself; each loss and each return reach the statics and the two events.
 class RealtimeConnectionManager : public engine::Component {
 public:
     // Invoked after the room has been joined.
@@ -39,8 +40,11 @@ protected:
 
 private:
     static engine::realtime::RoomSettings ConfiguredSettings();
+    void LeftTheRoom();
 
     engine::Handle<engine::realtime::RoomClient> client;
     engine::ListenerId joinedSubscription, leftSubscription;
+    // Joined and not left since: the manager's own share of `connected`.
+    bool inRoom = false;
     static inline std::optional<engine::realtime::RoomSettings> roomSettings;
 };

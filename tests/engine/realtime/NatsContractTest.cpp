@@ -1,14 +1,17 @@
 #include "engine/core/Log.h"
 #include "engine/realtime/NatsRoomConnection.h"
+#include "engine/realtime/RoomAddress.h"
 
 #include "Headset.h"
 #include "NatsServerProcess.h"
 #include "RoomContract.h"
 
+#include <nats/nats.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <set>
 #include <vector>
 
 extern char** environ;
@@ -136,6 +139,83 @@ TEST(NatsRoomConnectionTest, TheConfiguredCredentialIsRequiredAndNeverLogged) {
     JoinOutcome accepted = TryJoin(good);
     EXPECT_TRUE(accepted.joined);
     EXPECT_EQ(accepted.log.find(good.password), std::string::npos) << accepted.log;
+}
+
+// A client with the room's credential that writes the room's bucket directly.
+class BucketWriter {
+public:
+    explicit BucketWriter(const RoomSettings& settings) {
+        natsOptions* options = nullptr;
+        natsOptions_Create(&options);
+        natsOptions_SetURL(options, settings.url.c_str());
+        natsOptions_SetUserInfo(options, settings.user.c_str(), settings.password.c_str());
+        natsConnection_Connect(&connection, options);
+        natsOptions_Destroy(options);
+        if (connection) natsConnection_JetStream(&jetStream, connection, nullptr);
+        std::string bucket = RoomAddress(settings.subjectPrefix, "acme.test").Bucket();
+        if (jetStream) js_KeyValue(&store, jetStream, bucket.c_str());
+    }
+    ~BucketWriter() {
+        if (store) kvStore_Destroy(store);
+        if (jetStream) jsCtx_Destroy(jetStream);
+        if (connection) natsConnection_Destroy(connection);
+    }
+    bool Put(const std::string& key, const std::string& value) {
+        std::uint64_t revision = 0;
+        return store && kvStore_PutString(&revision, store, key.c_str(), value.c_str()) == NATS_OK;
+    }
+
+private:
+    natsConnection* connection = nullptr;
+    jsCtx* jetStream = nullptr;
+    kvStore* store = nullptr;
+};
+
+TEST(NatsRoomConnectionTest, AWrittenCounterNeverBreaksJoinsNorHandsOutALiveId) {
+    NatsBackend backend;
+    ASSERT_TRUE(backend.started);
+    Room room(backend);
+    std::set<int> held;
+    auto join = [&](const std::string& why) {
+        Headset& headset = room.Add();
+        bool settled = room.Until([&] { return headset.joinedCount + headset.leftCount > 0; });
+        EXPECT_TRUE(settled && headset.client->Connected()) << why;
+        EXPECT_TRUE(held.insert(headset.client->ClientID()).second)
+            << why << ": id " << headset.client->ClientID() << " is held by a live client";
+        EXPECT_GE(headset.client->ClientID(), 0) << why;
+    };
+    join("a fresh room");
+    join("a second client");
+    BucketWriter writer(backend.Settings());
+    std::string counter = RoomAddress(backend.prefix, "acme.test").ClientCounterKey();
+    for (const char* value : {"0", "2147483647", "2147483646", "-5", "banana", "", "1e3"}) {
+        ASSERT_TRUE(writer.Put(counter, value)) << value;
+        join(std::string("after the counter was set to \"") + value + "\"");
+    }
+    join("after the repairs");
+}
+
+TEST(NatsRoomConnectionTest, ThirtyTwoHeadsetsJoiningAFreshServerAtOnceAllGetIn) {
+    NatsBackend backend;
+    ASSERT_TRUE(backend.started);
+    Room room(backend);
+    constexpr int HEADSETS = 32;
+    for (int index = 0; index < HEADSETS; ++index) room.Add();
+    ASSERT_TRUE(room.Until(
+        [&] {
+            for (const auto& headset : room.headsets) {
+                if (headset->joinedCount + headset->leftCount == 0) return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(60)));
+    std::set<int> ids;
+    for (const auto& headset : room.headsets) {
+        EXPECT_TRUE(headset->client->Connected());
+        EXPECT_EQ(headset->leftCount, 0);
+        ids.insert(headset->client->ClientID());
+    }
+    EXPECT_EQ(ids.size(), static_cast<std::size_t>(HEADSETS)) << "each its own id";
 }
 
 }  // namespace

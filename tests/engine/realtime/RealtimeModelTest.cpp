@@ -71,17 +71,18 @@ TEST_F(RealtimeModelTest, WritesFollowTheDeclaredOrderAndTheirLengthMatches) {
     std::size_t length = model.WriteLength(Delivery::Reliable, WriteScope::Changed);
     std::vector<std::uint8_t> bytes = model.WriteUpdate(Delivery::Reliable, WriteScope::Changed);
     EXPECT_EQ(bytes.size(), length);
-    DecodedUpdate decoded = DecodeUpdate(bytes);
-    ASSERT_TRUE(decoded.Ok());
-    ASSERT_EQ(decoded.entries.size(), 2u);
-    EXPECT_EQ(decoded.entries[0].id, 3u) << "number is declared first";
-    EXPECT_EQ(decoded.entries[1].id, 2u);
+    auto decoded = DecodeUpdate(bytes);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), 2u);
+    EXPECT_EQ((*decoded)[0].id, 3u) << "number is declared first";
+    EXPECT_EQ((*decoded)[1].id, 2u);
     EXPECT_FALSE(model.HasChanges(Delivery::Reliable));
 
     std::vector<std::uint8_t> all = model.WriteUpdate(Delivery::Reliable, WriteScope::All);
-    DecodedUpdate full = DecodeUpdate(all);
-    ASSERT_EQ(full.entries.size(), 3u);
-    EXPECT_EQ(full.entries[2].id, 5u);
+    auto full = DecodeUpdate(all);
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->size(), 3u);
+    EXPECT_EQ((*full)[2].id, 5u);
 }
 
 TEST_F(RealtimeModelTest, ARemoteUpdateFiresInDeclaredOrderAfterItHasBeenReadWhole) {
@@ -134,7 +135,7 @@ TEST_F(RealtimeModelTest, ARejectedReliableWriteRevertsAndFiresItsEvent) {
 TEST_F(RealtimeModelTest, AConfirmedWriteIsNotReverted) {
     model.number.Set(2);
     std::vector<std::uint8_t> sent = model.WriteUpdate(Delivery::Reliable, WriteScope::All);
-    model.ConfirmWrite(DecodeUpdate(sent).entries);
+    model.ConfirmWrite(DecodeUpdate(sent).Value());
     journal.clear();
     model.RevertUnconfirmed();
     EXPECT_EQ(model.number.Get(), 2);
@@ -186,7 +187,7 @@ TEST_F(RealtimeModelTest, AFailingHandlerIsLoggedAndTheOthersStillRun) {
 
     // A remote update completes too, and the other property's event still fires.
     model.ConfirmWrite(
-        DecodeUpdate(model.WriteUpdate(Delivery::Reliable, WriteScope::All)).entries);
+        DecodeUpdate(model.WriteUpdate(Delivery::Reliable, WriteScope::All)).Value());
     model.ReadUpdate(Remote({{3, std::int32_t{4}}, {2, RealtimeString{"Ada"}}}));
     EXPECT_EQ(journal.back(), "name=Ada number=4");
 }

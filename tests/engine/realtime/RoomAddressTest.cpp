@@ -26,7 +26,7 @@ TEST(RoomAddressTest, NoCharacterOfARoomNameReachesASubjectOrAKey) {
         EXPECT_EQ(token[0], 'r');
         EXPECT_TRUE(OnlyHex(token.substr(1))) << token;
         EXPECT_EQ(address.PresenceSubject(), "orvel.room." + token + ".presence");
-        EXPECT_EQ(address.ModelKeyPattern(), token + ".m.*");
+        EXPECT_EQ(address.RoomKeyPattern(), token + ".>");
         tokens.insert(token);
     }
     EXPECT_EQ(tokens.size(), names.size()) << "distinct names stay distinct";
@@ -42,6 +42,10 @@ TEST(RoomAddressTest, ModelKeysAreEncodedAndReadBack) {
               "")
         << "another room's key is not ours";
     EXPECT_EQ(address.ModelKeyOf(address.ClientCounterKey()), "");
+    EXPECT_EQ(address.ModelKeyOf(address.ClientClaimKey(3)), "");
+    EXPECT_EQ(address.ClaimedClientID(address.ClientClaimKey(3)), 3);
+    EXPECT_EQ(address.ClaimedClientID(address.ClientCounterKey()), std::nullopt);
+    EXPECT_EQ(address.ClaimedClientID(key), std::nullopt);
     EXPECT_EQ(address.ModelKeyOf(address.RoomToken() + ".m.6"), "") << "odd hex";
     EXPECT_EQ(address.ModelKeyOf(address.RoomToken() + ".m.zz"), "");
     EXPECT_EQ(address.Bucket(), "orvel_dev_rooms");

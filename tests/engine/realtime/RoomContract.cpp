@@ -48,60 +48,47 @@ private:
 class RawListener final : public RoomConnectionListener {
 public:
     std::atomic<bool> joined{false};
+    std::atomic<int> clientID{-1};
     std::atomic<int> writesFinished{0};
-    void Joined(int, std::vector<StoredEntry>) override { joined = true; }
+    std::atomic<int> beats{0};
+    void Joined(int id, std::vector<StoredEntry>) override {
+        clientID = id;
+        joined = true;
+    }
     void JoinFailed(std::string) override {}
+    void ClientIDIssued(int) override {}
     void StoredChanged(StoredEntry) override {}
     void WriteFinished(std::string, bool, std::uint64_t) override { ++writesFinished; }
-    void Received(RoomChannel, std::vector<std::uint8_t>) override {}
+    void Received(RoomChannel channel, std::vector<std::uint8_t> message) override {
+        if (channel != RoomChannel::Presence) return;
+        auto presence = DecodePresence(message);
+        if (presence && presence->kind == PresenceKind::Beat) ++beats;
+    }
     void Closed(std::string) override {}
 };
 
-class Room {
-public:
-    explicit Room(RoomBackend& backend) : backend(backend) {}
-
-    Headset& Add(const std::string& roomName = "acme.test") {
-        headsets.push_back(std::make_unique<Headset>(backend.Settings(), backend.Factory()));
-        headsets.back()->client->Connect(roomName);
-        return *headsets.back();
+// A hand-driven client of the room: it joins like a headset, then sends whatever a test makes.
+struct RawClient {
+    RawClient(RoomBackend& backend, const RoomSettings& settings)
+        : connection(backend.Factory()(settings)) {
+        connection->Join("acme.test", listener);
+    }
+    ~RawClient() { connection->Close(); }
+    void Presence(PresenceKind kind, int clientID) {
+        connection->Publish(RoomChannel::Presence, EncodePresence({kind, clientID}));
     }
 
-    Headset& AddCounting(std::shared_ptr<std::atomic<int>> sent) {
-        auto factory = [inner = backend.Factory(), sent](const RoomSettings& settings) {
-            return std::unique_ptr<RoomConnection>(
-                std::make_unique<CountingConnection>(inner(settings), sent));
-        };
-        headsets.push_back(std::make_unique<Headset>(backend.Settings(), factory));
-        headsets.back()->client->Connect("acme.test");
-        return *headsets.back();
-    }
-
-    void StepAll() {
-        for (auto& headset : headsets) headset->Step();
-        for (RoomPeer* peer : peers) peer->Step();
-    }
-    bool Until(const std::function<bool()>& done) {
-        return PumpUntil([this] { StepAll(); }, done);
-    }
-    // Frames enough for anything sent to have arrived, when nothing is expected to.
-    void Settle(int frames = 30) {
-        for (int frame = 0; frame < frames; ++frame) {
-            StepAll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    bool AllConnected() const {
-        for (const auto& headset : headsets) {
-            if (!headset->client->Connected()) return false;
-        }
-        return true;
-    }
-
-    RoomBackend& backend;
-    std::vector<std::unique_ptr<Headset>> headsets;
-    std::vector<RoomPeer*> peers;
+    std::shared_ptr<RawListener> listener = std::make_shared<RawListener>();
+    std::unique_ptr<RoomConnection> connection;
 };
+
+Headset& AddCounting(Room& room, std::shared_ptr<std::atomic<int>> sent) {
+    auto factory = [inner = room.backend.Factory(), sent](const RoomSettings& settings) {
+        return std::unique_ptr<RoomConnection>(
+            std::make_unique<CountingConnection>(inner(settings), sent));
+    };
+    return room.AddWithFactory(room.backend.Settings(), factory);
+}
 
 TEST_P(RoomContractTest, JoiningGivesConnectedAndAClientIdDistinctPerClient) {
     auto backend = GetParam().make();
@@ -248,7 +235,7 @@ TEST_P(RoomContractTest, AnEqualWriteSendsNothingAndFiresNothing) {
     auto backend = GetParam().make();
     Room room(*backend);
     auto sent = std::make_shared<std::atomic<int>>(0);
-    Headset& a = room.AddCounting(sent);
+    Headset& a = AddCounting(room, sent);
     Headset& b = room.Add();
     ASSERT_TRUE(
         room.Until([&] { return room.AllConnected() && a.SharedModel() && b.SharedModel(); }));
@@ -399,6 +386,93 @@ TEST_P(RoomContractTest, OnlyTheOwnerChangesItsModels) {
     room.Settle();
     EXPECT_FALSE(mine->GetComponent<ProbeComponent>()->Model()->name.Get().has_value());
     EXPECT_EQ(mine->transform.localPosition, glm::vec3(1, 2, 3));
+}
+
+TEST_P(RoomContractTest, PresenceFromMadeUpIdsIsDroppedAndHellosAreAnsweredTogether) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    RoomSettings settings = backend->Settings();
+    // Only answers to hellos beat within the test; every frame may answer.
+    settings.heartbeatSeconds = 600.0;
+    settings.presenceTimeoutSeconds = 600.0;
+    settings.helloAnswerSeconds = 0.0;
+    Headset& a = room.AddWith(settings);
+    ASSERT_TRUE(room.Until([&] { return a.client->Connected(); }));
+    RawClient raw(*backend, settings);
+    ASSERT_TRUE(room.Until([&] { return raw.listener->joined.load(); }));
+    int rawID = raw.listener->clientID;
+
+    LogCapture capture;
+    constexpr int FLOOD = 300;
+    for (int id = 5000; id < 5000 + FLOOD; ++id) raw.Presence(PresenceKind::Hello, id);
+    for (int hello = 0; hello < FLOOD; ++hello) raw.Presence(PresenceKind::Hello, rawID);
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2; }));
+    int frames = 30;
+    room.Settle(frames);
+    EXPECT_EQ(a.avatars->AvatarCount(), 2u) << "none for ids the room never handed out";
+    EXPECT_NE(a.avatars->AvatarOf(rawID), nullptr);
+    EXPECT_GE(raw.listener->beats.load(), 1) << "the newcomer hears of the headset";
+    EXPECT_LT(raw.listener->beats.load(), 50) << "one beat answers the hellos of a frame";
+    EXPECT_EQ(capture.Text().find("5000"), std::string::npos) << "no line per made-up id";
+}
+
+TEST_P(RoomContractTest, TheClientsARoomHoldsAreBounded) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    RoomSettings settings = backend->Settings();
+    settings.maximumClients = 3;
+    Headset& a = room.AddWith(settings);
+    ASSERT_TRUE(room.Until([&] { return a.client->Connected(); }));
+    std::vector<std::unique_ptr<RawClient>> others;
+    for (int index = 0; index < 4; ++index) {
+        others.push_back(std::make_unique<RawClient>(*backend, settings));
+    }
+    ASSERT_TRUE(room.Until([&] {
+        for (const auto& other : others) {
+            if (!other->listener->joined) return false;
+        }
+        return true;
+    }));
+    for (const auto& other : others)
+        other->Presence(PresenceKind::Hello, other->listener->clientID);
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 3; }));
+    room.Settle();
+    EXPECT_EQ(a.avatars->AvatarCount(), 3u) << "itself and two others";
+
+    // A place that frees is taken by the next client heard.
+    int gone = -1;
+    for (int id : a.client->Clients()) {
+        if (id != a.client->ClientID()) gone = id;
+    }
+    for (const auto& other : others) {
+        if (other->listener->clientID == gone) other->Presence(PresenceKind::Leave, gone);
+    }
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarOf(gone) == nullptr; }));
+    for (const auto& other : others) {
+        if (other->listener->clientID != gone) {
+            other->Presence(PresenceKind::Beat, other->listener->clientID);
+        }
+    }
+    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 3; }));
+}
+
+TEST_P(RoomContractTest, AReliablePropertyArrivingUnreliablyIsReadPast) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return b.SharedModel() != nullptr; }));
+    RawClient raw(*backend, backend->Settings());
+    ASSERT_TRUE(room.Until([&] { return raw.listener->joined.load(); }));
+    // A reliable property (number) beside an unreliable one (stamp) in one unreliable update.
+    UpdateWriter writer;
+    writer.Write(3, std::int32_t{77});
+    writer.Write(8, std::int64_t{5});
+    raw.connection->Publish(
+        RoomChannel::Unreliable,
+        EncodeUnreliable({raw.listener->clientID, b.SharedModel()->Key(), writer.Take()}));
+    ASSERT_TRUE(room.Until([&] { return b.SharedModel()->stamp.Get() == 5; }));
+    EXPECT_EQ(b.SharedModel()->number.Get(), 0) << "reliable state changes only through the room";
+    EXPECT_THAT(b.probe->events, ElementsAre("stamp=5"));
 }
 
 }  // namespace

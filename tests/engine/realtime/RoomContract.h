@@ -3,11 +3,16 @@
 #include "engine/realtime/RoomClient.h"
 #include "engine/realtime/RoomSettings.h"
 
+#include "Headset.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace engine::realtime::testing {
 
@@ -42,6 +47,51 @@ inline void PrintTo(const BackendParameter& parameter, std::ostream* out) {
 inline std::string BackendName(const ::testing::TestParamInfo<BackendParameter>& info) {
     return info.param.name;
 }
+
+// The headsets of one test, stepped together.
+class Room {
+public:
+    explicit Room(RoomBackend& backend) : backend(backend) {}
+
+    Headset& Add(const std::string& roomName = "acme.test") {
+        return AddWith(backend.Settings(), roomName);
+    }
+    Headset& AddWith(const RoomSettings& settings, const std::string& roomName = "acme.test") {
+        return AddWithFactory(settings, backend.Factory(), roomName);
+    }
+    Headset& AddWithFactory(const RoomSettings& settings, RoomClient::ConnectionFactory factory,
+                            const std::string& roomName = "acme.test") {
+        headsets.push_back(std::make_unique<Headset>(settings, std::move(factory)));
+        headsets.back()->client->Connect(roomName);
+        return *headsets.back();
+    }
+
+    void StepAll() {
+        for (auto& headset : headsets) headset->Step();
+        for (RoomPeer* peer : peers) peer->Step();
+    }
+    bool Until(const std::function<bool()>& done,
+               std::chrono::milliseconds watchdog = std::chrono::seconds(10)) {
+        return PumpUntil([this] { StepAll(); }, done, watchdog);
+    }
+    // Frames enough for anything sent to have arrived, when nothing is expected to.
+    void Settle(int frames = 30) {
+        for (int frame = 0; frame < frames; ++frame) {
+            StepAll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    bool AllConnected() const {
+        for (const auto& headset : headsets) {
+            if (!headset->client->Connected()) return false;
+        }
+        return true;
+    }
+
+    RoomBackend& backend;
+    std::vector<std::unique_ptr<Headset>> headsets;
+    std::vector<RoomPeer*> peers;
+};
 
 // The suite runs once per backend: each test program instantiates it with its own.
 class RoomContractTest : public ::testing::TestWithParam<BackendParameter> {};

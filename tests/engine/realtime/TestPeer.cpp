@@ -7,15 +7,28 @@
 #include "engine/realtime/RoomClient.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+
+namespace {
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     engine::RealClock clock;
     engine::World world(clock);
     auto& client = world.CreateObject("Realtime").AddComponent<engine::realtime::RoomClient>();
-    client.settings = engine::realtime::RoomSettings::FromEnvironment();
+    client.settings.url = Variable("ORVEL_NATS_URL");
+    client.settings.user = Variable("ORVEL_NATS_USER");
+    client.settings.password = Variable("ORVEL_NATS_PASSWORD");
+    client.settings.subjectPrefix = Variable("ORVEL_NATS_PREFIX");
     client.settings.heartbeatSeconds = std::stod(argv[2]);
     bool left = false;
     client.left.AddListener([&](engine::realtime::RoomClient&) { left = true; });

@@ -37,14 +37,16 @@ TEST(UpdateCodecTest, EveryValueTypeSurvivesTheRoundTrip) {
         expectedLength += UpdateWriter::Length(entry.value);
     }
     EXPECT_EQ(writer.Bytes().size(), expectedLength);
-    DecodedUpdate decoded = DecodeUpdate(writer.Bytes());
-    ASSERT_TRUE(decoded.Ok()) << decoded.error;
-    ASSERT_EQ(decoded.entries.size(), entries.size());
+    auto decoded = DecodeUpdate(writer.Bytes());
+    ASSERT_TRUE(decoded) << decoded.ErrorText();
+    ASSERT_EQ(decoded->size(), entries.size());
     for (std::size_t index = 0; index < entries.size(); ++index) {
-        EXPECT_EQ(decoded.entries[index].id, entries[index].id);
-        EXPECT_EQ(decoded.entries[index].value, entries[index].value) << "entry " << index;
+        EXPECT_EQ((*decoded)[index].id, entries[index].id);
+        EXPECT_EQ((*decoded)[index].value, entries[index].value) << "entry " << index;
     }
-    EXPECT_TRUE(DecodeUpdate({}).Ok()) << "an empty update carries no property";
+    auto empty = DecodeUpdate({});
+    ASSERT_TRUE(empty) << "an empty update carries no property";
+    EXPECT_TRUE(empty->empty());
 }
 
 TEST(UpdateCodecTest, MalformedUpdatesAreRefusedWhole) {
@@ -76,9 +78,9 @@ TEST(UpdateCodecTest, MalformedUpdatesAreRefusedWhole) {
          after(Bytes({2, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0x80, 0x7f, 0, 0, 0, 0}))},
     };
     for (const Case& c : cases) {
-        DecodedUpdate decoded = DecodeUpdate(c.bytes);
-        EXPECT_FALSE(decoded.Ok()) << c.name;
-        EXPECT_TRUE(decoded.entries.empty()) << c.name << ": nothing of it is applied";
+        auto decoded = DecodeUpdate(c.bytes);
+        EXPECT_FALSE(decoded) << c.name << ": nothing of it is applied";
+        EXPECT_FALSE(decoded.ErrorText().empty()) << c.name;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "src/signin/connection/Communications.h"
 
 #include "engine/core/Clock.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/realtime/InProcessRoomServer.h"
@@ -11,7 +12,9 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,8 @@ protected:
     RealtimeConnectionManager* manager = nullptr;
     int connects = 0;
     int failures = 0;
+    // "connect" and "fail" in the order the manager raised them.
+    std::vector<std::string> notifications;
 
     void SetUp() override {
         RealtimeConnectionManager::connected = false;
@@ -47,16 +52,20 @@ protected:
         engine::SceneObject& realtime = world.CreateObject("Realtime");
         client = &realtime.AddComponent<RoomClient>();
         client->settings.url = "in-process";
+        client->settings.rejoinFirstSeconds = 0.01;
+        client->settings.rejoinLongestSeconds = 0.05;
         client->SetConnectionFactory(
             [this](const RoomSettings& settings) { return server->Connect(settings); });
         manager = &realtime.AddComponent<RealtimeConnectionManager>();
         manager->onConnect.AddListener([this] {
             EXPECT_TRUE(RealtimeConnectionManager::connected) << "set before the listeners run";
             ++connects;
+            notifications.push_back("connect");
         });
         manager->onConnectFailed.AddListener([this] {
             EXPECT_FALSE(RealtimeConnectionManager::connected);
             ++failures;
+            notifications.push_back("fail");
         });
     }
     void TearDown() override { Communications::Connection::env.clear(); }
@@ -90,6 +99,54 @@ TEST_F(RealtimeConnectionManagerTest,
     EXPECT_EQ(RealtimeConnectionManager::GetClientID(), 1);
     for (int frame = 0; frame < 10; ++frame) Step();
     EXPECT_EQ(connects, 1) << "nothing rejoins";
+}
+
+TEST_F(RealtimeConnectionManagerTest, ALostRoomIsRejoinedWithLeftThenJoinedAndTheNewId) {
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return connects == 1; }));
+    int firstID = RealtimeConnectionManager::clientID;
+
+    engine::LogCapture capture;
+    server->Stop();
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return failures == 1; }));
+    EXPECT_EQ(RealtimeConnectionManager::clientID, firstID) << "held over the loss";
+    // Tries while the server is down fail without a word or another notification.
+    for (int frame = 0; frame < 20; ++frame) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(failures, 1);
+    server->Restart();
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return connects == 2; }));
+    EXPECT_TRUE(RealtimeConnectionManager::connected);
+    EXPECT_EQ(RealtimeConnectionManager::clientID, client->ClientID());
+    EXPECT_GT(RealtimeConnectionManager::clientID, firstID) << "ids are never handed out again";
+    EXPECT_EQ(notifications, (std::vector<std::string>{"connect", "fail", "connect"}));
+    std::string log = capture.Text();
+    auto lines = [&](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(lines("lost the room"), 1u) << log;
+    EXPECT_EQ(lines("rejoined the room"), 1u) << log;
+    EXPECT_LT(log.find("lost the room"), log.find("rejoined the room"));
+}
+
+TEST_F(RealtimeConnectionManagerTest, DestroyingTheRoomObjectLeavesTheRoomOnce) {
+    Step();
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return connects == 1; }));
+    int lefts = 0;
+    client->left.AddListener([&](RoomClient&) { ++lefts; });
+    // A scene load destroys the object that carries the client and the manager.
+    world.Destroy(client->Owner());
+    Step();
+    EXPECT_FALSE(RealtimeConnectionManager::connected);
+    EXPECT_EQ(lefts, 1);
+    EXPECT_EQ(failures, 1);
+    for (int frame = 0; frame < 5; ++frame) Step();
+    EXPECT_EQ(failures, 1) << "nothing rejoins for a destroyed client";
 }
 
 TEST_F(RealtimeConnectionManagerTest, AFailedJoinInvokesOnConnectFailed) {
