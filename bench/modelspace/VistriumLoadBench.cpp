@@ -104,7 +104,7 @@ void VistriumLargeModelLoad(benchmark::State& state) {
         std::filesystem::create_directories(cache);
         std::string name = "Large " + std::to_string(iteration);
         started = Clock::now();
-        engine::Task<> load = manager()->LoadInVistriumAsync(LARGE_MODEL, name, "");
+        manager()->LoadInVistriumAsync(LARGE_MODEL, name, "");
         bool wasPlaced = false;
         auto deadline = started + std::chrono::seconds(120);
         while (Clock::now() < deadline) {

@@ -27,8 +27,7 @@ void BuildSharedScene(engine::World& world) {
     UI_DetailsRight::loadInVistrium = [](const std::string& threeDAssetID,
                                          const std::string& assetName,
                                          const std::string& directURL) {
-        [[maybe_unused]] engine::Task<> load = TQXRVistriumManager::instance().LoadInVistriumAsync(
-            threeDAssetID, assetName, directURL);
+        TQXRVistriumManager::instance().LoadInVistriumAsync(threeDAssetID, assetName, directURL);
     };
 
     engine::SceneObject& realtime = world.CreateObject("Realtime");

@@ -208,6 +208,11 @@ int PlatformSim::StalledCount() {
     return summary.is_object() ? summary.value("stalled", -1) : -1;
 }
 
+int PlatformSim::AbandonedCount() {
+    nlohmann::json summary = AdminGet("/faults");
+    return summary.is_object() ? summary.value("abandoned", -1) : -1;
+}
+
 bool PlatformSim::ClearFaults() {
     httplib::Client client(LOOPBACK, adminHttpPort);
     httplib::Result result = client.Delete("/faults");

@@ -86,6 +86,8 @@ public:
     bool ReleaseStalls();
     // The number of requests held by a stall right now, or -1 when the admin port failed.
     int StalledCount();
+    // How many stalled requests their clients have given up (closed the connection) so far.
+    int AbandonedCount();
     // Removes every failure and stall rule, releasing stalled requests.
     bool ClearFaults();
 

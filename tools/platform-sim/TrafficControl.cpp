@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 namespace platformsim {
 namespace {
@@ -20,6 +22,30 @@ std::string LowerHost(std::string host) {
 std::string QueryOf(const std::string& target) {
     std::size_t question = target.find('?');
     return question == std::string::npos ? std::string() : target.substr(question + 1);
+}
+
+// Whether the client has closed the connection between `localPort` (ours) and `remotePort`: the
+// kernel's socket table shows it half-closed by the peer (CLOSE_WAIT) or gone.
+bool PeerClosed(int localPort, int remotePort) {
+    constexpr const char* CLOSE_WAIT = "08";
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream file(table);
+        std::string line;
+        std::getline(file, line);  // the heading
+        while (std::getline(file, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            auto port = [](const std::string& address) {
+                std::size_t colon = address.rfind(':');
+                return colon == std::string::npos
+                           ? -1
+                           : static_cast<int>(std::stoul(address.substr(colon + 1), nullptr, 16));
+            };
+            if (port(local) == localPort && port(remote) == remotePort) return state == CLOSE_WAIT;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -50,11 +76,20 @@ bool TrafficControl::Intercept(const httplib::Request& request, httplib::Respons
         unsigned long generation = releaseGeneration;
         auto isReleased = [&] { return shuttingDown || releaseGeneration != generation; };
         ++stalledCount;
-        if (stall->milliseconds) {
-            released.wait_for(lock, std::chrono::milliseconds(*stall->milliseconds), isReleased);
-        } else {
-            released.wait(lock, isReleased);
+        // The stall ends early when the client gives up, which is counted: a client that aborts
+        // a request closes its connection.
+        auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(stall->milliseconds.value_or(24 * 3600 * 1000));
+        bool abandoned = false;
+        while (!isReleased() && std::chrono::steady_clock::now() < until) {
+            released.wait_for(lock, std::chrono::milliseconds(20), isReleased);
+            if (request.remote_port > 0 && request.local_port > 0 &&
+                PeerClosed(request.local_port, request.remote_port)) {
+                abandoned = true;
+                break;
+            }
         }
+        if (abandoned) ++abandonedCount;
         --stalledCount;
     }
 
@@ -125,7 +160,7 @@ nlohmann::json TrafficControl::Summary() const {
         if (rule.milliseconds) entry["milliseconds"] = *rule.milliseconds;
         list.push_back(entry);
     }
-    return {{"rules", list}, {"stalled", stalledCount}};
+    return {{"rules", list}, {"stalled", stalledCount}, {"abandoned", abandonedCount}};
 }
 
 nlohmann::json TrafficControl::Requests() const {

@@ -42,7 +42,8 @@ public:
     // Releases stalled requests and stalls no more, so the server can stop.
     void Shutdown();
 
-    // The rules left and the number of requests stalled right now.
+    // The rules left, the number of requests stalled right now, and how many stalled requests
+    // their clients gave up (closed the connection) so far.
     nlohmann::json Summary() const;
 
     // Every request received, oldest first: method, host, path, query, headers and body.
@@ -70,6 +71,7 @@ private:
     nlohmann::json requests = nlohmann::json::array();
     unsigned long releaseGeneration = 0;
     int stalledCount = 0;
+    int abandonedCount = 0;
     bool shuttingDown = false;
 };
 

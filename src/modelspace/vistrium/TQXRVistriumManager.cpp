@@ -198,13 +198,12 @@ engine::Routine<> TQXRVistriumManager::StartUp() {
     if (!multiplayer) showOnHub(MULTIPLAYER_MESSAGE);
 }
 
-engine::Task<> TQXRVistriumManager::LoadInVistriumAsync(std::string threeDAssetID,
-                                                        std::string assetName,
-                                                        std::string directURL) {
-    if (HandleVistriumMultiplayer(threeDAssetID, assetName, directURL)) co_return;
-    Handle<TQXRVistriumManager> self = this;
-    co_await self->CompleteVistriumLoadAsync(std::move(threeDAssetID), std::move(assetName),
-                                             std::move(directURL), ZidoVozo::No);
+engine::RoutineId TQXRVistriumManager::LoadInVistriumAsync(std::string threeDAssetID,
+                                                           std::string assetName,
+                                                           std::string directURL) {
+    if (HandleVistriumMultiplayer(threeDAssetID, assetName, directURL)) return {};
+    return CompleteVistriumLoadAsync(std::move(threeDAssetID), std::move(assetName),
+                                     std::move(directURL), ZidoVozo::No);
 }
 
 bool TQXRVistriumManager::HandleVistriumMultiplayer(const std::string& threeDAssetID,
@@ -248,11 +247,18 @@ std::size_t TQXRVistriumManager::LiveModelCount() const {
         models.begin(), models.end(), [](const auto& model) { return static_cast<bool>(model); }));
 }
 
-engine::Task<> TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeDAssetID,
-                                                              std::string assetName,
-                                                              std::string directURL,
-                                                              ZidoVozo inZidoVozo) {
-    Handle<TQXRVistriumManager> self = this;
+engine::RoutineId TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeDAssetID,
+                                                                 std::string assetName,
+                                                                 std::string directURL,
+                                                                 ZidoVozo inZidoVozo) {
+    // The loads run on even while the manager's object is switched off: they end with it.
+    return StartRoutine(
+        LoadModel(std::move(threeDAssetID), std::move(assetName), std::move(directURL), inZidoVozo),
+        engine::RoutineLifetime::UntilDestroyed);
+}
+
+engine::Routine<> TQXRVistriumManager::LoadModel(std::string threeDAssetID, std::string assetName,
+                                                 std::string directURL, ZidoVozo inZidoVozo) {
     if (LiveModelCount() + static_cast<std::size_t>(loadsUnderWay) >= MODEL_LIMIT) {
         ShowHubError(MODEL_LIMIT_MESSAGE, false, "Try Again");
         co_return;
@@ -270,13 +276,12 @@ engine::Task<> TQXRVistriumManager::CompleteVistriumLoadAsync(std::string threeD
         }
         std::optional<std::string> fetched = co_await HubRequests::DownloadUrl(
             HubRequests::MediaDownloadUrl(threeDAssetID, HubRequests::DownloadExpiry::Default));
-        if (!self) co_return;
         link = fetched.value_or("");
     }
-    self->spawnInZidoVozo = inZidoVozo == ZidoVozo::Yes;
+    spawnInZidoVozo = inZidoVozo == ZidoVozo::Yes;
     if (link.empty()) co_return;
-    co_await self->FetchAndLoadModelAsync(std::move(threeDAssetID), std::move(assetName),
-                                          std::move(link), inZidoVozo, ticket);
+    co_await FetchAndLoadModelAsync(std::move(threeDAssetID), std::move(assetName), std::move(link),
+                                    inZidoVozo, ticket);
 }
 
 std::optional<std::filesystem::path> TQXRVistriumManager::GetFilePath(
@@ -291,11 +296,11 @@ std::optional<std::filesystem::path> TQXRVistriumManager::GetFilePath(
     return path;
 }
 
-engine::Task<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelId,
-                                                           std::string modelName,
-                                                           std::string cloudLink,
-                                                           ZidoVozo inZidoVozo,
-                                                           std::shared_ptr<void> loadHold) {
+engine::Routine<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelId,
+                                                              std::string modelName,
+                                                              std::string cloudLink,
+                                                              ZidoVozo inZidoVozo,
+                                                              std::shared_ptr<void> loadHold) {
     Handle<TQXRVistriumManager> self = this;
     ShowLoadingUI();
     std::string type = UI_HubListings_V2::GetVistriumModelType(cloudLink);
@@ -334,8 +339,8 @@ engine::Task<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelId,
     }
 }
 
-engine::Task<bool> TQXRVistriumManager::DownloadFileAsync(std::string url,
-                                                          std::filesystem::path path) {
+engine::Routine<bool> TQXRVistriumManager::DownloadFileAsync(std::string url,
+                                                             std::filesystem::path path) {
     engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(
         engine::net::HttpRequest::Download(std::move(url), path));
     co_await operation;
@@ -639,7 +644,7 @@ void TQXRVistriumManager::GetCurrentDevice() {
     AllowPassthrough = true;
 }
 
-engine::Task<> TQXRVistriumManager::WaitForSceneLoadAsync(std::string sceneName) {
+engine::Routine<> TQXRVistriumManager::WaitForSceneLoadAsync(std::string sceneName) {
     engine::World* world = &GetWorld();
     co_await engine::WaitUntil{
         [world, sceneName] { return world->ActiveScene().name == sceneName; }};

@@ -93,13 +93,15 @@ public:
     engine::Handle<UI_VistriumImportModel> import;
 
     // Opens a model: in a connected room, writes the room's spawn record; otherwise loads it here
-    // on the layer "Default". `directURL` "" asks the hub for the download address.
-    engine::Task<> LoadInVistriumAsync(std::string threeDAssetID, std::string assetName,
-                                       std::string directURL);
-    // The load on this headset: the model limit, the hub panel, the download address, the cache,
-    // the download and the import. Loads under way count toward the limit.
-    engine::Task<> CompleteVistriumLoadAsync(std::string threeDAssetID, std::string assetName,
-                                             std::string directURL, ZidoVozo inZidoVozo);
+    // on the layer "Default". `directURL` "" asks the hub for the download address. Gives the
+    // load's routine on this manager; empty when nothing runs on here.
+    engine::RoutineId LoadInVistriumAsync(std::string threeDAssetID, std::string assetName,
+                                          std::string directURL);
+    // Starts the load on this headset, owned by this manager: the model limit, the hub panel, the
+    // download address, the cache, the download and the import. Loads under way count toward the
+    // limit.
+    engine::RoutineId CompleteVistriumLoadAsync(std::string threeDAssetID, std::string assetName,
+                                                std::string directURL, ZidoVozo inZidoVozo);
     // In a connected room: writes the spawn record and returns true; otherwise false.
     bool HandleVistriumMultiplayer(const std::string& threeDAssetID, const std::string& assetName,
                                    const std::string& directURL);
@@ -111,15 +113,15 @@ public:
     static bool IsTrustedDirectUrl(const std::string& directURL, const std::string& env);
 
     // `loadHold` keeps the load counted toward the limit until its wrapper exists.
-    engine::Task<> FetchAndLoadModelAsync(std::string modelId, std::string modelName,
-                                          std::string cloudLink, ZidoVozo inZidoVozo,
-                                          std::shared_ptr<void> loadHold = {});
+    engine::Routine<> FetchAndLoadModelAsync(std::string modelId, std::string modelName,
+                                             std::string cloudLink, ZidoVozo inZidoVozo,
+                                             std::shared_ptr<void> loadHold = {});
     // Trims the cache, keeping <modelID><extension>, and names that file; none for an id that
     // cannot name a cache file.
     std::optional<std::filesystem::path> GetFilePath(const std::string& modelID,
                                                      const std::string& extension);
     // Downloads `url` (no bearer header) to `path`; nothing is left at `path` on failure.
-    engine::Task<bool> DownloadFileAsync(std::string url, std::filesystem::path path);
+    engine::Routine<bool> DownloadFileAsync(std::string url, std::filesystem::path path);
     // Makes the wrapper and imports the file into it; runs on by itself on the manager.
     void CreateModel(std::filesystem::path path, std::string modelName, std::string extension,
                      ZidoVozo inZidoVozo);
@@ -155,7 +157,7 @@ public:
 
     // Operations that no flow calls.
     void GetCurrentDevice();
-    engine::Task<> WaitForSceneLoadAsync(std::string sceneName);
+    engine::Routine<> WaitForSceneLoadAsync(std::string sceneName);
 
     void DescribeState(nlohmann::json& state) const override;
 
@@ -171,6 +173,8 @@ private:
         engine::Handle<VistriumObject> model;
     };
     engine::Routine<> StartUp();
+    engine::Routine<> LoadModel(std::string threeDAssetID, std::string assetName,
+                                std::string directURL, ZidoVozo inZidoVozo);
     engine::Routine<> CreateModelRoutine(std::filesystem::path path, std::string modelName,
                                          std::string extension, ZidoVozo inZidoVozo,
                                          std::shared_ptr<void> loadHold);

@@ -29,15 +29,15 @@ void TQXRVistriumSync::OnRealtimeModelReplaced(TQXRVistriumManagerModel* previou
 
 void TQXRVistriumSync::JsonDidChange(TQXRVistriumManagerModel&,
                                      const engine::realtime::RealtimeString&) {
-    // Each record is loaded on its own; the task reports its own failure when it ends.
-    [[maybe_unused]] engine::Task<> spawn = AddVistriumSpawn();
+    // Each record is loaded on its own, by the manager that owns its load.
+    AddVistriumSpawn();
 }
 
-engine::Task<> TQXRVistriumSync::AddVistriumSpawn() {
+void TQXRVistriumSync::AddVistriumSpawn() {
     TQXRVistriumManagerModel* model = Model();
-    if (!model) co_return;
+    if (!model) return;
     const engine::realtime::RealtimeString& json = model->vistriumJson.Get();
-    if (!json || json->empty()) co_return;
+    if (!json || json->empty()) return;
 
     nlohmann::json record = nlohmann::json::parse(*json, nullptr, false);
     auto text = [&](const char* key) -> std::optional<std::string> {
@@ -49,7 +49,7 @@ engine::Task<> TQXRVistriumSync::AddVistriumSpawn() {
     };
     if (!record.is_object()) {
         engine::log::Error("Vistrium spawn record is not a JSON object");
-        co_return;
+        return;
     }
     std::optional<std::string> threeDAssetID = text("threeDAssetID");
     std::optional<std::string> assetName = text("assetName");
@@ -57,15 +57,15 @@ engine::Task<> TQXRVistriumSync::AddVistriumSpawn() {
     if (!threeDAssetID || !assetName || !directURL || !record.contains("inZidoVozo") ||
         !record["inZidoVozo"].is_boolean()) {
         engine::log::Error("Vistrium spawn record lacks a member");
-        co_return;
+        return;
     }
     bool inZidoVozo = record["inZidoVozo"].get<bool>();
     if (inZidoVozo && !TQXRVistriumManager::HasZidoVozoPermission()) {
         engine::log::Info("No permissions");
-        co_return;
+        return;
     }
     engine::Handle<TQXRVistriumManager> manager = _vistriumManager;
-    if (!manager) co_return;
-    co_await manager->CompleteVistriumLoadAsync(*threeDAssetID, *assetName, *directURL,
-                                                inZidoVozo ? ZidoVozo::Yes : ZidoVozo::No);
+    if (!manager) return;
+    manager->CompleteVistriumLoadAsync(*threeDAssetID, *assetName, *directURL,
+                                       inZidoVozo ? ZidoVozo::Yes : ZidoVozo::No);
 }

@@ -25,7 +25,7 @@ public:
     void SetJson(const std::string& json);
 
     // Loads the model of the current record: asynchronous, started without waiting.
-    engine::Task<> AddVistriumSpawn();
+    void AddVistriumSpawn();
 
 protected:
     void Awake() override;

@@ -7,11 +7,11 @@
 
 #include <stdexcept>
 
-engine::Task<Communications::Request> Communications::APIRequest(std::string endpoint,
-                                                                 RequestType requestType,
-                                                                 std::string jsonBody,
-                                                                 std::string queryParameters,
-                                                                 std::string contentType) {
+engine::Routine<Communications::Request> Communications::APIRequest(std::string endpoint,
+                                                                    RequestType requestType,
+                                                                    std::string jsonBody,
+                                                                    std::string queryParameters,
+                                                                    std::string contentType) {
     (void)queryParameters;
     auto base = StudioAddress::BaseUrl(Connection::env);
     if (!base)

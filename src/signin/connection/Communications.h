@@ -2,7 +2,7 @@
 
 #include "src/signin/common/ORVELProfile.h"
 
-#include "engine/core/Task.h"
+#include "engine/core/Routine.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
 
@@ -43,7 +43,7 @@ struct Communications {
     // no body and no content type; a POST sends `jsonBody` raw with `contentType`.
     // `queryParameters` is accepted and not used. Fails (throws from the task) only when no
     // address can be formed.
-    static engine::Task<Request> APIRequest(std::string endpoint, RequestType requestType,
-                                            std::string jsonBody, std::string queryParameters,
-                                            std::string contentType);
+    static engine::Routine<Request> APIRequest(std::string endpoint, RequestType requestType,
+                                               std::string jsonBody, std::string queryParameters,
+                                               std::string contentType);
 };

@@ -1,6 +1,7 @@
 #include "src/signin/launcher/AndroidLauncher.h"
 
 #include "src/signin/connection/Communications.h"
+#include "src/signin/connection/HubLookup.h"
 #include "src/signin/connection/SecretRedaction.h"
 #include "src/signin/connection/StudioAddress.h"
 
@@ -74,7 +75,7 @@ bool AndroidLauncher::LaunchAppWithParams(const std::string& packageName,
     return true;
 }
 
-engine::Task<bool> AndroidLauncher::AppHandoff(std::string appId, std::string packageName) {
+engine::Routine<bool> AndroidLauncher::AppHandoff(std::string appId, std::string packageName) {
     using engine::net::HttpOutcome;
     // The app id is percent-encoded, so it can only ever be the value of "appId".
     auto base = StudioAddress::BaseUrl(Communications::Connection::env);
@@ -83,14 +84,8 @@ engine::Task<bool> AndroidLauncher::AppHandoff(std::string appId, std::string pa
         engine::log::Error(": HTTP Error: ");
         co_return false;
     }
-    auto request = engine::net::HttpRequest::Get(
+    engine::net::HttpResponse response = co_await HubLookup::BearerGet(
         *base + "/orvel2-api/device/handoff/start?appId=" + engine::net::PercentEncode(appId));
-    request.headers.push_back(
-        {"Authorization", "Bearer " + Communications::Connection::AccessToken});
-    engine::net::HttpOperation operation =
-        engine::net::HttpClient::Shared().Send(std::move(request));
-    co_await operation;
-    const engine::net::HttpResponse& response = operation.Response();
 
     switch (response.outcome) {
         case HttpOutcome::Success:

@@ -3,7 +3,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
-#include "engine/core/Task.h"
 
 #include <string>
 
@@ -27,7 +26,7 @@ public:
                                     const std::string& paramValue);
     // Asks the studio for a one-time code for `appId` and launches `packageName` with the
     // handoff code "<environment domain>:<code>". Completes with whether the app was started.
-    static engine::Task<bool> AppHandoff(std::string appId, std::string packageName);
+    static engine::Routine<bool> AppHandoff(std::string appId, std::string packageName);
 
     // Starts the package with a handoff token and the current time, as the auth launcher does.
     static void LaunchInstalled(const std::string& packageName, const std::string& handoffToken);

@@ -18,11 +18,10 @@ engine::Routine<> TQXRLaunchFromWeb::WaitForLaunch() {
     co_await engine::WaitUntil{namesAnApp};
     // The sign-in stops wherever it is: its countdown and profile request end here.
     ORVELSyncDevice::instance->StopAllRoutines();
-    launching = LaunchApp();
+    co_await LaunchApp();
 }
 
-engine::Task<> TQXRLaunchFromWeb::LaunchApp() {
-    engine::Handle<TQXRLaunchFromWeb> self(this);
+engine::Routine<> TQXRLaunchFromWeb::LaunchApp() {
     engine::Handle<ORVELSyncDevice> sync = ORVELSyncDevice::instance;
     std::string packageName = sync->launchPackageName;
     std::string appId = sync->launchAppId;
@@ -33,5 +32,5 @@ engine::Task<> TQXRLaunchFromWeb::LaunchApp() {
     // Noted only on failure, so that a later shared scene reports no launch that went well.
     launchListingId = listingId;
     engine::log::Error("Could not launch app, continuing with ORVEL3D");
-    if (self && sync) self->StartRoutine(sync->GetProfile());
+    if (sync) StartRoutine(sync->GetProfile());
 }

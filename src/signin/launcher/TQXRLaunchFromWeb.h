@@ -2,7 +2,6 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
-#include "engine/core/Task.h"
 
 #include <optional>
 #include <string>
@@ -21,7 +20,5 @@ protected:
 
 private:
     engine::Routine<> WaitForLaunch();
-    engine::Task<> LaunchApp();
-
-    engine::Task<> launching;
+    engine::Routine<> LaunchApp();
 };

@@ -91,7 +91,7 @@ protected:
     Reveal LoadAndReveal(const std::string& fileId, const std::string& name,
                          const std::string& directURL = "") {
         Reveal reveal;
-        engine::Task<> load = manager()->LoadInVistriumAsync(fileId, name, directURL);
+        manager()->LoadInVistriumAsync(fileId, name, directURL);
         bool revealed = headset.RunUntil([&] {
             VistriumObject* model = manager()->GetVistriumObject(name);
             if (!model || !model->Owner().ActiveSelf()) return false;
@@ -200,8 +200,8 @@ TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEigh
 
     // The eighth model is refused on the hub panel, which stays open; nothing is asked for.
     simulator.ClearRequests();
-    engine::Task<> eighth = manager()->LoadInVistriumAsync("vistrium-cube-030", "Eighth", "");
-    ASSERT_TRUE(headset.RunUntil([&] { return eighth.IsDone(); }));
+    engine::RoutineId eighth = manager()->LoadInVistriumAsync("vistrium-cube-030", "Eighth", "");
+    ASSERT_TRUE(headset.RunUntil([&] { return !manager()->IsRoutineRunning(eighth); }));
     EXPECT_EQ(HubErrorText(), TQXRVistriumManager::MODEL_LIMIT_MESSAGE);
     EXPECT_TRUE(HubPanel()->ActiveSelf());
     EXPECT_EQ(manager()->GetVistriumObject("Eighth"), nullptr);
@@ -265,9 +265,9 @@ TEST_F(VistriumLoadTest, ASecondLoadOfTheSameFileDownloadsNothing) {
               glm::vec3(0.0f, 0.85f, 0.75f));
 
     // The same name again is already loaded: no second wrapper.
-    engine::Task<> again = manager()->LoadInVistriumAsync("vistrium-cube-070", "Second", "");
-    ASSERT_TRUE(
-        headset.RunUntil([&] { return again.IsDone() && manager()->LoadsUnderWay() == 0; }));
+    engine::RoutineId again = manager()->LoadInVistriumAsync("vistrium-cube-070", "Second", "");
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return !manager()->IsRoutineRunning(again) && manager()->LoadsUnderWay() == 0; }));
     headset.RunUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(manager()->GetModels().size(), 1u);
     // A name that only contains a loaded one is another model.
@@ -277,7 +277,7 @@ TEST_F(VistriumLoadTest, ASecondLoadOfTheSameFileDownloadsNothing) {
 
 TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     // A file that does not import: the notice shows and the wrapper is gone with its pedestal.
-    engine::Task<> broken = manager()->LoadInVistriumAsync("vistrium-broken", "Broken", "");
+    manager()->LoadInVistriumAsync("vistrium-broken", "Broken", "");
     ASSERT_TRUE(headset.RunUntil([&] { return ImportErrorShown(); }));
     EXPECT_TRUE(headset.RunUntil([&] {
         return manager()->GetModels().empty() && headset.World().Find("Broken") == nullptr &&
@@ -300,8 +300,7 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     auto* loading = headset.World().FindFirst<TQXRVistriumLoading>(engine::IncludeInactive::Yes);
     loading->importError->Owner().SetActive(false);
     simulator.ClearRequests();
-    engine::Task<> badId =
-        manager()->LoadInVistriumAsync("../vistrium-cube-030", "BadId", *signedUrl);
+    manager()->LoadInVistriumAsync("../vistrium-cube-030", "BadId", *signedUrl);
     ASSERT_TRUE(headset.RunUntil([&] { return ImportErrorShown(); }));
     EXPECT_TRUE(simulator.Requests().empty());
     EXPECT_FALSE(std::filesystem::exists(cacheFolder.parent_path() / "vistrium-cube-030.glb"));
@@ -360,7 +359,7 @@ TEST_F(VistriumRoomTest, ALoadInAConnectedRoomGoesThroughTheSpawnRecord) {
     // In ZidoVozo mode the record says so; a headset without the permission only logs.
     TQXRVistriumManager::zidoVozoMode = [] { return true; };
     headset.Log().Clear();
-    engine::Task<> refused = manager()->LoadInVistriumAsync("vistrium-cube-030", "Hidden", "");
+    manager()->LoadInVistriumAsync("vistrium-cube-030", "Hidden", "");
     ASSERT_TRUE(headset.RunUntil(
         [&] { return headset.Log().Contains("No permissions", engine::LogLevel::Info); }));
     EXPECT_EQ(nlohmann::json::parse(Record())["inZidoVozo"], true);

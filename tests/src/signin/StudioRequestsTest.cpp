@@ -310,10 +310,10 @@ TEST_F(StudioRequestsTest, GeneralRequestSendsBodiesOnlyWithPost) {
     };
     for (const Case& test : cases) {
         simulator.ClearRequests();
-        engine::Task<Communications::Request> task = Communications::APIRequest(
-            "/orvel2-api/device/authorize", test.type, test.body, "unused=1", test.contentType);
-        ASSERT_TRUE(headset.RunUntil([&] { return task.IsDone(); }));
-        Communications::Request result = task.Result();
+        std::optional<Communications::Request> answered = headset.Value(Communications::APIRequest(
+            "/orvel2-api/device/authorize", test.type, test.body, "unused=1", test.contentType));
+        ASSERT_TRUE(answered);
+        const Communications::Request& result = *answered;
         EXPECT_FALSE(result.text.empty());
         auto received = simulator.Requests();
         ASSERT_EQ(received.size(), 1u);
@@ -328,10 +328,16 @@ TEST_F(StudioRequestsTest, GeneralRequestSendsBodiesOnlyWithPost) {
         EXPECT_EQ(contentType, test.expectedContentType);
     }
     Communications::Connection::env = "bad domain";
-    engine::Task<Communications::Request> refused =
-        Communications::APIRequest("/x", Communications::RequestType::Get, "", "", "");
-    ASSERT_TRUE(refused.IsDone());
-    EXPECT_THROW(refused.Result(), std::invalid_argument);
+    bool refused = false;
+    EXPECT_TRUE(headset.Run([](bool& threw) -> engine::Routine<> {
+        try {
+            (void)co_await Communications::APIRequest("/x", Communications::RequestType::Get, "",
+                                                      "", "");
+        } catch (const std::invalid_argument&) {
+            threw = true;
+        }
+    }(refused)));
+    EXPECT_TRUE(refused);
 }
 
 }  // namespace

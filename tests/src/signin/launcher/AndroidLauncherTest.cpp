@@ -65,9 +65,7 @@ protected:
     }
 
     bool Handoff(const std::string& appId, const std::string& package) {
-        engine::Task<bool> task = AndroidLauncher::AppHandoff(appId, package);
-        EXPECT_TRUE(headset.RunUntil([&] { return task.IsDone(); }));
-        return task.Result();
+        return headset.Value(AndroidLauncher::AppHandoff(appId, package)).value_or(false);
     }
 
     int HandoffStarts() {

@@ -1,0 +1,85 @@
+// A request belongs to the component whose routine awaits it: the owner's end aborts it, and a
+// latest-wins slot applies only the newest answer, against the local platform's real https.
+
+#include "tests/harness/HeadsetHarness.h"
+#include "tests/src/hub/HubSignIn.h"
+
+#include "src/hub/requests/HubRequests.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/LatestWins.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using test_harness::HeadsetHarness;
+using test_harness::SharedSimulator;
+using ::testing::ElementsAre;
+
+constexpr const char* DETAILS = "/orvel2-api/listings/details/";
+
+// Fetches listing details and notes which answers it applied.
+class DetailsFetcher : public engine::Component {
+public:
+    std::vector<std::string>* applied = nullptr;
+    engine::LatestWins fetch;
+
+    engine::Routine<> Fetch(std::string listingId) {
+        engine::net::HttpResponse answer =
+            co_await HubRequests::Send(HubRequests::ListingDetailsUrl(listingId));
+        applied->push_back(listingId + (answer.Succeeded() ? "" : " failed"));
+    }
+};
+
+class OwnedRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hub_test::SignIn(headset, simulator);
+        simulator.ClearFaults();
+        simulator.ClearRequests();
+        fetcher = &headset.World().CreateObject("Fetcher").AddComponent<DetailsFetcher>();
+        fetcher->applied = &applied;
+    }
+    void TearDown() override { simulator.ClearFaults(); }
+
+    test_support::PlatformSim& simulator = SharedSimulator();
+    HeadsetHarness headset{simulator};
+    DetailsFetcher* fetcher = nullptr;
+    std::vector<std::string> applied;
+};
+
+TEST_F(OwnedRequestTest, DestroyingTheOwnerClosesTheConnectionAndAppliesNothing) {
+    ASSERT_TRUE(simulator.StallNextUntilReleased(DETAILS));
+    int abandonedBefore = simulator.AbandonedCount();
+    fetcher->StartRoutine(fetcher->Fetch("L-1001"));
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
+
+    headset.World().Destroy(fetcher->Owner());
+    // The platform sees the client close the stalled request's connection.
+    ASSERT_TRUE(
+        headset.RunUntil([&] { return simulator.AbandonedCount() == abandonedBefore + 1; }));
+    ASSERT_TRUE(simulator.ReleaseStalls());
+    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(applied.empty());
+    EXPECT_FALSE(headset.Log().Contains("exception"));
+    EXPECT_EQ(headset.World().GetScheduler().Count(), 0u);
+}
+
+TEST_F(OwnedRequestTest, LatestWinsAppliesOnlyTheNewerAnswerWhenTheOlderArrivesLast) {
+    // A stalls at the platform; B answers at once; then A is released.
+    ASSERT_TRUE(simulator.StallNextUntilReleased(std::string(DETAILS) + "L-1001"));
+    fetcher->fetch.Start(*fetcher, fetcher->Fetch("L-1001"));
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
+    fetcher->fetch.Start(*fetcher, fetcher->Fetch("L-1002"));
+    ASSERT_TRUE(headset.RunUntil([&] { return !applied.empty(); }));
+    ASSERT_TRUE(simulator.ReleaseStalls());
+    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_THAT(applied, ElementsAre("L-1002"));
+    EXPECT_FALSE(headset.Log().Contains("exception"));
+}
+
+}  // namespace
