@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Assert.h"
 #include "engine/core/Object.h"
 
 #include <memory>
@@ -18,8 +19,13 @@ public:
     requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : Handle(other.Get()) {}
 
     T* Get() const { return life && life->target ? static_cast<T*>(life->target) : nullptr; }
-    T* operator->() const { return Get(); }
-    T& operator*() const { return *Get(); }
+    // Dereferencing an empty handle is a programming error: test it first.
+    T* operator->() const {
+        T* target = Get();
+        ENGINE_ASSERT(target != nullptr, "an empty handle was dereferenced");
+        return target;
+    }
+    T& operator*() const { return *operator->(); }
     explicit operator bool() const { return Get() != nullptr; }
     bool operator==(const Handle& other) const { return Get() == other.Get(); }
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }

@@ -1,5 +1,6 @@
 #include "engine/net/HttpOperation.h"
 
+#include "engine/core/Assert.h"
 #include "engine/net/HttpOperationState.h"
 
 #include <cstdio>
@@ -59,11 +60,7 @@ const HttpResponse& HttpOperation::Response() const {
         static const HttpResponse MOVED_FROM = MakeEmptyState()->response;
         return MOVED_FROM;
     }
-    if (!IsDone()) {
-        std::fprintf(stderr, "%s:%d: HttpOperation::Response() read before the request was done\n",
-                     __FILE__, __LINE__);
-        std::abort();
-    }
+    ENGINE_ASSERT(IsDone(), "HttpOperation::Response() read before the request was done");
     return state->response;
 }
 

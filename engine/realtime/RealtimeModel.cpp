@@ -1,5 +1,7 @@
 #include "engine/realtime/RealtimeModel.h"
 
+#include "engine/core/Assert.h"
+
 #include <algorithm>
 
 namespace engine::realtime {
@@ -17,8 +19,7 @@ RealtimeModel::RealtimeModel() = default;
 RealtimeModel::~RealtimeModel() = default;
 
 void RealtimeModel::Declare(PropertyBase& property) {
-    // Ids are unique within a model; a duplicate is a programming error of the model.
-    if (FindProperty(property.Id())) std::abort();
+    ENGINE_ASSERT(!FindProperty(property.Id()), "a model declares one property id twice");
     properties.push_back(&property);
 }
 

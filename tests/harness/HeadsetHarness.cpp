@@ -27,6 +27,28 @@ HeadsetHarness::HeadsetHarness(const test_support::PlatformSim& simulator)
 
 HeadsetHarness::~HeadsetHarness() {
     world.reset();
+    CheckForUnexpectedExceptions();
+}
+
+void HeadsetHarness::CheckForUnexpectedExceptions() const {
+    // The lines the engine writes when a lifecycle call, a listener, a routine or a task threw.
+    static const char* const EXCEPTION_LINES[] = {"Exception in ", "Routine ended by exception",
+                                                  "Task failed: "};
+    for (const engine::LogEntry& entry : exceptionWatch.Entries()) {
+        if (entry.level != engine::LogLevel::Error) continue;
+        bool isException = false;
+        for (const char* line : EXCEPTION_LINES)
+            isException = isException || entry.message.find(line) != std::string::npos;
+        if (!isException) continue;
+        bool expected = false;
+        for (const std::string& fragment : expectedExceptions)
+            expected = expected || entry.message.find(fragment) != std::string::npos;
+        if (!expected) {
+            // One failure names the first; the rest follow from it more often than not.
+            ADD_FAILURE() << "the frame loop logged an exception: " << entry.message;
+            return;
+        }
+    }
 }
 
 bool HeadsetHarness::RunUntil(const std::function<bool()>& done,

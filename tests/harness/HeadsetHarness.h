@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace test_harness {
 
@@ -49,8 +50,18 @@ public:
     engine::World& World() { return *world; }
     engine::LogCapture& Log() { return capture; }
 
+    // An exception that the frame loop logs fails the test when the headset goes away, unless
+    // the test expects one whose line contains `fragment`.
+    void ExpectException(std::string fragment) {
+        expectedExceptions.push_back(std::move(fragment));
+    }
+
 private:
+    void CheckForUnexpectedExceptions() const;
+
     engine::LogCapture capture;
+    engine::LogCapture exceptionWatch;  // never cleared by the test
+    std::vector<std::string> expectedExceptions;
     engine::RealClock clock;
     std::unique_ptr<engine::World> world;
 };

@@ -12,6 +12,7 @@
 #include "engine/core/World.h"
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +34,12 @@ public:
             co_await HubRequests::Send(HubRequests::ListingDetailsUrl(listingId));
         applied->push_back(listingId + (answer.Succeeded() ? "" : " failed"));
     }
+};
+
+// Throws from its first update, as a faulty component would.
+class Thrower : public engine::Component {
+protected:
+    void Update() override { throw std::runtime_error("broken update"); }
 };
 
 class OwnedRequestTest : public ::testing::Test {
@@ -80,6 +87,20 @@ TEST_F(OwnedRequestTest, LatestWinsAppliesOnlyTheNewerAnswerWhenTheOlderArrivesL
     headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_THAT(applied, ElementsAre("L-1002"));
     EXPECT_FALSE(headset.Log().Contains("exception"));
+}
+
+TEST_F(OwnedRequestTest, AHeadsetFailsItsTestWhenTheFrameLoopLoggedAnUnexpectedException) {
+    headset.ExpectException("broken update");  // every headset of the process sees the log
+    auto runThrower = [&](bool expect) {
+        HeadsetHarness other{simulator};
+        if (expect) other.ExpectException("broken update");
+        other.World().CreateObject("Thrower").AddComponent<Thrower>();
+        int frames = 0;
+        other.RunUntil([&] { return ++frames > 2; });
+        other.Log().Clear();  // clearing the test's capture hides nothing
+    };
+    EXPECT_NONFATAL_FAILURE(runThrower(false), "the frame loop logged an exception");
+    runThrower(true);
 }
 
 }  // namespace
