@@ -31,6 +31,8 @@ const std::map<std::string, CommandShape, std::less<>>& Commands() {
         {"submit",
          {1, 1, "submit PATH                  end editing the input field at PATH (Enter)"}},
         {"toggle", {2, 2, "toggle PATH on|off           set the toggle at PATH"}},
+        {"drag",
+         {2, 2, "drag PATH VALUE              drag the slider at PATH to VALUE and let go"}},
         {"expect-text", {2, 2, "expect-text PATH TEXT        the text at PATH shows exactly TEXT"}},
         {"expect-active",
          {2, 2, "expect-active PATH yes|no    the object at PATH is (not) active"}},

@@ -3,8 +3,10 @@
 #include "engine/core/Clock.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 
@@ -208,6 +210,26 @@ Routine<> ScenarioRunner::Perform(const ScenarioStep& step) {
                 Fail(step, "no toggle there");
             } else if (toggle->IsOn() != (arguments[1] == "on") && !toggle->Click()) {
                 Fail(step, "the toggle is not interactable");
+            }
+        }
+    } else if (command == "drag") {
+        if (SceneObject* object = objectAt(arguments[0])) {
+            auto* slider = object->GetComponent<ui::Slider>();
+            float value = 0.0f;
+            const std::string& text = arguments[1];
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (!slider) {
+                Fail(step, "no slider there");
+            } else if (error != std::errc() || end != text.data() + text.size()) {
+                Fail(step, "not a number: " + text);
+            } else if (!slider->IsInteractable() || !slider->IsActiveAndEnabled()) {
+                Fail(step, "the slider is not interactable");
+            } else {
+                // As a pointer drag does: its start, the value changes, its end.
+                auto* trigger = object->GetComponent<ui::EventTrigger>();
+                if (trigger) trigger->Invoke(ui::EventTriggerType::BeginDrag);
+                slider->SetValue(value);
+                if (trigger) trigger->Invoke(ui::EventTriggerType::EndDrag);
             }
         }
     } else if (command == "expect-text") {

@@ -4,8 +4,11 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
+#include "engine/core/Assert.h"
+
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 
@@ -36,6 +39,18 @@ bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     pixels.assign(decoded, decoded + static_cast<std::size_t>(width) * height * 4);
     stbi_image_free(decoded);
     return true;
+}
+
+void Texture::SetPixels(int newWidth, int newHeight, std::vector<std::uint8_t> rgba) {
+    ENGINE_ASSERT(rgba.size() == static_cast<std::size_t>(newWidth) * newHeight * 4,
+                  "the pixels fill the new size");
+    width = newWidth;
+    height = newHeight;
+    pixels = std::move(rgba);
+}
+
+void Texture::Clear() {
+    std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
 }
 
 std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes) {

@@ -19,6 +19,11 @@ public:
     // decode.
     bool LoadImage(std::span<const std::uint8_t> bytes);
 
+    // Takes RGBA8 pixels of a new size (a video frame); keeps the texture's identity.
+    void SetPixels(int newWidth, int newHeight, std::vector<std::uint8_t> rgba);
+    // Transparent black, keeping the size.
+    void Clear();
+
     int Width() const { return width; }
     int Height() const { return height; }
     const std::vector<std::uint8_t>& Pixels() const { return pixels; }

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+class SceneObject;
+}
 
 namespace engine::ui {
 
@@ -13,6 +18,8 @@ public:
     RenderMode renderMode = RenderMode::WorldSpace;
     int sortingOrder = 0;
     bool overrideSorting = false;
+    // The camera whose pointer rays reach this canvas's elements.
+    Handle<SceneObject> worldCamera;
 
     // The top-most canvas among this canvas and its ancestors' canvases.
     Canvas& RootCanvas();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/av/AudioClip.h"
+#include "engine/core/Result.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace engine::net {
+class HttpClient;
+}
+
+namespace engine::av {
+
+// Fetches a clip into memory and decodes it on a worker: from an https address through the
+// engine's client, or from "file:///" + an absolute path inside `fileRoot` (the app's own cache;
+// any other file is refused unread). Poll IsDone() or co_await it from a routine. Destroying it
+// aborts a download still running; a decode already under way finishes unseen.
+class AudioClipRequest {
+public:
+    AudioClipRequest(net::HttpClient& client, const std::string& url, AudioType type,
+                     const std::filesystem::path& fileRoot);
+    ~AudioClipRequest();
+    AudioClipRequest(AudioClipRequest&&) noexcept;
+    AudioClipRequest& operator=(AudioClipRequest&&) noexcept;
+
+    bool IsDone() const;
+    // The clip, or the error text (the client's for a download); only once done.
+    const Result<std::shared_ptr<AudioClip>>& Clip() const;
+
+    // The absolute path a "file:///" address names inside `fileRoot`; none for any other address
+    // or for a path that leaves the folder (through "..", or a symbolic link).
+    static std::optional<std::filesystem::path> CacheFileOf(const std::string& url,
+                                                            const std::filesystem::path& fileRoot);
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
+}  // namespace engine::av

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/av/ByteSource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine::net {
+class HttpClient;
+class HttpOperation;
+}  // namespace engine::net
+
+namespace engine::av {
+
+// Reads an https resource piece by piece with range requests through the engine's client, so
+// its CA, host rules and address checks hold, and nothing of it touches the disk. One piece is
+// kept in memory. Abort() (from any thread) stops a request in flight at once.
+class HttpRangeReader final : public ByteSource {
+public:
+    static constexpr std::size_t PIECE_BYTES = 256 * 1024;
+
+    HttpRangeReader(net::HttpClient& client, std::string url);
+    ~HttpRangeReader() override;
+
+    Result<std::size_t> ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
+    std::optional<std::uint64_t> Size() override;
+    bool Aborted() const override { return aborted; }
+
+    void Abort() override;
+    // How many range requests were sent; for tests and benchmarks.
+    int RequestCount() const { return requests; }
+
+private:
+    Status Fetch(std::uint64_t offset);
+
+    net::HttpClient& client;
+    std::string url;
+    std::atomic<bool> aborted{false};
+    std::atomic<int> requests{0};
+    std::mutex operationMutex;
+    net::HttpOperation* inFlight = nullptr;
+    std::optional<std::uint64_t> totalSize;
+    std::uint64_t pieceOffset = 0;
+    std::vector<std::uint8_t> piece;
+};
+
+}  // namespace engine::av

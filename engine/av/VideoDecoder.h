@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/av/ByteSource.h"
+#include "engine/core/Result.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace engine::av {
+
+// What a video file holds, known once it is open.
+struct VideoInfo {
+    int width = 0;
+    int height = 0;
+    double length = 0.0;     // seconds
+    double frameRate = 0.0;  // frames per second
+    int audioTracks = 0;
+};
+
+// One picture, converted to RGBA8.
+struct DecodedFrame {
+    double time = 0.0;
+    std::int64_t index = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    // The seek this frame follows; frames of an older seek are stale.
+    std::uint64_t seek = 0;
+};
+
+// Decodes a video on a thread of its own, a few frames ahead of what the player shows, reading
+// through a ByteSource. Destroying it aborts the source and waits for the thread.
+class VideoDecoder {
+public:
+    static constexpr std::size_t FRAMES_AHEAD = 4;
+
+    explicit VideoDecoder(std::shared_ptr<ByteSource> source);
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
+
+    // None while opening; then the file's facts or why it cannot be played.
+    std::optional<Result<VideoInfo>> Opened() const;
+
+    // Frames from the first one at or after `seconds` follow; returns the seek's number.
+    std::uint64_t Seek(double seconds);
+    // The oldest decoded frame of the latest seek, if any; PopFrame takes it.
+    const DecodedFrame* PeekFrame();
+    std::optional<DecodedFrame> PopFrame();
+    // True when the file has no frames left after those queued, for the latest seek.
+    bool EndReached() const;
+
+private:
+    void Run();
+
+    std::shared_ptr<ByteSource> source;
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::optional<Result<VideoInfo>> opened;
+    std::deque<DecodedFrame> frames;
+    std::uint64_t seekNumber = 0;
+    std::optional<double> seekTarget;
+    bool ended = false;
+    bool stopping = false;
+    std::thread worker;
+};
+
+}  // namespace engine::av
