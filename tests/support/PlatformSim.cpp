@@ -199,6 +199,11 @@ bool PlatformSim::StallNextUntilReleased(const std::string& pathPrefix, int coun
     return AdminPost("/faults/stall", {{"pathPrefix", pathPrefix}, {"count", count}});
 }
 
+bool PlatformSim::StallRangeRequestsUntilReleased(const std::string& pathPrefix, int count) {
+    return AdminPost("/faults/stall",
+                     {{"pathPrefix", pathPrefix}, {"count", count}, {"rangeOnly", true}});
+}
+
 bool PlatformSim::ReleaseStalls() {
     return AdminPost("/faults/release", nlohmann::json::object());
 }

@@ -83,6 +83,9 @@ public:
                    int count = 1);
     // The next `count` matching requests wait until ReleaseStalls.
     bool StallNextUntilReleased(const std::string& pathPrefix, int count = 1);
+    // The next `count` matching requests that ask for a byte range (a media stream) wait until
+    // ReleaseStalls; other requests pass.
+    bool StallRangeRequestsUntilReleased(const std::string& pathPrefix, int count = 1);
     bool ReleaseStalls();
     // The number of requests held by a stall right now, or -1 when the admin port failed.
     int StalledCount();

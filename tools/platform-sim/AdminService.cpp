@@ -42,6 +42,8 @@ bool ReadMatch(const nlohmann::json& body, httplib::Response& response,
     match.pathPrefix = TextField(body, "pathPrefix");
     match.host = TextField(body, "host");
     match.count = body.value("count", 1);
+    auto rangeOnly = body.find("rangeOnly");
+    match.rangeOnly = rangeOnly != body.end() && rangeOnly->is_boolean() && rangeOnly->get<bool>();
     if (match.pathPrefix.empty() || match.pathPrefix.front() != '/') {
         Refuse(response, 400, "pathPrefix must start with /");
         return false;

@@ -71,7 +71,8 @@ bool TrafficControl::Intercept(const httplib::Request& request, httplib::Respons
                             {"body", request.body}});
     }
 
-    if (std::optional<Rule> stall = TakeRule(RuleKind::Stall, host, request.path)) {
+    bool isRange = request.has_header("Range");
+    if (std::optional<Rule> stall = TakeRule(RuleKind::Stall, host, request.path, isRange)) {
         std::unique_lock lock(mutex);
         unsigned long generation = releaseGeneration;
         auto isReleased = [&] { return shuttingDown || releaseGeneration != generation; };
@@ -93,7 +94,7 @@ bool TrafficControl::Intercept(const httplib::Request& request, httplib::Respons
         --stalledCount;
     }
 
-    if (std::optional<Rule> failure = TakeRule(RuleKind::Fail, host, request.path)) {
+    if (std::optional<Rule> failure = TakeRule(RuleKind::Fail, host, request.path, isRange)) {
         response.status = failure->status;
         response.set_content(failure->body, failure->contentType);
         return true;
@@ -155,6 +156,7 @@ nlohmann::json TrafficControl::Summary() const {
         nlohmann::json entry = {{"kind", rule.kind == RuleKind::Fail ? "fail" : "stall"},
                                 {"pathPrefix", rule.match.pathPrefix},
                                 {"host", rule.match.host},
+                                {"rangeOnly", rule.match.rangeOnly},
                                 {"count", rule.match.count}};
         if (rule.kind == RuleKind::Fail) entry["status"] = rule.status;
         if (rule.milliseconds) entry["milliseconds"] = *rule.milliseconds;
@@ -174,7 +176,8 @@ void TrafficControl::ClearRequests() {
 }
 
 std::optional<TrafficControl::Rule> TrafficControl::TakeRule(RuleKind kind, const std::string& host,
-                                                             const std::string& path) {
+                                                             const std::string& path,
+                                                             bool isRange) {
     std::lock_guard lock(mutex);
     if (shuttingDown) return std::nullopt;
     for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
@@ -183,6 +186,7 @@ std::optional<TrafficControl::Rule> TrafficControl::TakeRule(RuleKind kind, cons
             continue;
         }
         if (!rule->match.host.empty() && rule->match.host != host) continue;
+        if (rule->match.rangeOnly && !isRange) continue;
         Rule taken = *rule;
         if (rule->match.count > 0 && --rule->match.count == 0) rules.erase(rule);
         return taken;

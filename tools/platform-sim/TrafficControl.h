@@ -25,6 +25,8 @@ public:
         std::string pathPrefix;
         std::string host;
         int count = 1;
+        // Only requests that ask for a byte range (a media player streaming or seeking).
+        bool rangeOnly = false;
     };
 
     // Records the request and applies the rules; true when a failure rule has answered it.
@@ -63,7 +65,8 @@ private:
     };
 
     // Finds the first live rule of `kind` for the request and uses it up once.
-    std::optional<Rule> TakeRule(RuleKind kind, const std::string& host, const std::string& path);
+    std::optional<Rule> TakeRule(RuleKind kind, const std::string& host, const std::string& path,
+                                 bool isRange);
 
     mutable std::mutex mutex;
     std::condition_variable released;

@@ -12,6 +12,8 @@
 #include "tools/platform-sim/HubCatalog.h"
 #include "tools/platform-sim/HubDetailsService.h"
 #include "tools/platform-sim/HubService.h"
+#include "tools/platform-sim/MediaFileService.h"
+#include "tools/platform-sim/MediaFiles.h"
 #include "tools/platform-sim/ModelFileService.h"
 #include "tools/platform-sim/ModelFiles.h"
 #include "tools/platform-sim/ServiceRouter.h"
@@ -166,12 +168,19 @@ int main(int argc, char** argv) {
     std::string modelError;
     std::optional<ModelFiles> models = ModelFiles::Generate(stateFolder / "models", modelError);
     if (!models) return Fail(modelError);
+    HubCatalog catalog;
+    std::string mediaError;
+    std::optional<MediaFiles> media =
+        MediaFiles::Generate(stateFolder / "media", catalog, mediaError);
+    if (!media) return Fail(mediaError);
     FileService files(state.Data().folder);
-    // Before the hub's routes, so a model's file id gets an address that names its type.
+    // Before the hub's routes, so a model's or a media file's id gets an address that names
+    // its type.
     ModelFileService modelFiles(*models, files);
     modelFiles.Register(router);
+    MediaFileService mediaFiles(*media, files);
+    mediaFiles.Register(router);
     files.Register(router);
-    HubCatalog catalog;
     HubService hub(files, catalog);
     hub.Register(router);
     HubDetailsService details(catalog);
