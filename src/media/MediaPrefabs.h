@@ -1,5 +1,7 @@
 #pragma once
 
+#include <glm/vec2.hpp>
+
 namespace engine {
 class SceneObject;
 class World;
@@ -8,7 +10,9 @@ class RawImage;
 }
 }  // namespace engine
 
+class UI_AudioPlayer;
 class UI_ImageCarousel;
+class UI_VideoPlayer;
 
 // The media viewers' templates: "Prefabs/UI_ImagePreview" (one carousel preview: a toggle with
 // an ImageToggle and its picture "RawImage"). Safe to call more than once.
@@ -21,3 +25,20 @@ void RegisterMediaPrefabs();
 //     Scrollbar
 UI_ImageCarousel& BuildImageCarousel(engine::World& world, engine::SceneObject* parent,
                                      engine::ui::RawImage* displayImage);
+
+// Builds the video pane "VideoPlayer" under `parent` (inactive until the page shows it):
+//   VideoPlayer                       UI_VideoPlayer
+//     Player                          engine VideoPlayer writing into the picture's texture
+//     Picture                         RawImage (the render texture)
+//     LoadingScreen                   shown while fetching and while a seek buffers
+//     Controls/PlayButton, PauseButton, MuteButton, UnmuteButton
+//     Controls/VideoTrack             Slider with an EventTrigger (drag: scrub)
+//     Controls/VideoTime              "position / length"
+//     Controls/SeekBubble/SeekTime    shown while scrubbing
+UI_VideoPlayer& BuildVideoPane(engine::World& world, engine::SceneObject* parent, glm::vec2 size,
+                               glm::vec2 position);
+// Builds the audio pane "AudioPlayer" under `parent` (inactive until the page shows it), with an
+// AudioSource and the same controls: PlayButton, PauseButton, MuteButton, UnmuteButton,
+// AudioTrack, AudioTime, SeekBubble/SeekTime.
+UI_AudioPlayer& BuildAudioPane(engine::World& world, engine::SceneObject* parent, glm::vec2 size,
+                               glm::vec2 position);

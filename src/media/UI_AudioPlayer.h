@@ -1,25 +1,106 @@
 #pragma once
 
+#include "engine/core/ActionQueue.h"
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
-// The details page's audio pane. The player itself comes with the media viewers; until then the
-// pane keeps what the details page asked of it.
+namespace engine {
+class SceneObject;
+namespace av {
+class AudioSource;
+enum class AudioType;
+}  // namespace av
+namespace ui {
+class Button;
+class Slider;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+// The audio pane of the details page and of every pop-out audio window. For the details page it
+// turns a file id into a clip: it asks the hub for the file's download address, reads the clip
+// into memory from the file cache when the model space left the file there, else from that
+// address, and then offers play, pause, mute and a seek slider with time labels. The cache is
+// only read and trimmed here, never written.
 class UI_AudioPlayer : public engine::Component {
 public:
     // Where a pop-out audio window is opened; none logs that pop-outs are not available yet.
     static inline std::function<void(UI_AudioPlayer& pane)> openPopout;
+    // A slider move smaller than this neither seeks nor updates the bubble.
+    static constexpr double SCRUB_THRESHOLD = 0.01;
 
-    // The clip's name and file id given to PopulateAudio, and how many times it was called.
-    std::string clipName;
-    std::string requestedAudioId;
-    int populateCount = 0;
+    engine::Handle<engine::av::AudioSource> audioPlayer;
+    engine::Handle<engine::ui::Slider> audioTrack;
+    engine::Handle<engine::ui::Text> audioTime;
+    // The seek bubble's text; the bubble is its parent object.
+    engine::Handle<engine::ui::Text> audioSeekTime;
+    engine::Handle<engine::ui::Button> playButton;
+    engine::Handle<engine::ui::Button> pauseButton;
+    engine::Handle<engine::ui::Button> muteButton;
+    engine::Handle<engine::ui::Button> unmuteButton;
+    bool isPopoutWindow = false;
+    engine::Handle<engine::SceneObject> audioPlayerCanvas;
+    // The cache folder followed by "/"; set at each cache lookup.
+    std::string filePath;
+    // Whether the clip was playing when the current scrub began.
+    bool playing = false;
+    bool scrubbing = false;
+    bool updateSlider = true;
     int popoutCount = 0;
 
-    // Starts loading file `audioId`; `audioName` becomes the clip's name.
+    // Starts loading file `audioId`; `audioName` becomes the clip's name. A load still under way
+    // is stopped: only the newest request's clip is applied.
     void PopulateAudio(const std::string& audioId, const std::string& audioName);
     // Opens a pop-out window that continues `audioPlayerOld`'s clip.
     void CreatePopoutAudio(UI_AudioPlayer& audioPlayerOld);
+
+    void PlayAudio();
+    void PauseAudio();
+    void ToggleMute(bool mute);
+    void AudioDone(engine::av::AudioSource& source);
+    void BeginScrub();
+    void ScrubAudio();
+    void EndScrub();
+
+    // The label of `seconds` for the clip held now.
+    std::string SetTime(double seconds) const;
+    static engine::av::AudioType GetAudioType(const std::string& fileType);
+    // The cache lookup (it also trims the cache): the cached file of `modelID`, or where it would
+    // be; none for an id that cannot name a cache file.
+    std::optional<std::string> GetFilePath(const std::string& modelID);
+
+    // Queues `action` for `target`; it is skipped when the target is gone by the drain.
+    static void RunOnMainThread(engine::Handle<UI_AudioPlayer> target,
+                                std::function<void(UI_AudioPlayer&)> action);
+
+protected:
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    engine::Routine LoadAudioFile(std::string audioId, std::string assetName);
+    engine::Routine FetchAudioUrlAsync(std::optional<std::string> url,
+                                       std::optional<std::string>& link);
+    engine::Routine LoadAudioAsync(std::string modelId, std::string modelName,
+                                   std::string cloudLink);
+    engine::Routine DownloadFileAsync(std::string url, std::string modelName, std::string fileType,
+                                      bool& loaded);
+    void HandleModelLoadError();
+    void EnableControls(bool state);
+    void AudioPrepared();
+    void ShowBubble(bool shown);
+    void ShowLabels(double seconds);
+
+    static engine::ActionQueue& MainThreadActions();
+
+    engine::RoutineId loading;
+    engine::ListenerId doneListener;
 };

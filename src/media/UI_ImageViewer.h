@@ -6,22 +6,59 @@
 #include <functional>
 #include <string>
 
-namespace engine::ui {
+namespace engine {
+class SceneObject;
+namespace ui {
+class Image;
 class RawImage;
-}
+class RectTransform;
+}  // namespace ui
+}  // namespace engine
 
-// The image viewer the details page opens its picture in. The viewer and its window come with
-// the media viewers; until then it keeps what it was asked to show.
+struct ResizableWindow;
+
+// The pop-out image window: one picture on a world-space canvas, resized by dragging the handle
+// at its corner (ResizableWindow). On the details page it only owns CreatePopoutImage.
 class UI_ImageViewer : public engine::Component {
 public:
+    // The start height is the handle's y on the first frame plus this.
+    static constexpr float HEIGHT_OFFSET = 45.0f;
+
     // Where a pop-out image window is opened; none logs that pop-outs are not available yet.
     static inline std::function<void(const std::string& title, engine::ui::RawImage* image)>
         openPopout;
 
+    bool isPopoutWindow = false;
+    engine::Handle<engine::SceneObject> imageViewerCanvas;
+    engine::Handle<engine::SceneObject> scalerCanvas;
+    engine::Handle<engine::ui::RawImage> displayImage;
+    engine::Handle<engine::ui::RectTransform> imageViewerRectTransform;
+    engine::Handle<engine::ui::RectTransform> scalerRectTransform;
+    engine::Handle<engine::ui::RectTransform> scaleHandle;
+    float scaleHandleXStart = 0.0f;
+    float scaleHandleYStart = 0.0f;
+    engine::Handle<engine::ui::Image> scaleHandleDummy;
+    engine::Handle<engine::SceneObject> scaleGrabable;
+    bool currentlyScaling = false;
+
+    // What the details page last asked to pop out, and how often.
     std::string popoutTitle;
     engine::Handle<engine::ui::RawImage> popoutImage;
     int popoutCount = 0;
 
+    // The start and the end of a grab on the handle.
+    void ToggleScaling();
+    // The end of a grab: the grab object back under the handle, the handle back to the limit.
+    void ResetScaleGrabber();
+    // One resize step; runs each frame while scaling.
+    void ScaleImage();
     // Opens a pop-out window titled `title` showing `image`'s picture.
     void CreatePopoutImage(const std::string& title, engine::ui::RawImage* image);
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    ResizableWindow Window() const;
 };

@@ -1,29 +1,117 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
-// The details page's video pane. The player itself comes with the media viewers; until then the
-// pane keeps what the details page asked of it.
+namespace engine {
+class SceneObject;
+namespace av {
+class Texture;
+class VideoPlayer;
+}  // namespace av
+namespace ui {
+class Button;
+class Image;
+class RawImage;
+class RectTransform;
+class Slider;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+struct ResizableWindow;
+
+// The video pane of the details page and of every pop-out video window. It asks the hub for the
+// video file's download address and streams the video from there (nothing is stored); it shows
+// the first frame paused, then offers play, pause, mute and a seek slider with time labels. A seek
+// waits until the stream has caught up, at most 2 s.
 class UI_VideoPlayer : public engine::Component {
 public:
     // Where a pop-out video window is opened; none logs that pop-outs are not available yet.
     static inline std::function<void(UI_VideoPlayer& pane)> openPopout;
+    static constexpr double SCRUB_THRESHOLD = 0.01;
+    static constexpr float BUFFERING_TIMEOUT = 2.0f;
+    // The slider follows the position again this long after play.
+    static constexpr double SLIDER_RESUME_SECONDS = 0.4;
+    // The start height of the window is the handle's y on the first frame plus this.
+    static constexpr float HEIGHT_OFFSET = -115.0f;
 
-    // The asset name given to PopulateVideo (the pop-out window's name).
+    engine::Handle<engine::av::VideoPlayer> videoPlayer;
+    engine::Handle<engine::ui::RawImage> videoImage;
+    engine::Handle<engine::ui::Slider> videoTrack;
+    engine::Handle<engine::SceneObject> loadingScreen;
+    engine::Handle<engine::ui::Text> videoTime;
+    engine::Handle<engine::ui::Text> videoSeekTime;
+    engine::Handle<engine::ui::Button> playButton;
+    engine::Handle<engine::ui::Button> pauseButton;
+    engine::Handle<engine::ui::Button> muteButton;
+    engine::Handle<engine::ui::Button> unmuteButton;
+    bool isPopoutWindow = false;
+    engine::Handle<engine::SceneObject> videoPlayerCanvas;
+    engine::Handle<engine::SceneObject> scalerCanvas;
+    engine::Handle<engine::ui::RectTransform> videoPlayerRectTransform;
+    engine::Handle<engine::ui::RectTransform> scalerRectTransform;
+    engine::Handle<engine::ui::RectTransform> scaleHandle;
+    float scaleHandleXStart = 0.0f;
+    float scaleHandleYStart = 0.0f;
+    engine::Handle<engine::ui::Image> scaleHandleDummy;
+    engine::Handle<engine::SceneObject> scaleGrabable;
+    bool currentlyScaling = false;
+    bool playing = false;
+    bool scrubbing = false;
+    bool updateSlider = true;
     std::string videoTitle;
-    // The file id given to PopulateVideo, and how many times it was called.
-    std::string requestedVideoId;
-    int populateCount = 0;
+    bool playWhenReady = false;
     int popoutCount = 0;
 
-    // Shows or hides the pane.
+    // Shows or hides the pane and the player's object.
     void SetActive(bool value);
-    // Starts streaming file `videoId`; `videoName` becomes the title.
+    // Starts streaming file `videoId`; `videoName` becomes the title. The previous request is
+    // stopped and the previous video stops playing: only the newest address is applied.
     void PopulateVideo(const std::string& videoId, const std::string& videoName);
+    // Plays from `path` (https), playing at once when `autoplay`.
+    void SetVideo(const std::string& path, bool autoplay);
     // Opens a pop-out window that continues `vpOld`'s video.
     void CreatePopoutVideo(UI_VideoPlayer& vpOld);
+
+    void PlayVideo();
+    void PauseVideo();
+    void ToggleMute(bool mute);
+    void BeginScrub();
+    void ScrubVideo();
+    void EndScrub();
+    void ToggleScaling();
+    void ResetScaleGrabber();
+    void ScaleVideo();
+
+    void VideoPrepared(engine::av::VideoPlayer& source);
+    void VideoDone(engine::av::VideoPlayer& source);
+
+    std::string SetTime(double seconds) const;
+    static void ClearOutRenderTexture(engine::av::Texture* renderTexture);
+
+protected:
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    engine::Routine GetVideo(std::string videoId);
+    engine::Routine WaitForBuffering(float newTime, float timeout);
+    engine::Routine PauseSeekBar();
+    void EnableVideoControls(bool state);
+    void ShowBubble(bool shown);
+    ResizableWindow Window() const;
+
+    engine::RoutineId fetching;
+    engine::RoutineId buffering;
+    engine::ListenerId preparedListener;
+    engine::ListenerId doneListener;
 };

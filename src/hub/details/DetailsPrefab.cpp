@@ -99,10 +99,8 @@ UI_DetailsMain& BuildMain(World& world, SceneObject& pane, UI_HubDetails_V2& con
     Label(world, "Text", &imageAsset, "Image", {200.0f, 40.0f}, {0.0f, 0.0f});
     main.imageAsset = &imageAsset;
 
-    main.videoPlayer = &Hidden(world, "VideoPlayer", &pane, {760.0f, 430.0f}, {0.0f, 80.0f})
-                            .AddComponent<UI_VideoPlayer>();
-    main.audioPlayer = &Hidden(world, "AudioPlayer", &pane, {760.0f, 200.0f}, {0.0f, 80.0f})
-                            .AddComponent<UI_AudioPlayer>();
+    main.videoPlayer = &BuildVideoPane(world, &pane, {760.0f, 430.0f}, {0.0f, 80.0f});
+    main.audioPlayer = &BuildAudioPane(world, &pane, {760.0f, 200.0f}, {0.0f, 80.0f});
     main.imagePlayer = &Hidden(world, "ImageViewer", &pane, {760.0f, 430.0f}, {0.0f, 80.0f})
                             .AddComponent<UI_ImageViewer>();
     return main;

@@ -204,12 +204,12 @@ TEST_F(DetailsPageTest, ACardOfEachTypeOpensItsLayout) {
                   item.type == std::string("audio") ? 1 : 2);
         EXPECT_EQ(Requests("/orvel2-api/digital-threads/"), 1);
         EXPECT_EQ(Requests("/orvel2-api/permissions/asset/"), 1);
+        // The audio and video panes were handed the first package: they asked for its address.
+        EXPECT_EQ(Requests("/orvel2-api/media/file/downloadUrl/F-" +
+                           std::string(item.listingId).substr(2)),
+                  item.audio || item.video ? 1 : 0);
     }
-
-    // The audio and video panes were handed the first package.
-    EXPECT_EQ(Main().audioPlayer->requestedAudioId, "F-1003");
-    EXPECT_EQ(Main().audioPlayer->clipName, TQHubData::TextOr(ListingOf("L-1003")->name));
-    EXPECT_EQ(Main().videoPlayer->requestedVideoId, "F-1009");
+    EXPECT_EQ(Main().videoPlayer->videoTitle, TQHubData::TextOr(ListingOf("L-1009")->name));
     // The audio listing has no version threads: the page went on without an original.
     Open("L-1003");
     EXPECT_TRUE(

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace engine {
+class SceneObject;
+}
+
+// The pop-out windows' canvases take pointer events through the main camera.
+namespace WindowCamera {
+// Sets the main camera as the event camera of the canvas on `canvas`, when both exist.
+void UseMainCamera(engine::SceneObject* canvas);
+}  // namespace WindowCamera
