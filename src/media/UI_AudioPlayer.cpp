@@ -53,14 +53,12 @@ void UI_AudioPlayer::PopulateAudio(const std::string& audioId, const std::string
         audioPlayer->playOnAwake = false;
     }
     // Stopping the older load aborts its requests, so its clip can never arrive after ours.
-    if (loading) StopRoutine(loading);
-    loading = StartRoutine(LoadAudioFile(audioId, audioName));
+    loading.Start(*this, LoadAudioFile(audioId, audioName));
 }
 
-engine::Routine UI_AudioPlayer::LoadAudioFile(std::string audioId, std::string assetName) {
-    std::optional<std::string> link;
-    co_await FetchAudioUrlAsync(
-        HubRequests::MediaDownloadUrl(audioId, HubRequests::DownloadExpiry::OneHour), link);
+engine::Routine<> UI_AudioPlayer::LoadAudioFile(std::string audioId, std::string assetName) {
+    std::optional<std::string> link = co_await FetchAudioUrlAsync(
+        HubRequests::MediaDownloadUrl(audioId, HubRequests::DownloadExpiry::OneHour));
     if (!link || link->empty()) co_return;
     std::optional<engine::net::HttpUrl> address = engine::net::ParseHttpUrl(*link);
     if (!address || address->scheme != "https") {
@@ -70,19 +68,14 @@ engine::Routine UI_AudioPlayer::LoadAudioFile(std::string audioId, std::string a
     co_await LoadAudioAsync(std::move(audioId), std::move(assetName), std::move(*link));
 }
 
-engine::Routine UI_AudioPlayer::FetchAudioUrlAsync(std::optional<std::string> url,
-                                                   std::optional<std::string>& link) {
-    HubAnswer answer;
-    co_await HubRequests::Send(std::move(url), answer);
-    if (!answer.Succeeded()) {
-        engine::log::Error("WebRequest Error: " + answer.error);
-        co_return;
-    }
-    link = HubRequests::ReadAddress(answer.text, "downloadUrl");
+engine::Routine<std::optional<std::string>> UI_AudioPlayer::FetchAudioUrlAsync(
+    std::optional<std::string> url) {
+    // The lookup logs "WebRequest Error: " or "JSON Parse Error: " itself.
+    co_return co_await HubRequests::DownloadUrl(std::move(url));
 }
 
-engine::Routine UI_AudioPlayer::LoadAudioAsync(std::string modelId, std::string modelName,
-                                               std::string cloudLink) {
+engine::Routine<> UI_AudioPlayer::LoadAudioAsync(std::string modelId, std::string modelName,
+                                                 std::string cloudLink) {
     engine::Handle<UI_AudioPlayer> self(this);
     std::string fileType = UI_HubListings_V2::GetAudioFileType(cloudLink);
     if (fileType == "NULL") {
@@ -93,8 +86,7 @@ engine::Routine UI_AudioPlayer::LoadAudioAsync(std::string modelId, std::string 
     std::optional<std::string> path = GetFilePath(modelId);
     std::error_code error;
     if (path && std::filesystem::is_regular_file(*path, error)) address = "file:///" + *path;
-    bool loaded = false;
-    co_await DownloadFileAsync(std::move(address), std::move(modelName), fileType, loaded);
+    bool loaded = co_await DownloadFileAsync(std::move(address), std::move(modelName), fileType);
     if (loaded) {
         RunOnMainThread(self, [](UI_AudioPlayer& player) { player.EnableControls(true); });
     } else {
@@ -111,8 +103,8 @@ std::optional<std::string> UI_AudioPlayer::GetFilePath(const std::string& modelI
     return filePath + modelID + lookup.Value().extension;
 }
 
-engine::Routine UI_AudioPlayer::DownloadFileAsync(std::string url, std::string modelName,
-                                                  std::string fileType, bool& loaded) {
+engine::Routine<bool> UI_AudioPlayer::DownloadFileAsync(std::string url, std::string modelName,
+                                                        std::string fileType) {
     // "file:///" reads only files of the app's own cache.
     engine::av::AudioClipRequest request(engine::net::HttpClient::Shared(), url,
                                          GetAudioType(fileType), CacheFolder());
@@ -120,12 +112,12 @@ engine::Routine UI_AudioPlayer::DownloadFileAsync(std::string url, std::string m
     const auto& clip = request.Clip();
     if (!clip) {
         engine::log::Error(clip.ErrorText() + " : ");
-        co_return;
+        co_return false;
     }
     clip.Value()->name = modelName;
     if (audioPlayer) audioPlayer->SetClip(clip.Value());
     AudioPrepared();
-    loaded = true;
+    co_return true;
 }
 
 engine::av::AudioType UI_AudioPlayer::GetAudioType(const std::string& fileType) {

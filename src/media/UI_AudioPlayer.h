@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 
 #include <functional>
@@ -86,13 +87,14 @@ protected:
     void Update() override;
 
 private:
-    engine::Routine LoadAudioFile(std::string audioId, std::string assetName);
-    engine::Routine FetchAudioUrlAsync(std::optional<std::string> url,
-                                       std::optional<std::string>& link);
-    engine::Routine LoadAudioAsync(std::string modelId, std::string modelName,
-                                   std::string cloudLink);
-    engine::Routine DownloadFileAsync(std::string url, std::string modelName, std::string fileType,
-                                      bool& loaded);
+    engine::Routine<> LoadAudioFile(std::string audioId, std::string assetName);
+    // The download address, or none (logged).
+    engine::Routine<std::optional<std::string>> FetchAudioUrlAsync(std::optional<std::string> url);
+    engine::Routine<> LoadAudioAsync(std::string modelId, std::string modelName,
+                                     std::string cloudLink);
+    // True once the clip is in the source.
+    engine::Routine<bool> DownloadFileAsync(std::string url, std::string modelName,
+                                            std::string fileType);
     void HandleModelLoadError();
     void EnableControls(bool state);
     void AudioPrepared();
@@ -101,6 +103,6 @@ private:
 
     static engine::ActionQueue& MainThreadActions();
 
-    engine::RoutineId loading;
+    engine::LatestWins loading;
     engine::ListenerId doneListener;
 };

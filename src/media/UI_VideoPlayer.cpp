@@ -11,6 +11,7 @@
 #include "engine/core/Result.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/net/HttpResponse.h"
 #include "engine/net/Url.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -64,14 +65,12 @@ void UI_VideoPlayer::PopulateVideo(const std::string& videoId, const std::string
     }
     if (videoTrack) videoTrack->SetValueWithoutNotify(0.0f);
     Show(loadingScreen, true);
-    if (fetching) StopRoutine(fetching);
-    fetching = StartRoutine(GetVideo(videoId));
+    fetching.Start(*this, GetVideo(videoId));
 }
 
-engine::Routine UI_VideoPlayer::GetVideo(std::string videoId) {
-    HubAnswer answer;
-    co_await HubRequests::Send(
-        HubRequests::MediaDownloadUrl(videoId, HubRequests::DownloadExpiry::OneHour), answer);
+engine::Routine<> UI_VideoPlayer::GetVideo(std::string videoId) {
+    engine::net::HttpResponse answer = co_await HubRequests::Send(
+        HubRequests::MediaDownloadUrl(videoId, HubRequests::DownloadExpiry::OneHour));
     if (!answer.Succeeded()) {
         HubRequests::LogStandardFailure(answer);
         co_return;
@@ -130,7 +129,7 @@ void UI_VideoPlayer::PlayVideo() {
     StartRoutine(PauseSeekBar());
 }
 
-engine::Routine UI_VideoPlayer::PauseSeekBar() {
+engine::Routine<> UI_VideoPlayer::PauseSeekBar() {
     co_await engine::WaitForSeconds{SLIDER_RESUME_SECONDS};
     updateSlider = true;
 }
@@ -170,11 +169,10 @@ void UI_VideoPlayer::ShowBubble(bool shown) {
 
 void UI_VideoPlayer::BeginScrub() {
     bool wasPlaying = videoPlayer && videoPlayer->IsPlaying();
-    if (buffering) {
+    if (buffering.IsRunning()) {
         // A scrub during the previous one's wait: that wait ends here, and the play state it
         // noted (the player is paused by now) is the one to restore.
-        StopRoutine(buffering);
-        buffering = {};
+        buffering.Stop();
         wasPlaying = playing;
     }
     scrubbing = true;
@@ -196,12 +194,11 @@ void UI_VideoPlayer::ScrubVideo() {
 }
 
 void UI_VideoPlayer::EndScrub() {
-    if (buffering) StopRoutine(buffering);
-    buffering =
-        StartRoutine(WaitForBuffering(videoTrack ? videoTrack->Value() : 0.0f, BUFFERING_TIMEOUT));
+    buffering.Start(*this,
+                    WaitForBuffering(videoTrack ? videoTrack->Value() : 0.0f, BUFFERING_TIMEOUT));
 }
 
-engine::Routine UI_VideoPlayer::WaitForBuffering(float newTime, float timeout) {
+engine::Routine<> UI_VideoPlayer::WaitForBuffering(float newTime, float timeout) {
     if (videoSeekTime) videoSeekTime->text.clear();
     Show(loadingScreen, true);
     ShowBubble(false);
@@ -218,7 +215,6 @@ engine::Routine UI_VideoPlayer::WaitForBuffering(float newTime, float timeout) {
         co_await engine::NextFrame{};
     }
     scrubbing = false;
-    buffering = {};
     bool resume = playing;
     PlayVideo();
     if (!resume) PauseVideo();

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 
 #include <functional>
@@ -103,15 +104,15 @@ protected:
     void Update() override;
 
 private:
-    engine::Routine GetVideo(std::string videoId);
-    engine::Routine WaitForBuffering(float newTime, float timeout);
-    engine::Routine PauseSeekBar();
+    engine::Routine<> GetVideo(std::string videoId);
+    engine::Routine<> WaitForBuffering(float newTime, float timeout);
+    engine::Routine<> PauseSeekBar();
     void EnableVideoControls(bool state);
     void ShowBubble(bool shown);
     ResizableWindow Window() const;
 
-    engine::RoutineId fetching;
-    engine::RoutineId buffering;
+    engine::LatestWins fetching;
+    engine::LatestWins buffering;
     engine::ListenerId preparedListener;
     engine::ListenerId doneListener;
 };

@@ -110,7 +110,7 @@ protected:
 
     void Open(const std::string& listingId) {
         headset.Log().Clear();
-        UI_HubDetails_V2::instance->StartRoutine(UI_HubDetails_V2::GetHubDetails(listingId, false));
+        ASSERT_TRUE(UI_HubDetails_V2::GetHubDetails(listingId, false));
     }
 
     std::vector<nlohmann::json> RequestsTo(const std::string& prefix) {
