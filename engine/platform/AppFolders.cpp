@@ -29,7 +29,7 @@ Status AppFolders::Ensure() const {
             std::string text = "Cannot create the folder " + folder.string() +
                                (error ? ": " + error.message() : ": a file is in the way");
             log::Error(text);
-            return Status::Failure(text);
+            return engine::Failure(text);
         }
         // The data folder holds the user's preferences and downloads; others need not read them.
         if (created) {
@@ -37,7 +37,7 @@ Status AppFolders::Ensure() const {
                                          std::filesystem::perm_options::replace, error);
         }
     }
-    return Status::Ok();
+    return engine::Ok();
 }
 
 }  // namespace engine::platform

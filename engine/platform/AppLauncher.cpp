@@ -55,7 +55,7 @@ std::optional<LaunchIntent> AppLauncher::FindLaunchIntent(const std::string& pac
 Status AppLauncher::Start(const LaunchIntent& intent,
                           const std::map<std::string, std::string>& extras) const {
     auto environment = LaunchExtras::ChildEnvironment(extras);
-    if (!environment) return Status::Failure("a launch extra has an invalid name");
+    if (!environment) return engine::Failure("a launch extra has an invalid name");
     std::vector<char*> argv;
     for (const auto& argument : intent.arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -66,14 +66,14 @@ Status AppLauncher::Start(const LaunchIntent& intent,
 
     pid_t child = 0;
     int error = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data());
-    if (error != 0) return Status::Failure(intent.arguments.front() + ": " + std::strerror(error));
+    if (error != 0) return engine::Failure(intent.arguments.front() + ": " + std::strerror(error));
     // The app runs on its own; this thread only collects its exit status.
     std::thread([child] {
         int status = 0;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return Status::Ok();
+    return engine::Ok();
 }
 
 }  // namespace engine::platform

@@ -56,9 +56,7 @@ std::optional<std::filesystem::path> FileCache::CachePath(const std::filesystem:
 Result<std::vector<CacheFile>> FileCache::ListFiles(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::directory_iterator entries{folder, error};
-    if (error)
-        return Result<std::vector<CacheFile>>::Failure("cannot list " + folder.string() + ": " +
-                                                       error.message());
+    if (error) return engine::Failure("cannot list " + folder.string() + ": " + error.message());
     std::vector<CacheFile> files;
     for (const auto end = std::filesystem::directory_iterator{}; entries != end;
          entries.increment(error)) {
@@ -68,8 +66,7 @@ Result<std::vector<CacheFile>> FileCache::ListFiles(const std::filesystem::path&
         if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
                     STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &status) != 0) {
             if (errno == ENOENT) continue;  // removed while listed
-            return Result<std::vector<CacheFile>>::Failure("cannot read " + path.string() + ": " +
-                                                           std::strerror(errno));
+            return engine::Failure("cannot read " + path.string() + ": " + std::strerror(errno));
         }
         if (!S_ISREG(status.stx_mode)) continue;
         CacheFile file;
@@ -86,10 +83,8 @@ Result<std::vector<CacheFile>> FileCache::ListFiles(const std::filesystem::path&
         }
         files.push_back(std::move(file));
     }
-    if (error)
-        return Result<std::vector<CacheFile>>::Failure("cannot list " + folder.string() + ": " +
-                                                       error.message());
-    return Result<std::vector<CacheFile>>::Ok(std::move(files));
+    if (error) return engine::Failure("cannot list " + folder.string() + ": " + error.message());
+    return std::move(files);
 }
 
 std::string FileCache::CachedExtension(const std::vector<CacheFile>& files, std::string_view id) {
@@ -102,7 +97,7 @@ std::string FileCache::CachedExtension(const std::vector<CacheFile>& files, std:
 Status FileCache::Trim(const std::filesystem::path& folder, std::string_view keepFileName,
                        std::uint64_t limitBytes) {
     auto files = ListFiles(folder);
-    if (!files) return Status::Failure(files.Error());
+    if (!files) return engine::Failure(files.ErrorText());
     return Trim(std::move(files).Value(), keepFileName, limitBytes);
 }
 
@@ -120,17 +115,17 @@ Status FileCache::Trim(std::vector<CacheFile> files, std::string_view keepFileNa
             std::error_code error;
             std::filesystem::remove(oldest.path, error);
             if (error)
-                return Status::Failure("cannot delete " + oldest.path.string() + ": " +
+                return engine::Failure("cannot delete " + oldest.path.string() + ": " +
                                        error.message());
         }
         total -= oldest.size;
     }
-    return Status::Ok();
+    return engine::Ok();
 }
 
 Result<CacheLookup> FileCache::Lookup(const std::filesystem::path& folder, std::string_view fileId,
                                       std::uint64_t limitBytes) {
-    if (!IsValidFileId(fileId)) return Result<CacheLookup>::Failure("not a valid file id");
+    if (!IsValidFileId(fileId)) return engine::Failure("not a valid file id");
     CacheLookup lookup;
     auto files = ListFiles(folder);
     if (files) {
@@ -138,15 +133,15 @@ Result<CacheLookup> FileCache::Lookup(const std::filesystem::path& folder, std::
         std::string keep{fileId};
         keep += lookup.extension;
         if (Status trimmed = Trim(std::move(files).Value(), keep, limitBytes); !trimmed) {
-            log::Error("Could not manage model cache: " + trimmed.Error());
+            log::Error("Could not manage model cache: " + trimmed.ErrorText());
         }
     } else {
-        log::Error("Could not manage model cache: " + files.Error());
+        log::Error("Could not manage model cache: " + files.ErrorText());
     }
     // A cached name always fits: it came from a file in this folder, and its extension has no "/".
     auto path = CachePath(folder, fileId, lookup.extension);
     lookup.path = path ? *path : folder / std::string(fileId);
-    return Result<CacheLookup>::Ok(std::move(lookup));
+    return std::move(lookup);
 }
 
 }  // namespace engine::platform

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/platform/Result.h"
-#include "engine/platform/Status.h"
+#include "engine/core/Result.h"
 
 #include <chrono>
 #include <cstdint>

@@ -10,9 +10,6 @@ class MemoryCredentialStore;
 class Preferences;
 class SecretServiceCredentialStore;
 class Settings;
-class Status;
-template <typename T>
-class Result;
 
 struct RealtimeSettings;
 

@@ -103,7 +103,7 @@ bool Preferences::HasKey(std::string_view key) const {
 
 Status Preferences::SetString(std::string_view key, std::string_view value) {
     if (!IsValidUtf8(key) || !IsValidUtf8(value)) {
-        return Status::Failure("Preferences refused a key or value that is not UTF-8");
+        return engine::Failure("Preferences refused a key or value that is not UTF-8");
     }
     std::lock_guard lock{mutex};
     values.insert_or_assign(std::string{key}, std::string{value});
@@ -113,7 +113,7 @@ Status Preferences::SetString(std::string_view key, std::string_view value) {
 Status Preferences::DeleteKey(std::string_view key) {
     std::lock_guard lock{mutex};
     auto found = values.find(key);
-    if (found == values.end()) return Status::Ok();
+    if (found == values.end()) return engine::Ok();
     values.erase(found);
     return SaveLocked();
 }
@@ -126,7 +126,7 @@ Status Preferences::Save() {
 Status Preferences::SaveLocked() {
     auto fail = [](std::string text) {
         log::Error(text);
-        return Status::Failure(std::move(text));
+        return engine::Failure(std::move(text));
     };
 
     std::filesystem::path folder = file.parent_path();
@@ -170,7 +170,7 @@ Status Preferences::SaveLocked() {
         return fail(text);
     }
     SyncFolder(folder);
-    return Status::Ok();
+    return engine::Ok();
 }
 
 }  // namespace engine::platform

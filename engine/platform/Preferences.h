@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/Status.h"
+#include "engine/core/Result.h"
 
 #include <filesystem>
 #include <map>

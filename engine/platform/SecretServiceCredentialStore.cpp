@@ -105,7 +105,7 @@ std::unique_ptr<SecretServiceCredentialStore> SecretServiceCredentialStore::Conn
 
 Status SecretServiceCredentialStore::Store(std::string_view key, std::string_view secret) {
     if (HasNul(key) || HasNul(secret))
-        return Status::Failure("A credential or its key contains a NUL character");
+        return engine::Failure("A credential or its key contains a NUL character");
     std::string keyText{key};
     std::string secretText{secret};
     std::string label = "ORVEL3D " + keyText;
@@ -116,9 +116,9 @@ Status SecretServiceCredentialStore::Store(std::string_view key, std::string_vie
     // The copy of the secret is cleared before its memory is given back.
     std::fill(secretText.begin(), secretText.end(), '\0');
     if (!stored)
-        return Status::Failure("Cannot store the credential \"" + keyText +
+        return engine::Failure("Cannot store the credential \"" + keyText +
                                "\": " + TakeMessage(error));
-    return Status::Ok();
+    return engine::Ok();
 }
 
 std::optional<std::string> SecretServiceCredentialStore::Lookup(std::string_view key) {
@@ -138,15 +138,15 @@ std::optional<std::string> SecretServiceCredentialStore::Lookup(std::string_view
 }
 
 Status SecretServiceCredentialStore::Remove(std::string_view key) {
-    if (HasNul(key)) return Status::Ok();
+    if (HasNul(key)) return engine::Ok();
     std::string keyText{key};
     GError* error = nullptr;
     secret_password_clear_sync(CredentialSchema(), nullptr, &error, "key", keyText.c_str(),
                                nullptr);
     if (error != nullptr)
-        return Status::Failure("Cannot remove the credential \"" + keyText +
+        return engine::Failure("Cannot remove the credential \"" + keyText +
                                "\": " + TakeMessage(error));
-    return Status::Ok();
+    return engine::Ok();
 }
 
 }  // namespace engine::platform

@@ -130,22 +130,22 @@ Result<Settings> Settings::LoadFile(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
         log::Info("No settings file at " + file.string() + "; using the defaults");
-        return Result<Settings>::Ok(Settings{});
+        return Settings{};
     }
     std::ifstream stream{file, std::ios::binary};
     std::stringstream content;
     content << stream.rdbuf();
     if (!stream.good() && !stream.eof()) {
-        return Result<Settings>::Failure("Cannot read the settings file " + file.string());
+        return engine::Failure("Cannot read the settings file " + file.string());
     }
     std::filesystem::path absolute = std::filesystem::absolute(file, error);
     auto parsed = Parse(content.str(), (error ? file : absolute).parent_path());
     if (!parsed)
-        return Result<Settings>::Failure("Settings file " + file.string() + ": " + parsed.Error());
+        return engine::Failure("Settings file " + file.string() + ": " + parsed.ErrorText());
     Settings settings = std::move(parsed).Value();
     settings.sourceFile = file;
     log::Info("Settings read from " + file.string());
-    return Result<Settings>::Ok(std::move(settings));
+    return std::move(settings);
 }
 
 Result<Settings> Settings::Parse(std::string_view text, const std::filesystem::path& baseFolder) {
@@ -160,14 +160,14 @@ Result<Settings> Settings::Parse(std::string_view text, const std::filesystem::p
         size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
         size_t lineStart = before.rfind('\n');
         size_t column = offset - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-        return Result<Settings>::Failure("not valid JSON at line " + std::to_string(line) +
-                                         ", column " + std::to_string(column));
+        return engine::Failure("not valid JSON at line " + std::to_string(line) + ", column " +
+                               std::to_string(column));
     }
     Settings settings;
     if (std::string error = settings.ReadDocument(document, baseFolder); !error.empty()) {
-        return Result<Settings>::Failure(error);
+        return engine::Failure(error);
     }
-    return Result<Settings>::Ok(std::move(settings));
+    return std::move(settings);
 }
 
 std::string Settings::ReadDocument(const nlohmann::json& document,

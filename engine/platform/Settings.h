@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/Result.h"
 #include "engine/net/HttpSettings.h"
 #include "engine/platform/RealtimeSettings.h"
-#include "engine/platform/Result.h"
 
 #include <nlohmann/json.hpp>
 

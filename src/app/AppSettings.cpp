@@ -7,8 +7,8 @@
 bool ApplyAppSettings(engine::platform::Settings settings) {
     bool configured = engine::net::HttpClient::Shared().Configure(settings.Http());
     if (!configured) engine::log::Error("The CA file of the settings could not be read");
-    engine::platform::Status opened = engine::platform::AppStorage::Open(settings);
-    if (!opened) engine::log::Error("The data folder cannot be used: " + opened.Error());
+    engine::Status opened = engine::platform::AppStorage::Open(settings);
+    if (!opened) engine::log::Error("The data folder cannot be used: " + opened.ErrorText());
     engine::platform::Settings::SetCurrent(std::move(settings));
     return configured && static_cast<bool>(opened);
 }

@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
 
     auto settings = engine::platform::Settings::Load();
     if (!settings) {
-        engine::log::Error("The settings cannot be read: " + settings.Error());
+        engine::log::Error("The settings cannot be read: " + settings.ErrorText());
         return 2;
     }
     ApplyAppSettings(std::move(settings).Value());

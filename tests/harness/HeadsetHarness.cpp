@@ -19,7 +19,7 @@ HeadsetHarness::HeadsetHarness(const test_support::PlatformSim& simulator)
     : world(std::make_unique<engine::World>(clock)) {
     auto settings = engine::platform::Settings::LoadFile(simulator.settingsPath());
     if (!settings) {
-        ADD_FAILURE() << "The simulator's settings did not load: " << settings.Error();
+        ADD_FAILURE() << "The simulator's settings did not load: " << settings.ErrorText();
         return;
     }
     EXPECT_TRUE(ApplyAppSettings(std::move(settings).Value()));

@@ -149,8 +149,8 @@ void TQXRVistriumManager::Awake() {
     _instance = this;
     auto settings = engine::platform::Settings::Current();
     engine::platform::AppFolders folders = engine::platform::AppFolders::FromSettings(*settings);
-    if (engine::platform::Status ensured = folders.Ensure(); !ensured) {
-        engine::log::Error("Could not manage model cache: " + ensured.Error());
+    if (engine::Status ensured = folders.Ensure(); !ensured) {
+        engine::log::Error("Could not manage model cache: " + ensured.ErrorText());
     }
     filePath = folders.CacheFolder().string() + "/";
     GetWorld().KeepAcrossLoads(Owner());
@@ -290,9 +290,9 @@ std::optional<std::filesystem::path> TQXRVistriumManager::GetFilePath(
     std::optional<std::filesystem::path> path =
         engine::platform::FileCache::CachePath(folder, modelID, extension);
     if (!path) return std::nullopt;
-    engine::platform::Status trimmed =
+    engine::Status trimmed =
         engine::platform::FileCache::Trim(folder, modelID + extension, MAXCACHEBYTES);
-    if (!trimmed) engine::log::Error("Could not manage model cache: " + trimmed.Error());
+    if (!trimmed) engine::log::Error("Could not manage model cache: " + trimmed.ErrorText());
     return path;
 }
 

@@ -292,7 +292,7 @@ engine::Routine<> ORVELSyncDevice::ORVELAuthTokenGrabCoroutine(std::string url,
 
 void ORVELSyncDevice::StoreRefreshToken(const std::string& refreshToken) {
     auto stored = credentials->Store(REFRESH_TOKEN_KEY, refreshToken);
-    if (!stored) engine::log::Error("The refresh token could not be stored: " + stored.Error());
+    if (!stored) engine::log::Error("The refresh token could not be stored: " + stored.ErrorText());
 }
 
 void ORVELSyncDevice::StoreExpiry() {

@@ -69,7 +69,7 @@ bool AndroidLauncher::LaunchAppWithParams(const std::string& packageName,
     }
     auto started = Launcher().Start(*intent, {{paramKey, paramValue}});
     if (!started) {
-        engine::log::Error("Error launching app: " + started.Error());
+        engine::log::Error("Error launching app: " + started.ErrorText());
         return false;
     }
     return true;
@@ -119,7 +119,7 @@ void AndroidLauncher::LaunchInstalled(const std::string& packageName,
         std::chrono::system_clock::now().time_since_epoch());
     auto started = Launcher().Start(
         *intent, {{HANDOFF_EXTRA, handoffToken}, {"Timestamp", std::to_string(now.count())}});
-    if (!started) engine::log::Error("Error launching app: " + started.Error());
+    if (!started) engine::log::Error("Error launching app: " + started.ErrorText());
 }
 
 std::string AndroidLauncher::GetAppSpecificDownloadPath() {

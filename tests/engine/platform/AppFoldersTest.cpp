@@ -34,7 +34,7 @@ TEST(AppFoldersTest, AFileInTheWayIsAnError) {
     test::WriteFile(folder.Path() / "data", "not a folder");
     Status status = AppFolders{folder.Path() / "data"}.Ensure();
     EXPECT_FALSE(status);
-    EXPECT_NE(status.Error().find("data"), std::string::npos);
+    EXPECT_NE(status.ErrorText().find("data"), std::string::npos);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_P(CredentialStoreContract, RefusesANulCharacterAndKeepsTheEarlierSecret) {
     ASSERT_TRUE(store->Store(Key("token"), "earlier"));
     Status status = store->Store(Key("token"), std::string{"abc\0def", 7});
     EXPECT_FALSE(status);
-    EXPECT_EQ(status.Error().find("abc"), std::string::npos);
+    EXPECT_EQ(status.ErrorText().find("abc"), std::string::npos);
     EXPECT_EQ(store->Lookup(Key("token")), "earlier");
 }
 

@@ -99,7 +99,7 @@ TEST(FileCacheTest, ListsTopLevelFilesWithSizeAndExtension) {
     SparseFile(folder.Path() / "sub" / "inner.glb", 5);
     std::filesystem::create_symlink(folder.Path() / "plain", folder.Path() / "link.glb");
     auto files = FileCache::ListFiles(folder.Path());
-    ASSERT_TRUE(files) << files.Error();
+    ASSERT_TRUE(files) << files.ErrorText();
     std::vector<CacheFile> listed = files.Value();
     std::sort(listed.begin(), listed.end(),
               [](const auto& left, const auto& right) { return left.name < right.name; });
@@ -196,7 +196,7 @@ TEST(FileCacheTest, LookupNamesTheCachedFileAfterTrimming) {
     SparseFile(folder.Path() / "zzz.wav", 1);
     SparseFileNewerThan(folder.Path() / "abc.glb", LIMIT, folder.Path() / "zzz.wav");
     auto lookup = FileCache::Lookup(folder.Path(), "abc");
-    ASSERT_TRUE(lookup) << lookup.Error();
+    ASSERT_TRUE(lookup) << lookup.ErrorText();
     EXPECT_EQ(lookup.Value().extension, ".glb");
     EXPECT_EQ(lookup.Value().path, folder.Path() / "abc.glb");
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "abc.glb"));

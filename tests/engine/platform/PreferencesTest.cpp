@@ -138,7 +138,7 @@ TEST_F(PreferencesTest, AFailedWriteLeavesTheOldFileIntact) {
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(status);
-    EXPECT_FALSE(status.Error().empty());
+    EXPECT_FALSE(status.ErrorText().empty());
     EXPECT_EQ(CountAt(capture, LogLevel::Error), 1u);
     EXPECT_EQ(ReadFile(file), oldBytes);
     EXPECT_EQ(FolderEntries(file.parent_path()), std::vector<std::string>{"preferences.json"});

@@ -57,7 +57,7 @@ TEST_F(SettingsTest, ReadsEverySectionWithoutLoggingSecrets) {
 
     LogCapture capture;
     auto loaded = Settings::LoadFile(file);
-    ASSERT_TRUE(loaded) << loaded.Error();
+    ASSERT_TRUE(loaded) << loaded.ErrorText();
     const Settings& settings = loaded.Value();
 
     auto configuration = settings.LoadAsset("ORVEL Configuration");
@@ -166,10 +166,10 @@ TEST_F(SettingsTest, MalformedSettingsAreErrorsThatNameThePlaceButNotTheValue) {
         LogCapture capture;
         auto loaded = Settings::LoadFile(file);
         ASSERT_FALSE(loaded);
-        EXPECT_NE(loaded.Error().find(item.expected), std::string::npos) << loaded.Error();
-        EXPECT_NE(loaded.Error().find(file.string()), std::string::npos) << loaded.Error();
+        EXPECT_NE(loaded.ErrorText().find(item.expected), std::string::npos) << loaded.ErrorText();
+        EXPECT_NE(loaded.ErrorText().find(file.string()), std::string::npos) << loaded.ErrorText();
         for (const char* secret : {CLIENT_SECRET, ROOM_PASSWORD}) {
-            EXPECT_EQ(loaded.Error().find(secret), std::string::npos) << loaded.Error();
+            EXPECT_EQ(loaded.ErrorText().find(secret), std::string::npos) << loaded.ErrorText();
             EXPECT_EQ(capture.Text().find(secret), std::string::npos);
         }
     }

@@ -76,7 +76,7 @@ protected:
                  ("vistrium-grid-" + std::to_string(::getpid()));
         auto settings = engine::platform::Settings::Parse(
             R"({"dataFolder": ")" + folder.string() + R"("})", folder);
-        ASSERT_TRUE(settings) << settings.Error();
+        ASSERT_TRUE(settings) << settings.ErrorText();
         engine::platform::Settings::SetCurrent(std::move(settings).Value());
         manager = &world.CreateObject("Manager").AddComponent<TQXRVistriumManager>();
     }

@@ -21,7 +21,7 @@ SignInWorld::SignInWorld(const std::string& settingsFile) {
     if (!settingsFile.empty()) {
         auto loaded = engine::platform::Settings::LoadFile(settingsFile);
         if (!loaded) {
-            ADD_FAILURE() << "The settings did not load: " << loaded.Error();
+            ADD_FAILURE() << "The settings did not load: " << loaded.ErrorText();
         } else {
             settings = std::move(loaded).Value();
             EXPECT_TRUE(engine::net::HttpClient::Shared().Configure(settings.Http()));
