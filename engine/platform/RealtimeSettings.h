@@ -4,13 +4,11 @@
 
 namespace engine::platform {
 
-// The "realtime" section of the deployment settings: the room server and its credentials.
+// The "realtime" section of the deployment settings: where the room server is. Its credential is
+// no setting: a signed-in headset gets the one of its environment from the platform.
 struct RealtimeSettings {
     // The server address ("nats://127.0.0.1:4222"); empty when no room server is configured.
     std::string url;
-    std::string user;
-    // A secret: never logged.
-    std::string password;
     // Dot-separated subject tokens that every room subject starts with.
     std::string subjectPrefix = "orvel";
 };

@@ -243,8 +243,14 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
     if (const json* section =
             reader.Member(document, "realtime", json::value_t::object, "realtime", "an object")) {
         reader.ReadString(*section, "url", "realtime.url", realtime.url);
-        reader.ReadString(*section, "user", "realtime.user", realtime.user);
-        reader.ReadString(*section, "password", "realtime.password", realtime.password);
+        // A room credential in a file would open the room to whoever reads it; it comes from
+        // the platform after sign-in, so a file that still holds one is refused.
+        for (const char* key : {"user", "password"}) {
+            if (reader.error.empty() && section->contains(key)) {
+                reader.Fail(std::string("realtime.") + key,
+                            "left out: the room credential comes from the platform");
+            }
+        }
         reader.ReadString(*section, "subjectPrefix", "realtime.subjectPrefix",
                           realtime.subjectPrefix);
         // The prefix starts every room subject, so it may hold no wildcard, blank or empty token.

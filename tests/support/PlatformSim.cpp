@@ -77,6 +77,10 @@ PlatformSim::Started PlatformSim::Start(const PlatformSimOptions& options) {
         arguments.push_back("--data");
         arguments.push_back(options.dataFolder);
     }
+    if (!options.roomCredentials.empty()) {
+        arguments.push_back("--room-credentials");
+        arguments.push_back(options.roomCredentials);
+    }
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -84,13 +88,9 @@ PlatformSim::Started PlatformSim::Start(const PlatformSimOptions& options) {
     // The simulator names a room server only when this test asks for one.
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
-        if (std::string_view(*entry).starts_with("ORVEL_NATS_")) continue;
+        std::string_view variable(*entry);
+        if (variable.starts_with("ORVEL_NATS_") || variable.starts_with("ORVEL_ROOM_")) continue;
         environment.emplace_back(*entry);
-    }
-    if (!options.roomUrl.empty()) {
-        environment.push_back("ORVEL_NATS_URL=" + options.roomUrl);
-        environment.push_back("ORVEL_NATS_USER=" + options.roomUser);
-        environment.push_back("ORVEL_NATS_PASSWORD=" + options.roomPassword);
     }
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());

@@ -16,11 +16,11 @@ struct PlatformSimOptions {
     std::string dataFolder;
     // How long the simulator may take to print its ready line.
     std::chrono::milliseconds startDeadline{20000};
-    // The room server the simulator names in the headset settings it writes; none by default,
-    // so a test's headsets never join a server that other tests share.
-    std::string roomUrl;
-    std::string roomUser;
-    std::string roomPassword;
+    // The room server's credentials file (NatsServerProcess::CredentialsFile): the simulator
+    // names its address in the headset settings it writes and hands each signed-in headset its
+    // environment's credential. None by default, so a test's headsets never join a server that
+    // other tests share.
+    std::string roomCredentials;
 };
 
 // The app a device-code approval asks the headset to launch; empty fields are not sent.

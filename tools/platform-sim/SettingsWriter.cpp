@@ -4,21 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace platformsim {
 
-namespace {
-
-std::string EnvironmentVariable(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-}  // namespace
-
 nlohmann::json MakeHeadsetSettings(const SimulatorData& data, const std::filesystem::path& caFile,
-                                   int httpsPort, const std::filesystem::path& settingsPath) {
+                                   int httpsPort, const std::filesystem::path& settingsPath,
+                                   const std::string& roomUrl) {
     const Client* sandbox = data.FindClientByName("sandbox");
     const Client* production = data.FindClientByName("production");
     if (production == nullptr) production = sandbox;
@@ -52,11 +43,7 @@ nlohmann::json MakeHeadsetSettings(const SimulatorData& data, const std::filesys
         {"handoff", {{"trustedDomains", domains}}},
         // The room server the scripts started (scripts/nats-server), if any; no url means the
         // headset has no room server.
-        {"realtime",
-         {{"url", EnvironmentVariable("ORVEL_NATS_URL")},
-          {"user", EnvironmentVariable("ORVEL_NATS_USER")},
-          {"password", EnvironmentVariable("ORVEL_NATS_PASSWORD")},
-          {"subjectPrefix", "orvel"}}},
+        {"realtime", {{"url", roomUrl}, {"subjectPrefix", "orvel"}}},
     };
 }
 

@@ -16,6 +16,7 @@
 #include "tools/platform-sim/MediaFiles.h"
 #include "tools/platform-sim/ModelFileService.h"
 #include "tools/platform-sim/ModelFiles.h"
+#include "tools/platform-sim/RoomCredentialService.h"
 #include "tools/platform-sim/ServiceRouter.h"
 #include "tools/platform-sim/SettingsWriter.h"
 #include "tools/platform-sim/SimulatorData.h"
@@ -48,16 +49,19 @@ struct Options {
     std::filesystem::path dataFolder = PLATFORM_SIM_DEFAULT_DATA;
     std::optional<std::filesystem::path> stateFolder;
     std::optional<std::filesystem::path> settingsPath;
+    std::optional<std::filesystem::path> roomCredentials;
 };
 
 const char* USAGE =
     "usage: platform-sim [--port N] [--admin-port N] [--data DIR] [--state-dir DIR]\n"
-    "                    [--write-settings PATH]\n"
+    "                    [--write-settings PATH] [--room-credentials FILE]\n"
     "  --port N             https port on 127.0.0.1 (0, the default, picks a free one)\n"
     "  --admin-port N       plain-http admin port on 127.0.0.1 (0 picks a free one)\n"
     "  --data DIR           folder with environments.json, clients.json, users.json\n"
     "  --state-dir DIR      where the certificates are written (default: a new temporary folder)\n"
-    "  --write-settings P   write a headset settings file that points at this simulator\n";
+    "  --write-settings P   write a headset settings file that points at this simulator\n"
+    "  --room-credentials F the room server's address and per-environment credentials\n"
+    "                       (default: ORVEL_ROOM_CREDENTIALS; none: no room server)\n";
 
 int Fail(const std::string& message) {
     std::cerr << "platform-sim: " << message << "\n";
@@ -99,6 +103,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             options.stateFolder = value;
         } else if (argument == "--write-settings") {
             options.settingsPath = value;
+        } else if (argument == "--room-credentials") {
+            options.roomCredentials = value;
         } else {
             error = "unknown option " + argument;
         }
@@ -137,6 +143,19 @@ int main(int argc, char** argv) {
     SimulatorDataResult loaded = LoadSimulatorData(options->dataFolder);
     if (!loaded.error.empty()) return Fail(loaded.error);
 
+    if (!options->roomCredentials) {
+        const char* variable = std::getenv("ORVEL_ROOM_CREDENTIALS");
+        if (variable && *variable) options->roomCredentials = variable;
+    }
+    RoomCredentials roomCredentials;
+    if (options->roomCredentials) {
+        std::string roomError;
+        std::optional<RoomCredentials> read =
+            RoomCredentials::Load(*options->roomCredentials, roomError);
+        if (!read) return Fail(roomError);
+        roomCredentials = std::move(*read);
+    }
+
     std::filesystem::path stateFolder;
     bool ownsStateFolder = !options->stateFolder;
     std::error_code fileError;
@@ -164,6 +183,8 @@ int main(int argc, char** argv) {
     TrafficControl traffic;
     ServiceRouter router(state);
     StudioService::Register(router);
+    RoomCredentialService roomCredentialService(roomCredentials);
+    roomCredentialService.Register(router);
     DevicesPage::Register(router);
     std::string modelError;
     std::optional<ModelFiles> models = ModelFiles::Generate(stateFolder / "models", modelError);
@@ -213,10 +234,10 @@ int main(int argc, char** argv) {
     }
 
     if (options->settingsPath) {
-        std::string written =
-            WriteSettingsFile(*options->settingsPath,
-                              MakeHeadsetSettings(state.Data(), certificates.files.caCertificate,
-                                                  port, *options->settingsPath));
+        std::string written = WriteSettingsFile(
+            *options->settingsPath,
+            MakeHeadsetSettings(state.Data(), certificates.files.caCertificate, port,
+                                *options->settingsPath, roomCredentials.url));
         if (!written.empty()) return Fail(written);
     }
 

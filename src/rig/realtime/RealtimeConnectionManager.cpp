@@ -1,5 +1,6 @@
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 
+#include "src/rig/realtime/RoomCredentialRequest.h"
 #include "src/signin/connection/Communications.h"
 
 #include "engine/core/Log.h"
@@ -18,8 +19,6 @@ engine::realtime::RoomSettings RealtimeConnectionManager::ConfiguredSettings() {
     if (!deployed.url.empty()) {
         engine::realtime::RoomSettings settings;
         settings.url = deployed.url;
-        settings.user = deployed.user;
-        settings.password = deployed.password;
         settings.subjectPrefix = deployed.subjectPrefix;
         return settings;
     }
@@ -49,7 +48,30 @@ void RealtimeConnectionManager::Start() {
         found->settings.password = configured.password;
         found->settings.subjectPrefix = configured.subjectPrefix;
     }
-    found->Connect(Communications::Connection::env);
+    std::string room = Communications::Connection::env;
+    // Without a server the join fails as it is; a credential set by code is used as it is.
+    if (found->settings.url.empty() || !found->settings.password.empty()) {
+        found->Connect(room);
+        return;
+    }
+    StartRoutine(JoinWithPlatformCredential(room, Communications::Connection::AccessToken));
+}
+
+engine::Routine<> RealtimeConnectionManager::JoinWithPlatformCredential(std::string room,
+                                                                        std::string accessToken) {
+    engine::Result<RoomCredential> credential =
+        co_await RoomCredentialRequest::Fetch(room, std::move(accessToken));
+    engine::realtime::RoomClient* found = client.Get();
+    if (!found) co_return;
+    if (!credential) {
+        engine::log::Warning("Realtime: no room credential from the platform: " +
+                             credential.ErrorText());
+        LeftTheRoom();
+        co_return;
+    }
+    found->settings.user = credential->user;
+    found->settings.password = credential->password;
+    found->Connect(room);
 }
 
 void RealtimeConnectionManager::LeftTheRoom() {

@@ -3,17 +3,21 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Routine.h"
 #include "engine/realtime/RoomSettings.h"
 
 #include <optional>
+#include <string>
 
 namespace engine::realtime {
 class RoomClient;
 }
 
-// Joins the environment's room on its first frame through the room client of its object and
-// publishes this headset's room state as two statics. The room client rejoins a lost room by
-// itself; each loss and each return reach the statics and the two events.
+// Joins the environment's room through the room client of its object and publishes this
+// headset's room state as two statics. On its first frame it asks the platform for the room
+// credential of the signed-in environment (none is stored) and joins once it has it. The room
+// client rejoins a lost room by itself; each loss and each return reach the statics and the two
+// events.
 class RealtimeConnectionManager : public engine::Component {
 public:
     // Invoked after the room has been joined.
@@ -29,18 +33,21 @@ public:
     static bool IsConnected() { return connected; }
     static int GetClientID() { return clientID; }
 
-    // The room server and credential for a room client that has none configured; otherwise
-    // the deployment settings' realtime section (none there: no room).
+    // The room server (and a credential, which spares asking the platform) for a room client
+    // that has none configured; otherwise the deployment settings' realtime section (no server
+    // there: no room).
     static void SetRoomSettings(engine::realtime::RoomSettings settings);
 
 protected:
-    // The first frame: joins the room named Communications.Connection.env at this moment.
+    // The first frame: joins the room named Communications.Connection.env at this moment, with
+    // the platform's credential for it.
     void Start() override;
     void OnDestroy() override;
 
 private:
     static engine::realtime::RoomSettings ConfiguredSettings();
     void LeftTheRoom();
+    engine::Routine<> JoinWithPlatformCredential(std::string room, std::string accessToken);
 
     engine::Handle<engine::realtime::RoomClient> client;
     engine::ListenerId joinedSubscription, leftSubscription;

@@ -34,8 +34,7 @@ std::string CompleteSettings() {
   "dataFolder": "~/headset-one",
   "launcher": { "registry": "/srv/apps" },
   "handoff": { "trustedDomains": ["Acme.Test", "other.test"] },
-  "realtime": { "url": "nats://127.0.0.1:4222", "user": "headset", "password": ")" +
-           ROOM_PASSWORD + R"(", "subjectPrefix": "orvel.test" },
+  "realtime": { "url": "nats://127.0.0.1:4222", "subjectPrefix": "orvel.test" },
   "futureSection": { "ignored": true }
 })";
 }
@@ -75,14 +74,11 @@ TEST_F(SettingsTest, ReadsEverySectionWithoutLoggingSecrets) {
     EXPECT_EQ(settings.TrustedHandoffDomains(),
               (std::vector<std::string>{"acme.test", "other.test"}));
     EXPECT_EQ(settings.Realtime().url, "nats://127.0.0.1:4222");
-    EXPECT_EQ(settings.Realtime().user, "headset");
-    EXPECT_EQ(settings.Realtime().password, ROOM_PASSWORD);
     EXPECT_EQ(settings.Realtime().subjectPrefix, "orvel.test");
     EXPECT_EQ(settings.SourceFile(), file);
 
     EXPECT_EQ(capture.Entries().size(), 1u) << capture.Text();
     EXPECT_EQ(capture.Text().find(CLIENT_SECRET), std::string::npos);
-    EXPECT_EQ(capture.Text().find(ROOM_PASSWORD), std::string::npos);
 }
 
 TEST_F(SettingsTest, AMissingFileGivesTheDefaultsWithOneInfoLine) {
@@ -153,9 +149,12 @@ TEST_F(SettingsTest, MalformedSettingsAreErrorsThatNameThePlaceButNotTheValue) {
         {R"({"launcher": {"registry": false}})", "launcher.registry"},
         {R"({"handoff": {"trustedDomains": "acme.test"}})", "handoff.trustedDomains"},
         {R"({"handoff": {"trustedDomains": ["acme.test", 3]}})", "handoff.trustedDomains"},
+        // The room credential comes from the platform; a file holding one is refused unread.
         {std::string{R"({"realtime": {"password": ")"} + ROOM_PASSWORD +
              R"(", "subjectPrefix": "orvel.>"}})",
-         "realtime.subjectPrefix"},
+         "realtime.password"},
+        {R"({"realtime": {"url": "nats://127.0.0.1:4222", "user": "headset"}})", "realtime.user"},
+        {R"({"realtime": {"subjectPrefix": "orvel.>"}})", "realtime.subjectPrefix"},
         {R"({"realtime": {"subjectPrefix": "a..b"}})", "realtime.subjectPrefix"},
         {R"({"realtime": {"url": 4222}})", "realtime.url"},
     };

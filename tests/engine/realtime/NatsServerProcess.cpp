@@ -74,9 +74,18 @@ std::string RandomHex(std::size_t bytes) {
     return text;
 }
 
-NatsServerProcess::NatsServerProcess() : password(RandomHex(16)) {
+NatsServerProcess::NatsServerProcess(std::vector<std::string> environments)
+    : password(RandomHex(16)) {
     char pattern[] = "/tmp/orvel-nats-XXXXXX";
     if (mkdtemp(pattern)) folder = pattern;
+    for (const std::string& domain : environments) {
+        accounts[domain] = {"room-" + domain, RandomHex(16)};
+    }
+}
+
+NatsServerProcess::Credential NatsServerProcess::CredentialOf(const std::string& domain) const {
+    auto found = accounts.find(domain);
+    return found == accounts.end() ? Credential{} : found->second;
 }
 
 NatsServerProcess::~NatsServerProcess() {
@@ -86,16 +95,39 @@ NatsServerProcess::~NatsServerProcess() {
 }
 
 bool NatsServerProcess::Start() {
-    if (folder.empty()) return false;
-    port = FreeLoopbackPort();
+    if (folder.empty() || pid > 0) return false;
+    if (port == 0) port = FreeLoopbackPort();
     std::filesystem::path config = folder / "server.conf";
     {
         std::ofstream file(config);
         file << "listen: \"127.0.0.1:" << port << "\"\n"
-             << "jetstream { store_dir: \"" << (folder / "store").string() << "\" }\n"
-             << "authorization { user: \"" << user << "\", password: \"" << password << "\" }\n";
+             << "jetstream { store_dir: \"" << (folder / "store").string() << "\" }\n";
+        if (accounts.empty()) {
+            file << "authorization { user: \"" << user << "\", password: \"" << password
+                 << "\" }\n";
+        } else {
+            file << "accounts {\n";
+            int index = 0;
+            for (const auto& [domain, credential] : accounts) {
+                file << "  environment" << index++ << ": { jetstream: enabled, users: [{ user: \""
+                     << credential.user << "\", password: \"" << credential.password << "\" }] }\n";
+            }
+            file << "}\n";
+        }
     }
     chmod(config.c_str(), 0600);
+    {
+        std::ofstream file(CredentialsFile());
+        file << "{\"url\": \"" << Url() << "\", \"environments\": {";
+        const char* separator = "";
+        for (const auto& [domain, credential] : accounts) {
+            file << separator << "\"" << domain << "\": {\"user\": \"" << credential.user
+                 << "\", \"password\": \"" << credential.password << "\"}";
+            separator = ", ";
+        }
+        file << "}}\n";
+    }
+    chmod(CredentialsFile().c_str(), 0600);
     std::string logFile = (folder / "server.log").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -125,8 +157,16 @@ bool NatsServerProcess::Start() {
 }
 
 void NatsServerProcess::Stop() {
+    End(SIGTERM);
+}
+
+void NatsServerProcess::Kill() {
+    End(SIGKILL);
+}
+
+void NatsServerProcess::End(int signal) {
     if (pid <= 0) return;
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {

@@ -1,9 +1,17 @@
-// Two headsets signed in to one environment meet in the shared scene's room: each sees an avatar
-// for both, through a real nats-server on loopback.
+// Headsets signed in to one environment meet in the shared scene's room, through a real
+// nats-server on loopback whose credentials the local platform hands out: each sees an avatar
+// for the others, another environment's credential opens nothing of the room, and the room comes
+// back after the server restarts.
 
+#include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+
+#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
+
+#include "engine/realtime/NatsRoomConnection.h"
+#include "engine/realtime/RealtimeComponent.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -16,7 +24,11 @@
 
 namespace {
 
-std::string SignInAndMeet(const std::string& domainKeys) {
+using engine::realtime::RoomSettings;
+using engine::realtime::testing::Headset;
+using engine::realtime::testing::NatsServerProcess;
+
+std::string SignIn(const std::string& domainKeys) {
     std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
     for (char key : domainKeys) {
         scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
@@ -28,11 +40,62 @@ std::string SignInAndMeet(const std::string& domainKeys) {
            "click SignIn/Canvas_Sync/Keyboard/Enter\n"
            "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
            "click SignIn/Canvas_Welcome/ContinueButton\n"
-           "wait-scene Scene_Vistrium 10\n"
+           "wait-scene Scene_Vistrium 10\n";
+}
+
+std::string SignInAndMeet(const std::string& domainKeys) {
+    return SignIn(domainKeys) +
            "wait-count Avatar 2 20\n"
            "dump\n"
            "seconds 3\n"
            "quit\n";
+}
+
+// The test's own client of the shared scene's spawn record, to start a load on every headset.
+class SpawnRecordWriter : public engine::realtime::RealtimeComponent<TQXRVistriumManagerModel> {
+protected:
+    void OnRealtimeModelReplaced(TQXRVistriumManagerModel*, TQXRVistriumManagerModel*) override {}
+};
+
+// The test's own eye in a room: a headset of the engine's tests with the room credential of one
+// environment, as the local platform hands it out.
+std::unique_ptr<Headset> Watcher(const NatsServerProcess& nats, const std::string& domain) {
+    RoomSettings settings;
+    settings.url = nats.Url();
+    settings.user = nats.CredentialOf(domain).user;
+    settings.password = nats.CredentialOf(domain).password;
+    settings.heartbeatSeconds = 0.1;
+    settings.rejoinFirstSeconds = 0.2;
+    return std::make_unique<Headset>(settings, [](const RoomSettings& roomSettings) {
+        return engine::realtime::MakeNatsRoomConnection(roomSettings);
+    });
+}
+
+// Approves each device code as it shows, for the users in turn.
+struct Approver {
+    test_support::PlatformSim& simulator;
+    std::vector<std::string> users;
+    std::set<std::string> approved;
+
+    void operator()() {
+        for (const auto& code : simulator.DeviceCodes()) {
+            std::string userCode = code.value("userCode", "");
+            if (code.value("state", "") != "pending" || approved.contains(userCode)) continue;
+            if (approved.size() < users.size() &&
+                simulator.ApproveCode(userCode, users[approved.size()])) {
+                approved.insert(userCode);
+            }
+        }
+    }
+};
+
+std::size_t Count(const std::string& text, const std::string& fragment) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(fragment); at != std::string::npos;
+         at = text.find(fragment, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 int CountRoots(const nlohmann::json& dump, const std::string& name) {
@@ -42,13 +105,12 @@ int CountRoots(const nlohmann::json& dump, const std::string& name) {
 }
 
 TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
-    engine::realtime::testing::NatsServerProcess nats;
+    engine::realtime::testing::NatsServerProcess nats({"acme.test", "other.test"});
     ASSERT_TRUE(nats.Start());
-    // The local platform writes this test's room server into the headsets' settings.
+    // The local platform writes this test's room server into the headsets' settings and hands
+    // them its credential.
     test_support::PlatformSimOptions options;
-    options.roomUrl = nats.Url();
-    options.roomUser = nats.User();
-    options.roomPassword = nats.Password();
+    options.roomCredentials = nats.CredentialsFile().string();
     auto started = test_support::PlatformSim::Start(options);
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
@@ -68,23 +130,181 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
                                         SignInAndMeet("acme.test"));
 
     // Approve each code as it shows: the first for ada, the next for ben.
-    std::set<std::string> approved;
-    auto approve = [&] {
-        for (const auto& code : simulator.DeviceCodes()) {
-            std::string userCode = code.value("userCode", "");
-            if (code.value("state", "") != "pending" || approved.contains(userCode)) continue;
-            if (simulator.ApproveCode(userCode, approved.empty() ? "ada" : "ben"))
-                approved.insert(userCode);
-        }
-    };
-    ASSERT_EQ(first.Wait(approve), 0) << first.Log();
-    ASSERT_EQ(second.Wait(approve), 0) << second.Log();
+    Approver approve{simulator, {"ada", "ben"}};
+    ASSERT_EQ(first.Wait(std::ref(approve)), 0) << first.Log();
+    ASSERT_EQ(second.Wait(std::ref(approve)), 0) << second.Log();
 
     for (const test_support::HeadsetProcess* headset : {&first, &second}) {
         nlohmann::json dump = nlohmann::json::parse(headset->Output());
         EXPECT_EQ(dump["scene"]["name"], "Scene_Vistrium");
         EXPECT_EQ(CountRoots(dump, "Avatar"), 2);
-        EXPECT_EQ(headset->Log().find(nats.Password()), std::string::npos);
+        EXPECT_EQ(headset->Log().find(nats.CredentialOf("acme.test").password), std::string::npos);
+    }
+}
+
+TEST(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) {
+    NatsServerProcess nats({"acme.test", "other.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+
+    // A real headset of acme.test joins its room with the credential the platform gave it; it
+    // stays until the test's own acme.test client has gone.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "acme",
+                                         SignIn("acme.test") +
+                                             "wait-count Avatar 2 30\n"
+                                             "wait-count Avatar 1 60\n"
+                                             "quit\n");
+    std::unique_ptr<Headset> acme = Watcher(nats, "acme.test");
+    acme->client->Connect("acme.test");
+    // other.test's credential, used on acme.test's room.
+    std::unique_ptr<Headset> intruder = Watcher(nats, "other.test");
+
+    Approver approve{simulator, {"ada"}};
+    enum class Step { Meet, Store, Intrude, Watch, Done } step = Step::Meet;
+    int watchedFrames = 0;
+    auto drive = [&] {
+        approve();
+        acme->Step();
+        intruder->Step();
+        switch (step) {
+            case Step::Meet:
+                if (acme->client->Clients().size() == 2 && acme->SharedModel()) {
+                    acme->SharedModel()->number.Set(5);
+                    step = Step::Store;
+                }
+                break;
+            case Step::Store:
+                if (!acme->SharedModel()->number.PendingConfirmation()) {
+                    intruder->client->Connect("acme.test");
+                    step = Step::Intrude;
+                }
+                break;
+            case Step::Intrude:
+                if (intruder->client->Connected() && intruder->SharedModel()) {
+                    intruder->SharedModel()->number.Set(9);
+                    step = Step::Watch;
+                }
+                break;
+            case Step::Watch:
+                // Long enough for many of the acme.test client's beats and the write to arrive.
+                if (++watchedFrames == 40) {
+                    acme->client->Disconnect();
+                    step = Step::Done;
+                }
+                break;
+            case Step::Done:
+                break;
+        }
+    };
+    ASSERT_EQ(headset.Wait(drive), 0) << headset.Log();
+    ASSERT_EQ(step, Step::Done);
+
+    // Its own room in its own environment: none of acme.test's clients, state or writes.
+    EXPECT_EQ(intruder->client->Clients(), std::vector<int>{intruder->client->ClientID()});
+    EXPECT_EQ(intruder->avatars->AvatarCount(), 1u);
+    ASSERT_FALSE(intruder->probe->bindings.empty());
+    EXPECT_EQ(intruder->probe->bindings.back().number, 0) << "acme.test's stored state unread";
+    EXPECT_TRUE(intruder->probe->bindings.back().fresh);
+    EXPECT_EQ(acme->SharedModel(), nullptr) << "unbound when the test's client left";
+    ASSERT_FALSE(acme->probe->bindings.empty());
+    EXPECT_EQ(acme->probe->events, std::vector<std::string>{"number=5 name=<missing>"})
+        << "the intruder's write never reached acme.test's room";
+    EXPECT_EQ(Count(headset.Log(), "Realtime: joined the room as client"), 1u) << headset.Log();
+    for (const char* domain : {"acme.test", "other.test"}) {
+        EXPECT_EQ(headset.Log().find(nats.CredentialOf(domain).password), std::string::npos);
+    }
+}
+
+TEST(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRecord) {
+    NatsServerProcess nats({"acme.test", "other.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+    nlohmann::json settings = nlohmann::json::parse(std::ifstream(simulator.settingsPath()));
+    settings["dataFolder"] = (folder / "second-data").string();
+    std::string secondSettings = (folder / "second-settings.json").string();
+    std::ofstream(secondSettings) << settings.dump();
+
+    // Each headset: in the room with the other and the test's client, the room lost and back,
+    // the others again, then the model of a spawn record written after the return.
+    const std::string scenario = SignIn("acme.test") +
+                                 "wait-count Avatar 3 30\n"
+                                 "wait-log \"Realtime: lost the room\" 30\n"
+                                 "wait-log \"Realtime: rejoined the room\" 30\n"
+                                 "wait-count Avatar 3 30\n"
+                                 "wait-object AfterRestart 40\n"
+                                 "quit\n";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", scenario);
+    test_support::HeadsetProcess second(secondSettings, folder, "second", scenario);
+    std::unique_ptr<Headset> watcher = Watcher(nats, "acme.test");
+    engine::realtime::RealtimeView* spawnView = nullptr;
+    SpawnRecordWriter* spawn = nullptr;
+    {
+        engine::SceneObject& object = watcher->world.CreateObject("TQXRVistriumManager");
+        spawnView = &object.AddComponent<engine::realtime::RealtimeView>();
+        spawnView->viewID = "TQXRVistriumManager";
+        spawn = &object.AddComponent<SpawnRecordWriter>();
+    }
+    watcher->client->Connect("acme.test");
+
+    Approver approve{simulator, {"ada", "ben"}};
+    enum class Step { Meet, Restarted, Rejoined, Done } step = Step::Meet;
+    auto drive = [&] {
+        approve();
+        watcher->Step();
+        switch (step) {
+            case Step::Meet:
+                if (watcher->client->Clients().size() == 3) {
+                    nats.Kill();
+                    ASSERT_TRUE(nats.Start()) << "the same port, the same store";
+                    step = Step::Restarted;
+                }
+                break;
+            case Step::Restarted:
+                if (watcher->joinedCount == 2 && watcher->client->Clients().size() == 3 &&
+                    spawn->Model()) {
+                    spawn->Model()->vistriumJson.Set(nlohmann::json{
+                        {"threeDAssetID", "vistrium-cube-050"},
+                        {"assetName", "AfterRestart"},
+                        {"directURL", ""},
+                        {"inZidoVozo", false},
+                        {"timestamp", 1}}.dump());
+                    step = Step::Rejoined;
+                }
+                break;
+            case Step::Rejoined:
+            case Step::Done:
+                break;
+        }
+    };
+    ASSERT_EQ(first.Wait(drive, std::chrono::seconds(120)), 0) << first.Log();
+    ASSERT_EQ(second.Wait(drive, std::chrono::seconds(60)), 0) << second.Log();
+    EXPECT_EQ(step, Step::Rejoined);
+
+    for (const test_support::HeadsetProcess* headset : {&first, &second}) {
+        std::string log = headset->Log();
+        // Left, then joined: the loss and the return once each, in that order (the scenario's
+        // own notes quote the texts without what follows them).
+        const std::string joined = "Realtime: joined the room as client";
+        const std::string lost = "Realtime: lost the room: ";
+        const std::string rejoined = "Realtime: rejoined the room as client";
+        EXPECT_EQ(Count(log, joined), 1u) << log;
+        EXPECT_EQ(Count(log, lost), 1u) << log;
+        EXPECT_EQ(Count(log, rejoined), 1u) << log;
+        EXPECT_LT(log.find(joined), log.find(lost));
+        EXPECT_LT(log.find(lost), log.find(rejoined));
+        EXPECT_EQ(log.find(nats.CredentialOf("acme.test").password), std::string::npos);
     }
 }
 

@@ -322,6 +322,8 @@ protected:
         auto* client = headset.World().FindFirst<engine::realtime::RoomClient>();
         ASSERT_NE(client, nullptr);
         client->settings.url = "in-process";
+        // A credential of its own spares the platform's.
+        client->settings.password = "in-process";
         client->SetConnectionFactory([this](const engine::realtime::RoomSettings& settings) {
             return server->Connect(settings);
         });

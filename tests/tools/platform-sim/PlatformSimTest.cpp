@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <regex>
@@ -26,6 +28,7 @@ using nlohmann::json;
 using test_support::ErrorCodeStyle;
 using test_support::LaunchApp;
 using test_support::PlatformSim;
+using test_support::PlatformSimOptions;
 
 constexpr const char* DEVICE_CODE_GRANT = "urn:ietf:params:grant-type:device_code";
 
@@ -86,8 +89,10 @@ bool WaitUntil(Condition condition, std::chrono::seconds deadline = std::chrono:
 
 class PlatformSimTest : public ::testing::Test {
 protected:
+    virtual PlatformSimOptions Options() { return {}; }
+
     void SetUp() override {
-        PlatformSim::Started started = PlatformSim::Start();
+        PlatformSim::Started started = PlatformSim::Start(Options());
         ASSERT_TRUE(started.simulator) << started.error;
         simulator = std::move(started.simulator);
         std::ifstream settingsFile(simulator->settingsPath());
@@ -352,6 +357,57 @@ TEST_F(PlatformSimTest, ProfileAndImagesNeedABearerOfTheirEnvironment) {
     ASSERT_EQ(image.status, 200);
     EXPECT_EQ(image.text.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
     EXPECT_EQ(Get(Studio(), "/orvel2-api/image/static/not-a-number", acme.accessToken).status, 404);
+}
+
+// The room server's credentials as scripts/nats-server writes them, one per environment.
+class RoomCredentialTest : public PlatformSimTest {
+protected:
+    PlatformSimOptions Options() override {
+        file = std::filesystem::temp_directory_path() /
+               ("room-credentials-" + std::to_string(::getpid()) + ".json");
+        std::ofstream(file) << R"({"url": "nats://127.0.0.1:4222", "environments": {
+            "acme.test": {"user": "room-acme.test", "password": "acme-room-secret"},
+            "other.test": {"user": "room-other.test", "password": "other-room-secret"}}})";
+        PlatformSimOptions options;
+        options.roomCredentials = file.string();
+        return options;
+    }
+    void TearDown() override { std::filesystem::remove(file); }
+
+    std::filesystem::path file;
+};
+
+TEST_F(RoomCredentialTest, EachEnvironmentsTokenGetsThatEnvironmentsRoomCredentialOnly) {
+    const char* path = "/orvel2-api/device/realtime/credential";
+    Tokens acme = SignIn("acme.test", "ada");
+    Tokens other = SignIn("other.test", "finn");
+
+    Answer own = Get(Studio("acme.test"), path, acme.accessToken);
+    ASSERT_EQ(own.status, 200) << own.status;
+    EXPECT_EQ(own.body, (json{{"user", "room-acme.test"}, {"password", "acme-room-secret"}}));
+    EXPECT_EQ(Get(Studio("other.test"), path, other.accessToken).body.value("password", ""),
+              "other-room-secret");
+    struct Case {
+        const char* what;
+        std::string host;
+        std::string token;
+    };
+    for (const Case& refused : std::vector<Case>{
+             {"no bearer", Studio("acme.test"), ""},
+             {"a token of another environment", Studio("acme.test"), other.accessToken},
+             {"the other environment's host with this token", Studio("other.test"),
+              acme.accessToken}}) {
+        SCOPED_TRACE(refused.what);
+        Answer answer = Get(refused.host, path, refused.token);
+        EXPECT_EQ(answer.status, 401);
+        EXPECT_EQ(answer.text.find("secret"), std::string::npos);
+    }
+
+    std::ifstream settingsFile(simulator->settingsPath());
+    json settings = json::parse(settingsFile);
+    EXPECT_EQ(settings.at("realtime"),
+              (json{{"url", "nats://127.0.0.1:4222"}, {"subjectPrefix", "orvel"}}))
+        << "the address only: no credential in the headset's settings";
 }
 
 TEST_F(PlatformSimTest, CertificateVerifiesOnlyForEnvironmentHostsWithTheCa) {

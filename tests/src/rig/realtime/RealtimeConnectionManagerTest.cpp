@@ -1,4 +1,5 @@
 #include "src/rig/realtime/RealtimeConnectionManager.h"
+#include "src/rig/realtime/RoomCredentialRequest.h"
 #include "src/signin/connection/Communications.h"
 
 #include "engine/core/Clock.h"
@@ -52,6 +53,8 @@ protected:
         engine::SceneObject& realtime = world.CreateObject("Realtime");
         client = &realtime.AddComponent<RoomClient>();
         client->settings.url = "in-process";
+        // A credential of its own spares asking the platform for one.
+        client->settings.password = "in-process";
         client->settings.rejoinFirstSeconds = 0.01;
         client->settings.rejoinLongestSeconds = 0.05;
         client->SetConnectionFactory(
@@ -168,6 +171,20 @@ TEST_F(RealtimeConnectionManagerTest, AClientWithoutServerSettingsTakesTheConfig
     EXPECT_EQ(client->settings.url, "nats://127.0.0.1:1");
     EXPECT_EQ(client->settings.password, "secret");
     ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return connects + failures == 1; }));
+}
+
+TEST(RoomCredentialRequestTest, OnlyATextUserAndPasswordMakeACredential) {
+    auto good = RoomCredentialRequest::Read(R"({"user": "room-acme.test", "password": "s3cret"})");
+    ASSERT_TRUE(good) << good.ErrorText();
+    EXPECT_EQ(good->user, "room-acme.test");
+    EXPECT_EQ(good->password, "s3cret");
+    for (const char* body : {"", "[]", "not json", R"({"user": "u"})", R"({"password": "p"})",
+                             R"({"user": "u", "password": ""})", R"({"user": 5, "password": "p"})",
+                             R"({"user": "u", "password": null})"}) {
+        auto read = RoomCredentialRequest::Read(body);
+        EXPECT_FALSE(read) << body;
+        EXPECT_EQ(read.ErrorText().find("\"p\""), std::string::npos) << "no value in the error";
+    }
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "src/rig/realtime/RoomCredentialRequest.h"
+
+#include "src/signin/connection/StudioAddress.h"
+
+#include "engine/net/HttpClient.h"
+#include "engine/net/HttpOperation.h"
+#include "engine/net/HttpRequest.h"
+#include "engine/net/HttpResponse.h"
+
+#include <nlohmann/json.hpp>
+
+namespace RoomCredentialRequest {
+
+engine::Result<RoomCredential> Read(const std::string& body) {
+    nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
+    if (document.is_discarded() || !document.is_object()) {
+        return engine::Failure("the answer is not a JSON object");
+    }
+    RoomCredential credential;
+    for (auto [key, target] :
+         {std::pair{"user", &credential.user}, std::pair{"password", &credential.password}}) {
+        auto found = document.find(key);
+        if (found == document.end() || !found->is_string() || found->get<std::string>().empty()) {
+            return engine::Failure(std::string("the answer has no ") + key);
+        }
+        *target = found->get<std::string>();
+    }
+    return credential;
+}
+
+engine::Routine<engine::Result<RoomCredential>> Fetch(std::string domain, std::string accessToken) {
+    std::optional<std::string> base = StudioAddress::BaseUrl(domain);
+    if (!base) co_return engine::Failure("the environment domain is not a host name");
+    if (accessToken.empty()) co_return engine::Failure("not signed in");
+    engine::net::HttpRequest request = engine::net::HttpRequest::Get(*base + PATH);
+    request.headers.push_back({"Authorization", "Bearer " + accessToken});
+    engine::net::HttpOperation operation =
+        engine::net::HttpClient::Shared().Send(std::move(request));
+    co_await operation;
+    const engine::net::HttpResponse& response = operation.Response();
+    if (response.outcome != engine::net::HttpOutcome::Success) {
+        co_return engine::Failure(response.error.empty() ? std::string("no answer")
+                                                         : response.error);
+    }
+    co_return Read(response.text);
+}
+
+}  // namespace RoomCredentialRequest
