@@ -1,6 +1,7 @@
 #pragma once
 
-#include <optional>
+#include "engine/core/Result.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,16 +16,12 @@ struct ScenarioStep {
     std::vector<std::string> arguments;
 };
 
-struct ScenarioParse {
-    std::vector<ScenarioStep> steps;
-    std::string error;  // empty when every line was understood
-};
-
 // Reads a scenario text: one step a line; blank lines and lines starting with '#' are skipped.
-// Every command and its argument count is checked before anything runs.
-ScenarioParse ParseScenario(std::string_view text);
+// Every command and its argument count is checked against the runner's command table before
+// anything runs; the error names the first line that is not understood ("line 3: ...").
+Result<std::vector<ScenarioStep>> ParseScenario(std::string_view text);
 
-// The commands with their argument patterns, for the usage text.
+// Every command with its arguments and help line, one a line, from the runner's command table.
 std::string ScenarioHelp();
 
 }  // namespace engine::automation

@@ -1,5 +1,6 @@
 #include "engine/automation/ScenarioRunner.h"
 
+#include "engine/automation/NearestMatches.h"
 #include "engine/core/Clock.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -12,13 +13,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
 namespace engine::automation {
 namespace {
+
+constexpr std::size_t DEFAULT_TREE_DEPTH = 3;
 
 std::optional<double> NumberOf(const std::string& text) {
     double value = 0;
@@ -40,13 +46,105 @@ std::optional<std::string> ShownText(const SceneObject& object) {
     return std::nullopt;
 }
 
+bool MatchesPath(const std::string& full, const std::string& path) {
+    return full == path || (full.size() > path.size() + 1 && full.ends_with("/" + path));
+}
+
+// The components a person would look for on a line of a tree; every object has a transform.
+std::string ComponentNames(const SceneObject& object) {
+    std::string names;
+    for (const Component* component : object.GetComponents<Component>()) {
+        std::string name = component->TypeName();
+        if (name == "Transform" || name == "RectTransform") continue;
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
+
+// Positions and states read better at millimetre precision than as a float's full digits.
+nlohmann::json Rounded(nlohmann::json value) {
+    if (value.is_number_float()) return std::round(value.get<double>() * 1000.0) / 1000.0;
+    if (value.is_structured()) {
+        for (auto& element : value) element = Rounded(element);
+    }
+    return value;
+}
+
+void PrintTree(std::ostream& output, const SceneObject& object, std::size_t depth,
+               std::size_t levels) {
+    output << std::string(2 * depth, ' ') << object.name;
+    if (!object.ActiveSelf()) output << " (inactive)";
+    if (std::string names = ComponentNames(object); !names.empty()) output << "  [" << names << "]";
+    if (auto shown = ShownText(object); shown && !shown->empty())
+        output << "  \"" << *shown << "\"";
+    if (object.ChildCount() > 0 && depth + 1 >= levels) {
+        output << "  +" << object.ChildCount()
+               << (object.ChildCount() == 1 ? " child" : " children");
+    }
+    output << "\n";
+    if (depth + 1 >= levels) return;
+    for (const SceneObject* child : object.Children()) PrintTree(output, *child, depth + 1, levels);
+}
+
 }  // namespace
 
+std::span<const ScenarioRunner::Command> ScenarioRunner::Commands() {
+    using Runner = ScenarioRunner;
+    // The table the parser checks lines against, `orvel3d --help` prints and Execute dispatches by.
+    static const auto commands = std::to_array<Command>({
+        {"wait-object", 1, 2, "PATH [SECONDS]", "until an active object has that path",
+         &Runner::WaitObject},
+        {"wait-gone", 1, 2, "PATH [SECONDS]", "until no active object has that path",
+         &Runner::WaitGone},
+        {"wait-count", 2, 3, "PATH N [SECONDS]", "until N active objects have that path",
+         &Runner::WaitCount},
+        {"wait-text", 1, 2, "TEXT [SECONDS]", "until an active text shows TEXT", &Runner::WaitText},
+        {"wait-log", 1, 2, "TEXT [SECONDS]", "until a log line contains TEXT", &Runner::WaitLog},
+        {"wait-scene", 1, 2, "NAME [SECONDS]", "until the scene NAME (or build index) is loaded",
+         &Runner::WaitScene},
+        {"wait-interactable", 1, 2, "PATH [SECONDS]", "until the control at PATH can be used",
+         &Runner::WaitInteractable},
+        {"click", 1, 1, "PATH", "click the button, toggle or other control at PATH",
+         &Runner::Click},
+        {"type", 2, 2, "PATH TEXT", "type TEXT into the input field at PATH", &Runner::Type},
+        {"clear", 1, 1, "PATH", "empty the input field at PATH", &Runner::Clear},
+        {"submit", 1, 1, "PATH", "end editing the input field at PATH (Enter)", &Runner::Submit},
+        {"toggle", 2, 2, "PATH on|off", "set the toggle at PATH", &Runner::SetToggle},
+        {"drag", 2, 2, "PATH VALUE", "drag the slider at PATH to VALUE and let go", &Runner::Drag},
+        {"expect-text", 2, 2, "PATH TEXT", "the text at PATH shows exactly TEXT",
+         &Runner::ExpectText},
+        {"expect-active", 2, 2, "PATH yes|no", "the object at PATH is (not) active",
+         &Runner::ExpectActive},
+        {"frames", 1, 1, "N", "run N frames", &Runner::Frames},
+        {"seconds", 1, 1, "S", "run frames for S seconds of game time", &Runner::Seconds},
+        {"show", 1, 1, "PATH", "the object at PATH: active state, components, texts, children",
+         &Runner::Show},
+        {"tree", 0, 2, "[PATH] [DEPTH]", "the objects under PATH (the scene), DEPTH levels (3)",
+         &Runner::Tree},
+        {"texts", 0, 1, "[PATH]", "every text shown on screen (under PATH), with its path",
+         &Runner::Texts},
+        {"dump", 0, 1, "[FILE]", "write the scene as JSON to standard output or FILE",
+         &Runner::Dump},
+        {"echo", 1, 1, "TEXT", "print TEXT", &Runner::Echo},
+        {"help", 0, 0, "", "list the commands", &Runner::Help},
+        {"quit", 0, 1, "[CODE]", "end the run with an exit code (0)", &Runner::Quit},
+    });
+    return commands;
+}
+
+const ScenarioRunner::Command* ScenarioRunner::FindCommand(std::string_view name) {
+    std::span<const Command> commands = Commands();
+    auto found = std::find_if(commands.begin(), commands.end(),
+                              [name](const Command& command) { return command.name == name; });
+    return found == commands.end() ? nullptr : &*found;
+}
+
 void ScenarioRunner::Run(std::vector<ScenarioStep> scenarioSteps, std::ostream& stream,
-                         InputOpen open) {
+                         InputOpen open, OnFailure failure) {
     steps = std::move(scenarioSteps);
     output = &stream;
     inputOpen = open == InputOpen::Yes;
+    onFailure = failure;
     StartRoutine(Execute());
 }
 
@@ -55,18 +153,60 @@ void ScenarioRunner::Append(std::vector<ScenarioStep> more) {
                  std::make_move_iterator(more.end()));
 }
 
-void ScenarioRunner::Fail(const ScenarioStep& step, const std::string& why) {
-    log::Error("Scenario failed at line " + std::to_string(step.line) + " (" + Describe(step) +
-               "): " + why);
+void ScenarioRunner::Fail(const ScenarioStep& step, const std::string& why,
+                          const std::vector<std::string>& nearest) {
+    std::string message = "Scenario failed at line " + std::to_string(step.line) + " (" +
+                          Describe(step) + "): " + why;
+    for (std::size_t index = 0; index < nearest.size(); ++index) {
+        message += (index == 0 ? "; nearest: " : ", ") + nearest[index];
+    }
+    log::Error(message);
+    if (onFailure == OnFailure::Report) {
+        *output << "line " << step.line << ": " << Describe(step) << ": " << why << "\n";
+        for (const std::string& match : nearest) *output << "  nearest: " << match << "\n";
+        *output << std::flush;
+    }
     failed = true;
 }
 
-Routine<> ScenarioRunner::WaitFor(std::function<bool()> condition, double seconds, bool& met) {
+SceneObject* ScenarioRunner::ObjectAt(const ScenarioStep& step, const std::string& path) {
+    SceneObject* object = GetWorld().Find(path);
+    if (!object)
+        Fail(step, "no active object at \"" + path + "\"", NearestMatches::Paths(GetWorld(), path));
+    return object;
+}
+
+SceneObject* ScenarioRunner::AnyObjectAt(const std::string& path) const {
+    if (SceneObject* active = GetWorld().Find(path)) return active;
+    SceneObject* found = nullptr;
+    GetWorld().VisitObjects([&](SceneObject& candidate) {
+        if (!found && MatchesPath(candidate.Path(), path)) found = &candidate;
+    });
+    return found;
+}
+
+Routine<bool> ScenarioRunner::WaitFor(std::function<bool()> condition, double seconds) {
     const Clock& clock = GetWorld().GetClock();
     double deadline = clock.RealSeconds() + seconds;
-    while (!(met = condition())) {
-        if (clock.RealSeconds() > deadline) co_return;
+    while (!condition()) {
+        if (clock.RealSeconds() > deadline) co_return false;
         co_await NextFrame{};
+    }
+    co_return true;
+}
+
+Routine<> ScenarioRunner::WaitStep(const ScenarioStep& step, std::function<bool()> condition,
+                                   std::size_t timeoutIndex,
+                                   std::function<std::vector<std::string>()> explain) {
+    std::optional<double> seconds = DEFAULT_TIMEOUT_SECONDS;
+    if (step.arguments.size() > timeoutIndex) seconds = NumberOf(step.arguments[timeoutIndex]);
+    if (!seconds) {
+        Fail(step, "the timeout is not a number");
+        co_return;
+    }
+    if (!co_await WaitFor(std::move(condition), *seconds)) {
+        Fail(step, "still waiting after " + std::to_string(*seconds) + " s",
+             explain ? explain() : std::vector<std::string>{});
     }
 }
 
@@ -77,218 +217,363 @@ Routine<> ScenarioRunner::Execute() {
         // A copy: appending may move the list while this step waits.
         const ScenarioStep step = steps[index];
         log::Info("Scenario line " + std::to_string(step.line) + ": " + Describe(step));
-        co_await Perform(step);
-        if (failed) {
-            exitCode = 1;
-            co_return;
+        const Command* command = FindCommand(step.command);
+        if (command == nullptr) {
+            Fail(step, "unknown command");
+        } else {
+            co_await (this->*command->perform)(step);
         }
         if (exitCode) co_return;
+        if (failed) {
+            if (onFailure == OnFailure::Stop) {
+                exitCode = 1;
+                co_return;
+            }
+            failed = false;
+        }
     }
     exitCode = 0;
 }
 
-Routine<> ScenarioRunner::Perform(const ScenarioStep& step) {
+Routine<> ScenarioRunner::WaitObject(const ScenarioStep& step) {
     World& world = GetWorld();
-    const auto& arguments = step.arguments;
-    auto timeoutAt = [&](std::size_t index) -> std::optional<double> {
-        if (arguments.size() <= index) return DEFAULT_TIMEOUT_SECONDS;
-        return NumberOf(arguments[index]);
-    };
-    auto wait = [&](std::function<bool()> condition, std::size_t timeoutIndex) -> Routine<> {
-        auto seconds = timeoutAt(timeoutIndex);
-        if (!seconds) {
-            Fail(step, "the timeout is not a number");
-            co_return;
-        }
-        bool met = false;
-        co_await WaitFor(std::move(condition), *seconds, met);
-        if (!met) Fail(step, "still waiting after " + std::to_string(*seconds) + " s");
-    };
-    auto objectAt = [&](const std::string& path) -> SceneObject* {
-        SceneObject* object = world.Find(path);
-        if (!object) Fail(step, "no active object at \"" + path + "\"");
-        return object;
-    };
-    const std::string& command = step.command;
+    std::string path = step.arguments[0];
+    co_await WaitStep(
+        step, [&world, path] { return world.Find(path) != nullptr; }, 1,
+        [&world, path] { return NearestMatches::Paths(world, path); });
+}
 
-    if (command == "wait-object") {
-        std::string path = arguments[0];
-        co_await wait([&world, path] { return world.Find(path) != nullptr; }, 1);
-    } else if (command == "wait-gone") {
-        std::string path = arguments[0];
-        co_await wait([&world, path] { return world.Find(path) == nullptr; }, 1);
-    } else if (command == "wait-count") {
-        std::string path = arguments[0];
-        auto wanted = NumberOf(arguments[1]);
-        if (!wanted) {
-            Fail(step, "say how many objects");
-            co_return;
-        }
-        std::size_t count = static_cast<std::size_t>(*wanted);
-        std::string suffix = "/" + path;
-        co_await wait(
-            [&world, path, suffix, count] {
-                std::size_t found = 0;
-                world.VisitObjects([&](SceneObject& object) {
-                    if (!object.ActiveInHierarchy()) return;
-                    std::string full = object.Path();
-                    if (full == path || full.ends_with(suffix)) ++found;
-                });
-                return found == count;
-            },
-            2);
-    } else if (command == "wait-text") {
-        std::string wanted = arguments[0];
-        co_await wait(
-            [&world, wanted] {
-                for (ui::Text* text : world.FindAll<ui::Text>()) {
-                    if (text->IsActiveAndEnabled() &&
-                        text->PlainText().find(wanted) != std::string::npos) {
-                        return true;
-                    }
-                }
-                return false;
-            },
-            1);
-    } else if (command == "wait-log") {
-        std::string wanted = arguments[0];
-        // The runner's own "Scenario line" notes name the text too; they don't count.
-        co_await wait(
-            [this, wanted] {
-                for (const LogEntry& entry : log.Entries()) {
-                    if (entry.message.starts_with("Scenario line ")) continue;
-                    if (entry.message.find(wanted) != std::string::npos) return true;
-                }
-                return false;
-            },
-            1);
-    } else if (command == "wait-scene") {
-        std::string scene = arguments[0];
-        co_await wait(
-            [&world, scene] {
-                const SceneInfo& active = world.ActiveScene();
-                return active.name == scene || std::to_string(active.buildIndex) == scene;
-            },
-            1);
-    } else if (command == "wait-interactable") {
-        std::string path = arguments[0];
-        co_await wait(
-            [&world, path] {
-                SceneObject* object = world.Find(path);
-                auto* control = object ? object->GetComponent<ui::Selectable>() : nullptr;
-                return control && control->IsActiveAndEnabled() && control->IsInteractable();
-            },
-            1);
-    } else if (command == "click") {
-        if (SceneObject* object = objectAt(arguments[0])) {
-            auto* control = object->GetComponent<ui::Selectable>();
-            if (!control) {
-                Fail(step, "nothing to click there");
-            } else if (!control->Click()) {
-                Fail(step, "the control is not interactable");
-            }
-        }
-    } else if (command == "type" || command == "clear" || command == "submit") {
-        if (SceneObject* object = objectAt(arguments[0])) {
-            auto* field = object->GetComponent<ui::InputField>();
-            if (!field) {
-                Fail(step, "no input field there");
-            } else if (command == "type") {
-                if (!field->TypeText(arguments[1])) Fail(step, "the field is not interactable");
-            } else if (command == "clear") {
-                field->SetText("");
-            } else {
-                field->Submit();
-            }
-        }
-    } else if (command == "toggle") {
-        if (SceneObject* object = objectAt(arguments[0])) {
-            auto* toggle = object->GetComponent<ui::Toggle>();
-            if (arguments[1] != "on" && arguments[1] != "off") {
-                Fail(step, "say on or off");
-            } else if (!toggle) {
-                Fail(step, "no toggle there");
-            } else if (toggle->IsOn() != (arguments[1] == "on") && !toggle->Click()) {
-                Fail(step, "the toggle is not interactable");
-            }
-        }
-    } else if (command == "drag") {
-        if (SceneObject* object = objectAt(arguments[0])) {
-            auto* slider = object->GetComponent<ui::Slider>();
-            float value = 0.0f;
-            const std::string& text = arguments[1];
-            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (!slider) {
-                Fail(step, "no slider there");
-            } else if (error != std::errc() || end != text.data() + text.size()) {
-                Fail(step, "not a number: " + text);
-            } else if (!slider->IsInteractable() || !slider->IsActiveAndEnabled()) {
-                Fail(step, "the slider is not interactable");
-            } else {
-                // As a pointer drag does: its start, the value changes, its end.
-                auto* trigger = object->GetComponent<ui::EventTrigger>();
-                if (trigger) trigger->Invoke(ui::EventTriggerType::BeginDrag);
-                slider->SetValue(value);
-                if (trigger) trigger->Invoke(ui::EventTriggerType::EndDrag);
-            }
-        }
-    } else if (command == "expect-text") {
-        if (SceneObject* object = objectAt(arguments[0])) {
-            auto shown = ShownText(*object);
-            if (!shown) {
-                Fail(step, "no text there");
-            } else if (*shown != arguments[1]) {
-                Fail(step, "it shows \"" + *shown + "\"");
-            }
-        }
-    } else if (command == "expect-active") {
-        bool wanted = arguments[1] == "yes" || arguments[1] == "true";
-        SceneObject* object = nullptr;
-        world.VisitObjects([&](SceneObject& candidate) {
-            if (!object && (candidate.Path() == arguments[0] ||
-                            candidate.Path().ends_with("/" + arguments[0]))) {
-                object = &candidate;
-            }
-        });
-        if (!object) {
-            Fail(step, "no object at \"" + arguments[0] + "\"");
-        } else if (object->ActiveInHierarchy() != wanted) {
-            Fail(step, wanted ? "it is inactive" : "it is active");
-        }
-    } else if (command == "frames") {
-        auto count = NumberOf(arguments[0]);
-        if (!count || *count < 0) {
-            Fail(step, "say how many frames");
-            co_return;
-        }
-        for (int frame = 0; frame < static_cast<int>(*count); ++frame) co_await NextFrame{};
-    } else if (command == "seconds") {
-        auto seconds = NumberOf(arguments[0]);
-        if (!seconds || *seconds < 0) {
-            Fail(step, "say how many seconds");
-            co_return;
-        }
-        co_await WaitForSeconds{*seconds};
-    } else if (command == "dump") {
-        nlohmann::json dump = world.DumpScene();
-        if (arguments.empty()) {
-            *output << dump.dump() << std::endl;
-        } else {
-            // Whoever watches for the file sees it only once it is whole.
-            std::string partial = arguments[0] + ".partial";
-            std::ofstream file(partial);
-            file << dump.dump(2) << '\n';
-            file.close();
-            std::error_code renamed;
-            if (file) std::filesystem::rename(partial, arguments[0], renamed);
-            if (!file || renamed) Fail(step, "cannot write " + arguments[0]);
-        }
-    } else if (command == "echo") {
-        *output << arguments[0] << std::endl;
-    } else if (command == "quit") {
-        auto code = arguments.empty() ? std::optional<double>(0) : NumberOf(arguments[0]);
-        exitCode = code ? static_cast<int>(*code) : 1;
+Routine<> ScenarioRunner::WaitGone(const ScenarioStep& step) {
+    World& world = GetWorld();
+    std::string path = step.arguments[0];
+    co_await WaitStep(
+        step, [&world, path] { return world.Find(path) == nullptr; }, 1);
+}
+
+Routine<> ScenarioRunner::WaitCount(const ScenarioStep& step) {
+    World& world = GetWorld();
+    std::string path = step.arguments[0];
+    auto wanted = NumberOf(step.arguments[1]);
+    if (!wanted || *wanted < 0) {
+        Fail(step, "say how many objects");
+        co_return;
     }
+    std::size_t count = static_cast<std::size_t>(*wanted);
+    co_await WaitStep(
+        step,
+        [&world, path, count] {
+            std::size_t found = 0;
+            world.VisitObjects([&](SceneObject& object) {
+                if (object.ActiveInHierarchy() && MatchesPath(object.Path(), path)) ++found;
+            });
+            return found == count;
+        },
+        2);
+}
+
+Routine<> ScenarioRunner::WaitText(const ScenarioStep& step) {
+    World& world = GetWorld();
+    std::string wanted = step.arguments[0];
+    co_await WaitStep(
+        step,
+        [&world, wanted] {
+            for (ui::Text* text : world.FindAll<ui::Text>()) {
+                if (text->IsActiveAndEnabled() &&
+                    text->PlainText().find(wanted) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        1, [&world, wanted] { return NearestMatches::Texts(world, wanted); });
+}
+
+Routine<> ScenarioRunner::WaitLog(const ScenarioStep& step) {
+    std::string wanted = step.arguments[0];
+    // The runner's own "Scenario line" notes name the text too; they don't count.
+    co_await WaitStep(
+        step,
+        [this, wanted] {
+            for (const LogEntry& entry : log.Entries()) {
+                if (entry.message.starts_with("Scenario line ")) continue;
+                if (entry.message.find(wanted) != std::string::npos) return true;
+            }
+            return false;
+        },
+        1);
+}
+
+Routine<> ScenarioRunner::WaitScene(const ScenarioStep& step) {
+    World& world = GetWorld();
+    std::string scene = step.arguments[0];
+    co_await WaitStep(
+        step,
+        [&world, scene] {
+            const SceneInfo& active = world.ActiveScene();
+            return active.name == scene || std::to_string(active.buildIndex) == scene;
+        },
+        1,
+        [&world] { return std::vector<std::string>{"the scene is " + world.ActiveScene().name}; });
+}
+
+Routine<> ScenarioRunner::WaitInteractable(const ScenarioStep& step) {
+    World& world = GetWorld();
+    std::string path = step.arguments[0];
+    co_await WaitStep(
+        step,
+        [&world, path] {
+            SceneObject* object = world.Find(path);
+            auto* control = object ? object->GetComponent<ui::Selectable>() : nullptr;
+            return control && control->IsActiveAndEnabled() && control->IsInteractable();
+        },
+        1, [&world, path] { return NearestMatches::Paths(world, path); });
+}
+
+Routine<> ScenarioRunner::Click(const ScenarioStep& step) {
+    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
+        auto* control = object->GetComponent<ui::Selectable>();
+        if (!control) {
+            Fail(step, "nothing to click there");
+        } else if (!control->Click()) {
+            Fail(step, "the control is not interactable");
+        }
+    }
+    co_return;
+}
+
+Routine<> ScenarioRunner::Type(const ScenarioStep& step) {
+    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
+        auto* field = object->GetComponent<ui::InputField>();
+        if (!field) {
+            Fail(step, "no input field there");
+        } else if (!field->TypeText(step.arguments[1])) {
+            Fail(step, "the field is not interactable");
+        }
+    }
+    co_return;
+}
+
+Routine<> ScenarioRunner::Clear(const ScenarioStep& step) {
+    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
+        if (auto* field = object->GetComponent<ui::InputField>()) {
+            field->SetText("");
+        } else {
+            Fail(step, "no input field there");
+        }
+    }
+    co_return;
+}
+
+Routine<> ScenarioRunner::Submit(const ScenarioStep& step) {
+    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
+        if (auto* field = object->GetComponent<ui::InputField>()) {
+            field->Submit();
+        } else {
+            Fail(step, "no input field there");
+        }
+    }
+    co_return;
+}
+
+Routine<> ScenarioRunner::SetToggle(const ScenarioStep& step) {
+    const std::string& state = step.arguments[1];
+    if (state != "on" && state != "off") {
+        Fail(step, "say on or off");
+    } else if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
+        auto* toggle = object->GetComponent<ui::Toggle>();
+        if (!toggle) {
+            Fail(step, "no toggle there");
+        } else if (toggle->IsOn() != (state == "on") && !toggle->Click()) {
+            Fail(step, "the toggle is not interactable");
+        }
+    }
+    co_return;
+}
+
+Routine<> ScenarioRunner::Drag(const ScenarioStep& step) {
+    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
+        auto* slider = object->GetComponent<ui::Slider>();
+        float value = 0.0f;
+        const std::string& text = step.arguments[1];
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (!slider) {
+            Fail(step, "no slider there");
+        } else if (error != std::errc() || end != text.data() + text.size()) {
+            Fail(step, "not a number: " + text);
+        } else if (!slider->IsInteractable() || !slider->IsActiveAndEnabled()) {
+            Fail(step, "the slider is not interactable");
+        } else {
+            // As a pointer drag does: its start, the value changes, its end.
+            auto* trigger = object->GetComponent<ui::EventTrigger>();
+            if (trigger) trigger->Invoke(ui::EventTriggerType::BeginDrag);
+            slider->SetValue(value);
+            if (trigger) trigger->Invoke(ui::EventTriggerType::EndDrag);
+        }
+    }
+    co_return;
+}
+
+Routine<> ScenarioRunner::ExpectText(const ScenarioStep& step) {
+    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
+        auto shown = ShownText(*object);
+        if (!shown) {
+            Fail(step, "no text there");
+        } else if (*shown != step.arguments[1]) {
+            Fail(step, "it shows \"" + *shown + "\"");
+        }
+    }
+    co_return;
+}
+
+Routine<> ScenarioRunner::ExpectActive(const ScenarioStep& step) {
+    bool wanted = step.arguments[1] == "yes" || step.arguments[1] == "true";
+    SceneObject* object = nullptr;
+    GetWorld().VisitObjects([&](SceneObject& candidate) {
+        if (!object && MatchesPath(candidate.Path(), step.arguments[0])) object = &candidate;
+    });
+    if (!object) {
+        Fail(step, "no object at \"" + step.arguments[0] + "\"",
+             NearestMatches::Paths(GetWorld(), step.arguments[0]));
+    } else if (object->ActiveInHierarchy() != wanted) {
+        Fail(step, wanted ? "it is inactive" : "it is active");
+    }
+    co_return;
+}
+
+Routine<> ScenarioRunner::Frames(const ScenarioStep& step) {
+    auto count = NumberOf(step.arguments[0]);
+    if (!count || *count < 0) {
+        Fail(step, "say how many frames");
+        co_return;
+    }
+    for (int frame = 0; frame < static_cast<int>(*count); ++frame) co_await NextFrame{};
+}
+
+Routine<> ScenarioRunner::Seconds(const ScenarioStep& step) {
+    auto seconds = NumberOf(step.arguments[0]);
+    if (!seconds || *seconds < 0) {
+        Fail(step, "say how many seconds");
+        co_return;
+    }
+    co_await WaitForSeconds{*seconds};
+}
+
+Routine<> ScenarioRunner::Show(const ScenarioStep& step) {
+    SceneObject* object = AnyObjectAt(step.arguments[0]);
+    if (!object) {
+        Fail(step, "no object at \"" + step.arguments[0] + "\"",
+             NearestMatches::Paths(GetWorld(), step.arguments[0]));
+        co_return;
+    }
+    std::ostream& out = *output;
+    nlohmann::json dump = Rounded(World::DumpObject(*object));
+    out << object->Path() << "\n";
+    out << "  active: " << (object->ActiveSelf() ? "yes" : "no")
+        << ", in the hierarchy: " << (object->ActiveInHierarchy() ? "yes" : "no") << "\n";
+    out << "  position: " << dump["position"].dump();
+    if (dump.contains("localScale")) out << ", scale: " << dump["localScale"].dump();
+    if (dump.contains("layer")) out << ", layer: " << dump["layer"].dump();
+    if (dump.contains("tag")) out << ", tag: " << dump["tag"].get<std::string>();
+    out << "\n";
+    for (nlohmann::json& component : dump.value("components", nlohmann::json::array())) {
+        std::string type = component["type"];
+        bool enabled = component["enabled"];
+        component.erase("type");
+        component.erase("enabled");
+        out << "  " << type << (enabled ? "" : " (disabled)");
+        if (!component.empty()) out << " " << component.dump();
+        out << "\n";
+    }
+    for (const ui::Text* text : object->GetComponentsInChildren<ui::Text>(IncludeInactive::Yes)) {
+        if (text->PlainText().empty()) continue;
+        std::string relative = text->Owner().Path().substr(object->Path().size());
+        out << "  text " << (relative.empty() ? "" : relative.substr(1) + " ") << "\""
+            << text->PlainText() << "\"" << (text->IsActiveAndEnabled() ? "" : " (hidden)") << "\n";
+    }
+    if (object->ChildCount() > 0) {
+        out << "  children:";
+        for (const SceneObject* child : object->Children()) {
+            out << " " << child->name << (child->ActiveSelf() ? "" : " (inactive)");
+        }
+        out << "\n";
+    }
+    out << std::flush;
+}
+
+Routine<> ScenarioRunner::Tree(const ScenarioStep& step) {
+    const auto& arguments = step.arguments;
+    std::optional<std::string> path;
+    std::optional<double> depth = static_cast<double>(DEFAULT_TREE_DEPTH);
+    // A lone number is a depth for the whole scene.
+    if (arguments.size() == 1 && NumberOf(arguments[0])) {
+        depth = NumberOf(arguments[0]);
+    } else if (!arguments.empty()) {
+        path = arguments[0];
+        if (arguments.size() == 2) depth = NumberOf(arguments[1]);
+    }
+    if (!depth || *depth < 1) {
+        Fail(step, "say how many levels (1 or more)");
+        co_return;
+    }
+    auto levels = static_cast<std::size_t>(*depth);
+    if (!path) {
+        for (const SceneObject* root : GetWorld().Roots()) PrintTree(*output, *root, 0, levels);
+    } else if (SceneObject* object = AnyObjectAt(*path)) {
+        *output << object->Path() << "\n";
+        for (const SceneObject* child : object->Children())
+            PrintTree(*output, *child, 1, levels + 1);
+    } else {
+        Fail(step, "no object at \"" + *path + "\"", NearestMatches::Paths(GetWorld(), *path));
+    }
+    *output << std::flush;
+}
+
+Routine<> ScenarioRunner::Texts(const ScenarioStep& step) {
+    std::vector<ui::Text*> texts;
+    if (step.arguments.empty()) {
+        texts = GetWorld().FindAll<ui::Text>();
+    } else if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
+        texts = object->GetComponentsInChildren<ui::Text>();
+    }
+    for (const ui::Text* text : texts) {
+        if (!text->IsActiveAndEnabled() || text->PlainText().empty()) continue;
+        *output << text->Owner().Path() << ": \"" << text->PlainText() << "\"\n";
+    }
+    *output << std::flush;
+    co_return;
+}
+
+Routine<> ScenarioRunner::Dump(const ScenarioStep& step) {
+    nlohmann::json dump = GetWorld().DumpScene();
+    if (step.arguments.empty()) {
+        *output << dump.dump() << std::endl;
+        co_return;
+    }
+    // Whoever watches for the file sees it only once it is whole.
+    const std::string& path = step.arguments[0];
+    std::string partial = path + ".partial";
+    std::ofstream file(partial);
+    file << dump.dump(2) << '\n';
+    file.close();
+    std::error_code renamed;
+    if (file) std::filesystem::rename(partial, path, renamed);
+    if (!file || renamed) Fail(step, "cannot write " + path);
+}
+
+Routine<> ScenarioRunner::Echo(const ScenarioStep& step) {
+    *output << step.arguments[0] << std::endl;
+    co_return;
+}
+
+Routine<> ScenarioRunner::Help(const ScenarioStep&) {
+    *output << ScenarioHelp() << std::flush;
+    co_return;
+}
+
+Routine<> ScenarioRunner::Quit(const ScenarioStep& step) {
+    auto code = step.arguments.empty() ? std::optional<double>(0) : NumberOf(step.arguments[0]);
+    exitCode = code ? static_cast<int>(*code) : 1;
+    co_return;
 }
 
 }  // namespace engine::automation

@@ -12,6 +12,8 @@
 #include "engine/core/World.h"
 #include "engine/platform/Settings.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -31,14 +33,16 @@ void RequestStop(int) {
     stopRequested = true;
 }
 
-void PrintUsage() {
-    std::cerr << "usage: orvel3d [--headless] [--scenario FILE|-] [--frame-rate N]\n\n"
-                 "Settings come from $ORVEL_SETTINGS (docs/settings.md).\n"
-                 "A scenario drives the headset, one command a line:\n"
-              << engine::automation::ScenarioHelp();
+void PrintUsage(std::ostream& stream) {
+    stream << "usage: orvel3d [--headless] [--scenario FILE|-] [--frame-rate N]\n\n"
+              "Settings come from $ORVEL_SETTINGS (docs/settings.md).\n"
+              "A scenario drives the headset, one command a line (\"-\" reads them from standard\n"
+              "input; at a terminal a failed command is reported and the session goes on):\n"
+           << engine::automation::ScenarioHelp();
 }
 
 struct Options {
+    bool help = false;
     bool headless = false;
     std::string scenarioPath;
     double frameRate = 60.0;
@@ -52,7 +56,9 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
             if (index + 1 >= argc) return std::nullopt;
             return std::string(argv[++index]);
         };
-        if (argument == "--headless") {
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+        } else if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--scenario") {
             auto path = value();
@@ -83,8 +89,12 @@ std::optional<std::string> ReadScenario(const std::string& path) {
 int main(int argc, char** argv) {
     auto options = ReadOptions(argc, argv);
     if (!options) {
-        PrintUsage();
+        PrintUsage(std::cerr);
         return 2;
+    }
+    if (options->help) {
+        PrintUsage(std::cout);
+        return 0;
     }
     if (!options->headless) {
         engine::log::Warning("This build has no desktop window yet; running headless");
@@ -106,11 +116,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         auto parsed = engine::automation::ParseScenario(*text);
-        if (!parsed.error.empty()) {
-            engine::log::Error("The scenario is not valid: " + parsed.error);
+        if (!parsed) {
+            engine::log::Error("The scenario is not valid: " + parsed.ErrorText());
             return 2;
         }
-        steps = std::move(parsed.steps);
+        steps = std::move(parsed).Value();
     }
 
     std::signal(SIGINT, RequestStop);
@@ -127,28 +137,38 @@ int main(int argc, char** argv) {
         runner = &automation.AddComponent<engine::automation::ScenarioRunner>();
     }
     world.LoadScene(SIGN_IN_SCENE);
-    using InputOpen = engine::automation::ScenarioRunner::InputOpen;
-    if (runner)
-        runner->Run(std::move(steps), std::cout, interactive ? InputOpen::Yes : InputOpen::No);
+    using Runner = engine::automation::ScenarioRunner;
+    // A person at a terminal gets a failed step explained and goes on; a pipe is a scenario like
+    // a file and stops at its first failure.
+    bool atTerminal = interactive && isatty(STDIN_FILENO) == 1;
+    if (runner) {
+        runner->Run(std::move(steps), std::cout,
+                    interactive ? Runner::InputOpen::Yes : Runner::InputOpen::No,
+                    atTerminal ? Runner::OnFailure::Report : Runner::OnFailure::Stop);
+    }
+    if (atTerminal) std::cout << "Type help for the commands, quit to leave." << std::endl;
 
     // Standard input is read line by line as it comes, so a person can type commands while the
     // headset runs; each line joins the run on the main thread.
     static engine::ActionQueue typed;
     if (interactive) {
-        std::thread([runner] {
+        std::thread([runner, atTerminal] {
             std::string line;
             int number = 0;
             while (std::getline(std::cin, line)) {
                 ++number;
                 auto parsed = engine::automation::ParseScenario(line);
-                if (!parsed.error.empty()) {
-                    std::cerr << "line " << number << ": "
-                              << parsed.error.substr(parsed.error.find(':') + 2) << "\n";
-                    continue;
+                if (!parsed) {
+                    std::string why = parsed.ErrorText().substr(parsed.ErrorText().find(':') + 2);
+                    std::cerr << "line " << number << ": " << why << "\n";
+                    if (atTerminal) continue;
+                    typed.Post([runner] { runner->Abort(2); });
+                    return;
                 }
-                for (auto& step : parsed.steps) step.line = number;
-                typed.Post([runner, steps = std::move(parsed.steps)]() mutable {
-                    runner->Append(std::move(steps));
+                std::vector<engine::automation::ScenarioStep> more = std::move(parsed).Value();
+                for (auto& step : more) step.line = number;
+                typed.Post([runner, more = std::move(more)]() mutable {
+                    runner->Append(std::move(more));
                 });
             }
             typed.Post([runner] { runner->EndInput(); });

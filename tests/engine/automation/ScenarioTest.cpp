@@ -20,12 +20,12 @@ TEST(ScenarioParseTest, ReadsCommandsQuotesAndComments) {
         "\n"
         "type Canvas/Domain/Field \"acme test \\\"x\\\"\"\r\n"
         "  click Canvas/Ok\n");
-    ASSERT_EQ(parse.error, "");
-    ASSERT_EQ(parse.steps.size(), 3u);
-    EXPECT_EQ(parse.steps[0].line, 2);
-    EXPECT_EQ(parse.steps[0].arguments, (std::vector<std::string>{"Canvas/Domain", "5"}));
-    EXPECT_EQ(parse.steps[1].arguments[1], "acme test \"x\"");
-    EXPECT_EQ(parse.steps[2].command, "click");
+    ASSERT_TRUE(parse) << parse.ErrorText();
+    ASSERT_EQ(parse->size(), 3u);
+    EXPECT_EQ((*parse)[0].line, 2);
+    EXPECT_EQ((*parse)[0].arguments, (std::vector<std::string>{"Canvas/Domain", "5"}));
+    EXPECT_EQ((*parse)[1].arguments[1], "acme test \"x\"");
+    EXPECT_EQ((*parse)[2].command, "click");
 }
 
 TEST(ScenarioParseTest, RefusesWhatItCannotRun) {
@@ -40,8 +40,9 @@ TEST(ScenarioParseTest, RefusesWhatItCannotRun) {
              {"frames 1\nclick a b\n", "line 2: usage: click PATH"},
          }) {
         SCOPED_TRACE(test.text);
-        EXPECT_EQ(ParseScenario(test.text).error.substr(0, std::string(test.error).size()),
-                  test.error);
+        auto parse = ParseScenario(test.text);
+        ASSERT_FALSE(parse);
+        EXPECT_EQ(parse.ErrorText().substr(0, std::string(test.error).size()), test.error);
     }
 }
 
@@ -63,9 +64,9 @@ protected:
     // Runs the scenario, advancing real time 0.1 s a frame, until it ends.
     int Run(const std::string& text, int maximumFrames = 1000) {
         auto parse = ParseScenario(text);
-        EXPECT_EQ(parse.error, "");
+        EXPECT_TRUE(parse) << parse.ErrorText();
         auto& runner = runnerObject->AddComponent<ScenarioRunner>();
-        runner.Run(parse.steps, output);
+        runner.Run(parse ? *parse : std::vector<ScenarioStep>{}, output);
         for (int frame = 0; frame < maximumFrames && !runner.ExitCode(); ++frame) {
             clock.Advance(0.1);
             world.Step(0.1);
