@@ -8,6 +8,7 @@
 #include "src/modelspace/vistrium/TQXRVistriumTable.h"
 #include "src/modelspace/vistrium/UI_VistriumImportModel.h"
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
+#include "src/rig/menus/MenuPrefabs.h"
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 
 #include "engine/core/World.h"
@@ -43,6 +44,9 @@ void BuildSharedScene(engine::World& world) {
         head.transform.localPosition = {0.0f, 1.6f, 0.0f};
         head.AddComponent<MainCamera>();
     }
+
+    // The hub panel is made hidden at start; the menu's hub button is how a person opens it.
+    BuildVistriumMenu(world);
 
     engine::SceneObject& vistrium = world.CreateObject("Vistrium");
     engine::SceneObject& table = world.CreateObject("VistriumTable", &vistrium);

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace engine {
+class SceneObject;
+class World;
+}  // namespace engine
+
+// The menus of the rig, as scene content. The Vistrium menu is the one the shared scene shows
+// (the wrist menu comes with the rig): a small panel with the hub button, and the menu's
+// classification banner, hidden until the menu choice shows it for the user's type.
+//
+// VistriumMenu                 UIElement
+//   Canvas_VistriumMenu        Canvas (scale 0.001: 300 x 160 units = 0.3 x 0.16 m)
+//     Classification           the banner (hidden)
+//     HubButton                Button "Hub": opens the hub panel "UI_ORVEL_Hub" by name
+engine::SceneObject& BuildVistriumMenu(engine::World& world, engine::SceneObject* parent = nullptr);
