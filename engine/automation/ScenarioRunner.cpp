@@ -259,16 +259,18 @@ Routine<> ScenarioRunner::WaitCount(const ScenarioStep& step) {
         co_return;
     }
     std::size_t count = static_cast<std::size_t>(*wanted);
+    auto countActive = [&world, path] {
+        std::size_t found = 0;
+        world.VisitObjects([&](SceneObject& object) {
+            if (object.ActiveInHierarchy() && MatchesPath(object.Path(), path)) ++found;
+        });
+        return found;
+    };
     co_await WaitStep(
-        step,
-        [&world, path, count] {
-            std::size_t found = 0;
-            world.VisitObjects([&](SceneObject& object) {
-                if (object.ActiveInHierarchy() && MatchesPath(object.Path(), path)) ++found;
-            });
-            return found == count;
-        },
-        2);
+        step, [countActive, count] { return countActive() == count; }, 2,
+        [countActive] {
+            return std::vector<std::string>{std::to_string(countActive()) + " found"};
+        });
 }
 
 Routine<> ScenarioRunner::WaitText(const ScenarioStep& step) {

@@ -1,3 +1,4 @@
+#include "engine/automation/NearestMatches.h"
 #include "engine/automation/Scenario.h"
 #include "engine/automation/ScenarioRunner.h"
 #include "engine/core/World.h"
@@ -62,11 +63,14 @@ protected:
     }
 
     // Runs the scenario, advancing real time 0.1 s a frame, until it ends.
-    int Run(const std::string& text, int maximumFrames = 1000) {
+    int Run(const std::string& text,
+            ScenarioRunner::OnFailure onFailure = ScenarioRunner::OnFailure::Stop) {
+        constexpr int maximumFrames = 1000;
         auto parse = ParseScenario(text);
         EXPECT_TRUE(parse) << parse.ErrorText();
         auto& runner = runnerObject->AddComponent<ScenarioRunner>();
-        runner.Run(parse ? *parse : std::vector<ScenarioStep>{}, output);
+        runner.Run(parse ? *parse : std::vector<ScenarioStep>{}, output,
+                   ScenarioRunner::InputOpen::No, onFailure);
         for (int frame = 0; frame < maximumFrames && !runner.ExitCode(); ++frame) {
             clock.Advance(0.1);
             world.Step(0.1);
@@ -131,6 +135,77 @@ TEST_F(ScenarioRunnerTest, FailsOnATimeoutOrSomethingItCannotDo) {
 TEST_F(ScenarioRunnerTest, QuitEndsWithItsCode) {
     EXPECT_EQ(Run("quit 3\nclick Canvas/Ok\n"), 3);
     EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ScenarioRunnerTest, AReportedFailureNamesWhatIsNearAndTheRunGoesOn) {
+    world.CreateObject("Hidden", &text->Owner()).SetActive(false);
+    EXPECT_EQ(Run("click Canvas/Okk\n"
+                  "wait-text welcome 0.5\n"
+                  "click Hidden\n"
+                  "click Canvas/Ok\n",
+                  ScenarioRunner::OnFailure::Report),
+              0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(output.str(),
+              "line 1: click \"Canvas/Okk\": no active object at \"Canvas/Okk\"\n"
+              "  nearest: Canvas/Ok\n"
+              "line 2: wait-text \"welcome\" \"0.5\": still waiting after 0.500000 s\n"
+              "  nearest: \"Welcome\" at Canvas/Label\n"
+              "line 3: click \"Hidden\": no active object at \"Hidden\"\n"
+              "  nearest: Canvas/Label/Hidden (inactive)\n");
+}
+
+TEST_F(ScenarioRunnerTest, ShowsAnObjectATreeAndTheTextsOnScreen) {
+    SceneObject& note = world.CreateObject("Note", &button->Owner());
+    note.AddComponent<ui::Text>().text = "hidden note";
+    note.SetActive(false);
+    EXPECT_EQ(Run("show Canvas/Ok\n"
+                  "echo ---\n"
+                  "tree Canvas 1\n"
+                  "echo ---\n"
+                  "tree 1\n"
+                  "echo ---\n"
+                  "texts\n"),
+              0);
+    EXPECT_EQ(output.str(),
+              "Canvas/Ok\n"
+              "  active: yes, in the hierarchy: yes\n"
+              "  position: [0.0,0.0,0.0]\n"
+              "  Button {\"interactable\":true,\"selectionState\":\"Normal\"}\n"
+              "  text Note \"hidden note\" (hidden)\n"
+              "  children: Note (inactive)\n"
+              "---\n"
+              "Canvas\n"
+              "  Label  [Text]  \"Welcome\"\n"
+              "  Ok  [Button]  +1 child\n"
+              "  Field  [InputField]\n"
+              "---\n"
+              "Canvas  +3 children\n"
+              "Automation  [ScenarioRunner]\n"
+              "---\n"
+              "Canvas/Label: \"Welcome\"\n");
+}
+
+TEST(NearestMatchesTest, MeasuresEditsToAWholeTextAndToAPartOfIt) {
+    struct Case {
+        const char* from;
+        const char* to;
+        std::size_t whole;
+        std::size_t part;
+    };
+    for (const Case& test : std::vector<Case>{
+             {"", "", 0, 0},
+             {"", "abc", 3, 0},
+             {"abc", "", 3, 3},
+             {"Card_2", "Card_2", 0, 0},
+             {"Dott", "Dot", 1, 1},
+             {"Welcme", "Welcome, Ada", 6, 1},
+             {"Ada", "Welcome, Ada", 9, 0},
+         }) {
+        SCOPED_TRACE(std::string(test.from) + " / " + test.to);
+        EXPECT_EQ(NearestMatches::EditDistance(test.from, test.to), test.whole);
+        EXPECT_EQ(NearestMatches::DistanceToPart(test.from, test.to), test.part);
+    }
 }
 
 }  // namespace
