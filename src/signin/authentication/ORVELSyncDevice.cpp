@@ -80,7 +80,8 @@ void ORVELSyncDevice::Start() {
     }
     std::string refreshToken = credentials->Lookup(REFRESH_TOKEN_KEY).value_or("");
     urlCache = DomainCache::Parse(preferences->GetString(URL_CACHE_KEY));
-    engine::log::Warning("Registering Receiver");
+    // The start-up's note that it listens for launches; nothing is wrong, so it is no warning.
+    engine::log::Info("Registering Receiver");
     std::string handoffCode = engine::platform::LaunchExtras::GetString(HANDOFF_EXTRA).value_or("");
 
     if (!handoffCode.empty()) {

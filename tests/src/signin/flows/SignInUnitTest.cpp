@@ -184,7 +184,8 @@ TEST(SignInStartTest, ChoosesTheFirstScreenFromTheStoresAndTheHandoffExtra) {
         headset.Frame();
         EXPECT_EQ(headset.Active(PIN), item.pinScreen);
         EXPECT_EQ(headset.Active(SYNC), !item.pinScreen);
-        EXPECT_TRUE(headset.log.Contains("Registering Receiver", engine::LogLevel::Warning));
+        EXPECT_TRUE(headset.log.Contains("Registering Receiver", engine::LogLevel::Info));
+        EXPECT_FALSE(headset.log.Contains("Registering Receiver", engine::LogLevel::Warning));
         if (item.logLine) EXPECT_TRUE(headset.log.Contains(item.logLine)) << headset.log.Text();
         if (item.pinScreen) {
             EXPECT_EQ(headset.TextAt("SignIn/Canvas_PIN/DevicesAddress"), "devices.acme.test");
