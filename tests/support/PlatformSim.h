@@ -57,6 +57,8 @@ public:
     int adminPort() const { return adminHttpPort; }
     // The PEM file of the simulator's test CA.
     const std::string& caFile() const { return caPath; }
+    // The PEM file of the certificate every host is served with (signed by that CA).
+    const std::string& serverCertificateFile() const { return serverCertificatePath; }
     // A complete headset settings file pointing at this simulator (docs/settings.md).
     const std::string& settingsPath() const { return settingsFile; }
     // The environment domains the simulator serves, in data order ("acme.test", ...).
@@ -112,6 +114,7 @@ private:
     int outputDescriptor = -1;
     std::string folder;
     std::string caPath;
+    std::string serverCertificatePath;
     std::string settingsFile;
     int httpsPort = 0;
     int adminHttpPort = 0;
