@@ -95,6 +95,9 @@ std::vector<std::string> NearestMatches::Paths(const World& world, std::string_v
     std::string wanted = ToLowerAscii(path);
     std::size_t names = std::count(wanted.begin(), wanted.end(), '/') + 1;
     std::string suffix = "/" + wanted;
+    // Measured against the last name, which a person types with most care and least context:
+    // "Keys/Dott" means "Keys/Dot", not "Keys/D".
+    std::size_t tolerance = Tolerance(Tail(wanted, 1));
     std::vector<Candidate> candidates;
     world.VisitObjects([&](SceneObject& object) {
         std::string full = object.Path();
@@ -102,7 +105,7 @@ std::vector<std::string> NearestMatches::Paths(const World& world, std::string_v
         std::size_t distance = lower == wanted || lower.ends_with(suffix)
                                    ? 0
                                    : EditDistance(wanted, Tail(lower, names));
-        if (distance > Tolerance(wanted)) return;
+        if (distance > tolerance) return;
         bool hidden = !object.ActiveInHierarchy();
         candidates.push_back({distance, hidden, hidden ? full + " (inactive)" : full});
     });

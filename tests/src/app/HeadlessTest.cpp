@@ -102,11 +102,16 @@ HeadsetRun RunTyped(const test_support::PlatformSim& simulator, Input input,
         if (read <= 0) break;
         run.output.append(buffer.data(), static_cast<std::size_t>(read));
     }
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) != child) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        status = -1;
+    // The output ends a moment before the process does.
+    int status = -1;
+    while (::waitpid(child, &status, WNOHANG) != child) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            status = -1;
+            break;
+        }
+        ::poll(nullptr, 0, 20);
     }
     ::close(fromHeadset);
     if (toHeadset != fromHeadset) ::close(toHeadset);
@@ -156,6 +161,9 @@ TEST(HeadlessAppTest, AtATerminalAFailedStepIsExplainedAndTheSessionGoesOn) {
     EXPECT_NE(terminal.output.find("nearest: SignIn/Canvas_Sync/Keyboard/Keys/Dot\r\n"),
               std::string::npos)
         << terminal.output;
+    EXPECT_EQ(terminal.output.find("nearest: SignIn/Canvas_Sync/Keyboard/Keys/D\r\n"),
+              std::string::npos)
+        << "a name three edits away is no near miss";
     EXPECT_NE(terminal.output.find("unknown command \"no-such-command\""), std::string::npos);
     EXPECT_NE(terminal.output.find("still here"), std::string::npos) << terminal.output;
 
