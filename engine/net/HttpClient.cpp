@@ -1,14 +1,19 @@
 #include "engine/net/HttpClient.h"
 
 #include "engine/core/AsciiText.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpOperationState.h"
+#include "engine/net/PartialDownload.h"
 #include "engine/net/Url.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <list>
@@ -40,6 +45,10 @@ bool IsValidHeader(const HttpHeader& header) {
                         [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
 }
 
+bool IsSameOrigin(const HttpUrl& left, const HttpUrl& right) {
+    return left.scheme == right.scheme && left.host == right.host && left.port == right.port;
+}
+
 bool IsRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -55,6 +64,16 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         return std::nullopt;
     }
     return contents.str();
+}
+
+// Makes a rename in the folder of `path` durable. Best effort: the file itself is already synced.
+void SyncFolderOf(const std::filesystem::path& path) {
+    int folder = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
 }
 
 struct SortedError {
@@ -118,6 +137,8 @@ SortedError SortCurlError(CURLcode code) {
 struct ActiveSettings {
     std::map<std::string, int> loopbackHosts;
     bool allowPlainHttpToLoopback = false;
+    long connectTimeoutSeconds = 15;
+    long stallTimeoutSeconds = 30;
     // System bundle + the extra CA file; null when no extra CA is configured. A CA blob replaces
     // curl's default bundle, hence the system bundle is part of it.
     std::shared_ptr<const std::string> caBundle;
@@ -155,6 +176,8 @@ struct Transfer {
     }
 
     void ResetHop() {
+        NoteProgress();
+        bytesMoved = 0;
         status = 0;
         reasonPhrase.clear();
         headers.clear();
@@ -166,15 +189,35 @@ struct Transfer {
         connectTo = nullptr;
     }
 
+    void NoteProgress() { lastProgress = std::chrono::steady_clock::now(); }
+
+    // True once no byte has moved, either way, for the stall limit: the peer went silent,
+    // before or after its answer began.
+    bool HasStalled(curl_off_t bytesNow) {
+        if (bytesNow != bytesMoved) {
+            bytesMoved = bytesNow;
+            NoteProgress();
+            return false;
+        }
+        return std::chrono::steady_clock::now() - lastProgress >=
+               std::chrono::seconds(settings->stallTimeoutSeconds);
+    }
+
     bool OpenFile() {
         static std::atomic<unsigned> counter{0};
-        std::filesystem::path target = request.filePath;
-        temporaryPath = target;
-        temporaryPath += ".part-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        // "x": never reuse or follow a file that is already there.
-        file = std::fopen(temporaryPath.c_str(), "wbx");
-        if (!file) {
+        temporaryPath = PartialDownload::TemporaryPath(request.filePath, counter++);
+        // Never reuse or follow a file that is already there. Downloads are the user's own
+        // (models, media), so only the owner may read them; the rename keeps the mode.
+        int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                S_IRUSR | S_IWUSR);
+        if (descriptor < 0) {
             temporaryPath.clear();
+            return false;
+        }
+        file = ::fdopen(descriptor, "wb");
+        if (!file) {
+            ::close(descriptor);
+            DiscardFile();
         }
         return file != nullptr;
     }
@@ -191,12 +234,14 @@ struct Transfer {
         }
     }
 
-    // Closes the temporary file and renames it over the target; false if either fails.
+    // Flushes the temporary file to the disk, closes it and renames it over the target; false if
+    // any step fails. Without the sync, a crash soon after the rename could leave a complete name
+    // over incomplete contents, which the cache would then trust.
     bool CommitFile() {
         if (!file && !OpenFile()) {
             return false;
         }
-        bool written = std::fflush(file) == 0 && !std::ferror(file);
+        bool written = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(::fileno(file)) == 0;
         written = std::fclose(file) == 0 && written;
         file = nullptr;
         if (!written) {
@@ -210,6 +255,7 @@ struct Transfer {
             return false;
         }
         temporaryPath.clear();
+        SyncFolderOf(request.filePath);
         return true;
     }
 
@@ -231,12 +277,18 @@ struct Transfer {
     std::vector<HttpHeader> headers;
     std::string text;
     BodySink sink = BodySink::Undecided;
+    // Body bytes received plus bytes sent in this hop, and when that last changed (or a header
+    // line arrived).
+    curl_off_t bytesMoved = 0;
+    std::chrono::steady_clock::time_point lastProgress;
+    bool stalled = false;
     std::FILE* file = nullptr;
     std::filesystem::path temporaryPath;
 };
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    transfer->NoteProgress();
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);
@@ -302,6 +354,19 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
     }
 }
 
+// Called by curl often while data moves and about once a second while none does.
+int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->state->abortRequested.load(std::memory_order_relaxed)) {
+        return 1;
+    }
+    if (transfer->HasStalled(received + sent)) {
+        transfer->stalled = true;
+        return 1;
+    }
+    return 0;
+}
+
 std::string ConnectToEntry(const HttpUrl& url, int loopbackPort) {
     return url.host + ":" + std::to_string(url.port) + ":127.0.0.1:" + std::to_string(loopbackPort);
 }
@@ -335,6 +400,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     bool Configure(const HttpSettings& given) {
         auto next = std::make_shared<ActiveSettings>();
         next->allowPlainHttpToLoopback = given.allowPlainHttpToLoopback;
+        ENGINE_ASSERT(given.connectTimeoutSeconds > 0 && given.stallTimeoutSeconds > 0,
+                      "HTTP time limits must be positive");
+        next->connectTimeoutSeconds = given.connectTimeoutSeconds;
+        next->stallTimeoutSeconds = given.stallTimeoutSeconds;
         for (const auto& [host, port] : given.loopbackHosts) {
             next->loopbackHosts[ToLowerAscii(host)] = port;
         }
@@ -480,6 +549,12 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         // see every address and bypass the loopback mapping.
         curl_easy_setopt(easy, CURLOPT_PROXY, "");
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, transfer.settings->connectTimeoutSeconds);
+        // The stall limit is watched here rather than with curl's low-speed limit, whose speed is
+        // averaged over several seconds and so cuts a silent peer late by up to that much.
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
@@ -535,6 +610,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             return;
         }
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.status);
+        if (result == CURLE_ABORTED_BY_CALLBACK && transfer.stalled) {
+            Finish(it, HttpOutcome::ConnectionError, http_error::TIMEOUT);
+            return;
+        }
         if (result != CURLE_OK) {
             SortedError sorted = SortCurlError(result);
             Finish(it, sorted.outcome, sorted.text);
@@ -569,18 +648,23 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             Finish(it, HttpOutcome::ConnectionError, http_error::UNSAFE_ADDRESS);
             return;
         }
-        // Credentials belong to the first address's origin; once a redirect leaves it, they
-        // stay behind for the rest of the chain.
-        const HttpUrl& first = transfer.firstUrl;
-        if (next->scheme != first.scheme || next->host != first.host || next->port != first.port) {
-            transfer.keepAuthorization = false;
-        }
         // As browsers do: 303 always, and 301/302 after a POST, continue as a GET without a body.
         if (transfer.status == 303 || ((transfer.status == 301 || transfer.status == 302) &&
                                        transfer.request.method == HttpMethod::Post)) {
             transfer.request.method = HttpMethod::Get;
             transfer.request.body.clear();
             transfer.request.contentType.clear();
+        }
+        // Credentials belong to the current address's origin. A POST body (a client secret, a
+        // refresh token, a PIN) is one: 307 and 308 would send it again, so it never leaves the
+        // origin. A header credential stays behind for the rest of the chain instead.
+        if (!IsSameOrigin(*next, transfer.firstUrl) &&
+            transfer.request.method == HttpMethod::Post) {
+            Finish(it, HttpOutcome::ConnectionError, http_error::REDIRECT_REFUSED);
+            return;
+        }
+        if (!IsSameOrigin(*next, transfer.firstUrl)) {
+            transfer.keepAuthorization = false;
         }
         transfer.currentUrl = std::move(*next);
         if (!StartHop(transfer)) {

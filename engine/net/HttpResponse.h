@@ -32,6 +32,8 @@ inline constexpr std::string_view ABORTED = "Request aborted";
 inline constexpr std::string_view SEND_FAILURE = "Failed to send data";
 inline constexpr std::string_view RECEIVE_FAILURE = "Failed to receive data";
 inline constexpr std::string_view REDIRECT_LIMIT = "Redirect limit exceeded";
+// A POST redirected (307, 308) to another origin, which would have received its body again.
+inline constexpr std::string_view REDIRECT_REFUSED = "Redirect to another origin refused";
 inline constexpr std::string_view UNKNOWN = "Unknown Error";
 // DataProcessingError texts.
 inline constexpr std::string_view WRITE_FAILURE = "Failed to write data";

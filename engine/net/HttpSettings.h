@@ -14,6 +14,12 @@ struct HttpSettings {
     std::map<std::string, int> loopbackHosts;
     // Development only: lets plain http reach a loopback address (localhost, 127.0.0.0/8, ::1).
     bool allowPlainHttpToLoopback = false;
+    // A connection (TCP and TLS handshake) not set up within this time ends the request as a
+    // connection error ("Request timeout").
+    int connectTimeoutSeconds = 15;
+    // A request that moves no bytes, either way, for this long ends as a connection error
+    // ("Request timeout"). Slow transfers that keep moving are never cut, however long they take.
+    int stallTimeoutSeconds = 30;
 };
 
 }  // namespace engine::net

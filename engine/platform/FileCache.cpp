@@ -1,8 +1,10 @@
 #include "engine/platform/FileCache.h"
 
 #include "engine/core/Log.h"
+#include "engine/net/PartialDownload.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -121,6 +123,23 @@ Status FileCache::Trim(std::vector<CacheFile> files, std::string_view keepFileNa
         total -= oldest.size;
     }
     return engine::Ok();
+}
+
+Result<std::size_t> FileCache::RemoveStaleDownloads(const std::filesystem::path& folder) {
+    auto files = ListFiles(folder);
+    if (!files) return files.GetError();
+    std::size_t removed = 0;
+    for (const CacheFile& file : files.Value()) {
+        std::optional<pid_t> writer = net::PartialDownload::WriterOf(file.name);
+        // Signal 0 only asks whether the process exists; EPERM means it does, as another user's.
+        if (!writer || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+        std::error_code error;
+        std::filesystem::remove(file.path, error);
+        if (error)
+            return engine::Failure("cannot delete " + file.path.string() + ": " + error.message());
+        ++removed;
+    }
+    return removed;
 }
 
 Result<CacheLookup> FileCache::Lookup(const std::filesystem::path& folder, std::string_view fileId,

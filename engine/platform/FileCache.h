@@ -66,6 +66,12 @@ public:
     static Status Trim(std::vector<CacheFile> files, std::string_view keepFileName,
                        std::uint64_t limitBytes = MAX_CACHE_BYTES);
 
+    // Removes the temporary files of downloads whose process is gone (a headset killed
+    // half-way), which would otherwise stay until the size trim. Run when the cache is opened;
+    // downloads still being written by a live process are left alone. The number removed, or
+    // the first failure to list or delete.
+    static Result<std::size_t> RemoveStaleDownloads(const std::filesystem::path& folder);
+
     // The lookup run before every load: lists the folder, finds the id's cached extension, trims
     // the cache keeping <id><extension>, and names the file. A listing or trimming failure is
     // logged ("Could not manage model cache: " and the error) and the path found so far is still

@@ -68,6 +68,8 @@ std::filesystem::path DefaultResourcesFolder() {
                                    : std::filesystem::path{fromEnvironment};
 }
 
+constexpr long long MAX_TIME_LIMIT_SECONDS = 3600;
+
 // Reads members of a settings document, keeping the first field of the wrong kind. Error texts
 // name the field and the expected kind, never its value.
 class SettingsReader {
@@ -96,6 +98,19 @@ public:
         if (const json* value = Member(object, name, json::value_t::string, where, "a string")) {
             target = value->get<std::string>();
         }
+    }
+
+    // A time limit: a whole number of seconds from 1 to an hour. No limit at all is not offered,
+    // since a silent server would then hold a request for ever.
+    void ReadSeconds(const json& object, const char* name, const std::string& where, int& target) {
+        auto found = object.find(name);
+        if (found == object.end() || !error.empty()) return;
+        if (!found->is_number_integer() || found->get<long long>() < 1 ||
+            found->get<long long>() > MAX_TIME_LIMIT_SECONDS) {
+            Fail(where, "a whole number of seconds from 1 to 3600");
+            return;
+        }
+        target = found->get<int>();
     }
 };
 
@@ -216,6 +231,10 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
                               "http.allowPlainHttpToLoopback", "true or false")) {
             http.allowPlainHttpToLoopback = plain->get<bool>();
         }
+        reader.ReadSeconds(*section, "connectTimeoutSeconds", "http.connectTimeoutSeconds",
+                           http.connectTimeoutSeconds);
+        reader.ReadSeconds(*section, "stallTimeoutSeconds", "http.stallTimeoutSeconds",
+                           http.stallTimeoutSeconds);
     }
     std::string dataText;
     reader.ReadString(document, "dataFolder", "dataFolder", dataText);

@@ -3,12 +3,14 @@
 #endif
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
+#include "engine/net/Url.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -204,6 +206,44 @@ void AddRoutes(httplib::Server& server, Seen& seen, const int& plainPort) {
                                               std::string part(1000, 't');
                                               sink.write(part.data(), part.size());
                                               return true;
+                                          });
+        });
+    // 307 and 308 keep the method and the body; the target is the query.
+    server.Post(R"(/redirect/keep-body/(\d+))", [&seen](const httplib::Request& request,
+                                                        httplib::Response& response) {
+        seen.Record(request);
+        response.set_redirect(request.get_param_value("to"), std::stoi(request.matches[1]));
+    });
+    // Keeps moving: a byte every 200 ms for about 2.4 s, well past a 1 s stall limit.
+    server.Get("/slow", [&seen](const httplib::Request& request, httplib::Response& response) {
+        seen.Record(request);
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [](size_t offset, httplib::DataSink& sink) {
+                                                  if (offset == 12) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  std::this_thread::sleep_for(200ms);
+                                                  return sink.write("s", 1);
+                                              });
+    });
+    // Sends the headers and part of the body, then goes silent until released.
+    server.Get(
+        "/stall/half-way", [&seen](const httplib::Request& request, httplib::Response& response) {
+            seen.Record(request);
+            response.set_content_provider(100000, "model/gltf-binary",
+                                          [&seen](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset == 0) {
+                                                  std::string part(1000, 'h');
+                                                  return sink.write(part.data(), part.size());
+                                              }
+                                              ++seen.stalled;
+                                              std::mutex mutex;
+                                              std::unique_lock lock(mutex);
+                                              while (!seen.release) {
+                                                  seen.released.wait_for(lock, 50ms);
+                                              }
+                                              return false;
                                           });
         });
     server.Get("/stall", [&seen](const httplib::Request& request, httplib::Response& response) {
@@ -564,6 +604,102 @@ TEST_F(HttpClientTest, RequestsRunConcurrently) {
     httpsSeen.release = true;
     httpsSeen.released.notify_all();
     EXPECT_EQ(Await(stalled).text, "late");
+}
+
+TEST_F(HttpClientTest, APostBodyNeverFollowsARedirectToAnotherOrigin) {
+    struct Case {
+        int status;
+        std::string to;
+        bool followed;
+    };
+    const std::vector<Case> cases = {
+        {307, "https://b.acme.test/echo", false},
+        {308, "https://b.acme.test/echo", false},
+        // The same host on another port is another origin.
+        {307, "https://a.acme.test:8443/echo", false},
+        {308, "/echo", true},
+        {307, "https://a.acme.test/echo", true},
+    };
+    HttpClient client(TrustingSettings());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " to " + c.to);
+        httpsSeen.Clear();
+        HttpRequest request =
+            HttpRequest::Post("https://a.acme.test/redirect/keep-body/" + std::to_string(c.status) +
+                                  "?to=" + PercentEncode(c.to),
+                              R"({"refresh_token":"secret-refresh"})", "application/json");
+        HttpOperation operation = client.Send(request);
+        const HttpResponse& response = Await(operation);
+        std::vector<httplib::Request> seen = httpsSeen.Requests();
+        if (c.followed) {
+            EXPECT_EQ(response.outcome, HttpOutcome::Success) << response.error;
+            EXPECT_EQ(response.text, R"({"refresh_token":"secret-refresh"})");
+            ASSERT_EQ(seen.size(), 2u);
+            EXPECT_EQ(seen[1].method, "POST");
+        } else {
+            EXPECT_EQ(response.outcome, HttpOutcome::ConnectionError);
+            EXPECT_EQ(response.error, "Redirect to another origin refused");
+            EXPECT_EQ(seen.size(), 1u) << "the other origin got nothing";
+        }
+    }
+}
+
+TEST_F(HttpClientTest, ASilentPeerEndsAsATimeoutWhileASlowOneIsNotCut) {
+    HttpSettings settings = TrustingSettings();
+    settings.stallTimeoutSeconds = 1;
+    HttpClient client(settings);
+
+    HttpOperation silent = client.Send(HttpRequest::Get("https://studio.acme.test/stall"));
+    EXPECT_EQ(Await(silent).outcome, HttpOutcome::ConnectionError);
+    EXPECT_EQ(Await(silent).error, "Request timeout");
+
+    // A download that stops half-way leaves nothing behind.
+    HttpOperation halfWay = client.Send(
+        HttpRequest::Download("https://files.acme.test/stall/half-way", downloads / "x.glb"));
+    EXPECT_EQ(Await(halfWay).outcome, HttpOutcome::ConnectionError);
+    EXPECT_EQ(Await(halfWay).error, "Request timeout");
+    EXPECT_EQ(httpsSeen.stalled, 2);
+    EXPECT_TRUE(DownloadFolderEntries().empty());
+
+    HttpOperation slow =
+        client.Send(HttpRequest::Download("https://files.acme.test/slow", downloads / "slow"));
+    ASSERT_EQ(Await(slow).outcome, HttpOutcome::Success) << Await(slow).error;
+    EXPECT_EQ(fs::file_size(downloads / "slow"), 12u);
+}
+
+TEST_F(HttpClientTest, AServerThatNeverCompletesTheHandshakeEndsAsATimeout) {
+    // Listens and accepts (the kernel does), but never speaks TLS.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    HttpSettings settings = TrustingSettings();
+    settings.loopbackHosts = {{"acme.test", ntohs(address.sin_port)}};
+    settings.connectTimeoutSeconds = 1;
+    settings.stallTimeoutSeconds = 3600;
+    HttpClient client(settings);
+    HttpOperation operation = client.Send(HttpRequest::Get("https://studio.acme.test/text"));
+    const HttpResponse& response = Await(operation);
+    ::close(listener);
+    EXPECT_EQ(response.outcome, HttpOutcome::ConnectionError);
+    EXPECT_EQ(response.error, "Request timeout");
+}
+
+TEST_F(HttpClientTest, DownloadsAreReadableByTheirOwnerOnly) {
+    mode_t previous = ::umask(0);
+    HttpClient client(TrustingSettings());
+    HttpOperation operation =
+        client.Send(HttpRequest::Download("https://files.acme.test/file", downloads / "m.glb"));
+    const HttpResponse& response = Await(operation);
+    ::umask(previous);
+    ASSERT_EQ(response.outcome, HttpOutcome::Success) << response.error;
+    EXPECT_EQ(fs::status(downloads / "m.glb").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(HttpClientTest, RefusesHeadersThatCouldSmuggleLines) {

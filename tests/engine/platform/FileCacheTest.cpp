@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -220,6 +221,46 @@ TEST(FileCacheTest, LookupRefusesBadIdsAndLogsAFolderItCannotList) {
     ASSERT_TRUE(lookup);
     EXPECT_EQ(lookup.Value().path, folder.Path() / "missing" / "abc");
     EXPECT_TRUE(capture.Contains("Could not manage model cache: ", LogLevel::Error));
+}
+
+// A process id that was just in use and is free now: a child that has exited and been reaped.
+pid_t FinishedProcess() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(FileCacheTest, RemovesOnlyTheDownloadsOfProcessesThatAreGone) {
+    TemporaryFolder folder;
+    const std::string gone = std::to_string(FinishedProcess());
+    const std::string live = std::to_string(::getpid());
+    struct Entry {
+        std::string name;
+        bool kept;
+    };
+    const std::vector<Entry> entries = {
+        {"model.glb", true},
+        {"model.glb.part-" + gone + "-0", false},
+        {"x.part-" + gone + "-7", false},
+        {"model.glb.part-" + live + "-3", true},
+        // init is always there (though another user's process).
+        {"other.glb.part-1-0", true},
+        {"odd.glb.part-" + gone, true},
+        {"odd.glb.part-x" + gone + "-0", true},
+        {"odd.glb.part-" + gone + "-0.glb", true},
+    };
+    for (const Entry& entry : entries) SparseFile(folder.Path() / entry.name, 10);
+    std::filesystem::create_directory(folder.Path() / ("folder.part-" + gone + "-1"));
+
+    auto removed = FileCache::RemoveStaleDownloads(folder.Path());
+    ASSERT_TRUE(removed) << removed.ErrorText();
+    EXPECT_EQ(removed.Value(), 2u);
+    for (const Entry& entry : entries)
+        EXPECT_EQ(std::filesystem::exists(folder.Path() / entry.name), entry.kept) << entry.name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / ("folder.part-" + gone + "-1")));
+
+    EXPECT_FALSE(FileCache::RemoveStaleDownloads(folder.Path() / "missing"));
 }
 
 }  // namespace

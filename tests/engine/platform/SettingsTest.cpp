@@ -29,7 +29,9 @@ std::string CompleteSettings() {
   "http": {
     "caFile": "certificates/ca.pem",
     "loopbackHosts": { "Acme.Test": 8443, "other.test": 9443 },
-    "allowPlainHttpToLoopback": true
+    "allowPlainHttpToLoopback": true,
+    "connectTimeoutSeconds": 5,
+    "stallTimeoutSeconds": 3600
   },
   "dataFolder": "~/headset-one",
   "launcher": { "registry": "/srv/apps" },
@@ -69,6 +71,8 @@ TEST_F(SettingsTest, ReadsEverySectionWithoutLoggingSecrets) {
     EXPECT_EQ(settings.Http().loopbackHosts,
               (std::map<std::string, int>{{"acme.test", 8443}, {"other.test", 9443}}));
     EXPECT_TRUE(settings.Http().allowPlainHttpToLoopback);
+    EXPECT_EQ(settings.Http().connectTimeoutSeconds, 5);
+    EXPECT_EQ(settings.Http().stallTimeoutSeconds, 3600);
     EXPECT_EQ(settings.DataFolder(), folder.Path() / "home" / "headset-one");
     EXPECT_EQ(settings.LauncherRegistry(), "/srv/apps");
     EXPECT_EQ(settings.TrustedHandoffDomains(),
@@ -94,6 +98,8 @@ TEST_F(SettingsTest, AMissingFileGivesTheDefaultsWithOneInfoLine) {
     EXPECT_EQ(settings.Http().caFile, "");
     EXPECT_TRUE(settings.Http().loopbackHosts.empty());
     EXPECT_FALSE(settings.Http().allowPlainHttpToLoopback);
+    EXPECT_EQ(settings.Http().connectTimeoutSeconds, 15);
+    EXPECT_EQ(settings.Http().stallTimeoutSeconds, 30);
     EXPECT_EQ(settings.DataFolder(), folder.Path() / "home" / ".local/share/orvel3d");
     EXPECT_EQ(settings.LauncherRegistry(), folder.Path() / "home" / ".local/share/orvel3d/apps");
     EXPECT_TRUE(settings.TrustedHandoffDomains().empty());
@@ -145,6 +151,12 @@ TEST_F(SettingsTest, MalformedSettingsAreErrorsThatNameThePlaceButNotTheValue) {
         {R"({"http": {"loopbackHosts": {"acme.test": 70000}}})", "http.loopbackHosts.acme.test"},
         {R"({"http": {"loopbackHosts": {"acme.test": "8443"}}})", "http.loopbackHosts.acme.test"},
         {R"({"http": {"allowPlainHttpToLoopback": "yes"}})", "http.allowPlainHttpToLoopback"},
+        // No limit at all is not offered: 0 would let a silent server hold a request for ever.
+        {R"({"http": {"connectTimeoutSeconds": 0}})", "http.connectTimeoutSeconds"},
+        {R"({"http": {"connectTimeoutSeconds": "10"}})", "http.connectTimeoutSeconds"},
+        {R"({"http": {"stallTimeoutSeconds": 2.5}})", "http.stallTimeoutSeconds"},
+        {R"({"http": {"stallTimeoutSeconds": 3601}})", "http.stallTimeoutSeconds"},
+        {R"({"http": {"stallTimeoutSeconds": -1}})", "http.stallTimeoutSeconds"},
         {R"({"dataFolder": ["a"]})", "dataFolder"},
         {R"({"launcher": {"registry": false}})", "launcher.registry"},
         {R"({"handoff": {"trustedDomains": "acme.test"}})", "handoff.trustedDomains"},
