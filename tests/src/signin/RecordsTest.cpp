@@ -125,4 +125,26 @@ TEST(SecretRedactionTest, HidesSecretValuesAndKeepsTheRest) {
     EXPECT_EQ(RedactSecrets("Bad Gateway"), "Bad Gateway");
 }
 
+TEST(SecretRedactionTest, SignedAddressesAreSecretsUnderAnyKey) {
+    struct Case {
+        std::string body;
+        std::string logged;
+    };
+    const std::string signedPath = "https://hub.acme.test/files/models/a.glb?expires=9&";
+    const std::vector<Case> cases = {
+        {R"({"downloadUrl":"https://hub.acme.test/files/media/7"})",
+         R"({"downloadUrl":"[redacted]"})"},
+        {R"({"downloadUrl":null})", R"({"downloadUrl":null})"},
+        {R"({"listing":{"preview":")" + signedPath + R"(signature=00ff"}})",
+         R"({"listing":{"preview":"[redacted]"}})"},
+        {R"(["see )" + signedPath + R"(X-Amz-Signature=00ff now"])", R"(["[redacted]"])"},
+        {R"({"link":"https://cdn.example/a?sig=1"})", R"({"link":"[redacted]"})"},
+        // Not a query parameter of that name: kept.
+        {R"({"note":"signature=none","link":"https://a.test/x?design=1"})",
+         R"({"note":"signature=none","link":"https://a.test/x?design=1"})"},
+        {"<html>" + signedPath + "signature=00ff</html>", "[78 bytes withheld]"},
+    };
+    for (const Case& item : cases) EXPECT_EQ(RedactSecrets(item.body), item.logged) << item.body;
+}
+
 }  // namespace
