@@ -43,6 +43,11 @@ void UI_ORVEL_Error::ShowError(const std::string& errorText, bool showRelaunch,
     SetShown(Button_Relaunch, showRelaunch);
 }
 
+bool UI_ORVEL_Error::IsShowing(const std::string& errorText) const {
+    return ErrorScreen && ErrorScreen->ActiveSelf() && ErrorMessage &&
+           ErrorMessage->text == errorText;
+}
+
 void UI_ORVEL_Error::HideError() {
     HideLoadingOverlay();
     if (ErrorMessage) ErrorMessage->text.clear();

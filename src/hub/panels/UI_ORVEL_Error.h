@@ -32,6 +32,9 @@ public:
     // Shows the overlay with `errorText` (the default message when empty), the close label
     // `buttonText`, and the relaunch button when `showRelaunch`. Hides the loading overlay.
     void ShowError(const std::string& errorText, bool showRelaunch, const std::string& buttonText);
+    // Whether the overlay stands with `errorText`: shown and not closed since, even while its
+    // panel is hidden.
+    bool IsShowing(const std::string& errorText) const;
     // The close button's action: hides everything again. Nothing is retried.
     void HideError();
     // The relaunch button's action: loads the scene at build index 0.

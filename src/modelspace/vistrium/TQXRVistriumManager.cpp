@@ -12,6 +12,7 @@
 #include "src/modelspace/vistrium/UI_VistriumImportModel.h"
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 #include "src/signin/connection/Communications.h"
+#include "src/signin/connection/SecretRedaction.h"
 #include "src/signin/launcher/TQXRLaunchFromWeb.h"
 
 #include "engine/core/Layers.h"
@@ -263,7 +264,13 @@ engine::RoutineId TQXRVistriumManager::CompleteVistriumLoadAsync(std::string thr
 engine::Routine<> TQXRVistriumManager::LoadModel(std::string threeDAssetID, std::string assetName,
                                                  std::string directURL, ZidoVozo inZidoVozo) {
     if (LiveModelCount() + static_cast<std::size_t>(loadsUnderWay) >= MODEL_LIMIT) {
-        ShowHubError(MODEL_LIMIT_MESSAGE, false, "Try Again");
+        // A flood of refused spawn records shows the message once: while it stands (even with
+        // the hub panel closed by the user), more refusals do not open the panel again.
+        UI_HubListings_V2* listings = UI_HubListings_V2::instance.Get();
+        if (!listings || !listings->ORVEL_Error ||
+            !listings->ORVEL_Error->IsShowing(MODEL_LIMIT_MESSAGE)) {
+            ShowHubError(MODEL_LIMIT_MESSAGE, false, "Try Again");
+        }
         co_return;
     }
     auto ticket = std::make_shared<LoadTicket>(*this, loadsUnderWay);
@@ -349,7 +356,7 @@ engine::Routine<bool> TQXRVistriumManager::DownloadFileAsync(std::string url,
     co_await operation;
     const engine::net::HttpResponse& response = operation.Response();
     if (response.Succeeded()) co_return true;
-    engine::log::Error(response.error + " : " + response.text);
+    engine::log::Error(response.error + " : " + RedactSecrets(response.text));
     co_return false;
 }
 

@@ -121,6 +121,18 @@ protected:
         return count;
     }
 
+    // Requests a model load can make: the download-address lookup and the download. The hidden
+    // hub panel may fetch card icons meanwhile; those are not counted.
+    int LoadRequests() {
+        int count = 0;
+        for (const nlohmann::json& request : simulator.Requests()) {
+            std::string path = request["path"];
+            count += path.rfind("/orvel2-api/media/file/downloadUrl/", 0) == 0 ||
+                     path.rfind("/files/models/", 0) == 0;
+        }
+        return count;
+    }
+
     std::optional<nlohmann::json> LastRequestTo(const std::string& path) {
         std::optional<nlohmann::json> found;
         for (const nlohmann::json& request : simulator.Requests()) {
@@ -206,7 +218,22 @@ TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEigh
     EXPECT_TRUE(HubPanel()->ActiveSelf());
     EXPECT_EQ(manager()->GetVistriumObject("Eighth"), nullptr);
     EXPECT_EQ(manager()->GetModels().size(), 7u);
-    EXPECT_TRUE(simulator.Requests().empty());
+    EXPECT_EQ(LoadRequests(), 0);
+
+    // While the message stands, a flood of refusals does not open the panel the user closed.
+    UIManager::instance().CloseUI(HUB_PANEL);
+    for (int index = 0; index < 5; ++index) {
+        engine::RoutineId flood = manager()->LoadInVistriumAsync("vistrium-cube-030", "Flood", "");
+        ASSERT_TRUE(headset.RunUntil([&] { return !manager()->IsRoutineRunning(flood); }));
+        EXPECT_FALSE(HubPanel()->ActiveSelf()) << "refusal " << index;
+    }
+    // Once closed with its button, the next refusal shows it again.
+    UI_HubListings_V2::instance->ORVEL_Error->HideError();
+    engine::RoutineId later = manager()->LoadInVistriumAsync("vistrium-cube-030", "Later", "");
+    ASSERT_TRUE(headset.RunUntil([&] { return !manager()->IsRoutineRunning(later); }));
+    EXPECT_TRUE(HubPanel()->ActiveSelf());
+    EXPECT_EQ(HubErrorText(), TQXRVistriumManager::MODEL_LIMIT_MESSAGE);
+    EXPECT_EQ(LoadRequests(), 0);
 }
 
 TEST_F(VistriumLoadTest, LaunchInVistriumFromAModelListingsDetailsPage) {
@@ -302,7 +329,7 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
     simulator.ClearRequests();
     manager()->LoadInVistriumAsync("../vistrium-cube-030", "BadId", *signedUrl);
     ASSERT_TRUE(headset.RunUntil([&] { return ImportErrorShown(); }));
-    EXPECT_TRUE(simulator.Requests().empty());
+    EXPECT_EQ(LoadRequests(), 0);
     EXPECT_FALSE(std::filesystem::exists(cacheFolder.parent_path() / "vistrium-cube-030.glb"));
 
     // An address outside the environment is not fetched: the hub is asked instead.
