@@ -24,9 +24,12 @@ public:
     // "ORVEL_EXTRA_" + name.
     static std::string VariableName(std::string_view name);
 
-    // The environment ("NAME=value" entries) for an app started with `extras`: this process's
-    // environment without its own extras, which belong to this launch only, plus `extras`.
-    // Nothing when a name is not valid.
+    // Whether this process's environment variable `variable` is passed on to the apps it starts:
+    // only the basics of a desktop session (PATH, HOME, locale, display, sound, XDG folders) and
+    // the app's own settings and resources paths; never its own extras or anything else.
+    static bool IsPassedToApps(std::string_view variable);
+    // The environment ("NAME=value" entries) for an app started with `extras`: the variables of
+    // this process that IsPassedToApps, plus `extras`. Nothing when a name is not valid.
     static std::optional<std::vector<std::string>> ChildEnvironment(
         const std::map<std::string, std::string>& extras);
 };

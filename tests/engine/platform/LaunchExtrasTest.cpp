@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace engine::platform {
 namespace {
@@ -48,6 +50,42 @@ TEST(LaunchExtrasTest, ChildEnvironmentReplacesThisLaunchsExtras) {
         1);
 
     EXPECT_EQ(LaunchExtras::ChildEnvironment({{"bad name", "x"}}), std::nullopt);
+}
+
+TEST(LaunchExtrasTest, ChildEnvironmentHoldsOnlyTheDesktopBasics) {
+    struct Case {
+        const char* name;
+        bool passed;
+    };
+    const std::vector<Case> cases = {
+        {"PATH", true},
+        {"HOME", true},
+        {"LANG", true},
+        {"LC_TIME", true},
+        {"DISPLAY", true},
+        {"XDG_RUNTIME_DIR", true},
+        {"ORVEL_SETTINGS", true},
+        {"ORVEL_NATS_PASSWORD", false},
+        {"ORVEL_NATS_USER", false},
+        {"AWS_SECRET_ACCESS_KEY", false},
+        {"LD_PRELOAD", false},
+        {"DBUS_SESSION_BUS_ADDRESS", false},
+        {"PATHX", false},
+        {"XDG_RUNTIME", false},
+        {"lang", false},
+    };
+    std::vector<std::unique_ptr<EnvironmentOverride>> set;
+    for (const Case& item : cases) {
+        set.push_back(std::make_unique<EnvironmentOverride>(item.name, std::string("value")));
+    }
+    auto environment = LaunchExtras::ChildEnvironment({{"handoffCode", "acme.test:theirs"}});
+    ASSERT_TRUE(environment);
+    for (const Case& item : cases) {
+        std::string prefix = std::string(item.name) + "=";
+        bool found = std::any_of(environment->begin(), environment->end(),
+                                 [&](const auto& entry) { return entry.rfind(prefix, 0) == 0; });
+        EXPECT_EQ(found, item.passed) << item.name;
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,8 +92,12 @@ TEST_F(AndroidLauncherFlowTest, InstalledAppsComeFromTheRegistry) {
 }
 
 TEST_F(AndroidLauncherFlowTest, HandoffLaunchesTheAppWithTheCodeInItsEnvironmentOnly) {
+    // A secret of the headset's own environment stays with the headset.
+    ::setenv("ORVEL_NATS_PASSWORD", "room-secret", 1);
     simulator.ClearRequests();
-    ASSERT_TRUE(Handoff("42&x=1", "com.example.probe"));
+    bool handedOff = Handoff("42&x=1", "com.example.probe");
+    ::unsetenv("ORVEL_NATS_PASSWORD");
+    ASSERT_TRUE(handedOff);
     auto requests = simulator.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].value("query", ""), "appId=42%26x%3D1");
@@ -103,7 +108,7 @@ TEST_F(AndroidLauncherFlowTest, HandoffLaunchesTheAppWithTheCodeInItsEnvironment
         std::ifstream file(report);
         std::stringstream text;
         text << file.rdbuf();
-        return text.str().find("codeLength=") != std::string::npos;
+        return text.str().find("\nend\n") != std::string::npos;
     }));
     std::ifstream file(report);
     std::stringstream text;
@@ -112,6 +117,8 @@ TEST_F(AndroidLauncherFlowTest, HandoffLaunchesTheAppWithTheCodeInItsEnvironment
     EXPECT_EQ(text.str().substr(0, text.str().find("codeLength=")),
               "argc=3\narg=--visible\npresent=1\ndomain=acme.test\n");
     EXPECT_EQ(text.str().find("codeLength=0\n"), std::string::npos);
+    EXPECT_NE(text.str().find("\nvariable=PATH\n"), std::string::npos);
+    EXPECT_EQ(text.str().find("\nvariable=ORVEL_NATS_PASSWORD\n"), std::string::npos);
 }
 
 TEST_F(AndroidLauncherFlowTest, FailuresAreFalseWithTheirLines) {

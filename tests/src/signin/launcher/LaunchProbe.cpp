@@ -1,8 +1,11 @@
 // An app for the launcher tests: reports, into the file named by its first argument, what it was
-// started with. It reports the handoff code's shape, never its value.
+// started with. It reports the handoff code's shape, never its value, and the names of its
+// environment variables, never their values.
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+extern char** environ;
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
@@ -16,5 +19,10 @@ int main(int argc, char** argv) {
     report << "domain=" << (colon == std::string::npos ? "" : handoff.substr(0, colon)) << "\n";
     report << "codeLength=" << (colon == std::string::npos ? 0 : handoff.size() - colon - 1)
            << "\n";
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string variable = *entry;
+        report << "variable=" << variable.substr(0, variable.find('=')) << "\n";
+    }
+    report << "end\n";
     return 0;
 }
