@@ -12,6 +12,7 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace platformsim {
 namespace {
@@ -59,6 +60,27 @@ std::string ContentTypeFor(const std::string& name) {
     return "application/octet-stream";
 }
 
+// `path` as it goes into an address: every byte of a segment other than letters, digits and
+// "-._~" percent-encoded, so an id holding "?", "#", "%" or a blank stays one path segment.
+std::string EncodePath(const std::string& path) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char character : path) {
+        bool plain =
+            (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+            (character >= '0' && character <= '9') || character == '/' ||
+            std::string_view("-._~").find(static_cast<char>(character)) != std::string_view::npos;
+        if (plain) {
+            encoded += static_cast<char>(character);
+        } else {
+            encoded += '%';
+            encoded += HEX[character >> 4];
+            encoded += HEX[character & 0xF];
+        }
+    }
+    return encoded;
+}
+
 }  // namespace
 
 FileService::FileService(std::filesystem::path dataFolder)
@@ -83,7 +105,8 @@ std::string FileService::SignedAddress(const ServiceCall& call, const std::strin
     // The same host and port the request came to, so the address works wherever the hub does.
     std::string host = call.request.get_header_value("Host");
     std::string expires = std::to_string(NowSeconds() + lifetimeSeconds.load());
-    return "https://" + host + path + "?expires=" + expires +
+    // The signature covers the path as the server reads it back, decoded.
+    return "https://" + host + EncodePath(path) + "?expires=" + expires +
            "&signature=" + Signature(path, expires);
 }
 

@@ -24,8 +24,9 @@ public:
     // generated pictures.
     explicit FileService(std::filesystem::path dataFolder);
 
-    // A signed address for `path` ("/files/images/5001.png") on the host and port the call came
-    // to, valid for the current link lifetime.
+    // A signed address for `path` ("/files/images/5001.png", not yet encoded) on the host and
+    // port the call came to, valid for the current link lifetime. Its segments are
+    // percent-encoded, so a raw id cannot change the address's shape.
     std::string SignedAddress(const ServiceCall& call, const std::string& path) const;
 
     // True when the call's address carries a valid signature that has not expired.

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace {
 
 using test_harness::HeadsetHarness;
@@ -77,6 +79,30 @@ TEST_F(HubSimulatorTest, ImageAddressesAreSignedExpiringAndNeedNoToken) {
     Communications::Connection::AccessToken = "";
     EXPECT_EQ(Get(HubRequests::ImageUrlAddress("5001")).status, 401);
     Communications::Connection::AccessToken = saved;
+}
+
+TEST_F(HubSimulatorTest, MediaAddressesKeepRawIdsInOnePathSegment) {
+    struct Case {
+        const char* fileId;
+        const char* encoded;
+    };
+    const std::vector<Case> cases = {
+        {"clip 1.mp3", "clip%201.mp3"}, {"x?expires=1", "x%3Fexpires%3D1"},
+        {"take#2", "take%232"},         {"100%", "100%25"},
+        {"caf\xc3\xa9", "caf%C3%A9"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.fileId);
+        engine::net::HttpResponse answer =
+            Get(HubRequests::MediaDownloadUrl(entry.fileId, HubRequests::DownloadExpiry::Default));
+        ASSERT_TRUE(answer.Succeeded()) << answer.error;
+        std::string url = HubLookup::ReadAddress(answer.text, "downloadUrl").value_or("");
+        std::string path = url.substr(0, url.find('?'));
+        EXPECT_EQ(path.substr(path.find("/files/")), std::string("/files/media/") + entry.encoded);
+        EXPECT_EQ(std::count(url.begin(), url.end(), '?'), 1);
+        // The signature holds for the id as sent: the file is missing (404), not refused (403).
+        EXPECT_EQ(Download(url), 404);
+    }
 }
 
 TEST_F(HubSimulatorTest, CatalogueFiltersSortsAndPages) {
