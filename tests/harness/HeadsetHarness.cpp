@@ -16,8 +16,11 @@ class RoutineHost : public engine::Component {};
 }  // namespace
 
 HeadsetHarness::HeadsetHarness(const test_support::PlatformSim& simulator)
+    : HeadsetHarness(simulator.settingsPath()) {}
+
+HeadsetHarness::HeadsetHarness(const std::string& settingsFile)
     : world(std::make_unique<engine::World>(clock)) {
-    auto settings = engine::platform::Settings::LoadFile(simulator.settingsPath());
+    auto settings = engine::platform::Settings::LoadFile(settingsFile);
     if (!settings) {
         ADD_FAILURE() << "The simulator's settings did not load: " << settings.ErrorText();
         return;

@@ -23,6 +23,8 @@ namespace test_harness {
 class HeadsetHarness {
 public:
     explicit HeadsetHarness(const test_support::PlatformSim& simulator);
+    // The same with another settings file (PlatformSim::SettingsWith).
+    explicit HeadsetHarness(const std::string& settingsFile);
     ~HeadsetHarness();
 
     // Steps frames until `done` holds; false when `timeout` of real time passed first.

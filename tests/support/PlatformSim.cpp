@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace test_support {
@@ -258,6 +259,18 @@ nlohmann::json PlatformSim::AdminGet(const std::string& path) {
     httplib::Result result = client.Get(path.c_str());
     if (!result || result->status != 200) return nullptr;
     return nlohmann::json::parse(result->body, nullptr, false);
+}
+
+std::string PlatformSim::SettingsWith(const std::string& name, const nlohmann::json& patch) const {
+    std::ifstream original(settingsFile);
+    nlohmann::json settings = nlohmann::json::parse(original, nullptr, false);
+    if (settings.is_discarded()) return "";
+    settings.merge_patch(patch);
+    std::filesystem::path variant =
+        std::filesystem::path(settingsFile).parent_path() / (name + ".json");
+    std::ofstream file(variant);
+    file << settings.dump(2);
+    return file.good() ? variant.string() : "";
 }
 
 }  // namespace test_support

@@ -61,6 +61,10 @@ public:
     const std::string& serverCertificateFile() const { return serverCertificatePath; }
     // A complete headset settings file pointing at this simulator (docs/settings.md).
     const std::string& settingsPath() const { return settingsFile; }
+    // A copy of the settings file beside it, named `name`.json, with `patch` merged in (a JSON
+    // merge patch, e.g. {"http": {"stallTimeoutSeconds": 1}}); its path, or "" when it could not
+    // be written. Relative paths in it still mean what they meant in the original.
+    std::string SettingsWith(const std::string& name, const nlohmann::json& patch) const;
     // The environment domains the simulator serves, in data order ("acme.test", ...).
     const std::vector<std::string>& environments() const { return environmentDomains; }
     // The host of a service of an environment: ServiceHost("studio", "acme.test") is

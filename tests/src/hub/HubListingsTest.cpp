@@ -54,6 +54,14 @@ protected:
     }
     void TearDown() override { simulator.ClearFaults(); }
 
+    // Signs another headset in and gives it a tracking origin and a camera.
+    void SignInWithRig(HeadsetHarness& fresh) {
+        hub_test::SignIn(fresh, simulator);
+        engine::SceneObject& origin = fresh.World().CreateObject("XR Origin");
+        origin.AddComponent<TrackingOrigin>();
+        fresh.World().CreateObject("Main Camera", &origin).AddComponent<MainCamera>();
+    }
+
     // Opens the hub panel and waits for its first page of cards.
     void OpenHub() {
         auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
@@ -218,10 +226,7 @@ TEST_F(HubListingsTest, SearchFailuresShowTheirTextsWithTryAgain) {
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
         HeadsetHarness fresh{simulator};
-        hub_test::SignIn(fresh, simulator);
-        engine::SceneObject& origin = fresh.World().CreateObject("XR Origin");
-        origin.AddComponent<TrackingOrigin>();
-        fresh.World().CreateObject("Main Camera", &origin).AddComponent<MainCamera>();
+        SignInWithRig(fresh);
         entry.arrange();
         auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
         engine::SceneObject* screen = nullptr;
@@ -241,6 +246,27 @@ TEST_F(HubListingsTest, SearchFailuresShowTheirTextsWithTryAgain) {
         EXPECT_FALSE(UI_HubListings_V2::fullyPopulated);
         Communications::Connection::env = "acme.test";
     }
+}
+
+TEST_F(HubListingsTest, AStalledSearchEndsAsAConnectionErrorAtTheStallLimit) {
+    HeadsetHarness fresh{
+        simulator.SettingsWith("stall-limit", {{"http", {{"stallTimeoutSeconds", 1}}}})};
+    SignInWithRig(fresh);
+    ASSERT_TRUE(simulator.StallNextUntilReleased(SEARCH));
+    int abandoned = simulator.AbandonedCount();
+    auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
+    engine::SceneObject* message = nullptr;
+    ASSERT_TRUE(fresh.RunUntil([&] {
+        message = fresh.World().Find("ErrorScreen/ErrorMessage");
+        return message != nullptr && message->ActiveInHierarchy() &&
+               !message->GetComponent<engine::ui::Text>()->text.empty();
+    }));
+    EXPECT_EQ(message->GetComponent<engine::ui::Text>()->PlainText(),
+              "There was a connection error.");
+    EXPECT_TRUE(fresh.Log().Contains(": Error: Request timeout", engine::LogLevel::Error));
+    // The headset gave up and closed its connection; the platform was still holding the search.
+    EXPECT_TRUE(fresh.RunUntil([&] { return simulator.AbandonedCount() == abandoned + 1; }));
+    EXPECT_TRUE(Browser().Cards().empty());
 }
 
 // Follows a path of child names through a scene dump.

@@ -121,6 +121,34 @@ TEST_F(SignInFlowTest, AuthorizeOutcomesShowOnTheDomainScreen) {
     }
 }
 
+// A platform that takes the request and never answers: the authorize ends at the stall limit as
+// a connection error. Like every connection error but an unresolvable host, it is only logged;
+// the domain screen stays as the request left it, ready for another try.
+TEST_F(SignInFlowTest, AStalledAuthorizeEndsAsAConnectionErrorAtTheStallLimit) {
+    std::string settings =
+        simulator.SettingsWith("stall-limit", {{"http", {{"stallTimeoutSeconds", 1}}}});
+    ASSERT_FALSE(settings.empty());
+    ASSERT_TRUE(simulator.StallNextUntilReleased("/orvel2-api/device/authorize"));
+    int abandoned = simulator.AbandonedCount();
+    SignInWorld headset(settings);
+    headset.Build();
+    headset.Frame();
+    headset.sync->StartSync("acme.test");
+    const std::string line =
+        "API:https://studio.acme.test/orvel2-api/device/authorize: Error: Request timeout";
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return headset.log.Contains(line, engine::LogLevel::Error); }, FRAME))
+        << headset.log.Text();
+    headset.RunUntil([] { return false; }, FRAME, std::chrono::milliseconds(100));
+    for (const char* hidden : {"CodeText", "Timer", "SyncErrorText", "SyncValidText",
+                               "TryAgainButton", "ConnectionErrorText", "NoURLArrowPrompt"}) {
+        EXPECT_FALSE(headset.Active(std::string("SignIn/Canvas_Sync/") + hidden)) << hidden;
+    }
+    // The headset gave up and closed its connection; the platform was still holding the request.
+    EXPECT_TRUE(headset.RunUntil([&] { return simulator.AbandonedCount() == abandoned + 1; }));
+    EXPECT_EQ(CountRequests(simulator, "/orvel2-api/device/authorize"), 1) << "no retry";
+}
+
 TEST_F(SignInFlowTest, PollsEveryFiveSecondsUntilApprovedThenWelcomes) {
     SignInWorld headset(simulator.settingsPath());
     headset.Build();
