@@ -1,5 +1,6 @@
 #include "engine/automation/Scenario.h"
 
+#include "engine/automation/NearestMatches.h"
 #include "engine/automation/ScenarioRunner.h"
 
 #include <optional>
@@ -46,6 +47,22 @@ std::string Usage(const ScenarioRunner::Command& command) {
     return usage;
 }
 
+// "; did you mean click?" for a command a typo or two away from a known one.
+std::string NearestCommand(std::string_view name) {
+    constexpr std::size_t MOST_EDITS = 2;
+    const ScenarioRunner::Command* nearest = nullptr;
+    std::size_t fewest = MOST_EDITS + 1;
+    for (const ScenarioRunner::Command& command : ScenarioRunner::Commands()) {
+        std::size_t edits = NearestMatches::EditDistance(name, command.name);
+        if (edits < fewest) {
+            fewest = edits;
+            nearest = &command;
+        }
+    }
+    if (nearest == nullptr) return " (help lists them)";
+    return "; did you mean " + std::string(nearest->name) + "?";
+}
+
 }  // namespace
 
 Result<std::vector<ScenarioStep>> ParseScenario(std::string_view text) {
@@ -65,7 +82,8 @@ Result<std::vector<ScenarioStep>> ParseScenario(std::string_view text) {
         ScenarioStep step{number, words->front(), {words->begin() + 1, words->end()}};
         const ScenarioRunner::Command* command = ScenarioRunner::FindCommand(step.command);
         if (command == nullptr) {
-            return Failure(where + "unknown command \"" + step.command + "\" (help lists them)");
+            return Failure(where + "unknown command \"" + step.command + "\"" +
+                           NearestCommand(step.command));
         }
         if (step.arguments.size() < command->minimum || step.arguments.size() > command->maximum) {
             return Failure(where + "usage: " + Usage(*command));

@@ -33,6 +33,13 @@ std::optional<double> NumberOf(const std::string& text) {
     return value;
 }
 
+// 0.5 as "0.5", 2 as "2": the shortest text that reads back as the same number.
+std::string ShortNumber(double value) {
+    char buffer[32];
+    auto [end, status] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return status == std::errc() ? std::string(buffer, end) : std::to_string(value);
+}
+
 std::string Describe(const ScenarioStep& step) {
     std::string text = step.command;
     for (const auto& argument : step.arguments) text += " \"" + argument + "\"";
@@ -205,7 +212,7 @@ Routine<> ScenarioRunner::WaitStep(const ScenarioStep& step, std::function<bool(
         co_return;
     }
     if (!co_await WaitFor(std::move(condition), *seconds)) {
-        Fail(step, "still waiting after " + std::to_string(*seconds) + " s",
+        Fail(step, "still waiting after " + ShortNumber(*seconds) + " s",
              explain ? explain() : std::vector<std::string>{});
     }
 }

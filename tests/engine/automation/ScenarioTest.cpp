@@ -36,6 +36,7 @@ TEST(ScenarioParseTest, RefusesWhatItCannotRun) {
     };
     for (const Case& test : std::vector<Case>{
              {"fly away\n", "line 1: unknown command \"fly\""},
+             {"clik Canvas/Ok\n", "line 1: unknown command \"clik\"; did you mean click?"},
              {"frames\n", "line 1: usage: frames N"},
              {"echo \"open\n", "line 1: unclosed quote"},
              {"frames 1\nclick a b\n", "line 2: usage: click PATH"},
@@ -149,7 +150,7 @@ TEST_F(ScenarioRunnerTest, AReportedFailureNamesWhatIsNearAndTheRunGoesOn) {
     EXPECT_EQ(output.str(),
               "line 1: click \"Canvas/Okk\": no active object at \"Canvas/Okk\"\n"
               "  nearest: Canvas/Ok\n"
-              "line 2: wait-text \"welcome\" \"0.5\": still waiting after 0.500000 s\n"
+              "line 2: wait-text \"welcome\" \"0.5\": still waiting after 0.5 s\n"
               "  nearest: \"Welcome\" at Canvas/Label\n"
               "line 3: click \"Hidden\": no active object at \"Hidden\"\n"
               "  nearest: Canvas/Label/Hidden (inactive)\n");
