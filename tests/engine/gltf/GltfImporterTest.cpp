@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,12 @@ using test::GltfBuilder;
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     std::ifstream stream{path, std::ios::binary};
     return {std::istreambuf_iterator<char>{stream}, std::istreambuf_iterator<char>{}};
+}
+
+// The repository's root: CTest passes it, and runs the tests from there.
+std::string SourceDir() {
+    const char* dir = std::getenv("ORVEL_SOURCE_DIR");
+    return dir ? dir : ".";
 }
 
 void Write32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value) {
@@ -174,7 +181,7 @@ TEST_F(GltfImporterTest, SharedSamplesImport) {
     };
     for (const Sample& sample : samples) {
         SCOPED_TRACE(sample.file);
-        const std::string path = std::string("../shared/samples/gltf/") + sample.file;
+        const std::string path = SourceDir() + "/tests/engine/gltf/data/samples/" + sample.file;
         const std::vector<std::uint8_t> bytes = ReadBytes(path);
         ASSERT_FALSE(bytes.empty()) << "missing " << path;
         const bool text = std::string(sample.file).ends_with(".gltf");
