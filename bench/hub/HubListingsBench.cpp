@@ -88,7 +88,7 @@ void BM_ReadAnswerAndBuildCards(benchmark::State& state) {
             auto read = HubRecordReader::Read<TQHubData::TQListing>(
                 element, HubRecordReader::ReadMode::Lenient);
             UI_HubListings_V2::listings.push_back(
-                std::make_shared<TQHubData::TQListing>(std::move(*read.value)));
+                std::make_shared<TQHubData::TQListing>(std::move(*read)));
         }
         UI_HubListings_V2::PopulateHubCards();
         auto built = std::chrono::steady_clock::now();

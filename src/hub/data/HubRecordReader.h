@@ -2,6 +2,8 @@
 
 #include "src/hub/data/TQHubData.h"
 
+#include "engine/core/Result.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -44,13 +46,6 @@ ValueKind KindOf(const nlohmann::json& value);
 struct ReadError {
     std::string path;
     std::string message;
-};
-
-template <typename R>
-struct ReadResult {
-    std::optional<R> value;
-    std::string error;  // the first failure, empty on success
-    bool Succeeded() const { return value.has_value(); }
 };
 
 // The scalar conversions; false when the table refuses the value.
@@ -184,48 +179,42 @@ bool ReadInto(const nlohmann::json& object, R& record, Context& context) {
 // `errors` (when given) and the record is still returned; in the strict mode the first refusal
 // fails the read. A value that is not a JSON object fails in both modes.
 template <typename R>
-ReadResult<R> Read(const nlohmann::json& object, ReadMode mode = ReadMode::Strict,
-                   std::vector<ReadError>* errors = nullptr) {
+engine::Result<R> Read(const nlohmann::json& object, ReadMode mode = ReadMode::Strict,
+                       std::vector<ReadError>* errors = nullptr) {
     std::vector<ReadError> local;
     detail::Context context{mode, errors ? errors : &local, {}, false};
-    ReadResult<R> result;
-    if (!object.is_object()) {
-        result.error = "the value is not a JSON object";
-        return result;
-    }
+    if (!object.is_object()) return engine::Failure("the value is not a JSON object");
     R record{};
     if (!detail::ReadInto(object, record, context)) {
         const ReadError& first = context.errors->front();
-        result.error = "cannot read " + first.path + ": " + first.message;
-        return result;
+        return engine::Failure("cannot read " + first.path + ": " + first.message);
     }
-    result.value = std::move(record);
-    return result;
+    return record;
 }
 
 // Parses `text` and reads it as one record, strictly.
 template <typename R>
-ReadResult<R> ReadText(std::string_view text) {
+engine::Result<R> ReadText(std::string_view text) {
     nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return {std::nullopt, "the answer is not JSON"};
+    if (parsed.is_discarded()) return engine::Failure("the answer is not JSON");
     return Read<R>(parsed);
 }
 
 // Parses `text` as a JSON array of records, strictly: any element that fails fails the read.
 template <typename R>
-ReadResult<std::vector<R>> ReadArrayText(std::string_view text) {
+engine::Result<std::vector<R>> ReadArrayText(std::string_view text) {
     nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return {std::nullopt, "the answer is not JSON"};
-    if (!parsed.is_array()) return {std::nullopt, "the answer is not a JSON array"};
+    if (parsed.is_discarded()) return engine::Failure("the answer is not JSON");
+    if (!parsed.is_array()) return engine::Failure("the answer is not a JSON array");
     std::vector<R> records;
     records.reserve(parsed.size());
     for (std::size_t index = 0; index < parsed.size(); ++index) {
-        ReadResult<R> element = Read<R>(parsed[index]);
-        if (!element.value)
-            return {std::nullopt, "element " + std::to_string(index) + ": " + element.error};
-        records.push_back(std::move(*element.value));
+        engine::Result<R> element = Read<R>(parsed[index]);
+        if (!element)
+            return engine::Failure("element " + std::to_string(index) + ": " + element.ErrorText());
+        records.push_back(std::move(*element));
     }
-    return {std::move(records), {}};
+    return records;
 }
 
 }  // namespace HubRecordReader

@@ -108,11 +108,11 @@ engine::Routine<> UI_HubDetails_V2::OpenDetails(std::string listingId, Listing l
         co_return;
     }
     auto read = HubRecordReader::ReadText<TQHubData::TQDetails>(answer.text);
-    if (!read.value) {
-        engine::log::Error(": Error: " + read.error);
+    if (!read) {
+        engine::log::Error(": Error: " + read.ErrorText());
         co_return;
     }
-    Details details = std::make_shared<TQHubData::TQDetails>(std::move(*read.value));
+    Details details = std::make_shared<TQHubData::TQDetails>(std::move(*read));
 
     if (origin == Origin::Card && listing) details->orgIcon = listing->orgIcon;
     UI_HubDetails_V2* controller = instance.Get();
@@ -139,11 +139,11 @@ engine::Routine<> UI_HubDetails_V2::GetThreadDetails(Details details, bool refre
         co_return;
     }
     auto read = HubRecordReader::ReadArrayText<TQHubData::TQVersion>(answer.text);
-    if (!read.value) {
-        engine::log::Error(": Error: " + read.error);
+    if (!read) {
+        engine::log::Error(": Error: " + read.ErrorText());
         co_return;
     }
-    details->associatedThread = std::move(*read.value);
+    details->associatedThread = std::move(*read);
     co_await GetOriginalDetails(details, refreshVersionTree);
 }
 
@@ -162,11 +162,11 @@ engine::Routine<> UI_HubDetails_V2::GetOriginalDetails(Details details, bool ref
             co_return;
         }
         auto read = HubRecordReader::ReadText<TQHubData::TQDetails>(answer.text);
-        if (!read.value) {
-            engine::log::Error(": Error: " + read.error);
+        if (!read) {
+            engine::log::Error(": Error: " + read.ErrorText());
             co_return;
         }
-        details->originalDetails = std::make_shared<TQHubData::TQDetails>(std::move(*read.value));
+        details->originalDetails = std::make_shared<TQHubData::TQDetails>(std::move(*read));
     } else {
         engine::log::Info("This listing has no version threads, so no original version");
     }
@@ -184,12 +184,12 @@ engine::Routine<> UI_HubDetails_V2::PopulatePermissions(Details details) {
     }
     engine::log::Info(RedactSecrets(answer.text));
     auto read = HubRecordReader::ReadText<TQHubData::TQPermission>(answer.text);
-    if (!read.value) {
-        engine::log::Error(": Error: " + read.error);
+    if (!read) {
+        engine::log::Error(": Error: " + read.ErrorText());
         co_return;
     }
     if (right && right->permissionTable)
-        right->permissionTable->PopulateTable(*read.value, TextOr(details->creatorHandle));
+        right->permissionTable->PopulateTable(*read, TextOr(details->creatorHandle));
 }
 
 void UI_HubDetails_V2::PopulateDetailsMain(const Details& details) {

@@ -232,8 +232,7 @@ engine::Routine<> UI_HubListings_V2::FetchData() {
         // is not an object yields no listing at all.
         auto read = HubRecordReader::Read<TQHubData::TQListing>(element,
                                                                 HubRecordReader::ReadMode::Lenient);
-        if (read.value)
-            listings.push_back(std::make_shared<TQHubData::TQListing>(std::move(*read.value)));
+        if (read) listings.push_back(std::make_shared<TQHubData::TQListing>(std::move(*read)));
     }
     currentPage += 1;
     PopulateHubCards();

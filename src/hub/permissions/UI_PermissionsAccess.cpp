@@ -61,11 +61,11 @@ engine::Routine<> UI_PermissionsAccess::GetPermissionTable(std::string assetId,
         co_return;
     }
     auto permission = HubRecordReader::ReadText<TQHubData::TQPermission>(answer.text);
-    if (!permission.value) {
-        engine::log::Error(": Error: " + permission.error);
+    if (!permission) {
+        engine::log::Error(": Error: " + permission.ErrorText());
         co_return;
     }
-    PopulatePermissionTable(*permission.value);
+    PopulatePermissionTable(*permission);
 }
 
 void UI_PermissionsAccess::PopulatePermissionTable(const TQHubData::TQPermission& p) {

@@ -416,11 +416,9 @@ void ORVELSyncDevice::HandoffFailed(const std::string& body) {
 engine::Routine<> ORVELSyncDevice::GetProfile() {
     engine::net::HttpResponse answer = co_await StudioRequests::UserProfile(accessToken);
     if (!answer.Succeeded()) co_return;
-    std::optional<ORVELProfile> profile;
-    try {
-        profile = ORVELProfile::FromJson(std::string_view(answer.text));
-    } catch (const std::exception& error) {
-        engine::log::Error(std::string("The profile answer cannot be read: ") + error.what());
+    auto profile = ORVELProfile::FromJson(std::string_view(answer.text));
+    if (!profile) {
+        engine::log::Error("The profile answer cannot be read: " + profile.ErrorText());
         co_return;
     }
     Communications::Connection::userProfile = *profile;

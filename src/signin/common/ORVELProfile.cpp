@@ -4,31 +4,32 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 namespace {
 
 using engine::net::Json;
 
 // The reader's rules: a missing key or JSON null gives the type's default, a value of another
 // kind is an error.
-std::optional<std::string> StringOf(const Json& object, const char* key) {
+engine::Result<std::optional<std::string>> StringOf(const Json& object, const char* key) {
     auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return std::nullopt;
-    if (!found->is_string())
-        throw std::invalid_argument(std::string("\"") + key + "\" is not text");
-    return found->get<std::string>();
+    if (found == object.end() || found->is_null()) return std::optional<std::string>{};
+    if (!found->is_string()) return engine::Failure(std::string("\"") + key + "\" is not text");
+    return std::optional<std::string>{found->get<std::string>()};
 }
 
-std::optional<int> IntOf(const Json& object, const char* key) {
+engine::Result<std::optional<int>> IntOf(const Json& object, const char* key) {
     auto found = object.find(key);
-    if (found == object.end() || found->is_null()) return std::nullopt;
-    if (!found->is_number_integer()) {
-        throw std::invalid_argument(std::string("\"") + key + "\" is not a whole number");
+    if (found == object.end() || found->is_null()) return std::optional<int>{};
+    if (!found->is_number_integer())
+        return engine::Failure(std::string("\"") + key + "\" is not a whole number");
+    if (found->is_number_unsigned()
+            ? found->get<std::uint64_t>() > INT32_MAX
+            : (found->get<std::int64_t>() < INT32_MIN || found->get<std::int64_t>() > INT32_MAX)) {
+        return engine::Failure(std::string("\"") + key + "\" is out of range");
     }
-    auto value = found->get<long long>();
-    if (value < INT32_MIN || value > INT32_MAX) {
-        throw std::invalid_argument(std::string("\"") + key + "\" is out of range");
-    }
-    return static_cast<int>(value);
+    return std::optional<int>{static_cast<int>(found->get<std::int64_t>())};
 }
 
 }  // namespace
@@ -37,9 +38,13 @@ ORVELUserCompanyInfo::ORVELUserCompanyInfo(std::optional<std::string> name, std:
                                            std::shared_ptr<engine::av::Texture> iconData)
     : name(std::move(name)), icon(icon.value_or(-1)), iconData(std::move(iconData)) {}
 
-ORVELUserCompanyInfo ORVELUserCompanyInfo::FromJson(const Json& object) {
-    if (!object.is_object()) throw std::invalid_argument("\"companyInfo\" is not an object");
-    return ORVELUserCompanyInfo(StringOf(object, "name"), IntOf(object, "icon"));
+engine::Result<ORVELUserCompanyInfo> ORVELUserCompanyInfo::FromJson(const Json& object) {
+    if (!object.is_object()) return engine::Failure("\"companyInfo\" is not an object");
+    auto name = StringOf(object, "name");
+    ENGINE_TRY(name);
+    auto icon = IntOf(object, "icon");
+    ENGINE_TRY(icon);
+    return ORVELUserCompanyInfo(*name, *icon);
 }
 
 ORVELProfile::ORVELProfile(int userId, std::optional<std::string> prefix,
@@ -59,20 +64,32 @@ ORVELProfile::ORVELProfile(int userId, std::optional<std::string> prefix,
       profilePicId(profilePicId.value_or(-1)),
       profilePicData(std::move(profilePicData)) {}
 
-ORVELProfile ORVELProfile::FromJson(std::string_view text) {
+engine::Result<ORVELProfile> ORVELProfile::FromJson(std::string_view text) {
     auto parsed = engine::net::ParseJson(text);
-    if (!parsed) throw std::invalid_argument("The profile answer is not JSON");
+    if (!parsed) return engine::Failure("The profile answer is not JSON");
     return FromJson(*parsed);
 }
 
-ORVELProfile ORVELProfile::FromJson(const Json& object) {
-    if (!object.is_object()) throw std::invalid_argument("The profile answer is not a JSON object");
+engine::Result<ORVELProfile> ORVELProfile::FromJson(const Json& object) {
+    if (!object.is_object()) return engine::Failure("The profile answer is not a JSON object");
     std::optional<ORVELUserCompanyInfo> company;
     if (auto found = object.find("companyInfo"); found != object.end() && !found->is_null()) {
-        company = ORVELUserCompanyInfo::FromJson(*found);
+        auto read = ORVELUserCompanyInfo::FromJson(*found);
+        ENGINE_TRY(read);
+        company = std::move(*read);
     }
-    return ORVELProfile(IntOf(object, "userId").value_or(0), StringOf(object, "prefix"),
-                        StringOf(object, "firstName"), StringOf(object, "lastName"),
-                        StringOf(object, "handle"), StringOf(object, "title"), std::move(company),
-                        IntOf(object, "profilePicId"));
+    auto userId = IntOf(object, "userId");
+    ENGINE_TRY(userId);
+    auto profilePicId = IntOf(object, "profilePicId");
+    ENGINE_TRY(profilePicId);
+    std::optional<std::string> texts[5];
+    const char* keys[5] = {"prefix", "firstName", "lastName", "handle", "title"};
+    for (int index = 0; index < 5; ++index) {
+        auto text = StringOf(object, keys[index]);
+        ENGINE_TRY(text);
+        texts[index] = std::move(*text);
+    }
+    return ORVELProfile(userId->value_or(0), std::move(texts[0]), std::move(texts[1]),
+                        std::move(texts[2]), std::move(texts[3]), std::move(texts[4]),
+                        std::move(company), *profilePicId);
 }

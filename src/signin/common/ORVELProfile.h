@@ -3,13 +3,14 @@
 #include "src/signin/common/ORVELUserCompanyInfo.h"
 
 #include "engine/av/Texture.h"
+#include "engine/core/Result.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The signed-in user, built from the platform's profile answer. A missing key takes its type's
 // default; a missing or null picture id becomes -1.
@@ -21,11 +22,10 @@ public:
                  std::optional<ORVELUserCompanyInfo> companyInfo, std::optional<int> profilePicId,
                  std::shared_ptr<engine::av::Texture> profilePicData = nullptr);
 
-    // Reads a profile body. Keys that name no member ("userType") are ignored. Throws
-    // std::invalid_argument when the text is not a JSON object or a key holds the wrong kind of
-    // value, as the JSON reader would.
-    static ORVELProfile FromJson(std::string_view text);
-    static ORVELProfile FromJson(const nlohmann::json& object);
+    // Reads a profile body. Keys that name no member ("userType") are ignored. Fails when the
+    // text is not a JSON object or a key holds the wrong kind of value or a number out of range.
+    static engine::Result<ORVELProfile> FromJson(std::string_view text);
+    static engine::Result<ORVELProfile> FromJson(const nlohmann::json& object);
 
     int userId = 0;
     std::optional<std::string> prefix;

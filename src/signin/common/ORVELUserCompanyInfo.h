@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/av/Texture.h"
+#include "engine/core/Result.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -15,7 +16,7 @@ public:
     ORVELUserCompanyInfo(std::optional<std::string> name, std::optional<int> icon,
                          std::shared_ptr<engine::av::Texture> iconData = nullptr);
     // Reads the keys "name" and "icon" of a JSON object; other keys are ignored.
-    static ORVELUserCompanyInfo FromJson(const nlohmann::json& object);
+    static engine::Result<ORVELUserCompanyInfo> FromJson(const nlohmann::json& object);
 
     std::optional<std::string> name;
     int icon = -1;                                  // image id of the company icon

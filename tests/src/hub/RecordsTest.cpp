@@ -81,10 +81,10 @@ TEST(HubRecordsTest, ExactKeyWinsOverCaseVariantsAndUnknownKeysAreIgnored) {
                    {"unknownKey", 1},
                    {"IsUnlocked", true}};
     auto read = HubRecordReader::Read<TQListing>(answer);
-    ASSERT_TRUE(read.Succeeded()) << read.error;
-    EXPECT_EQ(read.value->name, "exact");
-    EXPECT_EQ(read.value->icon, "77");
-    EXPECT_TRUE(read.value->isUnlocked);
+    ASSERT_TRUE(read.IsOk()) << read.ErrorText();
+    EXPECT_EQ(read->name, "exact");
+    EXPECT_EQ(read->icon, "77");
+    EXPECT_TRUE(read->isUnlocked);
 }
 
 TEST(HubRecordsTest, AbsentNullAndEmptyStayApart) {
@@ -92,13 +92,13 @@ TEST(HubRecordsTest, AbsentNullAndEmptyStayApart) {
                                                       {"authorizedBy", nullptr},
                                                       {"tags", nullptr},
                                                       {"packages", json::array()}});
-    ASSERT_TRUE(read.Succeeded());
-    EXPECT_EQ(read.value->certifiedBy, std::optional<std::string>(""));
-    EXPECT_FALSE(read.value->authorizedBy.has_value());
-    EXPECT_FALSE(read.value->versionLabel.has_value());
-    EXPECT_FALSE(read.value->tags.has_value());
-    ASSERT_TRUE(read.value->packages.has_value());
-    EXPECT_TRUE(read.value->packages->empty());
+    ASSERT_TRUE(read.IsOk());
+    EXPECT_EQ(read->certifiedBy, std::optional<std::string>(""));
+    EXPECT_FALSE(read->authorizedBy.has_value());
+    EXPECT_FALSE(read->versionLabel.has_value());
+    EXPECT_FALSE(read->tags.has_value());
+    ASSERT_TRUE(read->packages.has_value());
+    EXPECT_TRUE(read->packages->empty());
 }
 
 TEST(HubRecordsTest, StrictReadFailsWholeAndLenientReadDropsOnlyTheBadValue) {
@@ -106,47 +106,47 @@ TEST(HubRecordsTest, StrictReadFailsWholeAndLenientReadDropsOnlyTheBadValue) {
                     {"isRemix", "maybe"},
                     {"tags", {"a", json::object(), "b"}},
                     {"assetStateRules", {{"chipState", "sandbox"}, {"filledDots", "x"}}}};
-    EXPECT_FALSE(HubRecordReader::Read<TQListing>(listing).Succeeded());
+    EXPECT_FALSE(HubRecordReader::Read<TQListing>(listing).IsOk());
 
     std::vector<HubRecordReader::ReadError> errors;
     auto lenient = HubRecordReader::Read<TQListing>(listing, ReadMode::Lenient, &errors);
-    ASSERT_TRUE(lenient.Succeeded());
-    EXPECT_EQ(lenient.value->name, "Pump");
-    EXPECT_FALSE(lenient.value->isRemix);
-    EXPECT_EQ(lenient.value->tags, (std::vector<std::string>{"a", "b"}));
-    ASSERT_TRUE(lenient.value->assetStateRules);
-    EXPECT_EQ(lenient.value->assetStateRules->chipState, "sandbox");
-    EXPECT_EQ(lenient.value->assetStateRules->filledDots, 0);
+    ASSERT_TRUE(lenient.IsOk());
+    EXPECT_EQ(lenient->name, "Pump");
+    EXPECT_FALSE(lenient->isRemix);
+    EXPECT_EQ(lenient->tags, (std::vector<std::string>{"a", "b"}));
+    ASSERT_TRUE(lenient->assetStateRules);
+    EXPECT_EQ(lenient->assetStateRules->chipState, "sandbox");
+    EXPECT_EQ(lenient->assetStateRules->filledDots, 0);
     EXPECT_EQ(errors.size(), 3u);
 }
 
 TEST(HubRecordsTest, ThreadWithNullHierarchyLevelFailsTheWholeThreadsAnswer) {
     auto good = HubRecordReader::ReadArrayText<TQVersion>(
         R"([{"majorVersion":"1","threads":[{"assetVersionId":"v1","hierarchyLevel":2,"versionLabel":"1.0"}]}])");
-    ASSERT_TRUE(good.Succeeded()) << good.error;
-    EXPECT_EQ((*good.value)[0].threads->at(0).hierarchyLevel, 2);
+    ASSERT_TRUE(good.IsOk()) << good.ErrorText();
+    EXPECT_EQ((*good)[0].threads->at(0).hierarchyLevel, 2);
     auto bad = HubRecordReader::ReadArrayText<TQVersion>(
         R"([{"majorVersion":"1","threads":[{"assetVersionId":"v1","hierarchyLevel":null}]}])");
-    EXPECT_FALSE(bad.Succeeded());
-    EXPECT_FALSE(HubRecordReader::ReadText<TQDetails>("[1,2]").Succeeded());
-    EXPECT_FALSE(HubRecordReader::ReadText<TQDetails>("{not json").Succeeded());
+    EXPECT_FALSE(bad.IsOk());
+    EXPECT_FALSE(HubRecordReader::ReadText<TQDetails>("[1,2]").IsOk());
+    EXPECT_FALSE(HubRecordReader::ReadText<TQDetails>("{not json").IsOk());
 }
 
 TEST(HubRecordsTest, NestedDetailsAndPermissionsRead) {
     auto details = HubRecordReader::ReadText<TQDetails>(
         R"({"listingId":"L1","originalDetails":{"listingId":"L0","name":"First"},"audience_desc":1,
             "distributions":[{"appPackageName":"com.acme.app"}]})");
-    ASSERT_TRUE(details.Succeeded()) << details.error;
-    ASSERT_TRUE(details.value->originalDetails);
-    EXPECT_EQ(details.value->originalDetails->name, "First");
-    EXPECT_EQ(details.value->distributions->at(0).appPackageName, "com.acme.app");
+    ASSERT_TRUE(details.IsOk()) << details.ErrorText();
+    ASSERT_TRUE(details->originalDetails);
+    EXPECT_EQ(details->originalDetails->name, "First");
+    EXPECT_EQ(details->distributions->at(0).appPackageName, "com.acme.app");
     auto permission = HubRecordReader::ReadText<TQPermission>(
         R"({"userAccessRights":[{"audience":"Members","rights":[{"right":"View"},{"right":"Download"}]}],
             "contactInformation":{"firstName":"Ada"},"releaseCountries":[{"countryId":1,"countryCode":"GB"}]})");
-    ASSERT_TRUE(permission.Succeeded()) << permission.error;
-    EXPECT_EQ(permission.value->userAccessRights->at(0).rights->size(), 2u);
-    EXPECT_EQ(permission.value->contactInformation->firstName, "Ada");
-    EXPECT_EQ(permission.value->releaseCountries->at(0).countryCode, "GB");
+    ASSERT_TRUE(permission.IsOk()) << permission.ErrorText();
+    EXPECT_EQ(permission->userAccessRights->at(0).rights->size(), 2u);
+    EXPECT_EQ(permission->contactInformation->firstName, "Ada");
+    EXPECT_EQ(permission->releaseCountries->at(0).countryCode, "GB");
 }
 
 }  // namespace

@@ -77,26 +77,45 @@ TEST(ORVELProfileTest, DefaultsAndPictureRules) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.body);
-        ORVELProfile profile = ORVELProfile::FromJson(std::string_view(test.body));
+        auto read = ORVELProfile::FromJson(std::string_view(test.body));
+        ASSERT_TRUE(read) << read.ErrorText();
+        const ORVELProfile& profile = *read;
         EXPECT_EQ(profile.userId, test.userId);
         ASSERT_TRUE(profile.profilePicId.has_value());
         EXPECT_EQ(*profile.profilePicId, test.profilePicId);
         EXPECT_EQ(profile.companyInfo.has_value(), test.hasCompany);
         if (profile.companyInfo) EXPECT_EQ(profile.companyInfo->icon, test.companyIcon);
     }
-    ORVELProfile named = ORVELProfile::FromJson(std::string_view(
+    const ORVELProfile named = *ORVELProfile::FromJson(std::string_view(
         R"({"prefix": "Dr.", "firstName": "Ada", "lastName": "L", "handle": "ada", "title": ""})"));
     EXPECT_EQ(named.prefix, "Dr.");
     EXPECT_EQ(named.firstName, "Ada");
     EXPECT_EQ(named.title, "");
-    EXPECT_FALSE(ORVELProfile::FromJson(std::string_view("{}")).firstName.has_value());
+    EXPECT_FALSE(ORVELProfile::FromJson(std::string_view("{}"))->firstName.has_value());
 }
 
+// Server text never throws: each body is a failure naming what is wrong with it.
 TEST(ORVELProfileTest, BodiesTheReaderCannotTakeAreErrors) {
-    for (const char* body : {"not json", "[1, 2]", R"({"userId": "seven"})", R"({"firstName": 3})",
-                             R"({"companyInfo": "Acme"})"}) {
-        SCOPED_TRACE(body);
-        EXPECT_THROW(ORVELProfile::FromJson(std::string_view(body)), std::invalid_argument);
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not json", "not JSON"},
+        {"[1, 2]", "not a JSON object"},
+        {R"({"userId": "seven"})", "\"userId\" is not a whole number"},
+        {R"({"userId": 2147483648})", "\"userId\" is out of range"},
+        {R"({"profilePicId": -2147483649})", "\"profilePicId\" is out of range"},
+        {R"({"userId": 18446744073709551615})", "\"userId\" is out of range"},
+        {R"({"firstName": 3})", "\"firstName\" is not text"},
+        {R"({"companyInfo": "Acme"})", "\"companyInfo\" is not an object"},
+        {R"({"companyInfo": {"icon": 1.5}})", "\"icon\" is not a whole number"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.body);
+        auto read = ORVELProfile::FromJson(std::string_view(test.body));
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.ErrorText().find(test.error), std::string::npos) << read.ErrorText();
     }
 }
 

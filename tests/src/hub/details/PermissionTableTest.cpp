@@ -23,8 +23,8 @@ const engine::ui::Color RED = engine::ui::Color::FromBytes(255, 0, 0);
 
 TQHubData::TQPermission Permission(const std::string& json) {
     auto read = HubRecordReader::ReadText<TQHubData::TQPermission>(json);
-    EXPECT_TRUE(read.value) << read.error;
-    return read.value.value_or(TQHubData::TQPermission{});
+    EXPECT_TRUE(read) << read.ErrorText();
+    return read ? *read : TQHubData::TQPermission{};
 }
 
 class PermissionTableTest : public ::testing::Test {
