@@ -88,7 +88,8 @@ void VistriumLargeModelLoad(benchmark::State& state) {
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
                                         std::istreambuf_iterator<char>());
         started = Clock::now();
-        engine::gltf::ParseResult parsed = engine::gltf::GltfImporter::ParseGlb(bytes);
+        engine::Result<engine::gltf::ParsedModel> parsed =
+            engine::gltf::GltfImporter::ParseGlb(bytes);
         parse += Seconds(Clock::now() - started);
         benchmark::DoNotOptimize(parsed);
 

@@ -8,7 +8,6 @@ class AnimationClip;
 struct AnimationState;
 class GltfImporter;
 struct ImportedScene;
-class ParseResult;
 struct ParsedModel;
 enum class AnimatedProperty;
 enum class Interpolation;

@@ -12,9 +12,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/matrix_decompose.hpp>
 #include <nlohmann/json.hpp>
-#include <tiny_gltf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -24,18 +24,104 @@
 namespace engine::gltf {
 namespace {
 
+using nlohmann::json;
+
 constexpr std::uint32_t GLB_MAGIC = 0x46546C67;       // "glTF"
 constexpr std::uint32_t GLB_CHUNK_JSON = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t GLB_CHUNK_BIN = 0x004E4942;   // "BIN\0"
 // Deeper node trees are refused: scene walkers elsewhere in the engine recurse per level.
 constexpr std::size_t MAX_NODE_DEPTH = 1024;
+// glTF's own structure nests about six levels; extras and extensions get the rest. Checked on the
+// text before it is parsed, so nothing that walks the JSON can run out of stack.
+constexpr std::size_t MAX_JSON_DEPTH = 128;
 // What a model may take in memory once read: accessors can be shared by many primitives, so a
 // small file could otherwise ask for far more than its own size.
 constexpr std::uint64_t MAX_MODEL_BYTES = 1ull << 30;
+// What each node is charged: its parsed form and the scene object it becomes. A node is a few
+// bytes of JSON, so a small file could otherwise ask for millions of objects.
+constexpr std::uint64_t NODE_BYTES = 1024;
+// Extensions a file may require: the accessor reader takes every component type, which is all
+// mesh quantization asks. Any other required extension (compression, ...) refuses the file,
+// since reading past it would give wrong geometry.
+constexpr std::array<std::string_view, 1> SUPPORTED_REQUIRED_EXTENSIONS = {"KHR_mesh_quantization"};
+
+enum ComponentType : int {
+    BYTE = 5120,
+    UNSIGNED_BYTE = 5121,
+    SHORT = 5122,
+    UNSIGNED_SHORT = 5123,
+    UNSIGNED_INT = 5125,
+    FLOAT = 5126,
+};
+
+enum Mode : int {
+    POINTS = 0,
+    LINES = 1,
+    LINE_LOOP = 2,
+    LINE_STRIP = 3,
+    TRIANGLES = 4,
+    TRIANGLE_STRIP = 5,
+    TRIANGLE_FAN = 6,
+};
+
+int ComponentSize(int componentType) {
+    switch (componentType) {
+        case BYTE:
+        case UNSIGNED_BYTE:
+            return 1;
+        case SHORT:
+        case UNSIGNED_SHORT:
+            return 2;
+        case UNSIGNED_INT:
+        case FLOAT:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+int ComponentCount(std::string_view type) {
+    static constexpr std::pair<std::string_view, int> TYPES[] = {
+        {"SCALAR", 1}, {"VEC2", 2}, {"VEC3", 3}, {"VEC4", 4},
+        {"MAT2", 4},   {"MAT3", 9}, {"MAT4", 16}};
+    for (const auto& [name, count] : TYPES) {
+        if (name == type) return count;
+    }
+    return 0;
+}
 
 std::uint32_t ReadLittleEndian32(const std::uint8_t* bytes) {
     return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
            (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+}
+
+// One pass over the text, before any parse: brackets outside strings (escapes skipped) may nest
+// at most MAX_JSON_DEPTH deep. Whether the text is JSON at all is the parser's to say.
+Status CheckNesting(std::string_view text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char character = text[at];
+        if (inString) {
+            if (character == '\\') {
+                ++at;
+            } else if (character == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (character == '"') {
+            inString = true;
+        } else if (character == '[' || character == '{') {
+            if (++depth > MAX_JSON_DEPTH) {
+                return Failure("The glTF JSON nests deeper than " + std::to_string(MAX_JSON_DEPTH) +
+                               " levels.");
+            }
+        } else if ((character == ']' || character == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return Ok();
 }
 
 // The pixel size a PNG or JPEG declares in its header, to account for its decoded size before
@@ -68,107 +154,227 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> DeclaredImageSize(
     return std::nullopt;
 }
 
-bool IsDataUri(const std::string& uri) {
-    return uri.rfind("data:", 0) == 0;
+bool IsDataUri(std::string_view uri) {
+    return uri.starts_with("data:");
 }
 
-// An unsigned integer member, `fallback` when absent; none when present but not one.
-std::optional<std::uint64_t> UnsignedMember(const nlohmann::json& object, const char* key,
-                                            std::optional<std::uint64_t> fallback) {
+// The bytes of a "data:[type];base64,..." URI; none when it is not one or does not decode.
+std::optional<std::vector<std::uint8_t>> DecodeDataUri(std::string_view uri) {
+    const std::size_t comma = uri.find(',');
+    if (!IsDataUri(uri) || comma == std::string_view::npos ||
+        !uri.substr(0, comma).ends_with(";base64")) {
+        return std::nullopt;
+    }
+    const std::string_view text = uri.substr(comma + 1);
+    auto sextet = [](char character) -> int {
+        if (character >= 'A' && character <= 'Z') return character - 'A';
+        if (character >= 'a' && character <= 'z') return character - 'a' + 26;
+        if (character >= '0' && character <= '9') return character - '0' + 52;
+        if (character == '+') return 62;
+        if (character == '/') return 63;
+        return -1;
+    };
+    std::size_t length = text.size();
+    while (length > 0 && text.size() - length < 2 && text[length - 1] == '=') --length;
+    if (length % 4 == 1) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(length / 4 * 3 + 2);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::size_t at = 0; at < length; ++at) {
+        const int value = sextet(text[at]);
+        if (value < 0) return std::nullopt;
+        bits = bits << 6 | std::uint32_t(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(std::uint8_t(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+// Sanitised for the log: an extension name is outside text.
+std::string ExtensionName(const json& name) {
+    if (!name.is_string()) return "(not a name)";
+    std::string text;
+    for (char character : name.get_ref<const std::string&>()) {
+        if (text.size() == 64) break;
+        const bool plain = (character >= 'A' && character <= 'Z') ||
+                           (character >= 'a' && character <= 'z') ||
+                           (character >= '0' && character <= '9') || character == '_';
+        text += plain ? character : '?';
+    }
+    return text;
+}
+
+// The file read into plain records, every member checked for its kind; indices and lengths are
+// checked against each other by the Converter before any element is read.
+struct Document {
+    struct BufferView {
+        std::size_t buffer = 0;
+        std::uint64_t byteOffset = 0;
+        std::uint64_t byteLength = 0;
+        std::uint64_t byteStride = 0;
+    };
+    struct Accessor {
+        int bufferView = -1;
+        std::uint64_t byteOffset = 0;
+        int componentType = 0;
+        std::uint64_t count = 0;
+        std::string type;
+        bool normalized = false;
+        bool sparse = false;
+    };
+    struct Image {
+        int bufferView = -1;
+        std::vector<std::uint8_t> bytes;  // of a data URI
+    };
+    struct Material {
+        std::string name;
+        std::vector<double> baseColorFactor;
+        int baseColorTexture = -1;
+    };
+    struct Primitive {
+        std::map<std::string, int> attributes;
+        int indices = -1;
+        int material = -1;
+        int mode = TRIANGLES;
+    };
+    struct Mesh {
+        std::string name;
+        std::vector<Primitive> primitives;
+    };
+    struct Node {
+        std::string name;
+        int mesh = -1;
+        std::vector<int> children;
+        std::vector<double> matrix, translation, rotation, scale;
+    };
+    struct Scene {
+        std::string name;
+        std::vector<int> nodes;
+    };
+    struct Channel {
+        int sampler = -1;
+        int node = -1;
+        std::string path;
+    };
+    struct Sampler {
+        int input = -1;
+        int output = -1;
+        std::string interpolation;
+    };
+    struct Animation {
+        std::string name;
+        std::vector<Channel> channels;
+        std::vector<Sampler> samplers;
+    };
+
+    std::vector<std::vector<std::uint8_t>> buffers;
+    std::vector<BufferView> bufferViews;
+    std::vector<Accessor> accessors;
+    std::vector<Image> images;
+    std::vector<int> textures;  // each texture's image, -1 for none
+    std::vector<Material> materials;
+    std::vector<Mesh> meshes;
+    std::vector<Node> nodes;
+    std::vector<Scene> scenes;
+    int defaultScene = -1;
+    std::vector<Animation> animations;
+};
+
+// Typed members of a JSON object; `name` says whose, for the error text.
+Result<const json*> ListMember(const json& object, const char* key, const std::string& name) {
     const auto found = object.find(key);
-    if (found == object.end()) return fallback;
+    if (found == object.end()) return static_cast<const json*>(nullptr);
+    if (!found->is_array()) return Failure(name + " has a \"" + key + "\" that is not a list.");
+    return &*found;
+}
+
+Result<const json*> ObjectMember(const json& object, const char* key, const std::string& name) {
+    const auto found = object.find(key);
+    if (found == object.end()) return static_cast<const json*>(nullptr);
+    if (!found->is_object()) return Failure(name + " has a \"" + key + "\" that is not an object.");
+    return &*found;
+}
+
+Result<std::uint64_t> UnsignedMember(const json& object, const char* key, const std::string& name,
+                                     std::optional<std::uint64_t> fallback) {
+    const auto found = object.find(key);
+    if (found == object.end()) {
+        if (fallback) return *fallback;
+        return Failure(name + " has no \"" + key + "\".");
+    }
     if (found->is_number_unsigned()) return found->get<std::uint64_t>();
-    if (found->is_number_integer() && found->get<std::int64_t>() >= 0) {
+    if (found->is_number_integer() && found->get<std::int64_t>() >= 0)
         return static_cast<std::uint64_t>(found->get<std::int64_t>());
-    }
-    return std::nullopt;
+    return Failure(name + " has a \"" + key + "\" that is not a count.");
 }
 
-// Checks what the parser would otherwise read unchecked or from outside: every buffer and image
-// must carry its bytes inside the file, and every buffer view must lie inside the buffer it names
-// (images in buffer views are located during parsing).
-std::string CheckSources(std::string_view jsonText) {
-    const nlohmann::json document = nlohmann::json::parse(jsonText, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) return "The glTF JSON does not parse.";
-    std::vector<std::uint64_t> bufferLengths;
-    if (const auto buffers = document.find("buffers"); buffers != document.end()) {
-        if (!buffers->is_array()) return "\"buffers\" is not a list.";
-        for (std::size_t index = 0; index < buffers->size(); ++index) {
-            const nlohmann::json& buffer = (*buffers)[index];
-            if (!buffer.is_object())
-                return "Buffer " + std::to_string(index) + " is not an object.";
-            const auto uri = buffer.find("uri");
-            if (uri != buffer.end() && (!uri->is_string() || !IsDataUri(uri->get<std::string>()))) {
-                return "Buffer " + std::to_string(index) +
-                       " refers to an external file; only embedded data is read.";
-            }
-            const auto length = UnsignedMember(buffer, "byteLength", std::nullopt);
-            if (!length) return "Buffer " + std::to_string(index) + " has no valid byteLength.";
-            bufferLengths.push_back(*length);
+// An index member: -1 when absent.
+Result<int> IndexMember(const json& object, const char* key, const std::string& name) {
+    if (!object.contains(key)) return -1;
+    auto value = UnsignedMember(object, key, name, std::nullopt);
+    ENGINE_TRY(value);
+    if (*value > std::uint64_t(std::numeric_limits<int>::max()))
+        return Failure(name + " has a \"" + key + "\" out of range.");
+    return int(*value);
+}
+
+Result<std::string> TextMember(const json& object, const char* key, const std::string& name) {
+    const auto found = object.find(key);
+    if (found == object.end()) return std::string();
+    if (!found->is_string()) return Failure(name + " has a \"" + key + "\" that is not text.");
+    return found->get<std::string>();
+}
+
+// A list of exactly `size` numbers; empty when absent.
+Result<std::vector<double>> NumbersMember(const json& object, const char* key,
+                                          const std::string& name, std::size_t size) {
+    auto list = ListMember(object, key, name);
+    ENGINE_TRY(list);
+    std::vector<double> numbers;
+    if (!*list) return numbers;
+    if ((*list)->size() != size)
+        return Failure(name + " has a \"" + key + "\" of the wrong length.");
+    for (const json& number : **list) {
+        if (!number.is_number())
+            return Failure(name + " has a \"" + key + "\" that is not numbers.");
+        numbers.push_back(number.get<double>());
+    }
+    return numbers;
+}
+
+Result<std::vector<int>> IndicesMember(const json& object, const char* key,
+                                       const std::string& name) {
+    auto list = ListMember(object, key, name);
+    ENGINE_TRY(list);
+    std::vector<int> indices;
+    if (!*list) return indices;
+    for (const json& index : **list) {
+        if (!index.is_number_integer() || index.get<std::int64_t>() < 0 ||
+            index.get<std::int64_t>() > std::numeric_limits<int>::max()) {
+            return Failure(name + " has a \"" + key + "\" that is not a list of indices.");
         }
+        indices.push_back(int(index.get<std::int64_t>()));
     }
-    if (const auto images = document.find("images");
-        images != document.end() && images->is_array()) {
-        for (std::size_t index = 0; index < images->size(); ++index) {
-            const nlohmann::json& image = (*images)[index];
-            if (!image.is_object()) continue;
-            const auto uri = image.find("uri");
-            if (uri != image.end() && (!uri->is_string() || !IsDataUri(uri->get<std::string>()))) {
-                return "Image " + std::to_string(index) +
-                       " refers to an external file; only embedded data is read.";
-            }
-        }
-    }
-    if (const auto views = document.find("bufferViews"); views != document.end()) {
-        if (!views->is_array()) return "\"bufferViews\" is not a list.";
-        for (std::size_t index = 0; index < views->size(); ++index) {
-            const nlohmann::json& view = (*views)[index];
-            const std::string name = "Buffer view " + std::to_string(index);
-            if (!view.is_object()) return name + " is not an object.";
-            const auto buffer = UnsignedMember(view, "buffer", std::nullopt);
-            const auto offset = UnsignedMember(view, "byteOffset", 0);
-            const auto length = UnsignedMember(view, "byteLength", std::nullopt);
-            if (!buffer || !offset || !length) return name + " is malformed.";
-            if (*buffer >= bufferLengths.size())
-                return name + " names a buffer that does not exist.";
-            if (*offset > bufferLengths[*buffer] || *length > bufferLengths[*buffer] - *offset) {
-                return name + " lies outside its buffer.";
-            }
-        }
-    }
-    return {};
+    return indices;
 }
 
-// The parser's file system: nothing exists and nothing can be read or written.
-bool RefuseFileExists(const std::string&, void*) {
-    return false;
-}
-std::string KeepPath(const std::string& path, void*) {
-    return path;
-}
-bool RefuseRead(std::vector<unsigned char>*, std::string* error, const std::string&, void*) {
-    if (error) *error = "external files are not read";
-    return false;
-}
-bool RefuseWrite(std::string* error, const std::string&, const std::vector<unsigned char>&, void*) {
-    if (error) *error = "files are not written";
-    return false;
-}
-
-// Keeps the encoded bytes of a data-URI image for engine/av to decode. Images in buffer views are
-// left alone here: their view is checked and read after parsing.
-bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
-                    const unsigned char* bytes, int size, void*) {
-    if (image->bufferView < 0 && bytes && size > 0) image->image.assign(bytes, bytes + size);
-    return true;
-}
-
-tinygltf::TinyGLTF MakeLoader() {
-    tinygltf::TinyGLTF loader;
-    loader.SetFsCallbacks(
-        tinygltf::FsCallbacks{&RefuseFileExists, &KeepPath, &RefuseRead, &RefuseWrite, nullptr});
-    loader.SetImageLoader(&KeepImageBytes, nullptr);
-    return loader;
+// Calls `read(element, name)` for each object of the root's list `key`.
+template <typename Read>
+Status ForEachObject(const json& root, const char* key, const char* what, Read read) {
+    auto list = ListMember(root, key, "The glTF");
+    ENGINE_TRY(list);
+    if (!*list) return Ok();
+    for (std::size_t index = 0; index < (*list)->size(); ++index) {
+        const json& element = (**list)[index];
+        const std::string name = std::string(what) + " " + std::to_string(index);
+        if (!element.is_object()) return Failure(name + " is not an object.");
+        ENGINE_TRY(read(element, name));
+    }
+    return Ok();
 }
 
 // A checked window onto an accessor's elements.
@@ -182,37 +388,35 @@ struct AccessorView {
 
     double Component(std::size_t element, int component) const {
         if (!base) return 0.0;
-        const std::uint8_t* at =
-            base + element * stride +
-            std::size_t(component) * std::size_t(tinygltf::GetComponentSizeInBytes(
-                                         static_cast<std::uint32_t>(componentType)));
+        const std::uint8_t* at = base + element * stride +
+                                 std::size_t(component) * std::size_t(ComponentSize(componentType));
         switch (componentType) {
-            case TINYGLTF_COMPONENT_TYPE_BYTE: {
+            case BYTE: {
                 std::int8_t value;
                 std::memcpy(&value, at, 1);
                 return normalized ? std::max(value / 127.0, -1.0) : value;
             }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+            case UNSIGNED_BYTE: {
                 std::uint8_t value;
                 std::memcpy(&value, at, 1);
                 return normalized ? value / 255.0 : value;
             }
-            case TINYGLTF_COMPONENT_TYPE_SHORT: {
+            case SHORT: {
                 std::int16_t value;
                 std::memcpy(&value, at, 2);
                 return normalized ? std::max(value / 32767.0, -1.0) : value;
             }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+            case UNSIGNED_SHORT: {
                 std::uint16_t value;
                 std::memcpy(&value, at, 2);
                 return normalized ? value / 65535.0 : value;
             }
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+            case UNSIGNED_INT: {
                 std::uint32_t value;
                 std::memcpy(&value, at, 4);
                 return value;
             }
-            case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+            case FLOAT: {
                 float value;
                 std::memcpy(&value, at, 4);
                 return value;
@@ -233,31 +437,340 @@ struct AccessorView {
 
 class Converter {
 public:
-    explicit Converter(const tinygltf::Model& source) : source(source) {}
+    // `binary` is the GLB's BIN chunk (none for glTF text), which the first buffer may use.
+    Converter(const json& root, std::optional<std::span<const std::uint8_t>> binary)
+        : root(root), binary(binary) {}
 
-    ParseResult Run() {
-        auto model = std::make_shared<ParsedModel>();
-        this->model = model.get();
-        model->defaultMaterial = std::make_shared<render::Material>("Default");
-        if (!ConvertMaterials() || !ConvertMeshes() || !ConvertNodes() || !ConvertScenes() ||
-            !ConvertClips()) {
-            return ParseResult::Failure(error);
-        }
-        return ParseResult::Ok(std::move(model));
+    Result<ParsedModel> Run() {
+        ENGINE_TRY(ReadHeader());
+        ENGINE_TRY(ReadBuffers());
+        ENGINE_TRY(ReadAccessors());
+        ENGINE_TRY(ReadImagesAndMaterials());
+        ENGINE_TRY(ReadMeshes());
+        ENGINE_TRY(ReadNodesAndScenes());
+        ENGINE_TRY(ReadAnimations());
+
+        model.defaultMaterial = std::make_shared<render::Material>("Default");
+        ENGINE_TRY(ConvertMaterials());
+        ENGINE_TRY(ConvertMeshes());
+        ENGINE_TRY(ConvertNodes());
+        ENGINE_TRY(ConvertScenes());
+        ENGINE_TRY(ConvertClips());
+        return std::move(model);
     }
 
 private:
-    bool Fail(std::string text) {
-        error = std::move(text);
-        return false;
+    // The version, and the extensions the file says cannot be read without: checked first, so a
+    // compressed file is refused for what it is rather than for the accessors it leaves empty.
+    Status ReadHeader() {
+        auto asset = ObjectMember(root, "asset", "The glTF");
+        ENGINE_TRY(asset);
+        if (!*asset || !(*asset)->contains("version"))
+            return Failure("The glTF does not parse: it has no asset version.");
+        auto required = ListMember(root, "extensionsRequired", "The glTF");
+        ENGINE_TRY(required);
+        if (*required) {
+            for (const json& extension : **required) {
+                const bool supported =
+                    extension.is_string() && std::find(SUPPORTED_REQUIRED_EXTENSIONS.begin(),
+                                                       SUPPORTED_REQUIRED_EXTENSIONS.end(),
+                                                       extension.get_ref<const std::string&>()) !=
+                                                 SUPPORTED_REQUIRED_EXTENSIONS.end();
+                if (!supported) {
+                    return Failure("The glTF requires the extension " + ExtensionName(extension) +
+                                   ", which is not supported.");
+                }
+            }
+        }
+        return Ok();
     }
 
-    // Accounts for `bytes` more of the model in memory; false (failing) past the limit.
-    bool Spend(std::uint64_t bytes) {
+    // Every buffer carries its bytes inside the file, and every buffer view lies inside its
+    // buffer.
+    Status ReadBuffers() {
+        ENGINE_TRY(ForEachObject(
+            root, "buffers", "Buffer", [&](const json& buffer, const std::string& name) -> Status {
+                auto length = UnsignedMember(buffer, "byteLength", name, std::nullopt);
+                if (!length) return Failure(name + " has no valid byteLength.");
+                auto uri = TextMember(buffer, "uri", name);
+                ENGINE_TRY(uri);
+                std::vector<std::uint8_t> data;
+                if (!uri->empty()) {
+                    if (!IsDataUri(*uri))
+                        return Failure(name +
+                                       " refers to an external file; only embedded data is read.");
+                    auto decoded = DecodeDataUri(*uri);
+                    if (!decoded) return Failure(name + " has a data URI that does not decode.");
+                    data = std::move(*decoded);
+                } else if (binary && source.buffers.empty()) {
+                    data.assign(binary->begin(), binary->end());
+                } else {
+                    return Failure(name + " has no data.");
+                }
+                if (data.size() < *length)
+                    return Failure(name + " is shorter than its byteLength.");
+                data.resize(*length);
+                source.buffers.push_back(std::move(data));
+                return Ok();
+            }));
+        return ForEachObject(
+            root, "bufferViews", "Buffer view",
+            [&](const json& view, const std::string& name) -> Status {
+                auto buffer = IndexMember(view, "buffer", name);
+                auto offset = UnsignedMember(view, "byteOffset", name, 0);
+                auto length = UnsignedMember(view, "byteLength", name, std::nullopt);
+                auto stride = UnsignedMember(view, "byteStride", name, 0);
+                if (!buffer || *buffer < 0 || !offset || !length || !stride)
+                    return Failure(name + " is malformed.");
+                if (std::size_t(*buffer) >= source.buffers.size())
+                    return Failure(name + " names a buffer that does not exist.");
+                const std::uint64_t size = source.buffers[std::size_t(*buffer)].size();
+                if (*offset > size || *length > size - *offset)
+                    return Failure(name + " lies outside its buffer.");
+                if (*stride != 0 && (*stride < 4 || *stride > 252))
+                    return Failure(name + " has a byteStride out of range.");
+                source.bufferViews.push_back({std::size_t(*buffer), *offset, *length, *stride});
+                return Ok();
+            });
+    }
+
+    Status ReadAccessors() {
+        return ForEachObject(
+            root, "accessors", "Accessor",
+            [&](const json& from, const std::string& name) -> Status {
+                Document::Accessor accessor;
+                auto view = IndexMember(from, "bufferView", name);
+                ENGINE_TRY(view);
+                auto offset = UnsignedMember(from, "byteOffset", name, 0);
+                ENGINE_TRY(offset);
+                auto count = UnsignedMember(from, "count", name, std::nullopt);
+                ENGINE_TRY(count);
+                auto componentType = IndexMember(from, "componentType", name);
+                ENGINE_TRY(componentType);
+                auto type = TextMember(from, "type", name);
+                ENGINE_TRY(type);
+                accessor.bufferView = *view;
+                accessor.byteOffset = *offset;
+                accessor.count = *count;
+                accessor.componentType = *componentType;
+                accessor.type = std::move(*type);
+                if (const auto normalized = from.find("normalized"); normalized != from.end()) {
+                    if (!normalized->is_boolean())
+                        return Failure(name + " has a \"normalized\" that is not a bool.");
+                    accessor.normalized = normalized->get<bool>();
+                }
+                accessor.sparse = from.contains("sparse");
+                source.accessors.push_back(std::move(accessor));
+                return Ok();
+            });
+    }
+
+    Status ReadImagesAndMaterials() {
+        ENGINE_TRY(ForEachObject(
+            root, "images", "Image", [&](const json& from, const std::string& name) -> Status {
+                Document::Image image;
+                auto view = IndexMember(from, "bufferView", name);
+                ENGINE_TRY(view);
+                if (*view >= 0 && std::size_t(*view) >= source.bufferViews.size())
+                    return Failure(name + " names a buffer view that does not exist.");
+                image.bufferView = *view;
+                auto uri = TextMember(from, "uri", name);
+                ENGINE_TRY(uri);
+                if (!uri->empty()) {
+                    if (!IsDataUri(*uri)) {
+                        return Failure(name +
+                                       " refers to an external file; only embedded data is read.");
+                    }
+                    auto decoded = DecodeDataUri(*uri);
+                    if (!decoded) return Failure(name + " has a data URI that does not decode.");
+                    image.bytes = std::move(*decoded);
+                }
+                source.images.push_back(std::move(image));
+                return Ok();
+            }));
+        ENGINE_TRY(ForEachObject(root, "textures", "Texture",
+                                 [&](const json& from, const std::string& name) -> Status {
+                                     auto image = IndexMember(from, "source", name);
+                                     ENGINE_TRY(image);
+                                     source.textures.push_back(*image);
+                                     return Ok();
+                                 }));
+        return ForEachObject(root, "materials", "Material",
+                             [&](const json& from, const std::string& name) -> Status {
+                                 Document::Material material;
+                                 auto text = TextMember(from, "name", name);
+                                 ENGINE_TRY(text);
+                                 material.name = std::move(*text);
+                                 auto pbr = ObjectMember(from, "pbrMetallicRoughness", name);
+                                 ENGINE_TRY(pbr);
+                                 if (*pbr) {
+                                     auto factor = NumbersMember(**pbr, "baseColorFactor", name, 4);
+                                     ENGINE_TRY(factor);
+                                     material.baseColorFactor = std::move(*factor);
+                                     auto texture = ObjectMember(**pbr, "baseColorTexture", name);
+                                     ENGINE_TRY(texture);
+                                     if (*texture) {
+                                         auto index = IndexMember(**texture, "index", name);
+                                         ENGINE_TRY(index);
+                                         material.baseColorTexture = *index;
+                                     }
+                                 }
+                                 source.materials.push_back(std::move(material));
+                                 return Ok();
+                             });
+    }
+
+    Status ReadMeshes() {
+        return ForEachObject(
+            root, "meshes", "Mesh", [&](const json& from, const std::string& name) -> Status {
+                Document::Mesh mesh;
+                auto text = TextMember(from, "name", name);
+                ENGINE_TRY(text);
+                mesh.name = std::move(*text);
+                auto primitives = ListMember(from, "primitives", name);
+                ENGINE_TRY(primitives);
+                if (!*primitives) return Failure(name + " has no primitives.");
+                for (const json& element : **primitives) {
+                    if (!element.is_object())
+                        return Failure(name + " has a primitive that is not an object.");
+                    Document::Primitive primitive;
+                    auto attributes = ObjectMember(element, "attributes", name);
+                    ENGINE_TRY(attributes);
+                    if (*attributes) {
+                        for (const auto& [attribute, accessor] : (*attributes)->items()) {
+                            if (!accessor.is_number_integer() || accessor.get<std::int64_t>() < 0 ||
+                                accessor.get<std::int64_t>() > std::numeric_limits<int>::max()) {
+                                return Failure(name + " has an attribute that is not an index.");
+                            }
+                            primitive.attributes[attribute] = int(accessor.get<std::int64_t>());
+                        }
+                    }
+                    auto indices = IndexMember(element, "indices", name);
+                    ENGINE_TRY(indices);
+                    auto material = IndexMember(element, "material", name);
+                    ENGINE_TRY(material);
+                    auto mode = UnsignedMember(element, "mode", name, TRIANGLES);
+                    ENGINE_TRY(mode);
+                    primitive.indices = *indices;
+                    primitive.material = *material;
+                    primitive.mode = *mode > TRIANGLE_FAN ? -1 : int(*mode);
+                    mesh.primitives.push_back(std::move(primitive));
+                }
+                source.meshes.push_back(std::move(mesh));
+                return Ok();
+            });
+    }
+
+    Status ReadNodesAndScenes() {
+        auto nodes = ListMember(root, "nodes", "The glTF");
+        ENGINE_TRY(nodes);
+        if (*nodes) ENGINE_TRY(Spend(std::uint64_t((*nodes)->size()) * NODE_BYTES));
+        ENGINE_TRY(ForEachObject(root, "nodes", "Node",
+                                 [&](const json& from, const std::string& name) -> Status {
+                                     Document::Node node;
+                                     auto text = TextMember(from, "name", name);
+                                     ENGINE_TRY(text);
+                                     auto mesh = IndexMember(from, "mesh", name);
+                                     ENGINE_TRY(mesh);
+                                     auto children = IndicesMember(from, "children", name);
+                                     ENGINE_TRY(children);
+                                     auto matrix = NumbersMember(from, "matrix", name, 16);
+                                     ENGINE_TRY(matrix);
+                                     auto translation = NumbersMember(from, "translation", name, 3);
+                                     ENGINE_TRY(translation);
+                                     auto rotation = NumbersMember(from, "rotation", name, 4);
+                                     ENGINE_TRY(rotation);
+                                     auto scale = NumbersMember(from, "scale", name, 3);
+                                     ENGINE_TRY(scale);
+                                     node.name = std::move(*text);
+                                     node.mesh = *mesh;
+                                     node.children = std::move(*children);
+                                     node.matrix = std::move(*matrix);
+                                     node.translation = std::move(*translation);
+                                     node.rotation = std::move(*rotation);
+                                     node.scale = std::move(*scale);
+                                     source.nodes.push_back(std::move(node));
+                                     return Ok();
+                                 }));
+        ENGINE_TRY(ForEachObject(root, "scenes", "Scene",
+                                 [&](const json& from, const std::string& name) -> Status {
+                                     auto text = TextMember(from, "name", name);
+                                     ENGINE_TRY(text);
+                                     auto roots = IndicesMember(from, "nodes", name);
+                                     ENGINE_TRY(roots);
+                                     source.scenes.push_back({std::move(*text), std::move(*roots)});
+                                     return Ok();
+                                 }));
+        auto scene = IndexMember(root, "scene", "The glTF");
+        ENGINE_TRY(scene);
+        source.defaultScene = *scene;
+        return Ok();
+    }
+
+    Status ReadAnimations() {
+        return ForEachObject(
+            root, "animations", "Animation",
+            [&](const json& from, const std::string& name) -> Status {
+                Document::Animation animation;
+                auto text = TextMember(from, "name", name);
+                ENGINE_TRY(text);
+                animation.name = std::move(*text);
+                auto channels = ListMember(from, "channels", name);
+                ENGINE_TRY(channels);
+                auto samplers = ListMember(from, "samplers", name);
+                ENGINE_TRY(samplers);
+                for (const json* list : {*channels, *samplers}) {
+                    if (!list) continue;
+                    for (const json& element : *list) {
+                        if (!element.is_object())
+                            return Failure(name +
+                                           " has a channel or sampler that is not an object.");
+                    }
+                }
+                if (*channels) {
+                    for (const json& element : **channels) {
+                        Document::Channel channel;
+                        auto sampler = IndexMember(element, "sampler", name);
+                        ENGINE_TRY(sampler);
+                        auto target = ObjectMember(element, "target", name);
+                        ENGINE_TRY(target);
+                        if (!*target) return Failure(name + " has a channel without a target.");
+                        auto node = IndexMember(**target, "node", name);
+                        ENGINE_TRY(node);
+                        auto path = TextMember(**target, "path", name);
+                        ENGINE_TRY(path);
+                        channel.sampler = *sampler;
+                        channel.node = *node;
+                        channel.path = std::move(*path);
+                        animation.channels.push_back(std::move(channel));
+                    }
+                }
+                if (*samplers) {
+                    for (const json& element : **samplers) {
+                        Document::Sampler sampler;
+                        auto input = IndexMember(element, "input", name);
+                        ENGINE_TRY(input);
+                        auto output = IndexMember(element, "output", name);
+                        ENGINE_TRY(output);
+                        auto interpolation = TextMember(element, "interpolation", name);
+                        ENGINE_TRY(interpolation);
+                        sampler.input = *input;
+                        sampler.output = *output;
+                        sampler.interpolation = std::move(*interpolation);
+                        animation.samplers.push_back(std::move(sampler));
+                    }
+                }
+                source.animations.push_back(std::move(animation));
+                return Ok();
+            });
+    }
+
+    // Accounts for `bytes` more of the model in memory; fails past the limit.
+    Status Spend(std::uint64_t bytes) {
         if (bytes > MAX_MODEL_BYTES || bytes > MAX_MODEL_BYTES - spent)
-            return Fail("The model is too large to load.");
+            return Failure("The model is too large to load.");
         spent += bytes;
-        return true;
+        return Ok();
     }
 
     static bool InRange(int index, std::size_t size) {
@@ -265,19 +778,17 @@ private:
     }
 
     // Locates an accessor's elements, checking every index, offset, stride and count first.
-    bool View(int index, AccessorView& view) {
+    Result<AccessorView> View(int index) {
         const std::string name = "Accessor " + std::to_string(index);
-        if (!InRange(index, source.accessors.size())) return Fail(name + " does not exist.");
-        const tinygltf::Accessor& accessor = source.accessors[std::size_t(index)];
-        if (accessor.sparse.isSparse) return Fail(name + " is sparse, which is not supported.");
-        const int componentSize =
-            tinygltf::GetComponentSizeInBytes(static_cast<std::uint32_t>(accessor.componentType));
-        const int components =
-            tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type));
+        if (!InRange(index, source.accessors.size())) return Failure(name + " does not exist.");
+        const Document::Accessor& accessor = source.accessors[std::size_t(index)];
+        if (accessor.sparse) return Failure(name + " is sparse, which is not supported.");
+        const int componentSize = ComponentSize(accessor.componentType);
+        const int components = ComponentCount(accessor.type);
         if (componentSize <= 0 || components <= 0 || components > 16) {
-            return Fail(name + " has an unknown component type or element type.");
+            return Failure(name + " has an unknown component type or element type.");
         }
-        view = AccessorView{};
+        AccessorView view;
         view.count = accessor.count;
         view.componentType = accessor.componentType;
         view.components = components;
@@ -285,114 +796,101 @@ private:
         const std::size_t elementSize = std::size_t(componentSize) * std::size_t(components);
         if (accessor.bufferView < 0) {
             // No view: the elements are zeros. Refuse absurd counts, which would only cost memory.
-            if (accessor.count > (std::size_t(1) << 20)) return Fail(name + " is too large.");
-            return true;
+            if (accessor.count > (std::size_t(1) << 20)) return Failure(name + " is too large.");
+            return view;
         }
         if (!InRange(accessor.bufferView, source.bufferViews.size())) {
-            return Fail(name + " names a buffer view that does not exist.");
+            return Failure(name + " names a buffer view that does not exist.");
         }
-        const tinygltf::BufferView& bufferView =
+        const Document::BufferView& bufferView =
             source.bufferViews[std::size_t(accessor.bufferView)];
-        if (!InRange(bufferView.buffer, source.buffers.size())) {
-            return Fail(name + "'s buffer view names a buffer that does not exist.");
-        }
-        const std::vector<unsigned char>& data =
-            source.buffers[std::size_t(bufferView.buffer)].data;
-        if (bufferView.byteOffset > data.size() ||
-            bufferView.byteLength > data.size() - bufferView.byteOffset) {
-            return Fail(name + "'s buffer view lies outside its buffer.");
-        }
+        // Buffer views were checked against their buffers when read.
+        const std::vector<std::uint8_t>& data = source.buffers[bufferView.buffer];
         const std::size_t stride = bufferView.byteStride ? bufferView.byteStride : elementSize;
         if (stride < elementSize)
-            return Fail(name + "'s elements overlap (stride below element size).");
+            return Failure(name + "'s elements overlap (stride below element size).");
         if (accessor.count > 0) {
             // count <= byteLength keeps the products below from overflowing (stride <= 252).
             if (accessor.count > bufferView.byteLength ||
                 accessor.byteOffset > bufferView.byteLength) {
-                return Fail(name + " lies outside its buffer view.");
+                return Failure(name + " lies outside its buffer view.");
             }
             const std::uint64_t end = std::uint64_t(accessor.byteOffset) +
                                       std::uint64_t(stride) * (accessor.count - 1) + elementSize;
-            if (end > bufferView.byteLength) return Fail(name + " lies outside its buffer view.");
+            if (end > bufferView.byteLength)
+                return Failure(name + " lies outside its buffer view.");
         }
         view.base = data.data() + bufferView.byteOffset + accessor.byteOffset;
         view.stride = stride;
-        return true;
+        return view;
     }
 
     // Decoded once per image; none (with a warning) when the image does not decode.
-    std::shared_ptr<av::Texture> Image(int index) {
+    Result<std::shared_ptr<av::Texture>> Image(int index) {
         if (auto found = textures.find(index); found != textures.end()) return found->second;
         std::shared_ptr<av::Texture> texture;
-        const tinygltf::Image& image = source.images[std::size_t(index)];
-        std::span<const std::uint8_t> bytes{image.image.data(), image.image.size()};
+        const Document::Image& image = source.images[std::size_t(index)];
+        std::span<const std::uint8_t> bytes{image.bytes.data(), image.bytes.size()};
         if (image.bufferView >= 0) {
+            // Its view was checked when the image was read.
+            const Document::BufferView& view = source.bufferViews[std::size_t(image.bufferView)];
             bytes = {};
-            if (InRange(image.bufferView, source.bufferViews.size())) {
-                const tinygltf::BufferView& view =
-                    source.bufferViews[std::size_t(image.bufferView)];
-                if (InRange(view.buffer, source.buffers.size())) {
-                    const auto& data = source.buffers[std::size_t(view.buffer)].data;
-                    if (view.byteOffset <= data.size() &&
-                        view.byteLength <= data.size() - view.byteOffset) {
-                        bytes = {data.data() + view.byteOffset, view.byteLength};
-                    }
-                }
-            }
+            if (view.byteLength > 0)
+                bytes = {source.buffers[view.buffer].data() + view.byteOffset, view.byteLength};
         }
         if (const auto size = DeclaredImageSize(bytes)) {
-            if (size->first > MAX_MODEL_BYTES || size->second > MAX_MODEL_BYTES ||
-                !Spend(size->first * size->second * 4)) {
-                return nullptr;
-            }
+            if (size->first > MAX_MODEL_BYTES || size->second > MAX_MODEL_BYTES)
+                return Failure("The model is too large to load.");
+            ENGINE_TRY(Spend(size->first * size->second * 4));
         }
         if (!bytes.empty()) texture = av::Texture::Decode(bytes);
         if (!texture)
-            model->warnings.push_back("Image " + std::to_string(index) + " does not decode.");
+            model.warnings.push_back("Image " + std::to_string(index) + " does not decode.");
         textures.emplace(index, texture);
         return texture;
     }
 
-    bool ConvertMaterials() {
+    Status ConvertMaterials() {
         for (std::size_t index = 0; index < source.materials.size(); ++index) {
-            const tinygltf::Material& from = source.materials[index];
+            const Document::Material& from = source.materials[index];
             auto material = std::make_shared<render::Material>(
                 from.name.empty() ? "Material_" + std::to_string(index) : from.name);
-            const auto& factor = from.pbrMetallicRoughness.baseColorFactor;
+            const auto& factor = from.baseColorFactor;
             if (factor.size() == 4) {
                 material->baseColor = glm::vec4(float(factor[0]), float(factor[1]),
                                                 float(factor[2]), float(factor[3]));
             }
-            const int textureIndex = from.pbrMetallicRoughness.baseColorTexture.index;
+            const int textureIndex = from.baseColorTexture;
             if (textureIndex >= 0) {
                 if (!InRange(textureIndex, source.textures.size())) {
-                    return Fail("Material " + std::to_string(index) +
-                                " names a texture that does not exist.");
+                    return Failure("Material " + std::to_string(index) +
+                                   " names a texture that does not exist.");
                 }
-                const int imageIndex = source.textures[std::size_t(textureIndex)].source;
+                const int imageIndex = source.textures[std::size_t(textureIndex)];
                 if (imageIndex >= 0) {
                     if (!InRange(imageIndex, source.images.size())) {
-                        return Fail("Texture " + std::to_string(textureIndex) +
-                                    " names an image that does not exist.");
+                        return Failure("Texture " + std::to_string(textureIndex) +
+                                       " names an image that does not exist.");
                     }
-                    material->baseColorTexture = Image(imageIndex);
-                    if (!error.empty()) return false;  // its decoded size is past the limit
+                    auto texture = Image(imageIndex);
+                    ENGINE_TRY(texture);
+                    material->baseColorTexture = std::move(*texture);
                 }
             }
-            model->materials.push_back(std::move(material));
+            model.materials.push_back(std::move(material));
         }
-        return true;
+        return Ok();
     }
 
     // The memory the meshes will take, from the accessors' counts alone, before anything is read.
-    bool SpendOnMeshes() {
+    Status SpendOnMeshes() {
         auto count = [&](int accessor) -> std::uint64_t {
             return InRange(accessor, source.accessors.size())
                        ? source.accessors[std::size_t(accessor)].count
                        : 0;
         };
-        for (const tinygltf::Mesh& mesh : source.meshes) {
-            for (const tinygltf::Primitive& primitive : mesh.primitives) {
+        for (const Document::Mesh& mesh : source.meshes) {
+            for (const Document::Primitive& primitive : mesh.primitives) {
                 std::uint64_t vertices = 0;
                 std::uint64_t vertexBytes = 0;
                 for (const auto& [attribute, accessor] : primitive.attributes) {
@@ -406,23 +904,22 @@ private:
                 const std::uint64_t indices =
                     primitive.indices >= 0 ? count(primitive.indices) : vertices;
                 if (vertices > MAX_MODEL_BYTES || indices > MAX_MODEL_BYTES)
-                    return Spend(MAX_MODEL_BYTES + 1);
-                if (!Spend(vertices * vertexBytes + indices * 12)) return false;
+                    return Failure("The model is too large to load.");
+                ENGINE_TRY(Spend(vertices * vertexBytes + indices * 12));
             }
         }
-        return true;
+        return Ok();
     }
 
-    bool ConvertMeshes() {
-        if (!SpendOnMeshes()) return false;
-        for (std::size_t index = 0; index < source.meshes.size(); ++index) {
-            if (!ConvertMesh(index)) return false;
-        }
-        return true;
+    Status ConvertMeshes() {
+        ENGINE_TRY(SpendOnMeshes());
+        for (std::size_t index = 0; index < source.meshes.size(); ++index)
+            ENGINE_TRY(ConvertMesh(index));
+        return Ok();
     }
 
-    bool ConvertMesh(std::size_t meshIndex) {
-        const tinygltf::Mesh& from = source.meshes[meshIndex];
+    Status ConvertMesh(std::size_t meshIndex) {
+        const Document::Mesh& from = source.meshes[meshIndex];
         auto mesh = std::make_shared<render::Mesh>();
         mesh->name = from.name.empty() ? "Mesh_" + std::to_string(meshIndex) : from.name;
         ParsedModel::MeshEntry entry;
@@ -434,71 +931,71 @@ private:
         }
         for (std::size_t primitiveIndex = 0; primitiveIndex < from.primitives.size();
              ++primitiveIndex) {
-            const tinygltf::Primitive& primitive = from.primitives[primitiveIndex];
+            const Document::Primitive& primitive = from.primitives[primitiveIndex];
             const std::string name = "Primitive " + std::to_string(primitiveIndex) + " of mesh " +
                                      std::to_string(meshIndex);
             const auto position = primitive.attributes.find("POSITION");
-            if (position == primitive.attributes.end()) return Fail(name + " has no positions.");
-            AccessorView positions;
-            if (!View(position->second, positions)) return false;
-            if (positions.components != 3) return Fail(name + ": positions are not 3-vectors.");
+            if (position == primitive.attributes.end()) return Failure(name + " has no positions.");
+            auto viewed = View(position->second);
+            ENGINE_TRY(viewed);
+            const AccessorView& positions = *viewed;
+            if (positions.components != 3) return Failure(name + ": positions are not 3-vectors.");
             const std::size_t vertexCount = positions.count;
             const std::size_t firstVertex = mesh->positions.size();
             if (vertexCount > std::numeric_limits<std::uint32_t>::max() - firstVertex) {
-                return Fail(name + " has too many vertices.");
+                return Failure(name + " has too many vertices.");
             }
 
             for (std::size_t vertex = 0; vertex < vertexCount; ++vertex) {
                 const glm::vec3 value{positions.Vector(vertex, glm::vec4(0.0f))};
                 if (!std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z)) {
-                    return Fail(name + " has a position that is not a finite number.");
+                    return Failure(name + " has a position that is not a finite number.");
                 }
                 mesh->positions.push_back(value);
             }
             auto readAttribute = [&](const char* attribute, int components, auto& target,
-                                     const glm::vec4& fallback, bool wanted) {
+                                     const glm::vec4& fallback, bool wanted) -> Status {
                 const auto found = primitive.attributes.find(attribute);
                 if (found == primitive.attributes.end()) {
                     if (wanted)
                         target.resize(
                             mesh->positions.size(),
                             typename std::decay_t<decltype(target)>::value_type(fallback));
-                    return true;
+                    return Ok();
                 }
-                AccessorView view;
-                if (!View(found->second, view)) return false;
+                auto viewed = View(found->second);
+                ENGINE_TRY(viewed);
+                const AccessorView& view = *viewed;
                 if (view.count != vertexCount)
-                    return Fail(name + ": " + attribute + " and positions differ in count.");
+                    return Failure(name + ": " + attribute + " and positions differ in count.");
                 if (view.components < components || view.components > 4) {
-                    return Fail(name + ": " + attribute + " has the wrong element type.");
+                    return Failure(name + ": " + attribute + " has the wrong element type.");
                 }
                 for (std::size_t vertex = 0; vertex < vertexCount; ++vertex) {
                     target.push_back(typename std::decay_t<decltype(target)>::value_type(
                         view.Vector(vertex, fallback)));
                 }
-                return true;
+                return Ok();
             };
-            if (!readAttribute("NORMAL", 3, mesh->normals, glm::vec4(0.0f), anyNormals))
-                return false;
-            if (!readAttribute("TEXCOORD_0", 2, mesh->uvs, glm::vec4(0.0f), anyUvs)) return false;
-            if (!readAttribute("COLOR_0", 3, mesh->colors, glm::vec4(1.0f), anyColors))
-                return false;
+            ENGINE_TRY(readAttribute("NORMAL", 3, mesh->normals, glm::vec4(0.0f), anyNormals));
+            ENGINE_TRY(readAttribute("TEXCOORD_0", 2, mesh->uvs, glm::vec4(0.0f), anyUvs));
+            ENGINE_TRY(readAttribute("COLOR_0", 3, mesh->colors, glm::vec4(1.0f), anyColors));
 
             std::vector<std::uint32_t> indices;
             if (primitive.indices >= 0) {
-                AccessorView view;
-                if (!View(primitive.indices, view)) return false;
-                if (view.components != 1 || view.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT ||
-                    view.componentType == TINYGLTF_COMPONENT_TYPE_BYTE ||
-                    view.componentType == TINYGLTF_COMPONENT_TYPE_SHORT) {
-                    return Fail(name + ": indices are not unsigned integers.");
+                auto indexView = View(primitive.indices);
+                ENGINE_TRY(indexView);
+                const AccessorView& view = *indexView;
+                if (view.components != 1 || view.componentType == FLOAT ||
+                    view.componentType == BYTE || view.componentType == SHORT) {
+                    return Failure(name + ": indices are not unsigned integers.");
                 }
 
                 indices.reserve(view.count);
                 for (std::size_t element = 0; element < view.count; ++element) {
                     const double value = view.Component(element, 0);
                     if (value >= double(vertexCount))
-                        return Fail(name + " has an index past its vertices.");
+                        return Failure(name + " has an index past its vertices.");
                     indices.push_back(static_cast<std::uint32_t>(value));
                 }
             } else {
@@ -510,32 +1007,32 @@ private:
             render::SubMesh subMesh;
             std::vector<std::uint32_t> list;
             switch (primitive.mode) {
-                case TINYGLTF_MODE_POINTS:
+                case POINTS:
                     subMesh.topology = render::Topology::Points;
                     list = std::move(indices);
                     break;
-                case TINYGLTF_MODE_LINE:
+                case LINES:
                     subMesh.topology = render::Topology::Lines;
                     list = std::move(indices);
                     list.resize(list.size() - list.size() % 2);
                     break;
-                case TINYGLTF_MODE_LINE_LOOP:
-                case TINYGLTF_MODE_LINE_STRIP:
+                case LINE_LOOP:
+                case LINE_STRIP:
                     subMesh.topology = render::Topology::Lines;
                     for (std::size_t at = 1; at < indices.size(); ++at) {
                         list.push_back(indices[at - 1]);
                         list.push_back(indices[at]);
                     }
-                    if (primitive.mode == TINYGLTF_MODE_LINE_LOOP && indices.size() > 2) {
+                    if (primitive.mode == LINE_LOOP && indices.size() > 2) {
                         list.push_back(indices.back());
                         list.push_back(indices.front());
                     }
                     break;
-                case TINYGLTF_MODE_TRIANGLES:
+                case TRIANGLES:
                     list = std::move(indices);
                     list.resize(list.size() - list.size() % 3);
                     break;
-                case TINYGLTF_MODE_TRIANGLE_STRIP:
+                case TRIANGLE_STRIP:
                     for (std::size_t at = 2; at < indices.size(); ++at) {
                         const bool even = at % 2 == 0;
                         list.push_back(indices[at - 2]);
@@ -543,7 +1040,7 @@ private:
                         list.push_back(even ? indices[at] : indices[at - 1]);
                     }
                     break;
-                case TINYGLTF_MODE_TRIANGLE_FAN:
+                case TRIANGLE_FAN:
                     for (std::size_t at = 2; at < indices.size(); ++at) {
                         list.push_back(indices[at - 1]);
                         list.push_back(indices[at]);
@@ -551,7 +1048,7 @@ private:
                     }
                     break;
                 default:
-                    return Fail(name + " has an unknown mode.");
+                    return Failure(name + " has an unknown mode.");
             }
             subMesh.indexStart = static_cast<std::uint32_t>(mesh->indices.size());
             subMesh.indexCount = static_cast<std::uint32_t>(list.size());
@@ -559,33 +1056,33 @@ private:
                 mesh->indices.push_back(index + std::uint32_t(firstVertex));
             mesh->subMeshes.push_back(subMesh);
 
-            if (primitive.material >= 0 && !InRange(primitive.material, model->materials.size())) {
-                return Fail(name + " names a material that does not exist.");
+            if (primitive.material >= 0 && !InRange(primitive.material, model.materials.size())) {
+                return Failure(name + " names a material that does not exist.");
             }
             entry.materialSlots.push_back(primitive.material);
         }
         mesh->RecalculateBounds();
         entry.mesh = std::move(mesh);
-        model->meshes.push_back(std::move(entry));
-        return true;
+        model.meshes.push_back(std::move(entry));
+        return Ok();
     }
 
-    bool ConvertNodes() {
+    Status ConvertNodes() {
         parents.assign(source.nodes.size(), -1);
         for (std::size_t index = 0; index < source.nodes.size(); ++index) {
-            const tinygltf::Node& from = source.nodes[index];
+            const Document::Node& from = source.nodes[index];
             const std::string name = "Node " + std::to_string(index);
             ParsedModel::Node node;
             node.name = from.name.empty() ? "Node_" + std::to_string(index) : from.name;
-            if (from.mesh >= 0 && !InRange(from.mesh, model->meshes.size())) {
-                return Fail(name + " names a mesh that does not exist.");
+            if (from.mesh >= 0 && !InRange(from.mesh, model.meshes.size())) {
+                return Failure(name + " names a mesh that does not exist.");
             }
             node.mesh = from.mesh;
             for (int child : from.children) {
                 if (!InRange(child, source.nodes.size()))
-                    return Fail(name + " names a child that does not exist.");
+                    return Failure(name + " names a child that does not exist.");
                 if (parents[std::size_t(child)] != -1 || child == int(index)) {
-                    return Fail("Node " + std::to_string(child) + " has more than one parent.");
+                    return Failure("Node " + std::to_string(child) + " has more than one parent.");
                 }
                 parents[std::size_t(child)] = int(index);
                 node.children.push_back(child);
@@ -600,7 +1097,7 @@ private:
                 glm::vec4 perspective;
                 if (!glm::decompose(matrix, node.scale, node.rotation, node.translation, skew,
                                     perspective)) {
-                    return Fail(name + " has a matrix that is not a transform.");
+                    return Failure(name + " has a matrix that is not a transform.");
                 }
             } else {
                 if (from.translation.size() == 3) {
@@ -624,81 +1121,80 @@ private:
             if (!finite(node.translation) || !finite(node.scale) ||
                 !std::isfinite(node.rotation.w) ||
                 !finite(glm::vec3(node.rotation.x, node.rotation.y, node.rotation.z))) {
-                return Fail(name + " has a transform that is not finite.");
+                return Failure(name + " has a transform that is not finite.");
             }
-            model->nodes.push_back(std::move(node));
+            model.nodes.push_back(std::move(node));
         }
-        return true;
+        return Ok();
     }
 
     // A scene's nodes must be roots, and the trees below them not too deep.
-    bool CheckSceneRoots(const std::vector<int>& roots, const std::string& name) {
+    Status CheckSceneRoots(const std::vector<int>& roots, const std::string& name) {
         for (int root : roots) {
-            if (!InRange(root, model->nodes.size()))
-                return Fail(name + " names a node that does not exist.");
+            if (!InRange(root, model.nodes.size()))
+                return Failure(name + " names a node that does not exist.");
             if (parents[std::size_t(root)] != -1)
-                return Fail(name + " names a node that is not a root.");
+                return Failure(name + " names a node that is not a root.");
             std::vector<std::pair<int, std::size_t>> pending{{root, 1}};
             while (!pending.empty()) {
                 const auto [node, depth] = pending.back();
                 pending.pop_back();
-                if (depth > MAX_NODE_DEPTH) return Fail(name + " is nested too deeply.");
-                for (int child : model->nodes[std::size_t(node)].children)
+                if (depth > MAX_NODE_DEPTH) return Failure(name + " is nested too deeply.");
+                for (int child : model.nodes[std::size_t(node)].children)
                     pending.emplace_back(child, depth + 1);
             }
         }
-        return true;
+        return Ok();
     }
 
-    bool ConvertScenes() {
+    Status ConvertScenes() {
         for (std::size_t index = 0; index < source.scenes.size(); ++index) {
-            const tinygltf::Scene& from = source.scenes[index];
-            if (!CheckSceneRoots(from.nodes, "Scene " + std::to_string(index))) return false;
-            model->scenes.push_back({from.name, from.nodes});
+            const Document::Scene& from = source.scenes[index];
+            ENGINE_TRY(CheckSceneRoots(from.nodes, "Scene " + std::to_string(index)));
+            model.scenes.push_back({from.name, from.nodes});
         }
         if (source.defaultScene >= 0) {
-            if (!InRange(source.defaultScene, model->scenes.size()))
-                return Fail("The file's scene does not exist.");
-            model->mainScene = source.defaultScene;
-        } else if (!model->scenes.empty()) {
-            model->mainScene = 0;
+            if (!InRange(source.defaultScene, model.scenes.size()))
+                return Failure("The file's scene does not exist.");
+            model.mainScene = source.defaultScene;
+        } else if (!model.scenes.empty()) {
+            model.mainScene = 0;
         } else {
             std::vector<int> roots;
             for (std::size_t node = 0; node < parents.size(); ++node) {
                 if (parents[node] == -1) roots.push_back(int(node));
             }
-            if (!CheckSceneRoots(roots, "The node tree")) return false;
+            ENGINE_TRY(CheckSceneRoots(roots, "The node tree"));
         }
-        return true;
+        return Ok();
     }
 
-    bool ConvertClips() {
+    Status ConvertClips() {
         for (std::size_t index = 0; index < source.animations.size(); ++index) {
-            const tinygltf::Animation& from = source.animations[index];
+            const Document::Animation& from = source.animations[index];
             const std::string name = "Animation " + std::to_string(index);
             ParsedModel::Clip clip;
             clip.name = from.name.empty() ? "Animation_" + std::to_string(index) : from.name;
-            for (const tinygltf::AnimationChannel& channelFrom : from.channels) {
-                if (channelFrom.target_node < 0) continue;  // nothing to animate
-                if (!InRange(channelFrom.target_node, model->nodes.size())) {
-                    return Fail(name + " animates a node that does not exist.");
+            for (const Document::Channel& channelFrom : from.channels) {
+                if (channelFrom.node < 0) continue;  // nothing to animate
+                if (!InRange(channelFrom.node, model.nodes.size())) {
+                    return Failure(name + " animates a node that does not exist.");
                 }
                 ParsedModel::Channel channel;
-                channel.node = channelFrom.target_node;
-                if (channelFrom.target_path == "translation") {
+                channel.node = channelFrom.node;
+                if (channelFrom.path == "translation") {
                     channel.channel.property = AnimatedProperty::Translation;
-                } else if (channelFrom.target_path == "rotation") {
+                } else if (channelFrom.path == "rotation") {
                     channel.channel.property = AnimatedProperty::Rotation;
-                } else if (channelFrom.target_path == "scale") {
+                } else if (channelFrom.path == "scale") {
                     channel.channel.property = AnimatedProperty::Scale;
                 } else {
                     continue;  // morph weights and extensions are not animated here
                 }
                 if (!InRange(channelFrom.sampler, from.samplers.size())) {
-                    return Fail(name + " names a sampler that does not exist.");
+                    return Failure(name + " names a sampler that does not exist.");
                 }
-                const tinygltf::AnimationSampler& sampler =
-                    from.samplers[std::size_t(channelFrom.sampler)];
+                const Document::Sampler& sampler = from.samplers[std::size_t(channelFrom.sampler)];
                 if (sampler.interpolation.empty() || sampler.interpolation == "LINEAR") {
                     channel.channel.interpolation = Interpolation::Linear;
                 } else if (sampler.interpolation == "STEP") {
@@ -706,26 +1202,30 @@ private:
                 } else if (sampler.interpolation == "CUBICSPLINE") {
                     channel.channel.interpolation = Interpolation::CubicSpline;
                 } else {
-                    return Fail(name + " has an unknown interpolation.");
+                    return Failure(name + " has an unknown interpolation.");
                 }
-                AccessorView input, output;
-                if (!View(sampler.input, input) || !View(sampler.output, output)) return false;
+                auto inputView = View(sampler.input);
+                ENGINE_TRY(inputView);
+                auto outputView = View(sampler.output);
+                ENGINE_TRY(outputView);
+                const AccessorView& input = *inputView;
+                const AccessorView& output = *outputView;
                 if (input.components != 1 || input.count == 0)
-                    return Fail(name + ": key times are not a list of numbers.");
+                    return Failure(name + ": key times are not a list of numbers.");
                 const bool rotation = channel.channel.property == AnimatedProperty::Rotation;
                 if (output.components != (rotation ? 4 : 3))
-                    return Fail(name + ": key values have the wrong type.");
+                    return Failure(name + ": key values have the wrong type.");
                 const std::size_t perKey =
                     channel.channel.interpolation == Interpolation::CubicSpline ? 3 : 1;
                 if (output.count != input.count * perKey)
-                    return Fail(name + ": key times and values differ in count.");
-                if (!Spend(std::uint64_t(input.count) * 4 + std::uint64_t(output.count) * 16))
-                    return false;
+                    return Failure(name + ": key times and values differ in count.");
+                ENGINE_TRY(
+                    Spend(std::uint64_t(input.count) * 4 + std::uint64_t(output.count) * 16));
                 float previous = -std::numeric_limits<float>::infinity();
                 for (std::size_t key = 0; key < input.count; ++key) {
                     const auto time = static_cast<float>(input.Component(key, 0));
                     if (!std::isfinite(time) || time < previous)
-                        return Fail(name + ": key times are not in order.");
+                        return Failure(name + ": key times are not in order.");
                     previous = time;
                     channel.channel.times.push_back(time);
                 }
@@ -733,118 +1233,97 @@ private:
                     const glm::vec4 read = output.Vector(value, glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
                     if (!std::isfinite(read.x) || !std::isfinite(read.y) ||
                         !std::isfinite(read.z) || !std::isfinite(read.w)) {
-                        return Fail(name + ": a key value is not a finite number.");
+                        return Failure(name + ": a key value is not a finite number.");
                     }
                     channel.channel.values.push_back(read);
                 }
                 clip.channels.push_back(std::move(channel));
             }
-            model->clips.push_back(std::move(clip));
+            model.clips.push_back(std::move(clip));
         }
-        return true;
+        return Ok();
     }
 
-    const tinygltf::Model& source;
-    ParsedModel* model = nullptr;
+    const json& root;
+    std::optional<std::span<const std::uint8_t>> binary;
+    Document source;
+    ParsedModel model;
     std::vector<int> parents;
     std::map<int, std::shared_ptr<av::Texture>> textures;
     std::uint64_t spent = 0;
-    std::string error;
 };
 
-ParseResult Convert(const tinygltf::Model& model) {
-    try {
-        return Converter(model).Run();
-    } catch (const std::exception& exception) {
-        return ParseResult::Failure(std::string("The glTF could not be read: ") + exception.what());
-    }
+std::string ParserError(std::string_view error) {
+    return "The glTF does not parse: " + std::string(error.empty() ? "unknown error" : error);
 }
 
-std::string ParserError(const std::string& error) {
-    std::string text = error.empty() ? "unknown error" : error;
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    return "The glTF does not parse: " + text;
+// The JSON is checked for depth, then parsed once; everything after works on that one document.
+Result<ParsedModel> Parse(std::string_view text,
+                          std::optional<std::span<const std::uint8_t>> binary) {
+    ENGINE_TRY(CheckNesting(text));
+    try {
+        json root;
+        try {
+            root = json::parse(text);
+        } catch (const json::parse_error& error) {
+            return Failure(ParserError(error.what()));
+        }
+        if (!root.is_object()) return Failure(ParserError("its JSON is not an object"));
+        return Converter(root, binary).Run();
+    } catch (const std::exception& exception) {
+        return Failure(std::string("The glTF could not be read: ") + exception.what());
+    }
 }
 
 }  // namespace
 
-ParseResult GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 12) return ParseResult::Failure("The GLB is too short for its header.");
-    if (ReadLittleEndian32(bytes.data()) != GLB_MAGIC)
-        return ParseResult::Failure("The data is not GLB.");
+Result<ParsedModel> GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < 12) return Failure("The GLB is too short for its header.");
+    if (ReadLittleEndian32(bytes.data()) != GLB_MAGIC) return Failure("The data is not GLB.");
     const std::uint32_t version = ReadLittleEndian32(bytes.data() + 4);
-    if (version != 2)
-        return ParseResult::Failure("The GLB has version " + std::to_string(version) + ", not 2.");
+    if (version != 2) return Failure("The GLB has version " + std::to_string(version) + ", not 2.");
     const std::uint64_t length = ReadLittleEndian32(bytes.data() + 8);
     if (length > bytes.size()) {
-        return ParseResult::Failure("The GLB is truncated: it declares " + std::to_string(length) +
-                                    " bytes and holds " + std::to_string(bytes.size()) + ".");
+        return Failure("The GLB is truncated: it declares " + std::to_string(length) +
+                       " bytes and holds " + std::to_string(bytes.size()) + ".");
     }
     // Walk the chunks: each must lie inside the declared length; the first is the JSON.
     std::uint64_t offset = 12;
     std::string_view json;
-    bool sawBinary = false;
+    std::optional<std::span<const std::uint8_t>> binary;
     while (offset < length) {
-        if (length - offset < 8) return ParseResult::Failure("The GLB ends inside a chunk header.");
+        if (length - offset < 8) return Failure("The GLB ends inside a chunk header.");
         const std::uint64_t chunkLength = ReadLittleEndian32(bytes.data() + offset);
         const std::uint32_t chunkType = ReadLittleEndian32(bytes.data() + offset + 4);
-        if (chunkLength > length - offset - 8) {
-            return ParseResult::Failure("A GLB chunk's length runs past the end of the file.");
-        }
-        const auto* chunk = reinterpret_cast<const char*>(bytes.data() + offset + 8);
+        if (chunkLength > length - offset - 8)
+            return Failure("A GLB chunk's length runs past the end of the file.");
+        const std::uint8_t* chunk = bytes.data() + offset + 8;
         if (offset == 12) {
-            if (chunkType != GLB_CHUNK_JSON)
-                return ParseResult::Failure("The GLB's first chunk is not JSON.");
-            json = std::string_view(chunk, chunkLength);
+            if (chunkType != GLB_CHUNK_JSON) return Failure("The GLB's first chunk is not JSON.");
+            json = std::string_view(reinterpret_cast<const char*>(chunk), chunkLength);
         } else if (chunkType == GLB_CHUNK_BIN) {
-            if (sawBinary) return ParseResult::Failure("The GLB has more than one binary chunk.");
-            sawBinary = true;
+            if (binary) return Failure("The GLB has more than one binary chunk.");
+            binary = std::span<const std::uint8_t>(chunk, chunkLength);
         }
         offset += 8 + chunkLength;
     }
-    if (json.empty()) return ParseResult::Failure("The GLB has no JSON chunk.");
-    if (std::string problem = CheckSources(json); !problem.empty())
-        return ParseResult::Failure(problem);
-
-    tinygltf::Model model;
-    std::string error, warning;
-    try {
-        tinygltf::TinyGLTF loader = MakeLoader();
-        if (!loader.LoadBinaryFromMemory(&model, &error, &warning, bytes.data(),
-                                         static_cast<unsigned int>(length), "")) {
-            return ParseResult::Failure(ParserError(error));
-        }
-    } catch (const std::exception& exception) {
-        return ParseResult::Failure(ParserError(exception.what()));
-    }
-    return Convert(model);
+    if (json.empty()) return Failure("The GLB has no JSON chunk.");
+    // A GLB without a binary chunk still reads its buffers from data URIs only.
+    if (!binary) binary = std::span<const std::uint8_t>();
+    return Parse(json, binary);
 }
 
-ParseResult GltfImporter::ParseGltfText(std::string_view text) {
-    if (text.size() > std::numeric_limits<unsigned int>::max())
-        return ParseResult::Failure("The glTF is too large.");
-    if (std::string problem = CheckSources(text); !problem.empty())
-        return ParseResult::Failure(problem);
-    tinygltf::Model model;
-    std::string error, warning;
-    try {
-        tinygltf::TinyGLTF loader = MakeLoader();
-        if (!loader.LoadASCIIFromString(&model, &error, &warning, text.data(),
-                                        static_cast<unsigned int>(text.size()), "")) {
-            return ParseResult::Failure(ParserError(error));
-        }
-    } catch (const std::exception& exception) {
-        return ParseResult::Failure(ParserError(exception.what()));
-    }
-    return Convert(model);
+Result<ParsedModel> GltfImporter::ParseGltfText(std::string_view text) {
+    return Parse(text, std::nullopt);
 }
 
-WorkerJob<ParseResult> GltfImporter::ParseGlbAsync(std::vector<std::uint8_t> bytes,
-                                                   WorkerPool& pool) {
+WorkerJob<Result<ParsedModel>> GltfImporter::ParseGlbAsync(std::vector<std::uint8_t> bytes,
+                                                           WorkerPool& pool) {
     return pool.Run([bytes = std::move(bytes)] { return ParseGlb(bytes); });
 }
 
-WorkerJob<ParseResult> GltfImporter::ParseGltfTextAsync(std::string text, WorkerPool& pool) {
+WorkerJob<Result<ParsedModel>> GltfImporter::ParseGltfTextAsync(std::string text,
+                                                                WorkerPool& pool) {
     return pool.Run([text = std::move(text)] { return ParseGltfText(text); });
 }
 

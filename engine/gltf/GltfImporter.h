@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Result.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/gltf/ParsedModel.h"
 
@@ -33,18 +34,19 @@ struct ImportedScene {
 // Reads glTF 2.0 (GLB bytes or self-contained glTF JSON) into a ParsedModel and builds scene
 // objects from it. Parsing touches no scene, so it may run on a worker; instancing runs on the
 // main thread. Only the GLB's own buffer and data: URIs are read: a file that names an external
-// buffer or image is refused, and nothing here opens a file. Every index, offset and count is
-// checked before data is read, so a malformed file is a failure value.
+// buffer or image is refused, and nothing here opens a file. The JSON's nesting is bounded before
+// it is parsed, it is parsed once, and every index, offset and count is checked before data is
+// read, so a malformed or hostile file is a failure value.
 class GltfImporter {
 public:
-    static ParseResult ParseGlb(std::span<const std::uint8_t> bytes);
-    static ParseResult ParseGltfText(std::string_view text);
+    static Result<ParsedModel> ParseGlb(std::span<const std::uint8_t> bytes);
+    static Result<ParsedModel> ParseGltfText(std::string_view text);
 
     // The same on a worker of `pool`; poll the job or co_await it from a routine.
-    static WorkerJob<ParseResult> ParseGlbAsync(std::vector<std::uint8_t> bytes,
-                                                WorkerPool& pool = WorkerPool::Shared());
-    static WorkerJob<ParseResult> ParseGltfTextAsync(std::string text,
-                                                     WorkerPool& pool = WorkerPool::Shared());
+    static WorkerJob<Result<ParsedModel>> ParseGlbAsync(std::vector<std::uint8_t> bytes,
+                                                        WorkerPool& pool = WorkerPool::Shared());
+    static WorkerJob<Result<ParsedModel>> ParseGltfTextAsync(
+        std::string text, WorkerPool& pool = WorkerPool::Shared());
 
     // Builds the model's main scene under `parent` (none: as a root): an object per node with
     // its name and transform, a MeshFilter and MeshRenderer (one material slot per primitive)

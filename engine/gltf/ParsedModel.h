@@ -60,31 +60,4 @@ struct ParsedModel {
     std::vector<std::string> warnings;
 };
 
-// A parsed model, or the reason the input is not one.
-class ParseResult {
-public:
-    static ParseResult Ok(std::shared_ptr<const ParsedModel> model) {
-        ParseResult result;
-        result.model = std::move(model);
-        return result;
-    }
-    static ParseResult Failure(std::string error) {
-        ParseResult result;
-        result.error = std::move(error);
-        return result;
-    }
-
-    bool IsOk() const { return model != nullptr; }
-    explicit operator bool() const { return IsOk(); }
-    // Only on success.
-    const ParsedModel& Model() const { return *model; }
-    const std::shared_ptr<const ParsedModel>& ModelPointer() const { return model; }
-    // Empty on success.
-    const std::string& Error() const { return error; }
-
-private:
-    std::shared_ptr<const ParsedModel> model;
-    std::string error;
-};
-
 }  // namespace engine::gltf

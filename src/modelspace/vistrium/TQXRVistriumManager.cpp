@@ -404,25 +404,26 @@ engine::Routine<> TQXRVistriumManager::CreateModelRoutine(std::filesystem::path 
     }
     // Reading and parsing both run on a worker, so a large file never holds up a frame.
     bool binary = kind == ".glb";
-    auto job = engine::WorkerPool::Shared().Run([path, binary]() -> engine::gltf::ParseResult {
-        std::optional<std::string> content = ReadWholeFile(path);
-        if (!content) return engine::gltf::ParseResult::Failure("the model file cannot be read");
-        if (!binary) return engine::gltf::GltfImporter::ParseGltfText(*content);
-        auto bytes =
-            std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
-        return engine::gltf::GltfImporter::ParseGlb(bytes);
-    });
+    auto job = engine::WorkerPool::Shared().Run(
+        [path, binary]() -> engine::Result<engine::gltf::ParsedModel> {
+            std::optional<std::string> content = ReadWholeFile(path);
+            if (!content) return engine::Failure("the model file cannot be read");
+            if (!binary) return engine::gltf::GltfImporter::ParseGltfText(*content);
+            auto bytes =
+                std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
+            return engine::gltf::GltfImporter::ParseGlb(bytes);
+        });
     co_await job;
-    engine::gltf::ParseResult parsed = job.Take();
+    engine::Result<engine::gltf::ParsedModel> parsed = job.Take();
     if (!model) co_return;
     if (!parsed) {
-        engine::log::Error("Vistrium model import failed: " + parsed.Error());
+        engine::log::Error("Vistrium model import failed: " + parsed.ErrorText());
         HandleModelLoadError();
         DiscardWrapper(*model);
         co_return;
     }
     engine::gltf::ImportedScene imported =
-        engine::gltf::GltfImporter::Instantiate(GetWorld(), parsed.Model(), &model->Owner());
+        engine::gltf::GltfImporter::Instantiate(GetWorld(), *parsed, &model->Owner());
     ConfigureWrapper(*model, imported.clips, inZidoVozo);
 }
 

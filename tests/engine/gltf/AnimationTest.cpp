@@ -71,9 +71,9 @@ TEST(AnimationChannelTest, LinearRotationsAreSphericalAndNormalised) {
 class AnimationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ParseResult parsed = GltfImporter::ParseGlb(test::AnimatedBoxModel().Glb());
-        ASSERT_TRUE(parsed) << parsed.Error();
-        imported = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
+        const Result<ParsedModel> parsed = GltfImporter::ParseGlb(test::AnimatedBoxModel().Glb());
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
+        imported = GltfImporter::Instantiate(world, *parsed, nullptr);
         animation = imported.animation;
         animation->playAutomatically = false;
         box = &imported.root->Child(0);
@@ -164,9 +164,9 @@ TEST_F(AnimationTest, StepRotationHoldsUntilItsKey) {
 }
 
 TEST_F(AnimationTest, PlaysTheDefaultClipWhenItStartsAutomatically) {
-    const ParseResult parsed = GltfImporter::ParseGlb(test::AnimatedBoxModel().Glb());
+    const Result<ParsedModel> parsed = GltfImporter::ParseGlb(test::AnimatedBoxModel().Glb());
     ASSERT_TRUE(parsed);
-    const ImportedScene other = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
+    const ImportedScene other = GltfImporter::Instantiate(world, *parsed, nullptr);
     world.Step(0.5);
     EXPECT_TRUE(other.animation->IsPlaying("Move"));
     ExpectVector(other.root->Child(0).transform.localPosition, {1, 0, 0});

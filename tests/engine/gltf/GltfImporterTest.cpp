@@ -57,12 +57,12 @@ TEST_F(GltfImporterTest, BoxBecomesOneRootWithNodesMeshAndOneMaterialSlotPerPrim
     for (bool binary : {true, false}) {
         SCOPED_TRACE(binary ? "GLB" : "glTF text");
         const GltfBuilder box = test::BoxModel();
-        const ParseResult parsed =
+        const Result<ParsedModel> parsed =
             binary ? GltfImporter::ParseGlb(box.Glb()) : GltfImporter::ParseGltfText(box.Text());
-        ASSERT_TRUE(parsed) << parsed.Error();
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
 
         SceneObject& wrapper = world.CreateObject("Wrapper");
-        const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), &wrapper);
+        const ImportedScene imported = GltfImporter::Instantiate(world, *parsed, &wrapper);
         ASSERT_NE(imported.root, nullptr);
         EXPECT_EQ(imported.root->Parent(), &wrapper);
         EXPECT_EQ(imported.root->name, "BoxScene");
@@ -91,13 +91,13 @@ TEST_F(GltfImporterTest, BoxBecomesOneRootWithNodesMeshAndOneMaterialSlotPerPrim
 }
 
 TEST_F(GltfImporterTest, WorldBoundsHoldWhileTheModelIsInactive) {
-    const ParseResult parsed = GltfImporter::ParseGlb(test::BoxModel().Glb());
-    ASSERT_TRUE(parsed) << parsed.Error();
+    const Result<ParsedModel> parsed = GltfImporter::ParseGlb(test::BoxModel().Glb());
+    ASSERT_TRUE(parsed) << parsed.ErrorText();
     SceneObject& wrapper = world.CreateObject("Wrapper");
     wrapper.SetActive(false);
     wrapper.transform.localPosition = {0, 1000, 0};
     wrapper.transform.localScale = glm::vec3(2.0f);
-    GltfImporter::Instantiate(world, parsed.Model(), &wrapper);
+    GltfImporter::Instantiate(world, *parsed, &wrapper);
 
     const auto bounds = render::CombinedBounds(wrapper, IncludeInactive::Yes);
     ASSERT_TRUE(bounds);
@@ -109,9 +109,10 @@ TEST_F(GltfImporterTest, WorldBoundsHoldWhileTheModelIsInactive) {
 TEST_F(GltfImporterTest, TexturedBoxCarriesItsDecodedBaseColourTexture) {
     for (bool dataUri : {false, true}) {
         SCOPED_TRACE(dataUri ? "image as data URI" : "image in the GLB buffer");
-        const ParseResult parsed = GltfImporter::ParseGlb(test::TexturedBoxModel(dataUri).Glb());
-        ASSERT_TRUE(parsed) << parsed.Error();
-        const auto& texture = parsed.Model().materials.at(0)->baseColorTexture;
+        const Result<ParsedModel> parsed =
+            GltfImporter::ParseGlb(test::TexturedBoxModel(dataUri).Glb());
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
+        const auto& texture = parsed->materials.at(0)->baseColorTexture;
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->Width(), 2);
         EXPECT_EQ(texture->Height(), 2);
@@ -124,10 +125,10 @@ TEST_F(GltfImporterTest, TexturedBoxCarriesItsDecodedBaseColourTexture) {
 TEST_F(GltfImporterTest, ImageThatDoesNotDecodeIsAWarningNotAFailure) {
     GltfBuilder model = test::TexturedBoxModel(true);
     model.json["images"][0]["uri"] = "data:image/png;base64," + test::Base64({1, 2, 3, 4});
-    const ParseResult parsed = GltfImporter::ParseGltfText(model.Text());
-    ASSERT_TRUE(parsed) << parsed.Error();
-    EXPECT_EQ(parsed.Model().materials.at(0)->baseColorTexture, nullptr);
-    EXPECT_EQ(parsed.Model().warnings.size(), 1u);
+    const Result<ParsedModel> parsed = GltfImporter::ParseGltfText(model.Text());
+    ASSERT_TRUE(parsed) << parsed.ErrorText();
+    EXPECT_EQ(parsed->materials.at(0)->baseColorTexture, nullptr);
+    EXPECT_EQ(parsed->warnings.size(), 1u);
 }
 
 TEST_F(GltfImporterTest, MainSceneIsTheFilesSceneElseTheFirst) {
@@ -140,9 +141,9 @@ TEST_F(GltfImporterTest, MainSceneIsTheFilesSceneElseTheFirst) {
     for (const Case& entry : {Case{true, "Second", "B"}, Case{false, "First", "A"}}) {
         SCOPED_TRACE(entry.root);
         if (!entry.hasScene) model.json.erase("scene");
-        const ParseResult parsed = GltfImporter::ParseGlb(model.Glb());
-        ASSERT_TRUE(parsed) << parsed.Error();
-        const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
+        const Result<ParsedModel> parsed = GltfImporter::ParseGlb(model.Glb());
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
+        const ImportedScene imported = GltfImporter::Instantiate(world, *parsed, nullptr);
         EXPECT_EQ(imported.root->name, entry.root);
         ASSERT_EQ(imported.root->ChildCount(), 1u);
         EXPECT_EQ(imported.root->Child(0).name, entry.child);
@@ -150,9 +151,9 @@ TEST_F(GltfImporterTest, MainSceneIsTheFilesSceneElseTheFirst) {
 }
 
 TEST_F(GltfImporterTest, AnimatedBoxPutsEveryClipOnTheRootsAnimation) {
-    const ParseResult parsed = GltfImporter::ParseGlb(test::AnimatedBoxModel().Glb());
-    ASSERT_TRUE(parsed) << parsed.Error();
-    const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
+    const Result<ParsedModel> parsed = GltfImporter::ParseGlb(test::AnimatedBoxModel().Glb());
+    ASSERT_TRUE(parsed) << parsed.ErrorText();
+    const ImportedScene imported = GltfImporter::Instantiate(world, *parsed, nullptr);
     ASSERT_NE(imported.animation, nullptr);
     EXPECT_EQ(&imported.animation->Owner(), imported.root);
     ASSERT_EQ(imported.clips.size(), 3u);
@@ -185,11 +186,11 @@ TEST_F(GltfImporterTest, SharedSamplesImport) {
         const std::vector<std::uint8_t> bytes = ReadBytes(path);
         ASSERT_FALSE(bytes.empty()) << "missing " << path;
         const bool text = std::string(sample.file).ends_with(".gltf");
-        const ParseResult parsed =
+        const Result<ParsedModel> parsed =
             text ? GltfImporter::ParseGltfText(std::string(bytes.begin(), bytes.end()))
                  : GltfImporter::ParseGlb(bytes);
-        ASSERT_TRUE(parsed) << parsed.Error();
-        const ImportedScene imported = GltfImporter::Instantiate(world, parsed.Model(), nullptr);
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
+        const ImportedScene imported = GltfImporter::Instantiate(world, *parsed, nullptr);
         EXPECT_EQ(imported.root->GetComponentsInChildren<render::MeshRenderer>().size(),
                   sample.renderers);
         const auto bounds = render::CombinedBounds(*imported.root, IncludeInactive::No);
@@ -206,9 +207,9 @@ TEST_F(GltfImporterTest, ParsesOnAWorker) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!job.IsDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
     ASSERT_TRUE(job.IsDone());
-    const ParseResult parsed = job.Take();
-    ASSERT_TRUE(parsed) << parsed.Error();
-    EXPECT_EQ(parsed.Model().clips.size(), 3u);
+    const Result<ParsedModel> parsed = job.Take();
+    ASSERT_TRUE(parsed) << parsed.ErrorText();
+    EXPECT_EQ(parsed->clips.size(), 3u);
 }
 
 // Each case breaks a good file in one way; every one must come back as a failure naming it.
@@ -322,11 +323,11 @@ TEST_F(GltfImporterTest, MalformedFilesAreImportFailures) {
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
-        const ParseResult parsed = entry.glb ? GltfImporter::ParseGlb(entry.glb())
-                                             : GltfImporter::ParseGltfText(entry.text());
+        const Result<ParsedModel> parsed = entry.glb ? GltfImporter::ParseGlb(entry.glb())
+                                                     : GltfImporter::ParseGltfText(entry.text());
         ASSERT_FALSE(parsed);
-        EXPECT_FALSE(parsed.Error().empty());
-        EXPECT_NE(parsed.Error().find(entry.error), std::string::npos) << parsed.Error();
+        EXPECT_FALSE(parsed.ErrorText().empty());
+        EXPECT_NE(parsed.ErrorText().find(entry.error), std::string::npos) << parsed.ErrorText();
     }
 }
 
@@ -339,9 +340,9 @@ TEST_F(GltfImporterTest, SmallFileThatWouldFillTheMemoryIsRefused) {
         primitives.push_back({{"attributes", {{"POSITION", positions}}}});
     model.Add("meshes", {{"primitives", primitives}});
     model.Add("nodes", {{"mesh", 0}});
-    const ParseResult parsed = GltfImporter::ParseGlb(model.Glb());
+    const Result<ParsedModel> parsed = GltfImporter::ParseGlb(model.Glb());
     ASSERT_FALSE(parsed);
-    EXPECT_NE(parsed.Error().find("too large"), std::string::npos) << parsed.Error();
+    EXPECT_NE(parsed.ErrorText().find("too large"), std::string::npos) << parsed.ErrorText();
 }
 
 TEST_F(GltfImporterTest, ImageThatWouldDecodeTooLargeIsRefusedBeforeDecoding) {
@@ -351,18 +352,129 @@ TEST_F(GltfImporterTest, ImageThatWouldDecodeTooLargeIsRefusedBeforeDecoding) {
     for (std::size_t at : {16u, 20u})
         png[at] = 0, png[at + 1] = 0, png[at + 2] = 0xFF, png[at + 3] = 0xFF;
     model.json["images"][0]["uri"] = "data:image/png;base64," + test::Base64(png);
-    const ParseResult parsed = GltfImporter::ParseGltfText(model.Text());
+    const Result<ParsedModel> parsed = GltfImporter::ParseGltfText(model.Text());
     ASSERT_FALSE(parsed);
-    EXPECT_NE(parsed.Error().find("too large"), std::string::npos) << parsed.Error();
+    EXPECT_NE(parsed.ErrorText().find("too large"), std::string::npos) << parsed.ErrorText();
+}
+
+// A file that nests its JSON deeper than the parser's stack allows is refused before it is
+// parsed, counting only brackets outside strings. The deep files are the fuzz corpus's
+// regression inputs: 20,000 levels in 40 KB crashed every headset that opened them.
+TEST_F(GltfImporterTest, DeeplyNestedJsonIsRefusedBeforeParsing) {
+    for (const char* file : {"gltf_glb/deep-nesting.glb", "gltf_text/deep-nesting.gltf",
+                             "gltf_text/deep-objects.gltf"}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::uint8_t> bytes =
+            ReadBytes(SourceDir() + "/tests/fuzz/corpus/" + file);
+        ASSERT_FALSE(bytes.empty());
+        const Result<ParsedModel> parsed =
+            std::string(file).ends_with(".glb")
+                ? GltfImporter::ParseGlb(bytes)
+                : GltfImporter::ParseGltfText(std::string(bytes.begin(), bytes.end()));
+        ASSERT_FALSE(parsed);
+        EXPECT_NE(parsed.ErrorText().find("nests deeper than 128 levels"), std::string::npos)
+            << parsed.ErrorText();
+    }
+    struct Case {
+        const char* name;
+        std::string extras;
+        bool refused;
+    };
+    // The node's extras sit inside three levels (the document, its node list and the node), so
+    // 125 more is the limit.
+    const Case cases[] = {
+        {"at the limit", std::string(125, '[') + std::string(125, ']'), false},
+        {"one past the limit", std::string(126, '[') + std::string(126, ']'), true},
+        {"brackets inside a string", "\"" + std::string(500, '[') + "\"", false},
+        {"escaped quotes do not end the string", "\"\\\"" + std::string(500, '{') + "\\\\\"",
+         false},
+        {"closing brackets in a string do not lower the depth",
+         "[\"" + std::string(300, ']') + "\"" + std::string(130, '[') + std::string(131, ']'),
+         true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        GltfBuilder model = test::BoxModel();
+        model.json["nodes"][0]["extras"] = nlohmann::json::object();
+        std::string text = model.Text();
+        const std::string marker = "\"extras\":{}";
+        const std::size_t at = text.find(marker);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, marker.size(), "\"extras\":" + entry.extras);
+        const Result<ParsedModel> parsed = GltfImporter::ParseGltfText(text);
+        EXPECT_EQ(!parsed, entry.refused) << parsed.ErrorText();
+        if (!parsed) EXPECT_NE(parsed.ErrorText().find("nests deeper"), std::string::npos);
+    }
+}
+
+// A required extension the importer cannot read is named, before any accessor or buffer it
+// leaves empty could give a misleading error (or a mesh of zeros).
+TEST_F(GltfImporterTest, UnsupportedRequiredExtensionsAreRefusedByName) {
+    for (const char* file : {"gltf_glb/draco-required.glb", "gltf_text/meshopt-required.gltf"}) {
+        SCOPED_TRACE(file);
+        const std::vector<std::uint8_t> bytes =
+            ReadBytes(SourceDir() + "/tests/fuzz/corpus/" + file);
+        const bool glb = std::string(file).ends_with(".glb");
+        const Result<ParsedModel> parsed =
+            glb ? GltfImporter::ParseGlb(bytes)
+                : GltfImporter::ParseGltfText(std::string(bytes.begin(), bytes.end()));
+        ASSERT_FALSE(parsed);
+        const char* extension = glb ? "KHR_draco_mesh_compression" : "EXT_meshopt_compression";
+        EXPECT_EQ(parsed.ErrorText(), std::string("The glTF requires the extension ") + extension +
+                                          ", which is not supported.");
+    }
+    struct Case {
+        nlohmann::json used;
+        nlohmann::json required;
+        const char* error;  // none: the box loads
+    };
+    const Case cases[] = {
+        {{"KHR_draco_mesh_compression"}, nullptr, nullptr},  // used, not required: ignored
+        {{"KHR_mesh_quantization"}, {"KHR_mesh_quantization"}, nullptr},
+        {{"KHR_mesh_quantization", "EXT_x"}, {"KHR_mesh_quantization", "EXT_x"}, "EXT_x"},
+        {nullptr, {"bad name\n"}, "bad?name?"},
+        {nullptr, {7}, "(not a name)"},
+        {nullptr, "EXT_x", "not a list"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.required.dump());
+        GltfBuilder model = test::BoxModel();
+        if (!entry.used.is_null()) model.json["extensionsUsed"] = entry.used;
+        if (!entry.required.is_null()) model.json["extensionsRequired"] = entry.required;
+        const Result<ParsedModel> parsed = GltfImporter::ParseGlb(model.Glb());
+        if (!entry.error) {
+            EXPECT_TRUE(parsed) << parsed.ErrorText();
+            continue;
+        }
+        ASSERT_FALSE(parsed);
+        EXPECT_NE(parsed.ErrorText().find(entry.error), std::string::npos) << parsed.ErrorText();
+    }
+}
+
+// Each node will be a scene object: a few bytes of JSON per node must not buy unbounded memory.
+TEST_F(GltfImporterTest, NodeCountIsBoundedByTheMemoryBudget) {
+    std::string nodes;
+    for (int node = 0; node < 1100000; ++node) nodes += "{},";
+    nodes.pop_back();
+    const std::string text = R"({"asset":{"version":"2.0"},"nodes":[)" + nodes + "]}";
+    const Result<ParsedModel> parsed = GltfImporter::ParseGltfText(text);
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.ErrorText().find("too large"), std::string::npos) << parsed.ErrorText();
+
+    // A large but plausible tree still loads.
+    GltfBuilder model = test::BoxModel();
+    for (int node = 0; node < 20000; ++node) model.Add("nodes", {{"name", "N"}});
+    EXPECT_TRUE(GltfImporter::ParseGlb(model.Glb()));
 }
 
 TEST_F(GltfImporterTest, IndexPastTheVerticesIsRefused) {
     GltfBuilder model = test::BoxModel();
     // Point the second primitive at the first primitive's indices with only four positions.
     model.json["accessors"][1]["count"] = 4;
-    const ParseResult parsed = GltfImporter::ParseGlb(model.Glb());
+    const Result<ParsedModel> parsed = GltfImporter::ParseGlb(model.Glb());
     ASSERT_FALSE(parsed);
-    EXPECT_NE(parsed.Error().find("index past its vertices"), std::string::npos) << parsed.Error();
+    EXPECT_NE(parsed.ErrorText().find("index past its vertices"), std::string::npos)
+        << parsed.ErrorText();
 }
 
 }  // namespace
