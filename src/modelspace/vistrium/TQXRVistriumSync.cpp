@@ -1,11 +1,10 @@
 #include "src/modelspace/vistrium/TQXRVistriumSync.h"
 
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/VistriumSpawnRecord.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-
-#include <nlohmann/json.hpp>
 
 void TQXRVistriumSync::Awake() {
     instance = this;
@@ -39,33 +38,18 @@ void TQXRVistriumSync::AddVistriumSpawn() {
     const engine::realtime::RealtimeString& json = model->vistriumJson.Get();
     if (!json || json->empty()) return;
 
-    nlohmann::json record = nlohmann::json::parse(*json, nullptr, false);
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        if (!record.contains(key)) return std::nullopt;
-        const nlohmann::json& value = record[key];
-        if (value.is_null()) return std::string();
-        if (!value.is_string()) return std::nullopt;
-        return value.get<std::string>();
-    };
-    if (!record.is_object()) {
-        engine::log::Error("Vistrium spawn record is not a JSON object");
+    auto record = VistriumSpawnRecord::Read(*json);
+    if (!record) {
+        engine::log::Error(record.ErrorText());
         return;
     }
-    std::optional<std::string> threeDAssetID = text("threeDAssetID");
-    std::optional<std::string> assetName = text("assetName");
-    std::optional<std::string> directURL = text("directURL");
-    if (!threeDAssetID || !assetName || !directURL || !record.contains("inZidoVozo") ||
-        !record["inZidoVozo"].is_boolean()) {
-        engine::log::Error("Vistrium spawn record lacks a member");
-        return;
-    }
-    bool inZidoVozo = record["inZidoVozo"].get<bool>();
+    const bool inZidoVozo = record->inZidoVozo;
     if (inZidoVozo && !TQXRVistriumManager::HasZidoVozoPermission()) {
         engine::log::Info("No permissions");
         return;
     }
     engine::Handle<TQXRVistriumManager> manager = _vistriumManager;
     if (!manager) return;
-    manager->CompleteVistriumLoadAsync(*threeDAssetID, *assetName, *directURL,
+    manager->CompleteVistriumLoadAsync(record->threeDAssetID, record->assetName, record->directURL,
                                        inZidoVozo ? ZidoVozo::Yes : ZidoVozo::No);
 }

@@ -1,0 +1,27 @@
+#include "src/modelspace/vistrium/VistriumSpawnRecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+engine::Result<VistriumSpawnRecord> VistriumSpawnRecord::Read(std::string_view json) {
+    const nlohmann::json record = nlohmann::json::parse(json, nullptr, false);
+    if (!record.is_object()) return engine::Failure("Vistrium spawn record is not a JSON object");
+    auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto found = record.find(key);
+        if (found == record.end()) return std::nullopt;
+        if (found->is_null()) return std::string();
+        if (!found->is_string()) return std::nullopt;
+        return found->get<std::string>();
+    };
+    std::optional<std::string> threeDAssetID = text("threeDAssetID");
+    std::optional<std::string> assetName = text("assetName");
+    std::optional<std::string> directURL = text("directURL");
+    const auto inZidoVozo = record.find("inZidoVozo");
+    if (!threeDAssetID || !assetName || !directURL || inZidoVozo == record.end() ||
+        !inZidoVozo->is_boolean()) {
+        return engine::Failure("Vistrium spawn record lacks a member");
+    }
+    return VistriumSpawnRecord{std::move(*threeDAssetID), std::move(*assetName),
+                               std::move(*directURL), inZidoVozo->get<bool>()};
+}

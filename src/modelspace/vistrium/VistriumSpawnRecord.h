@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/core/Result.h"
+
+#include <string>
+#include <string_view>
+
+// The room's spawn record: which model every headset of the room loads. Its text comes from the
+// room, so from any headset of it: reading it checks every member and never throws.
+struct VistriumSpawnRecord {
+    std::string threeDAssetID;
+    std::string assetName;
+    std::string directURL;
+    bool inZidoVozo = false;
+
+    // A JSON object with the three texts (null reads as empty) and the bool "inZidoVozo"; other
+    // members are ignored.
+    static engine::Result<VistriumSpawnRecord> Read(std::string_view json);
+};
