@@ -39,3 +39,38 @@ function(orvel_test)
     ENVIRONMENT "ORVEL_BUILD_DIR=${PROJECT_BINARY_DIR};ORVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# orvel_fuzz_instrument(<folder> <files...>)
+# Compiles these sources of a library (relative to <folder>, the folder that defines it) with
+# libFuzzer's coverage instrumentation, in the fuzz build only.
+function(orvel_fuzz_instrument folder)
+  if(ORVEL_BUILD_FUZZERS)
+    list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
+    set_source_files_properties(${ARGN} DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
+      PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# orvel_fuzz_target(NAME <name> SOURCE <file> LIBS <targets...>)
+# One fuzz target (a source defining LLVMFuzzerTestOneInput) and its corpus in corpus/<name>/.
+# With the tests, it is also built as fuzz_replay_<name>, a plain program that feeds every corpus
+# file to the target once, registered as a unit test; with ORVEL_BUILD_FUZZERS, as the libFuzzer
+# program fuzz_<name>.
+function(orvel_fuzz_target)
+  cmake_parse_arguments(ARG "" "NAME;SOURCE" "LIBS" ${ARGN})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${ARG_NAME})
+  if(ORVEL_BUILD_TESTS)
+    add_executable(fuzz_replay_${ARG_NAME} ${ARG_SOURCE} ${CMAKE_CURRENT_SOURCE_DIR}/ReplayMain.cpp)
+    target_include_directories(fuzz_replay_${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(fuzz_replay_${ARG_NAME} PRIVATE ${ARG_LIBS})
+    add_test(NAME FuzzCorpus.${ARG_NAME} COMMAND fuzz_replay_${ARG_NAME} ${corpus})
+    set_tests_properties(FuzzCorpus.${ARG_NAME} PROPERTIES LABELS unit)
+  endif()
+  if(ORVEL_BUILD_FUZZERS)
+    add_executable(fuzz_${ARG_NAME} ${ARG_SOURCE})
+    target_include_directories(fuzz_${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(fuzz_${ARG_NAME} PRIVATE ${ARG_LIBS})
+    target_compile_options(fuzz_${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${ARG_NAME} PRIVATE -fsanitize=fuzzer)
+  endif()
+endfunction()
