@@ -1,6 +1,6 @@
 // Addresses and host names come from answers, settings and spawn records. Besides never
 // crashing, what the parser accepts must print back to itself, and whatever the builder gives
-// must be an address the parser accepts on the host it was given.
+// must be an https address the parser accepts on the host it was given.
 #include "engine/core/Assert.h"
 #include "engine/net/Url.h"
 #include "engine/net/UrlBuilder.h"
@@ -38,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string host(parts[0]);
         for (char& character : host) character = char(std::tolower((unsigned char)character));
         const auto parsed = ParseHttpUrl(*built);
-        ENGINE_ASSERT(parsed && parsed->host == host && parsed->ToString() == *built,
-                      "a built address parses back on its own host");
+        // The parser prints a canonical form (host in lower case, "/" before a bare query), so
+        // the built text itself need not match it.
+        ENGINE_ASSERT(
+            parsed && parsed->scheme == "https" && parsed->host == host && !parsed->explicitPort,
+            "a built address parses back on its own host");
     }
     (void)EncodePathSegment(parts[1]);
     (void)ServiceBaseUrl(parts[0], parts[1]);

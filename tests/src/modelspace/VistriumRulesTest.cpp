@@ -3,6 +3,7 @@
 
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/VistriumSpawnRecord.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
@@ -67,6 +68,43 @@ TEST(VistriumRulesTest, SpawnRecordIsCompactWithItsMembersInOrder) {
     EXPECT_EQ(
         TQXRVistriumManager::SpawnRecord("abc-1", "Engine \"V2\"", "", true, 1767225600123),
         R"({"threeDAssetID":"abc-1","assetName":"Engine \"V2\"","directURL":"","inZidoVozo":true,"timestamp":1767225600123})");
+}
+
+// The record the manager writes reads back whole; anything else from the room is refused.
+TEST(VistriumRulesTest, SpawnRecordReadsBackAndRefusesWhatItCannotLoad) {
+    const std::string written =
+        TQXRVistriumManager::SpawnRecord("abc-1", "Engine \"V2\"", "", true, 1767225600123);
+    const auto read = VistriumSpawnRecord::Read(written);
+    ASSERT_TRUE(read) << read.ErrorText();
+    EXPECT_EQ(read->threeDAssetID, "abc-1");
+    EXPECT_EQ(read->assetName, "Engine \"V2\"");
+    EXPECT_EQ(read->directURL, "");
+    EXPECT_TRUE(read->inZidoVozo);
+    EXPECT_EQ(VistriumSpawnRecord::Read(
+                  R"({"threeDAssetID":"a","assetName":null,"directURL":"u","inZidoVozo":false})")
+                  ->assetName,
+              "");
+
+    struct Case {
+        const char* record;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"not json", "not a JSON object"},
+        {R"(["threeDAssetID"])", "not a JSON object"},
+        {R"({"assetName":"n","directURL":"u","inZidoVozo":false})", "lacks a member"},
+        {R"({"threeDAssetID":7,"assetName":"n","directURL":"u","inZidoVozo":false})",
+         "lacks a member"},
+        {R"({"threeDAssetID":"a","assetName":"n","directURL":"u","inZidoVozo":"yes"})",
+         "lacks a member"},
+        {R"({"threeDAssetID":"a","assetName":"n","directURL":"u"})", "lacks a member"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.record);
+        const auto refused = VistriumSpawnRecord::Read(entry.record);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.ErrorText().find(entry.error), std::string::npos);
+    }
 }
 
 class VistriumGridTest : public ::testing::Test {
