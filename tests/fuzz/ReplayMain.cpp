@@ -1,5 +1,6 @@
 // Feeds every file of the given corpus folders (and single files) to the fuzz target once, so the
 // normal test run replays each seed and each input that ever crashed, in whatever build it is.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
