@@ -46,8 +46,9 @@ endfunction()
 function(orvel_fuzz_instrument folder)
   if(ORVEL_BUILD_FUZZERS)
     list(TRANSFORM ARGN PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
-    set_source_files_properties(${ARGN} DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
-      PROPERTIES COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+    # Appended: a source may carry options of its own (engine/av/CMakeLists.txt).
+    set_property(SOURCE ${ARGN} DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}
+      APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 
