@@ -77,5 +77,5 @@ sheet("UI_Statuses_1", VERSION_ICONS + [
 ])
 sheet("UI_VersionTreeBranches_1", [
     "UI_VersionTree_Branch_1", "UI_VersionTree_BranchLast_1", "UI_VersionTree_Line_1",
-    "UI_VersionTree_Empty_1",
+    "UI_VersionTree_Empty_1", "UI_VersionTree_BranchStart_1", "UI_VersionTree_BranchEnd_1",
 ])

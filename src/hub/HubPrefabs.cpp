@@ -17,6 +17,7 @@
 #include "src/hub/permissions/UI_PermissionsLabel.h"
 #include "src/hub/versions/UI_DTDropdown.h"
 #include "src/hub/versions/UI_VersionDropdown.h"
+#include "src/hub/versions/UI_VersionDropdownData.h"
 #include "src/media/MediaPrefabs.h"
 
 #include "engine/core/Prefabs.h"
@@ -91,22 +92,52 @@ UI_PermissionsLabel& AudienceLabel(World& world, const char* name, SceneObject* 
     return label;
 }
 
-// The face of the version dropdown and, like it, each row of its list.
-SceneObject& VersionFace(World& world, SceneObject* parent) {
-    SceneObject& face = Node(world, "SelectedVersion", parent, {320.0f, 50.0f});
-    Picture(world, "EnvironmentIcon", &face, {30.0f, 30.0f}, {-140.0f, 0.0f});
-    Picture(world, "OrgIcon", &face, {30.0f, 30.0f}, {-105.0f, 0.0f});
-    Picture(world, "VersionIcon", &face, {30.0f, 30.0f}, {-70.0f, 0.0f});
-    Picture(world, "RemixIcon", &face, {30.0f, 30.0f}, {140.0f, 0.0f}).sprite = Status("UI_Remix");
-    face.FindChild("RemixIcon")->SetActive(false);
-    Label(world, "VersionNumber", &face, "", {70.0f, 40.0f}, {-50.0f, 0.0f});
-    Label(world, "VersionTitle", &face, "", {160.0f, 40.0f}, {60.0f, 0.0f});
-    SceneObject& replace = Node(world, "ReplaceTitle", &face, {160.0f, 40.0f}, {60.0f, 0.0f});
+// The parts that the face of the version dropdown and each row of its list share.
+void VersionParts(World& world, SceneObject& holder) {
+    Picture(world, "EnvironmentIcon", &holder, {30.0f, 30.0f}, {-140.0f, 0.0f});
+    Picture(world, "OrgIcon", &holder, {30.0f, 30.0f}, {-105.0f, 0.0f});
+    Picture(world, "VersionIcon", &holder, {30.0f, 30.0f}, {-70.0f, 0.0f});
+    Picture(world, "RemixIcon", &holder, {30.0f, 30.0f}, {140.0f, 0.0f}).sprite =
+        Status("UI_Remix");
+    holder.FindChild("RemixIcon")->SetActive(false);
+    Label(world, "VersionNumber", &holder, "", {70.0f, 40.0f}, {-50.0f, 0.0f});
+    Label(world, "VersionTitle", &holder, "", {160.0f, 40.0f}, {60.0f, 0.0f});
+    SceneObject& replace = Node(world, "ReplaceTitle", &holder, {160.0f, 40.0f}, {60.0f, 0.0f});
     Label(world, "ReplaceTitleText", &replace, "", {160.0f, 40.0f});
     replace.SetActive(false);
+}
+
+// The face of the version dropdown.
+SceneObject& VersionFace(World& world, SceneObject* parent) {
+    SceneObject& face = Node(world, "SelectedVersion", parent, {320.0f, 50.0f});
+    VersionParts(world, face);
     SceneObject& toggleObject = Node(world, "Toggle", &face, {320.0f, 50.0f});
     toggleObject.AddComponent<ui::Toggle>();
     return face;
+}
+
+// One row of the open version list: the face's parts, a toggle, a disabled overlay and the
+// row's record.
+SceneObject& VersionRow(World& world, SceneObject* parent) {
+    SceneObject& row = Node(world, "Item", parent, {320.0f, 50.0f});
+    row.AddComponent<ui::Image>();
+    row.AddComponent<ui::Toggle>();
+    VersionParts(world, row);
+    SceneObject& overlay = Node(world, "DisabledToggle", &row, {320.0f, 50.0f});
+    overlay.AddComponent<ui::Image>().color = ui::Color{0.0f, 0.0f, 0.0f, 0.4f};
+    overlay.SetActive(false);
+    row.AddComponent<UI_VersionDropdownData>().disabledToggle = &overlay;
+    return row;
+}
+
+// The open version list: "Viewport/Content" with the row template first.
+SceneObject& VersionList(World& world, SceneObject* parent) {
+    SceneObject& list = Node(world, "Template", parent, {320.0f, 300.0f}, {0.0f, -175.0f});
+    list.AddComponent<ui::Image>();
+    SceneObject& viewport = Node(world, "Viewport", &list, {320.0f, 300.0f});
+    SceneObject& content = Node(world, "Content", &viewport, {320.0f, 300.0f});
+    VersionRow(world, &content);
+    return list;
 }
 
 SceneObject& BuildCard(World& world, SceneObject* parent) {
@@ -225,8 +256,19 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     SceneObject& face = VersionFace(world, &dropdownObject);
     control.captionText = face.FindChild("VersionNumber")->GetComponent<ui::Text>();
     control.captionImage = face.FindChild("VersionIcon")->GetComponent<ui::Image>();
+    control.listFactory = VersionList;
+    control.itemFactory = VersionRow;
+    control.itemTextPath = "VersionNumber";
+    control.itemImagePath = "VersionIcon";
     auto& versions = dropdownObject.AddComponent<UI_VersionDropdown>();
     versions.selectedVersion = &face;
+    // Choosing a row of the open list refills the card with that version.
+    engine::Handle<UI_VersionDropdown> versionsHandle(&versions);
+    control.onValueChanged.AddListener(
+        [versionsHandle](int) {
+            if (versionsHandle) versionsHandle->SetSelectedVersion();
+        },
+        ui::ListenerKind::Persistent);
     versions.dropdown = &control;
     versions.archivedSprite = Status("UI_State_Archived");
     versions.archivedMyOrgSprite = Status("UI_State_ArchivedMyOrg");
@@ -418,6 +460,7 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
 
 void RegisterHubPrefabs() {
     RegisterMediaPrefabs();
+    RegisterVersionTreePrefabs();
     // The seams the browser and the permission views leave for the details page and the table.
     UI_HubListings_V2::openDetails = [](UI_HubListings_V2::Listing listing) {
         UI_HubDetails_V2::GetHubDetails(std::move(listing), true);

@@ -2,12 +2,49 @@
 
 #include "tools/platform-sim/ApiError.h"
 
+#include <httplib.h>
+
 #include <array>
 
 namespace platformsim {
 namespace {
 
 constexpr int FIRST_NUMBER = 1001;
+
+// Assets with i % 16 == 0 have minor versions "L-<n>-m<k>" (label 1.<k + 1>.0) in every state
+// chip, and one more that the hub does not show.
+struct MinorVersion {
+    const char* chip;
+    bool hubVisibility;
+};
+constexpr std::array<MinorVersion, 11> MINOR_VERSIONS = {{
+    {"production", true},
+    {"ProductionMyOrg", true},
+    {"sandbox", true},
+    {"SandboxMyOrg", true},
+    {"Locked", true},
+    {"ArchivedMyOrg", true},
+    {"ModerationMyOrg", true},
+    {"Archived", true},
+    {"Moderation", true},
+    {"Suspended", true},
+    {"production", false},
+}};
+
+bool HasMinorVersions(int index) {
+    return index % 16 == 0;
+}
+
+// "m<k>" for a minor version of an asset that has them: k; none otherwise.
+std::optional<std::size_t> MinorIndex(const std::string& suffix) {
+    if (suffix.size() < 2 || suffix[0] != 'm' || suffix.size() > 3 ||
+        suffix.find_first_not_of("0123456789", 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t k = static_cast<std::size_t>(std::stoul(suffix.substr(1)));
+    if (k >= MINOR_VERSIONS.size()) return std::nullopt;
+    return k;
+}
 
 // The creator of each organisation's listings, by the organisation's group id.
 std::string CreatorHandle(const std::string& groupId) {
@@ -31,7 +68,9 @@ std::optional<std::pair<int, std::string>> ParseId(const std::string& id, char p
     int index = std::stoi(number) - FIRST_NUMBER;
     if (index < 0 || static_cast<std::size_t>(index) >= count) return std::nullopt;
     std::string suffix = end == std::string::npos ? "" : id.substr(end + 1);
-    if (suffix != "" && suffix != "o" && suffix != "r" && suffix != "v2") return std::nullopt;
+    bool minor = MinorIndex(suffix).has_value() && HasMinorVersions(index);
+    if (suffix != "" && suffix != "o" && suffix != "r" && suffix != "v2" && !minor)
+        return std::nullopt;
     return std::make_pair(index, suffix);
 }
 
@@ -69,6 +108,8 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
         remix = true;
     }
     if (suffix == "v2") label = "2.0.0";
+    auto minor = MinorIndex(suffix);
+    if (minor) label = "1." + std::to_string(*minor + 1) + ".0";
     if (!suffix.empty()) listingId += "-" + suffix;
 
     nlohmann::json details = {
@@ -97,6 +138,14 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
         {"kelbEligibility", listing["kelbEligibility"]},
         {"packages", listing["packages"]},
     };
+    if (minor) {
+        const MinorVersion& version = MINOR_VERSIONS[*minor];
+        details["assetStateRules"]["chipState"] = version.chip;
+        details["assetStateRules"]["stateLabel"] = version.chip;
+        details["assetStateRules"]["isLocked"] = std::string(version.chip) == "Locked";
+        details["isUnlocked"] = std::string(version.chip) != "Locked";
+        details["hubVisibility"] = version.hubVisibility;
+    }
     // The details answer names each package.
     for (auto& package : details["packages"]) package["packageName"] = name;
     for (const char* key : {"icon", "orgIcon", "certifiedBy", "authorizedBy"}) {
@@ -123,11 +172,16 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
             details["packages"][0]["downloadUrl"] =
                 "https://files.example/F-" + number + "/" + model.packageFile;
         }
-        details["polyCount"] = std::to_string(12000 + index * 10);
-        details["textures"] = index % 2 == 0;
+        // The original of a later version is lighter, without textures.
+        bool original = suffix == "o";
+        details["polyCount"] = std::to_string((original ? 8000 : 12000) + index * 10);
+        details["textures"] = !original && index % 2 == 0;
         details["animations"] = index % 3 == 0;
     }
-    if (type == "video") details["videoFormat"] = index % 2 == 0 ? "vr360" : "standard";
+    if (type == "video") {
+        // The original of a later video is a flat one written as the platform stores it.
+        details["videoFormat"] = suffix == "o" ? "Standard" : (index % 2 == 0 ? "vr360" : "standard");
+    }
     if (type == "app") {
         std::string package = APP_PACKAGES[(index / 10) % APP_PACKAGES.size()];
         if (package == "") {
@@ -158,8 +212,9 @@ nlohmann::json Thread(const nlohmann::json& details, const std::string& parent) 
         {"isUnlocked", details["isUnlocked"]},
         {"assetType", details["assetType"]},
         {"assetStateRules", details["assetStateRules"]},
-        {"hubVisibility", true},
+        {"hubVisibility", details["hubVisibility"]},
     };
+    if (details.contains("authorizedBy")) thread["authorizedBy"] = details["authorizedBy"];
     if (details.contains("icon")) thread["iconImageId"] = details["icon"];
     if (details.contains("certifiedBy")) thread["certifiedBy"] = details["certifiedBy"];
     return thread;
@@ -179,6 +234,30 @@ void HubDetailsService::Register(ServiceRouter& router) {
                "/orvel2-api/digital-threads/([^/]*)/studioGroup/([^/]*)/originId/1/limit/([0-9]+)/"
                "offset/([0-9]+)",
                [this](ServiceCall& call) { DigitalThreads(call); });
+    router.Add("hub", HttpMethod::Get, "/hub-api/app", [this](ServiceCall& call) { App(call); });
+}
+
+std::optional<nlohmann::json> HubDetailsService::AppRecord(const std::string& mongoAssetId) const {
+    if (mongoAssetId.size() < 3 || mongoAssetId.rfind("M-", 0) != 0) return std::nullopt;
+    auto id = ParseId("A-" + mongoAssetId.substr(2), 'A', catalog.Listings().size());
+    if (!id || !id->second.empty()) return std::nullopt;
+    const nlohmann::json& listing = catalog.Listings()[id->first];
+    if (listing["assetType"] != "app") return std::nullopt;
+    // Apps cycle through a few scope lists: two services, none, several with one the panel
+    // does not know, and none at all (no "scopes").
+    static const std::array<nlohmann::json, 4> SCOPES = {
+        nlohmann::json::array({"profile", "auth"}),
+        nlohmann::json::array(),
+        nlohmann::json::array({"search", "leaderboard", "teleportation", "app data"}),
+        nlohmann::json(),
+    };
+    nlohmann::json record = {{"_id", mongoAssetId},
+                             {"name", listing["name"]},
+                             {"developer", listing["groupName"]},
+                             {"launchAuthCode", false}};
+    const nlohmann::json& scopes = SCOPES[(id->first / 10) % SCOPES.size()];
+    if (!scopes.is_null()) record["scopes"] = scopes;
+    return record;
 }
 
 std::optional<nlohmann::json> HubDetailsService::Details(const std::string& listingId) const {
@@ -209,6 +288,11 @@ std::optional<nlohmann::json> HubDetailsService::Threads(const std::string& asse
         std::string label = self["versionLabel"];
         (label.rfind("1", 0) == 0 ? first : second).push_back(Thread(self, original["listingId"]));
     }
+    if (HasMinorVersions(index)) {
+        const std::string parent = first[0]["assetVersionId"];
+        for (std::size_t k = 0; k < MINOR_VERSIONS.size(); ++k)
+            first.push_back(Thread(MakeDetails(listing, index, "m" + std::to_string(k)), parent));
+    }
     nlohmann::json versions = nlohmann::json::array({{{"majorVersion", "1"}, {"threads", first}}});
     if (!second.empty()) versions.push_back({{"majorVersion", "2"}, {"threads", second}});
     return versions;
@@ -232,6 +316,16 @@ void HubDetailsService::VersionDetails(ServiceCall& call) const {
         return;
     }
     call.Json(*details);
+}
+
+void HubDetailsService::App(ServiceCall& call) const {
+    if (!call.RequireUser()) return;
+    auto record = AppRecord(call.request.get_param_value("appId"));
+    if (!record) {
+        call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND, "no such app");
+        return;
+    }
+    call.Json(*record);
 }
 
 void HubDetailsService::DigitalThreads(ServiceCall& call) const {

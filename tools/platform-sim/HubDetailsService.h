@@ -24,6 +24,9 @@ public:
 
     // The details answer of a listing or version id; none for an unknown one.
     std::optional<nlohmann::json> Details(const std::string& listingId) const;
+    // The app record of an app listing's `mongoAssetId` ("M-<n>"): its scopes; none for any
+    // other id.
+    std::optional<nlohmann::json> AppRecord(const std::string& mongoAssetId) const;
     // The digital threads of an asset ("A-<n>"): its major versions, oldest first.
     std::optional<nlohmann::json> Threads(const std::string& assetId) const;
 
@@ -31,6 +34,7 @@ private:
     void ListingDetails(ServiceCall& call) const;
     void VersionDetails(ServiceCall& call) const;
     void DigitalThreads(ServiceCall& call) const;
+    void App(ServiceCall& call) const;
 
     const HubCatalog& catalog;
 };

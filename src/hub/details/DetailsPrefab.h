@@ -12,3 +12,7 @@ class UI_HubListings_V2;
 // Details2. Object paths: docs/details.md.
 engine::SceneObject& BuildDetailsPage(engine::World& world, engine::SceneObject& canvas,
                                       UI_HubListings_V2& browser);
+
+// Registers the version tree's templates "Prefabs/UI_VersionMain" (a major version's block) and
+// "Prefabs/UI_VersionSub" (a version's row).
+void RegisterVersionTreePrefabs();

@@ -2,6 +2,7 @@
 
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
+#include "src/hub/details/UI_VersionSub.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/media/UI_AudioPlayer.h"
@@ -14,8 +15,11 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Color.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 #include <algorithm>
 #include <cctype>
@@ -217,4 +221,75 @@ void UI_DetailsRight::SetViewButton(const Details& details) {
         return;
     }
     showArea(false);
+}
+
+void UI_DetailsRight::SetListVersionEnvironmentType(const std::string& chip,
+                                                    UI_VersionSub* version) {
+    if (version == nullptr) return;
+    const engine::ui::Color dimIcon{1.0f, 1.0f, 1.0f, 0.5f};
+    const engine::ui::Color dimNumber = engine::ui::Color{43.0f / 255.0f, 43.0f / 255.0f,
+                                                          43.0f / 255.0f, 0.5f};
+    const engine::ui::Color dimTitle = engine::ui::Color{128.0f / 255.0f, 128.0f / 255.0f,
+                                                         128.0f / 255.0f, 0.5f};
+    auto environment = [&](const std::shared_ptr<engine::ui::Sprite>& sprite) {
+        if (version->environmentIcon) version->environmentIcon->sprite = sprite;
+    };
+    auto dimIcons = [&] {
+        if (version->orgIcon) version->orgIcon->color = dimIcon;
+        if (version->remixIcon) version->remixIcon->color = dimIcon;
+    };
+    auto clearIcons = [&] {
+        if (version->orgIcon) version->orgIcon->sprite.reset();
+        if (version->remixIcon) version->remixIcon->sprite.reset();
+    };
+    auto dimNumberText = [&] {
+        if (version->versionNumber) version->versionNumber->color = dimNumber;
+    };
+    auto status = [&](const char* text) {
+        if (version->versionTitle) version->versionTitle->Owner().SetActive(false);
+        if (text == nullptr) return;
+        if (version->versionStatus) {
+            if (engine::SceneObject* area = version->versionStatus->Owner().Parent())
+                area->SetActive(true);
+            version->versionStatus->Owner().SetActive(true);
+            version->versionStatus->text = text;
+        }
+    };
+    auto notSelectable = [&] {
+        if (auto* toggle = version->Owner().GetComponent<engine::ui::Toggle>())
+            toggle->interactable = false;
+    };
+
+    if (chip == "production" || chip == "ProductionMyOrg") {
+        environment(productionMyOrgSprite);
+    } else if (chip == "sandbox" || chip == "SandboxMyOrg") {
+        environment(sanboxMyOrgSprite);
+    } else if (chip == "Locked" || chip == "ArchivedMyOrg") {
+        environment(chip == "Locked" ? lockedSprite : archivedMyOrgSprite);
+        dimIcons();
+        dimNumberText();
+        if (version->versionTitle) version->versionTitle->color = dimTitle;
+        notSelectable();
+    } else if (chip == "Archived") {
+        environment(archivedSprite);
+        clearIcons();
+        dimNumberText();
+        status("Archived");
+        notSelectable();
+    } else if (chip == "ModerationMyOrg") {
+        environment(moderationSprite);
+        dimIcons();
+        dimNumberText();
+        status("Under Moderation");
+        notSelectable();
+    } else if (chip == "Moderation") {
+        environment(nullptr);
+        clearIcons();
+        dimNumberText();
+        status(nullptr);
+        notSelectable();
+    } else if (chip == "Suspended") {
+        environment(suspendedSprite);
+        status("Suspended");
+    }
 }

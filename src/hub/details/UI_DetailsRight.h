@@ -20,6 +20,8 @@ class Text;
 }  // namespace engine
 
 class UI_PermissionPopulate;
+class UI_VersionSub;
+class UI_VersionTree;
 
 // The details page's right pane: the launch button (apps), the view button (models, video,
 // audio, images), the version tree and the permissions table.
@@ -42,6 +44,7 @@ public:
     // The view button; its first text is its label.
     engine::Handle<engine::ui::Button> launchVistriumButton;
     engine::Handle<engine::SceneObject> detailsVersionTree;
+    engine::Handle<UI_VersionTree> versionTree;
     engine::Handle<engine::SceneObject> detailsSupportedDevices;
     engine::Handle<engine::SceneObject> detailsPermissions;
     engine::Handle<UI_PermissionPopulate> permissionTable;
@@ -49,6 +52,11 @@ public:
     std::shared_ptr<engine::ui::Sprite> remixSprite, archivedSprite, archivedMyOrgSprite,
         lockedSprite, moderationSprite, productionSprite, productionMyOrgSprite, sandboxSprite,
         sanboxMyOrgSprite, suspendedSprite;
+
+    // Styles a version tree row by its state chip (exact, case-sensitive match); an unknown chip
+    // changes nothing, and no chip makes a disabled row selectable again.
+    void SetListVersionEnvironmentType(const std::string& versionEnvironmentType,
+                                       UI_VersionSub* version);
 
     // Both buttons non-interactable, while an opening fills the page.
     void DisableButtons();

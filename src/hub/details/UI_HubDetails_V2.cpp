@@ -1,9 +1,13 @@
 #include "src/hub/details/UI_HubDetails_V2.h"
 
 #include "src/hub/data/HubRecordReader.h"
+#include "src/hub/details/UI_ComparisonModel.h"
+#include "src/hub/details/UI_ComparisonVideo.h"
 #include "src/hub/details/UI_DetailsLeft.h"
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_DetailsRight.h"
+#include "src/hub/details/UI_ServicesUtilized.h"
+#include "src/hub/details/UI_VersionTree.h"
 #include "src/hub/listings/RichText.h"
 #include "src/hub/listings/UI_CardType.h"
 #include "src/hub/listings/UI_CardTypeSprites.h"
@@ -70,6 +74,8 @@ void UI_HubDetails_V2::Start() {
 
 bool UI_HubDetails_V2::StartOpening(engine::Routine<> chain) {
     UI_HubDetails_V2* controller = instance.Get();
+    // The app record of an older opening is not this one's either.
+    if (controller != nullptr) controller->scopes.Stop();
     if (controller == nullptr || !controller->opening.Start(*controller, std::move(chain))) {
         engine::log::Error("The details page is not ready; the listing's details stop here");
         return false;
@@ -342,10 +348,54 @@ void UI_HubDetails_V2::PopulateDetailsLeft(const Details& details) {
         if (left->versionInfoText) left->versionInfoText->text = description;
     }
     const std::string lower = engine::ToLowerAscii(TextOr(record.assetType));
-    if (lower.find("app") == std::string::npos) SetShown(left->detailsServices.Get(), false);
-    // The comparison tables come later; until then their containers stay hidden.
-    SetShown(left->comparisonTableModel.Get(), false);
-    SetShown(left->comparisonTableVideo.Get(), false);
+    if (lower.find("app") == std::string::npos) {
+        SetShown(left->detailsServices.Get(), false);
+    } else {
+        // The panel would otherwise keep its template look: an app lists its own services.
+        if (UI_HubDetails_V2* controller = instance.Get())
+            controller->scopes.Start(*controller, PopulateScopes(details));
+    }
+    auto compare = [&](const engine::Handle<engine::SceneObject>& table, const char* type,
+                       auto populate) {
+        bool shown = lower.find(type) != std::string::npos && !record.isOriginal;
+        SetShown(table.Get(), shown);
+        if (shown && table) populate(*table);
+    };
+    compare(left->comparisonTableModel, "model", [&](engine::SceneObject& table) {
+        if (auto* model = table.GetComponent<UI_ComparisonModel>()) model->PopulateTable(record);
+    });
+    compare(left->comparisonTableVideo, "video", [&](engine::SceneObject& table) {
+        if (auto* video = table.GetComponent<UI_ComparisonVideo>()) video->PopulateTable(record);
+    });
+}
+
+engine::Routine<> UI_HubDetails_V2::PopulateScopes(Details details) {
+    UI_DetailsLeft* left = FindInScene<UI_DetailsLeft>();
+    engine::Handle<engine::SceneObject> panelObject =
+        left ? left->detailsServices : engine::Handle<engine::SceneObject>();
+    engine::Handle<UI_ServicesUtilized> panel =
+        panelObject ? panelObject->GetComponent<UI_ServicesUtilized>() : nullptr;
+    if (!panel) co_return;
+    // Shown first: the panel takes its icons in order when it first wakes.
+    panelObject->SetActive(true);
+    panel->ResetList();
+    engine::net::HttpResponse answer =
+        co_await HubRequests::Send(HubRequests::AppRecordUrl(TextOr(details->mongoAssetId)));
+    if (!answer.Succeeded()) {
+        HubRequests::LogStandardFailure(answer);
+        co_return;
+    }
+    auto read = HubRecordReader::ReadText<TQHubData::TQMongoListing>(answer.text);
+    if (!read.value) {
+        engine::log::Error(": Error: " + read.error);
+        co_return;
+    }
+    details->mongoListing = std::make_shared<TQHubData::TQMongoListing>(std::move(*read.value));
+    static const std::vector<std::string> NO_SCOPES;
+    if (panel) {
+        panel->SetServices(details->mongoListing->scopes ? *details->mongoListing->scopes
+                                                         : NO_SCOPES);
+    }
 }
 
 bool UI_HubDetails_V2::PopulateDetailsRight(const Details& details, bool refreshVersionTree) {
@@ -355,8 +405,12 @@ bool UI_HubDetails_V2::PopulateDetailsRight(const Details& details, bool refresh
         return false;
     }
     right->ResetViewButton();
-    // The version tree comes later: its container stays hidden, and nothing is rebuilt yet.
-    (void)refreshVersionTree;
+    if (refreshVersionTree && right->versionTree) {
+        static const std::vector<TQHubData::TQVersion> NO_VERSIONS;
+        right->versionTree->CreateVersionTree(
+            details->associatedThread ? *details->associatedThread : NO_VERSIONS,
+            TextOr(details->listingId), *right);
+    }
     if (!right->SetLaunchButton(details)) return false;
     right->SetViewButton(details);
     return true;

@@ -52,6 +52,8 @@ public:
     static engine::Routine<> GetThreadDetails(Details details, bool refreshVersionTree);
     static engine::Routine<> GetOriginalDetails(Details details, bool refreshVersionTree);
     static engine::Routine<> PopulatePermissions(Details details);
+    // The services-used panel of an app: the app record's scopes.
+    static engine::Routine<> PopulateScopes(Details details);
 
     static void PopulateDetailsMain(const Details& details);
     static void PopulateDetailsLeft(const Details& details);
@@ -72,4 +74,6 @@ private:
     static bool StartOpening(engine::Routine<> chain);
 
     engine::LatestWins opening;
+    // The services panel's app record, started by the left pane of an app's opening.
+    engine::LatestWins scopes;
 };

@@ -12,6 +12,7 @@
 #include "src/hub/requests/HubRequests.h"
 #include "src/hub/versions/UI_DTDropdown.h"
 #include "src/hub/versions/UI_VersionDropdown.h"
+#include "src/hub/versions/UI_VersionDropdownData.h"
 #include "src/signin/connection/Communications.h"
 #include "src/signin/connection/SecretRedaction.h"
 
@@ -405,8 +406,79 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     }
 }
 
+engine::Routine<> UI_HubListings_V2::GetDigitialThread(Listing l,
+                                                     engine::Handle<engine::SceneObject> card,
+                                                     ListCompletion completion,
+                                                     engine::ui::EventData eventData) {
+    if (!l) co_return;
+    engine::net::HttpResponse answer = co_await HubRequests::Send(
+        HubRequests::DigitalThreadsUrl(TextOr(l->assetId), TextOr(l->creatorGroupId), limit));
+    if (!answer.Succeeded()) {
+        HubRequests::LogStandardFailure(answer);
+        co_return;
+    }
+    // A null or empty body is an asset without versions: nothing to list.
+    std::vector<TQHubData::TQVersion> versions;
+    nlohmann::json body = nlohmann::json::parse(answer.text, nullptr, false);
+    if (!body.is_null() && !answer.text.empty()) {
+        auto read = HubRecordReader::ReadArrayText<TQHubData::TQVersion>(answer.text);
+        if (!read.value) {
+            engine::log::Error(": Error: " + read.error);
+            engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
+            co_return;
+        }
+        versions = std::move(*read.value);
+    }
+    if (card) PopulateDigitalThread(versions, *card, completion, eventData);
+}
+
+void UI_HubListings_V2::PopulateDigitalThread(
+    const std::vector<TQHubData::TQVersion>& majorVersions, engine::SceneObject& card,
+    const ListCompletion& completion, const engine::ui::EventData& eventData) {
+    UI_HubListings_V2* browser = instance.Get();
+    auto* hubCard = card.GetComponent<UI_HubCard>();
+    UI_VersionDropdown* versions = hubCard ? hubCard->versionDropdown.Get() : nullptr;
+    if (versions == nullptr) return;
+    std::vector<engine::ui::Dropdown::OptionData> options;
+    std::vector<UI_VersionDropdownData::Record> records;
+    for (const TQHubData::TQVersion& version : majorVersions) {
+        if (!version.threads) continue;
+        for (const TQHubData::TQThread& thread : *version.threads) {
+            std::string iconName = UI_VersionDropdown::VersionIconName(
+                thread.certifiedBy, thread.authorizedBy, thread.isMine);
+            auto icon = browser ? HubSprites::Find(browser->listingSprites, iconName) : nullptr;
+            options.push_back({RichText::Escape(TextOr(thread.versionLabel)), icon});
+            records.emplace_back(thread);
+        }
+    }
+    // An asset without versions has nothing to choose from: the list stays closed.
+    if (options.empty()) {
+        engine::log::Info("This asset has no versions to list");
+        return;
+    }
+    std::rotate(options.rbegin(), options.rbegin() + 1, options.rend());
+    std::rotate(records.rbegin(), records.rbegin() + 1, records.rend());
+    // The shown version starts selected, so choosing any other row is a change of value.
+    const TQHubData::Text shownId =
+        versions->dropdown && versions->dropdown->associatedListing
+            ? versions->dropdown->associatedListing->listingId
+            : TQHubData::Text();
+    int shown = 0;
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (shownId && records[index].thread.assetVersionId == shownId) {
+            shown = static_cast<int>(index);
+            break;
+        }
+    }
+    versions->SetListOptions(std::move(options));
+    versions->itemData = std::move(records);
+    if (versions->dropdown) versions->dropdown->SetValueWithoutNotify(shown);
+    if (completion) completion(eventData);
+    versions->ConfigureDropdown();
+}
+
 engine::Routine<> UI_HubListings_V2::CardAction(Listing l,
-                                                engine::Handle<UI_PermissionsAccess> badge) {
+                                              engine::Handle<UI_PermissionsAccess> badge) {
     if (l->isUnlocked) {
         if (openDetails) {
             openDetails(l);

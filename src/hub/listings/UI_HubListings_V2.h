@@ -9,6 +9,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Task.h"
 #include "engine/ui/Color.h"
+#include "engine/ui/EventData.h"
 
 #include <functional>
 #include <map>
@@ -86,6 +87,19 @@ public:
     void SetGov();
     static void PopulateHubCards();
     static void PopulateCard(engine::SceneObject& card, const Listing& l);
+
+    // What opens a card's version list once its versions are in (the dropdown's own click).
+    using ListCompletion = std::function<void(const engine::ui::EventData&)>;
+    // The card's version list: the asset's digital threads (`limit` of them, offset 0), then
+    // PopulateDigitalThread. A failed request opens nothing.
+    static engine::Routine<> GetDigitialThread(Listing l, engine::Handle<engine::SceneObject> card,
+                                             ListCompletion completion,
+                                             engine::ui::EventData eventData);
+    // One option and one record per thread, the last moved to the front; the list opens only
+    // when there is at least one.
+    static void PopulateDigitalThread(const std::vector<TQHubData::TQVersion>& majorVersions,
+                                      engine::SceneObject& card, const ListCompletion& completion,
+                                      const engine::ui::EventData& eventData);
 
     // The file type named in an address: ".glb"/".gltf" (as written) or "NULL".
     static std::string GetVistriumModelType(const std::string& url);

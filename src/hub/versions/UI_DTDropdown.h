@@ -3,6 +3,7 @@
 #include "src/hub/data/TQHubData.h"
 
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
 #include "engine/ui/Dropdown.h"
 
 #include <memory>
@@ -12,10 +13,18 @@ class SceneObject;
 }
 
 // The card's version dropdown control: the toolkit's dropdown plus the listing and card it
-// stands for. The version list that a click fetches belongs to the dropdown's later work; until
-// then a click opens the one option of the shown version.
+// stands for. A click fetches the asset's versions and opens the list only once they are in;
+// every click fetches them again, and a newer click supersedes a fetch still under way.
 class UI_DTDropdown : public engine::ui::Dropdown {
 public:
     std::shared_ptr<TQHubData::TQListing> associatedListing;
     engine::Handle<engine::SceneObject> associatedCard;
+
+    void OnPointerClick(const engine::ui::EventData& eventData) override;
+    // Refills the card with the option that is selected (when the list is open), then closes the
+    // list.
+    void OnCancel(const engine::ui::EventData& eventData) override;
+
+private:
+    engine::LatestWins fetch;
 };

@@ -1,11 +1,19 @@
 #include "src/hub/versions/UI_VersionDropdown.h"
 
+#include "src/hub/data/HubRecordReader.h"
+#include "src/hub/listings/RichText.h"
+#include "src/hub/listings/UI_HubListings_V2.h"
+#include "src/hub/requests/HubRequests.h"
 #include "src/hub/versions/UI_DTDropdown.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +28,29 @@ T* Part(engine::SceneObject* target, const char* path) {
 
 engine::SceneObject* ChildNamed(engine::SceneObject* target, const char* path) {
     return target ? target->FindChild(path) : nullptr;
+}
+
+// The open list draws above its blocker, which draws above the hub.
+constexpr int LIST_SORTING_ORDER = 2;
+constexpr int BLOCKER_SORTING_ORDER = 1;
+constexpr int UI_LAYER = 5;
+
+void SetSortingOrder(engine::SceneObject* object, int order) {
+    if (object == nullptr) return;
+    if (auto* canvas = object->GetComponent<engine::ui::Canvas>()) canvas->sortingOrder = order;
+}
+
+// The blocker the open list put under the hub canvas; a blocker of a list closed in this frame
+// may still be there, inactive, until the next.
+engine::SceneObject* OpenBlocker(engine::SceneObject& control) {
+    engine::SceneObject* canvas = control.Parent();
+    while (canvas != nullptr && canvas->name != "Canvas_Hub") canvas = canvas->Parent();
+    if (canvas == nullptr) return nullptr;
+    engine::SceneObject* found = nullptr;
+    for (engine::SceneObject* child : canvas->Children()) {
+        if (child->name == "Blocker" && child->ActiveSelf()) found = child;
+    }
+    return found;
 }
 
 const Color DIM_ICON{1.0f, 1.0f, 1.0f, 0.5f};
@@ -215,4 +246,101 @@ void UI_VersionDropdown::SetListVersionEnvironmentType(const std::string& chip,
         setSprite(environment, suspendedSprite);
         replaceTitle("Suspended");
     }
+}
+
+void UI_VersionDropdown::SetListOptions(std::vector<engine::ui::Dropdown::OptionData> options) {
+    if (dropdown) dropdown->SetOptions(std::move(options));
+}
+
+void UI_VersionDropdown::ConfigureDropdown() {
+    UI_DTDropdown* control = dropdown.Get();
+    if (control == nullptr) return;
+    dropdownList = control->List();
+    dropdownListContent = dropdownList ? dropdownList->FindChild("Viewport/Content") : nullptr;
+    SetSortingOrder(dropdownList.Get(), LIST_SORTING_ORDER);
+    dropdownBlocker = OpenBlocker(control->Owner());
+    if (engine::SceneObject* blocker = dropdownBlocker.Get()) {
+        blocker->layer = UI_LAYER;
+        SetSortingOrder(blocker, BLOCKER_SORTING_ORDER);
+    }
+    if (engine::SceneObject* content = dropdownListContent.Get()) {
+        // The first child is the row template; the rows after it follow the records.
+        std::vector<engine::SceneObject*> rows = content->Children();
+        for (std::size_t k = 0; k + 1 < rows.size() && k < itemData.size(); ++k) {
+            engine::SceneObject* row = rows[k + 1];
+            auto* data = row->GetComponent<UI_VersionDropdownData>();
+            if (data == nullptr) continue;
+            const UI_VersionDropdownData::Record& record = itemData[k];
+            data->CopyFrom(record);
+            if (!record.thread.hubVisibility) {
+                if (auto* toggle = row->GetComponent<engine::ui::Toggle>())
+                    toggle->interactable = false;
+                if (data->disabledToggle) data->disabledToggle->SetActive(true);
+            }
+            SetListVersionRemix(record.isRemix, row);
+            SetListVersionTitle(RichText::Escape(record.versionTitle), row);
+            SetListVersionEnvironmentType(record.environmentType, row);
+        }
+    }
+    if (hasRemix) EnableListVersionRemix();
+}
+
+void UI_VersionDropdown::EnableListVersionRemix() {
+    if (engine::SceneObject* content = dropdownListContent.Get()) {
+        for (engine::SceneObject* row : content->Children()) {
+            if (auto* remixIcon = ChildNamed(row, "RemixIcon")) remixIcon->SetActive(true);
+        }
+    }
+    engine::SceneObject* faceRemix = ChildNamed(selectedVersion.Get(), "RemixIcon");
+    if (faceRemix != nullptr && !faceRemix->ActiveSelf()) {
+        if (auto* image = faceRemix->GetComponent<engine::ui::Image>()) image->sprite.reset();
+        faceRemix->SetActive(true);
+    }
+}
+
+void UI_VersionDropdown::SetSelectedVersion() {
+    UI_DTDropdown* control = dropdown.Get();
+    if (control == nullptr) return;
+    engine::SceneObject* list = control->List();
+    engine::SceneObject* content = list ? list->FindChild("Viewport/Content") : nullptr;
+    std::size_t index = static_cast<std::size_t>(std::max(0, control->Value())) + 1;
+    if (content == nullptr || index >= content->ChildCount()) {
+        engine::log::Warning("The version list has no row for the selected version");
+        return;
+    }
+    auto* data = content->Child(index).GetComponent<UI_VersionDropdownData>();
+    if (data == nullptr) return;
+    const TQHubData::TQThread& thread = data->thread;
+    const std::string chip =
+        thread.assetStateRules ? TQHubData::TextOr(thread.assetStateRules->chipState) : "";
+    // Only the newest choice refills the card.
+    details.Start(*this, GetThreadDetails(
+        TQHubData::TextOr(thread.assetVersionId), TQHubData::TextOr(thread.versionLabel),
+        TQHubData::TextOr(thread.kelbOriginId), TQHubData::TextOr(thread.versionName), chip,
+        control->associatedCard));
+}
+
+engine::Routine<> UI_VersionDropdown::GetThreadDetails(std::string assetVersionID,
+                                                     std::string assetVersion,
+                                                     std::string kelbOriginId,
+                                                     std::string versionName,
+                                                     std::string assetChipState,
+                                                     engine::Handle<engine::SceneObject> card) {
+    engine::net::HttpResponse answer = co_await HubRequests::Send(
+        HubRequests::VersionDetailsUrl(assetVersionID, assetVersion, kelbOriginId));
+    if (!answer.Succeeded()) {
+        HubRequests::LogStandardFailure(answer);
+        co_return;
+    }
+    auto read = HubRecordReader::ReadText<TQHubData::TQListing>(answer.text);
+    if (!read.value) {
+        engine::log::Error(": Error: " + read.error);
+        co_return;
+    }
+    auto listing = std::make_shared<TQHubData::TQListing>(std::move(*read.value));
+    listing->versionName = versionName;
+    listing->assetStateRules = std::make_shared<TQHubData::TQAssetStateRulesThread>();
+    listing->assetStateRules->chipState = assetChipState;
+    listing->listingId = assetVersionID;
+    if (card) UI_HubListings_V2::PopulateCard(*card, listing);
 }

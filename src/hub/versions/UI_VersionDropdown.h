@@ -1,10 +1,14 @@
 #pragma once
 
 #include "src/hub/data/TQHubData.h"
+#include "src/hub/versions/UI_VersionDropdownData.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
+#include "engine/core/Routine.h"
 #include "engine/ui/Color.h"
+#include "engine/ui/Dropdown.h"
 
 #include <memory>
 #include <optional>
@@ -21,7 +25,8 @@ class Sprite;
 class UI_DTDropdown;
 
 // The styling of the card's version dropdown: its face (the shown version's label, icon, title,
-// state chip and remix icon) and, later, the rows of its list.
+// state chip and remix icon) and the rows of its open list; choosing a row fetches that
+// version's details and refills the card with them.
 class UI_VersionDropdown : public engine::Component {
 public:
     engine::Handle<engine::SceneObject> selectedVersion;
@@ -33,7 +38,14 @@ public:
     std::shared_ptr<engine::ui::Sprite> sanboxMyOrgSprite;
     std::shared_ptr<engine::ui::Sprite> suspendedSprite;
     engine::Handle<UI_DTDropdown> dropdown;
+    // The open list and its rows, taken by ConfigureDropdown.
+    engine::Handle<engine::SceneObject> dropdownList;
+    engine::Handle<engine::SceneObject> dropdownListContent;
+    // Set once any row is a remix; never cleared.
     bool hasRemix = false;
+    engine::Handle<engine::SceneObject> dropdownBlocker;
+    // One record per option, in option order.
+    std::vector<UI_VersionDropdownData::Record> itemData;
 
     // "UI_Version_Certified" or "UI_Version_NotCertified" by whether `certifiedBy` is present,
     // then "Authoritative" when `authorizedBy` is present, then "MyOrg" when `isMine`.
@@ -42,6 +54,21 @@ public:
     // "Original" for version 1.0 and 1.0.0, else the version's name.
     static std::string VersionTitle(const TQHubData::Text& versionLabel,
                                     const TQHubData::Text& versionName);
+
+    void SetListOptions(std::vector<engine::ui::Dropdown::OptionData> options);
+    // Styles the rows of the open list from `itemData`: sorting orders of the list and the
+    // blocker, disabled rows, remix icons, titles and state chips.
+    void ConfigureDropdown();
+    // Shows every row's remix icon slot and the face's.
+    void EnableListVersionRemix();
+    // Fetches the selected row's version and refills the card with it; a newer choice
+    // supersedes an older one still under way.
+    void SetSelectedVersion();
+    // The version-details request of one version; on success the card shows that version.
+    static engine::Routine<> GetThreadDetails(std::string assetVersionID, std::string assetVersion,
+                                            std::string kelbOriginId, std::string versionName,
+                                            std::string assetChipState,
+                                            engine::Handle<engine::SceneObject> card);
 
     void SetAssociatedListingAndCard(std::shared_ptr<TQHubData::TQListing> l,
                                      engine::SceneObject* card);
@@ -69,4 +96,5 @@ private:
     void CaptureFace();
 
     std::optional<FaceLook> templateFace;
+    engine::LatestWins details;
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+#include <string>
+
+namespace engine {
+class SceneObject;
+namespace ui {
+class Image;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+// One version's row of the version tree; the row object also carries a toggle.
+class UI_VersionSub : public engine::Component {
+public:
+    engine::Handle<engine::ui::Image> orgIcon;
+    engine::Handle<engine::ui::Image> versionBranch;
+    engine::Handle<engine::ui::Image> remixIcon;
+    engine::Handle<engine::ui::Text> versionNumber;
+    engine::Handle<engine::ui::Image> environmentIcon;
+    engine::Handle<engine::ui::Text> versionTitle;
+    // Its parent object is the status area that replaces the title.
+    engine::Handle<engine::ui::Text> versionStatus;
+    engine::Handle<engine::SceneObject> disabledToggle;
+    // The version's listing id.
+    std::string listingId;
+};

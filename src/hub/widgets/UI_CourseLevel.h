@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+#include <string>
+
+namespace engine {
+class SceneObject;
+}
+
+// One level of a course: the modules it shows and its number.
+class UI_CourseLevel : public engine::Component {
+public:
+    engine::Handle<engine::SceneObject> levelModules;
+    std::string levelNumber;
+};

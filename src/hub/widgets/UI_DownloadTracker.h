@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+
+namespace engine {
+class SceneObject;
+namespace ui {
+class Image;
+class Text;
+}  // namespace ui
+}  // namespace engine
+
+// The template parts of a download's progress display; it has no behaviour of its own.
+class UI_DownloadTracker : public engine::Component {
+public:
+    engine::Handle<engine::SceneObject> installButton;
+    engine::Handle<engine::SceneObject> downloadTracker;
+    engine::Handle<engine::SceneObject> downloadingModeMessage;
+    engine::Handle<engine::ui::Image> Fill;
+    engine::Handle<engine::ui::Text> Percentage;
+};
