@@ -111,6 +111,8 @@ std::span<const ScenarioRunner::Command> ScenarioRunner::Commands() {
          &Runner::WaitScene},
         {"wait-interactable", 1, 2, "PATH [SECONDS]", "until the control at PATH can be used",
          &Runner::WaitInteractable},
+        {"load-scene", 1, 1, "NAME", "load the scene NAME (or build index) in place of this one",
+         &Runner::LoadScene},
         {"click", 1, 1, "PATH", "click the button, toggle or other control at PATH",
          &Runner::Click},
         {"type", 2, 2, "PATH TEXT", "type TEXT into the input field at PATH", &Runner::Type},
@@ -567,6 +569,16 @@ Routine<> ScenarioRunner::Dump(const ScenarioStep& step) {
     std::error_code renamed;
     if (file) std::filesystem::rename(partial, path, renamed);
     if (!file || renamed) Fail(step, "cannot write " + path);
+}
+
+Routine<> ScenarioRunner::LoadScene(const ScenarioStep& step) {
+    World& world = GetWorld();
+    const std::string& scene = step.arguments[0];
+    auto index = NumberOf(scene);
+    bool loaded = index ? world.LoadScene(static_cast<int>(*index))
+                        : world.LoadScene(std::string_view(scene));
+    if (!loaded) Fail(step, "there is no scene " + scene);
+    co_return;
 }
 
 Routine<> ScenarioRunner::Echo(const ScenarioStep& step) {

@@ -84,6 +84,7 @@ private:
     Routine<> WaitLog(const ScenarioStep& step);
     Routine<> WaitScene(const ScenarioStep& step);
     Routine<> WaitInteractable(const ScenarioStep& step);
+    Routine<> LoadScene(const ScenarioStep& step);
     Routine<> Click(const ScenarioStep& step);
     Routine<> Type(const ScenarioStep& step);
     Routine<> Clear(const ScenarioStep& step);

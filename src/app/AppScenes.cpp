@@ -3,6 +3,7 @@
 #include "src/hub/HubPrefabs.h"
 #include "src/modelspace/SharedScene.h"
 #include "src/signin/SignInScene.h"
+#include "src/signin/launcher/TestHandoff.h"
 
 #include "engine/core/Prefabs.h"
 #include "engine/core/World.h"
@@ -27,4 +28,7 @@ void RegisterAppScenes(engine::World& world) {
     RegisterHubPrefabs();
     world.RegisterScene(SIGN_IN_SCENE, "Scene_SignIn", BuildSignInScene);
     world.RegisterScene(SHARED_SCENE, "Scene_Vistrium", BuildSharedScene);
+    world.RegisterScene(TEST_HANDOFF_SCENE, "Scene_TestHandoff", [](engine::World& scene) {
+        scene.CreateObject("TestHandoff").AddComponent<TestHandoff>();
+    });
 }

@@ -180,7 +180,8 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
     }
     if (type == "video") {
         // The original of a later video is a flat one written as the platform stores it.
-        details["videoFormat"] = suffix == "o" ? "Standard" : (index % 2 == 0 ? "vr360" : "standard");
+        details["videoFormat"] =
+            suffix == "o" ? "Standard" : (index % 2 == 0 ? "vr360" : "standard");
     }
     if (type == "app") {
         std::string package = APP_PACKAGES[(index / 10) % APP_PACKAGES.size()];

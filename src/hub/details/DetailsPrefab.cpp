@@ -94,8 +94,7 @@ SceneObject& BuildVersionSub(World& world, SceneObject* parent) {
     sub.versionBranch->sprite = HubSprites::Find(
         HubSprites::LoadSheet("Sprites/UI_VersionTreeBranches_1"), "UI_VersionTree_Branch_1");
     sub.orgIcon = &Picture(world, "OrgIcon", &row, {28.0f, 28.0f}, {-110.0f, 0.0f});
-    sub.environmentIcon =
-        &Picture(world, "EnvironmentIcon", &row, {28.0f, 28.0f}, {-78.0f, 0.0f});
+    sub.environmentIcon = &Picture(world, "EnvironmentIcon", &row, {28.0f, 28.0f}, {-78.0f, 0.0f});
     sub.versionNumber = &Label(world, "VersionNumber", &row, "", {60.0f, 36.0f}, {-30.0f, 0.0f});
     sub.versionTitle = &Label(world, "VersionTitle", &row, "", {150.0f, 36.0f}, {75.0f, 0.0f});
     SceneObject& status = Hidden(world, "Status", &row, {150.0f, 36.0f}, {75.0f, 0.0f});
@@ -185,8 +184,7 @@ UI_DetailsLeft& BuildLeft(World& world, SceneObject& pane) {
     left.detailsVersion = &version;
     // The comparison tables: a row per value, the original on the left.
     auto cell = [&](SceneObject& table, const char* name, float x, float y) {
-        return engine::Handle<ui::Text>(
-            &Label(world, name, &table, "", {170.0f, 36.0f}, {x, y}));
+        return engine::Handle<ui::Text>(&Label(world, name, &table, "", {170.0f, 36.0f}, {x, y}));
     };
     SceneObject& model =
         Hidden(world, "ComparisonTableModel", &pane, {360.0f, 200.0f}, {0.0f, -120.0f});
@@ -221,9 +219,9 @@ UI_DetailsLeft& BuildLeft(World& world, SceneObject& pane) {
     SceneObject& row = Node(world, "Services", &services, {360.0f, 60.0f}, {0.0f, -20.0f});
     Node(world, "Background", &row, {360.0f, 60.0f}).AddComponent<ui::Image>();
     for (const char* name :
-         {"Service_Authentication", "Service_SmartSearch", "Service_Groups",
-          "Service_FriendsList", "Service_Profile", "Service_Training", "Service_Leaderboard",
-          "Service_Vaultrix", "Service_PushNotifications", "Service_Multiplayer"}) {
+         {"Service_Authentication", "Service_SmartSearch", "Service_Groups", "Service_FriendsList",
+          "Service_Profile", "Service_Training", "Service_Leaderboard", "Service_Vaultrix",
+          "Service_PushNotifications", "Service_Multiplayer"}) {
         SceneObject& icon = Node(world, name, &row, {32.0f, 32.0f});
         auto& service = icon.AddComponent<UI_Service>();
         service.serviceIcon = &icon.AddComponent<ui::Image>();
@@ -246,7 +244,8 @@ UI_DetailsRight& BuildRight(World& world, SceneObject& pane) {
         &PushButton(world, "LaunchVistriumButton", &view, "View in Vistrium", {0.0f, 0.0f});
     right.detailsLaunch = &launch;
     right.detailsLaunchVistrium = &view;
-    SceneObject& treeArea = Node(world, "DetailsVersionTree", &pane, {360.0f, 200.0f}, {0.0f, 160.0f});
+    SceneObject& treeArea =
+        Node(world, "DetailsVersionTree", &pane, {360.0f, 200.0f}, {0.0f, 160.0f});
     auto& tree = treeArea.AddComponent<UI_VersionTree>();
     // The rows of every block form one group: selecting a row turns the others off.
     treeArea.AddComponent<ui::ToggleGroup>().allowSwitchOff = true;

@@ -24,7 +24,8 @@ std::string UI_ComparisonModel::VersionTitle(const TQHubData::TQDetails& details
     std::size_t start = label.find('.');
     while (start != std::string::npos) {
         std::size_t end = label.find('.', start + 1);
-        std::string part = label.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        std::string part =
+            label.substr(start + 1, end == std::string::npos ? end : end - start - 1);
         if (part != "0") whole = false;
         start = end;
     }
@@ -33,7 +34,8 @@ std::string UI_ComparisonModel::VersionTitle(const TQHubData::TQDetails& details
 
 void UI_ComparisonModel::PopulateTable(const TQHubData::TQDetails& details) {
     static const TQHubData::TQDetails NONE;
-    const TQHubData::TQDetails& original = details.originalDetails ? *details.originalDetails : NONE;
+    const TQHubData::TQDetails& original =
+        details.originalDetails ? *details.originalDetails : NONE;
     Show(versionRightText, RichText::Escape(VersionTitle(details)));
     Show(polyCountLeftText, RichText::Escape(TextOr(original.polyCount)));
     Show(polyCountRightText, RichText::Escape(TextOr(details.polyCount)));

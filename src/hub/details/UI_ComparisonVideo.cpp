@@ -9,7 +9,8 @@ using TQHubData::TextOr;
 
 void UI_ComparisonVideo::PopulateTable(const TQHubData::TQDetails& details) {
     static const TQHubData::TQDetails NONE;
-    const TQHubData::TQDetails& original = details.originalDetails ? *details.originalDetails : NONE;
+    const TQHubData::TQDetails& original =
+        details.originalDetails ? *details.originalDetails : NONE;
     if (versionRightText)
         versionRightText->text = RichText::Escape(UI_ComparisonModel::VersionTitle(details));
     if (viewsLeftText) viewsLeftText->text = "0";

@@ -227,10 +227,10 @@ void UI_DetailsRight::SetListVersionEnvironmentType(const std::string& chip,
                                                     UI_VersionSub* version) {
     if (version == nullptr) return;
     const engine::ui::Color dimIcon{1.0f, 1.0f, 1.0f, 0.5f};
-    const engine::ui::Color dimNumber = engine::ui::Color{43.0f / 255.0f, 43.0f / 255.0f,
-                                                          43.0f / 255.0f, 0.5f};
-    const engine::ui::Color dimTitle = engine::ui::Color{128.0f / 255.0f, 128.0f / 255.0f,
-                                                         128.0f / 255.0f, 0.5f};
+    const engine::ui::Color dimNumber =
+        engine::ui::Color{43.0f / 255.0f, 43.0f / 255.0f, 43.0f / 255.0f, 0.5f};
+    const engine::ui::Color dimTitle =
+        engine::ui::Color{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 0.5f};
     auto environment = [&](const std::shared_ptr<engine::ui::Sprite>& sprite) {
         if (version->environmentIcon) version->environmentIcon->sprite = sprite;
     };

@@ -13,7 +13,8 @@ void UI_ServicesUtilized::Awake() {
 
 void UI_ServicesUtilized::ResetList() {
     for (const auto& service : services) {
-        if (service) service->SetServiceUtilization(serviceNotUtilized, UI_Service::ServiceOrder::top);
+        if (service)
+            service->SetServiceUtilization(serviceNotUtilized, UI_Service::ServiceOrder::top);
     }
 }
 

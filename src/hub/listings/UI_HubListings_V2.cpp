@@ -407,9 +407,9 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
 }
 
 engine::Routine<> UI_HubListings_V2::GetDigitialThread(Listing l,
-                                                     engine::Handle<engine::SceneObject> card,
-                                                     ListCompletion completion,
-                                                     engine::ui::EventData eventData) {
+                                                       engine::Handle<engine::SceneObject> card,
+                                                       ListCompletion completion,
+                                                       engine::ui::EventData eventData) {
     if (!l) co_return;
     engine::net::HttpResponse answer = co_await HubRequests::Send(
         HubRequests::DigitalThreadsUrl(TextOr(l->assetId), TextOr(l->creatorGroupId), limit));
@@ -459,10 +459,9 @@ void UI_HubListings_V2::PopulateDigitalThread(
     std::rotate(options.rbegin(), options.rbegin() + 1, options.rend());
     std::rotate(records.rbegin(), records.rbegin() + 1, records.rend());
     // The shown version starts selected, so choosing any other row is a change of value.
-    const TQHubData::Text shownId =
-        versions->dropdown && versions->dropdown->associatedListing
-            ? versions->dropdown->associatedListing->listingId
-            : TQHubData::Text();
+    const TQHubData::Text shownId = versions->dropdown && versions->dropdown->associatedListing
+                                        ? versions->dropdown->associatedListing->listingId
+                                        : TQHubData::Text();
     int shown = 0;
     for (std::size_t index = 0; index < records.size(); ++index) {
         if (shownId && records[index].thread.assetVersionId == shownId) {
@@ -478,7 +477,7 @@ void UI_HubListings_V2::PopulateDigitalThread(
 }
 
 engine::Routine<> UI_HubListings_V2::CardAction(Listing l,
-                                              engine::Handle<UI_PermissionsAccess> badge) {
+                                                engine::Handle<UI_PermissionsAccess> badge) {
     if (l->isUnlocked) {
         if (openDetails) {
             openDetails(l);

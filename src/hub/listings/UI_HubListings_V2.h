@@ -93,8 +93,8 @@ public:
     // The card's version list: the asset's digital threads (`limit` of them, offset 0), then
     // PopulateDigitalThread. A failed request opens nothing.
     static engine::Routine<> GetDigitialThread(Listing l, engine::Handle<engine::SceneObject> card,
-                                             ListCompletion completion,
-                                             engine::ui::EventData eventData);
+                                               ListCompletion completion,
+                                               engine::ui::EventData eventData);
     // One option and one record per thread, the last moved to the front; the list opens only
     // when there is at least one.
     static void PopulateDigitalThread(const std::vector<TQHubData::TQVersion>& majorVersions,

@@ -19,9 +19,8 @@ void UI_DTDropdown::OnPointerClick(const engine::ui::EventData& eventData) {
 void UI_DTDropdown::OnCancel(const engine::ui::EventData& eventData) {
     // Without an open list there is no selected row to refill the card from.
     if (IsExpanded() && associatedCard) {
-        if (auto* versions =
-                associatedCard->GetComponentInChildren<UI_VersionDropdown>(
-                    engine::IncludeInactive::Yes)) {
+        if (auto* versions = associatedCard->GetComponentInChildren<UI_VersionDropdown>(
+                engine::IncludeInactive::Yes)) {
             versions->SetSelectedVersion();
         }
     }

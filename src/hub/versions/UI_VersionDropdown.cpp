@@ -314,18 +314,16 @@ void UI_VersionDropdown::SetSelectedVersion() {
     const std::string chip =
         thread.assetStateRules ? TQHubData::TextOr(thread.assetStateRules->chipState) : "";
     // Only the newest choice refills the card.
-    details.Start(*this, GetThreadDetails(
-        TQHubData::TextOr(thread.assetVersionId), TQHubData::TextOr(thread.versionLabel),
-        TQHubData::TextOr(thread.kelbOriginId), TQHubData::TextOr(thread.versionName), chip,
-        control->associatedCard));
+    details.Start(*this, GetThreadDetails(TQHubData::TextOr(thread.assetVersionId),
+                                          TQHubData::TextOr(thread.versionLabel),
+                                          TQHubData::TextOr(thread.kelbOriginId),
+                                          TQHubData::TextOr(thread.versionName), chip,
+                                          control->associatedCard));
 }
 
-engine::Routine<> UI_VersionDropdown::GetThreadDetails(std::string assetVersionID,
-                                                     std::string assetVersion,
-                                                     std::string kelbOriginId,
-                                                     std::string versionName,
-                                                     std::string assetChipState,
-                                                     engine::Handle<engine::SceneObject> card) {
+engine::Routine<> UI_VersionDropdown::GetThreadDetails(
+    std::string assetVersionID, std::string assetVersion, std::string kelbOriginId,
+    std::string versionName, std::string assetChipState, engine::Handle<engine::SceneObject> card) {
     engine::net::HttpResponse answer = co_await HubRequests::Send(
         HubRequests::VersionDetailsUrl(assetVersionID, assetVersion, kelbOriginId));
     if (!answer.Succeeded()) {

@@ -66,9 +66,9 @@ public:
     void SetSelectedVersion();
     // The version-details request of one version; on success the card shows that version.
     static engine::Routine<> GetThreadDetails(std::string assetVersionID, std::string assetVersion,
-                                            std::string kelbOriginId, std::string versionName,
-                                            std::string assetChipState,
-                                            engine::Handle<engine::SceneObject> card);
+                                              std::string kelbOriginId, std::string versionName,
+                                              std::string assetChipState,
+                                              engine::Handle<engine::SceneObject> card);
 
     void SetAssociatedListingAndCard(std::shared_ptr<TQHubData::TQListing> l,
                                      engine::SceneObject* card);

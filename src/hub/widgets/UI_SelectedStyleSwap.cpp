@@ -15,8 +15,7 @@ bool SameColor(const engine::ui::Color& a, const engine::ui::Color& b) {
 
 }  // namespace
 
-void UI_SelectedStyleSwap::SetIconColor(engine::ui::Toggle& toggle,
-                                        engine::ui::Color color) const {
+void UI_SelectedStyleSwap::SetIconColor(engine::ui::Toggle& toggle, engine::ui::Color color) const {
     if (!usingIcon) return;
     engine::SceneObject* icon = toggle.Owner().FindChild("Icon");
     if (auto* image = icon ? icon->GetComponent<engine::ui::Image>() : nullptr)

@@ -480,8 +480,15 @@ std::optional<std::string> ORVELSyncDevice::GetExtraWithinFiveMinutes() {
         if (shared.HasKey("Time")) {
             std::string time = shared.GetString("Time");
             auto written = LocalDateTime::Parse(time);
+            // An unreadable time cannot show the extra is fresh: it is a failure, and nothing
+            // has been read yet.
+            if (!written) {
+                engine::log::Warning("Could not retrieve handoff token: the time " + time +
+                                     " cannot be read");
+                return std::nullopt;
+            }
             auto now = Now();
-            if (written && now.utc - written->utc > std::chrono::milliseconds(300000)) {
+            if (now.utc - written->utc > std::chrono::milliseconds(300000)) {
                 engine::log::Warning("Nulled extra out for " + time);
                 return std::nullopt;
             }

@@ -106,14 +106,16 @@ protected:
     }
     void OpenDetails(const std::string& listingId) {
         headset.Log().Clear();
-        UI_HubDetails_V2::instance->StartRoutine(UI_HubDetails_V2::GetHubDetails(listingId, false));
+        ASSERT_TRUE(UI_HubDetails_V2::GetHubDetails(listingId, false));
         ASSERT_TRUE(WaitForPermissions("A-" + listingId.substr(2, 4))) << listingId;
     }
     UI_DetailsLeft& Left() {
         return *headset.World().FindFirst<UI_DetailsLeft>(engine::IncludeInactive::Yes);
     }
     UI_VersionTree& Tree() {
-        return *headset.World().FindFirst<UI_DetailsRight>(engine::IncludeInactive::Yes)->versionTree;
+        return *headset.World()
+                    .FindFirst<UI_DetailsRight>(engine::IncludeInactive::Yes)
+                    ->versionTree;
     }
 
     test_support::PlatformSim& simulator = SharedSimulator();
@@ -204,8 +206,7 @@ TEST_F(VersionsTest, ChoosingAVersionRefillsTheCardWhoseClickThenOpensThatVersio
     headset.Log().Clear();
     ASSERT_TRUE(card.GetComponent<engine::ui::Button>()->Click());
     ASSERT_TRUE(WaitForPermissions("A-1001"));
-    EXPECT_EQ(Paths(LISTING_DETAILS).front(),
-              std::string(LISTING_DETAILS) + "L-1001-r/originId/1");
+    EXPECT_EQ(Paths(LISTING_DETAILS).front(), std::string(LISTING_DETAILS) + "L-1001-r/originId/1");
 }
 
 TEST_F(VersionsTest, OnlyTheLastChoiceRefillsTheCard) {
@@ -236,9 +237,9 @@ TEST_F(VersionsTest, AFailedOrEmptyVersionListStaysClosed) {
     // Assets with i % 16 == 2 have no versions at all.
     SceneObject& empty = Card("L-1003");
     ASSERT_TRUE(Versions(empty).dropdown->Click());
-    ASSERT_TRUE(
-        headset.RunUntil([&] { return headset.Log().Contains("This asset has no versions", engine::LogLevel::Info);
-        }));
+    ASSERT_TRUE(headset.RunUntil([&] {
+        return headset.Log().Contains("This asset has no versions", engine::LogLevel::Info);
+    }));
     EXPECT_FALSE(Versions(empty).dropdown->IsExpanded());
 }
 
@@ -277,9 +278,9 @@ TEST_F(VersionsTest, TheDetailsPageShowsTheTreeAndARowOpensItsVersion) {
     SceneObject* firstBlock = tree.mainVersions[0].Get();
     ASSERT_TRUE(toggle(row(first, 1))->Click());
     ASSERT_TRUE(WaitForPermissions("A-1001"));
-    EXPECT_EQ(Paths(LISTING_DETAILS).front(),
-              std::string(LISTING_DETAILS) + "L-1001-r/originId/1");
-    EXPECT_EQ(Left().versionNameText->PlainText(), "1.1.0 " + row(first, 1).versionTitle->PlainText());
+    EXPECT_EQ(Paths(LISTING_DETAILS).front(), std::string(LISTING_DETAILS) + "L-1001-r/originId/1");
+    EXPECT_EQ(Left().versionNameText->PlainText(),
+              "1.1.0 " + row(first, 1).versionTitle->PlainText());
     // The tree stays as it was, with the chosen row on.
     EXPECT_EQ(tree.mainVersions[0].Get(), firstBlock);
     EXPECT_TRUE(toggle(row(first, 1))->IsOn());
@@ -294,20 +295,24 @@ TEST_F(VersionsTest, ALaterModelOrVideoVersionComparesWithTheOriginal) {
     };
     const std::vector<Case> cases = {
         // A model version 1.0: "V ", lighter original without textures.
-        {"L-1017", true,
+        {"L-1017",
+         true,
          {{"PolyCountLeftText", "8160"},
           {"PolyCountRightText", "12160"},
           {"TexturesLeftText", "No"},
           {"TexturesRightText", "Yes"}}},
         // A video version 2.3: "v"; this version is "vr360", the original as stored.
-        {"L-1009", false,
+        {"L-1009",
+         false,
          {{"ViewsLeftText", "0"}, {"TypeLeftText", "Standard"}, {"TypeRightText", "360"}}},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.listingId);
         OpenDetails(item.listingId);
-        SceneObject& shown = item.model ? *Left().comparisonTableModel : *Left().comparisonTableVideo;
-        SceneObject& hidden = item.model ? *Left().comparisonTableVideo : *Left().comparisonTableModel;
+        SceneObject& shown =
+            item.model ? *Left().comparisonTableModel : *Left().comparisonTableVideo;
+        SceneObject& hidden =
+            item.model ? *Left().comparisonTableVideo : *Left().comparisonTableModel;
         EXPECT_TRUE(shown.ActiveInHierarchy());
         EXPECT_FALSE(hidden.ActiveSelf());
         for (const auto& [path, text] : item.texts) EXPECT_EQ(TextAt(shown, path), text) << path;
