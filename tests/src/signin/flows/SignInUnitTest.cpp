@@ -209,6 +209,49 @@ TEST(SignInStartTest, AnUntrustedHandoffDomainIsNeverSent) {
     EXPECT_FALSE(headset.log.Contains("secretcode"));
 }
 
+TEST(SignInStartTest, AHandedOverExtraCountsForFiveMinutesAndAnUnreadableTimeIsAFailure) {
+    const char* NOW = "2025-06-01T12:00:00+02:00";
+    struct Case {
+        const char* name;
+        const char* time;  // nullptr: not stored
+        bool returned;
+        bool keysRemain;
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {"written a minute ago", "2025-06-01T11:59:00+02:00", true, false, nullptr},
+        {"no time", nullptr, true, false, nullptr},
+        {"five minutes and a second ago", "2025-06-01T11:54:59+02:00", false, true,
+         "Nulled extra out for 2025-06-01T11:54:59+02:00"},
+        {"unreadable time", "yesterday", false, true, "Could not retrieve handoff token: "},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        SignInWorld headset;
+        // The shared preferences live in the data folder: this test's own.
+        auto settings = engine::platform::Settings::Parse(
+            R"({"dataFolder": ")" + headset.folder.string() + R"("})", headset.folder);
+        ASSERT_TRUE(settings) << settings.Error();
+        engine::platform::Settings::SetCurrent(std::move(settings).Value());
+        headset.clock.SetWallTime(At(NOW).utc, At(NOW).utcOffset);
+        {
+            engine::platform::Preferences shared(headset.folder / "MyPrefs.json");
+            shared.SetString("Extra", "handed-over");
+            if (item.time) shared.SetString("Time", item.time);
+        }
+        ORVELSyncDevice& sync = headset.Build();
+        std::optional<std::string> extra = sync.GetExtraWithinFiveMinutes();
+        EXPECT_EQ(extra.has_value(), item.returned);
+        if (item.returned) EXPECT_EQ(*extra, "handed-over");
+        engine::platform::Preferences shared(headset.folder / "MyPrefs.json");
+        EXPECT_EQ(shared.HasKey("Extra"), item.keysRemain);
+        if (item.logLine) {
+            EXPECT_TRUE(headset.log.Contains(item.logLine, engine::LogLevel::Warning))
+                << headset.log.Text();
+        }
+    }
+}
+
 // --- Countdown -------------------------------------------------------------------------
 
 TEST(SignInCountdownTest, RunsFromTenMinutesToZeroAndExpiresASecondLater) {
