@@ -3,9 +3,11 @@
 
 #include "src/signin/authentication/ORVELImageLoader.h"
 #include "src/signin/connection/Communications.h"
+#include "src/signin/connection/StudioRequests.h"
 
 #include "engine/av/Texture.h"
 #include "engine/core/SceneObject.h"
+#include "engine/net/HttpResponse.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Outline.h"
@@ -185,6 +187,128 @@ TEST_F(SignInFlowTest, AnExpiredCodeEndsThePollChain) {
     ASSERT_TRUE(headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) == 1; }, 0.001));
     headset.RunUntil([] { return false; }, 0.5, std::chrono::milliseconds(300));
     EXPECT_EQ(CountRequests(simulator, TOKEN_PATH), 1);
+}
+
+TEST_F(SignInFlowTest, EveryTokenPollOutcomeRetriesOrEndsTheChain) {
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        bool expired;       // the code has run out when the answer arrives
+        double retryAfter;  // game seconds to the next poll; 0: the chain ends
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {"pending", 400, R"({"error":"authorization_pending"})", false, 5.0, nullptr},
+        {"slow down", 400, R"({"error":"slow_down"})", false, 5.0, nullptr},
+        // Every HTTP error polls again while the code lives.
+        {"denied", 403, R"({"error":"access_denied"})", false, 5.0, nullptr},
+        {"expired", 400, R"({"error":"expired_token"})", true, 0.0, nullptr},
+        {"no refresh token", 200, R"({"access_token":"a-1","token_type":"Bearer"})", false, 0.0,
+         "The token answer lacks \"access_token\" or \"refresh_token\""},
+        {"not JSON", 200, "<html>busy</html>", false, 0.0, "The token answer is not a JSON object"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        simulator.ClearRequests();
+        ASSERT_TRUE(simulator.FailNext(TOKEN_PATH, item.status, item.body));
+        SignInWorld headset(simulator.settingsPath());
+        headset.Build();
+        headset.Frame();
+        std::string tokenBefore = Communications::Connection::AccessToken;
+        ShowCode(headset, "acme.test");
+        if (item.expired) {
+            headset.sync->expirationSeconds = 0;
+            headset.StopCountdown();
+        }
+        ASSERT_TRUE(
+            headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) == 1; }, 0.001));
+        double first = headset.world->Time().time;
+        if (item.retryAfter > 0) {
+            ASSERT_TRUE(
+                headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) == 2; }, FRAME));
+            EXPECT_GE(headset.world->Time().time - first, item.retryAfter - 0.1);
+        } else {
+            headset.RunUntil([] { return false; }, 0.5, std::chrono::milliseconds(400));
+            EXPECT_GE(headset.world->Time().time - first, 6.0);
+            EXPECT_EQ(CountRequests(simulator, TOKEN_PATH), 1);
+        }
+        if (item.logLine) EXPECT_TRUE(headset.log.Contains(item.logLine, engine::LogLevel::Info));
+        // A pending code is not worth a line; no answer and no token reaches the log.
+        EXPECT_FALSE(headset.log.Contains("API:", engine::LogLevel::Error)) << headset.log.Text();
+        EXPECT_FALSE(headset.log.Contains("a-1"));
+        EXPECT_EQ(Communications::Connection::AccessToken, tokenBefore);
+    }
+}
+
+TEST_F(SignInFlowTest, AConnectionErrorIsLoggedAndPolledAgainASecondLater) {
+    SignInWorld headset(simulator.settingsPath());
+    headset.Build();
+    headset.Frame();
+    headset.sync->expirationSeconds = 600;
+    const std::string line =
+        "API:https://studio.unresolved.test/orvel2-api/device/token: Error: Cannot resolve "
+        "destination host";
+    auto errors = [&] {
+        int count = 0;
+        for (const auto& entry : headset.log.Entries()) count += entry.message == line;
+        return count;
+    };
+    headset.sync->ORVELAuthTokenGrab("unresolved.test", "device-code", "sim-sandbox-client");
+    ASSERT_TRUE(headset.RunUntil([&] { return errors() == 1; }, 0.001));
+    double first = headset.world->Time().time;
+    EXPECT_TRUE(headset.log.Contains(
+        R"({"error":"Cannot resolve destination host","responseCode":0,"result":"ConnectionError","text":""})",
+        engine::LogLevel::Error));
+    ASSERT_TRUE(headset.RunUntil([&] { return errors() == 2; }, FRAME));
+    double gap = headset.world->Time().time - first;
+    EXPECT_GE(gap, 0.9);
+    EXPECT_LT(gap, 4.0);  // the 1 s wait of a connection error, not the 5 s of an HTTP error
+    EXPECT_FALSE(headset.log.Contains("device-code"));
+}
+
+TEST_F(SignInFlowTest, ThePinAndHandoffRequestsLogTheirConnectionErrors) {
+    SignInWorld headset(simulator.settingsPath());
+    headset.Build();
+    headset.Frame();
+    struct Case {
+        const char* name;
+        std::function<engine::Routine<engine::net::HttpResponse>()> send;
+        const char* path;
+    };
+    const std::vector<Case> cases = {
+        {"PIN",
+         [] {
+             return StudioRequests::RefreshWithPin("unresolved.test", "sim-sandbox-client",
+                                                   "refresh-secret", "1234");
+         },
+         "/orvel2-api/device/token/refresh"},
+        {"handoff",
+         [] {
+             return StudioRequests::HandoffComplete("unresolved.test", "handoff-secret",
+                                                    "sim-sandbox-client", "client-secret");
+         },
+         nullptr},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        headset.log.Clear();
+        bool done = false;
+        engine::net::HttpResponse answer;
+        headset.sync->StartRoutine(
+            [](auto send, bool& finished, engine::net::HttpResponse& out) -> engine::Routine<> {
+                out = co_await send();
+                finished = true;
+            }(item.send, done, answer));
+        ASSERT_TRUE(headset.RunUntil([&] { return done; }, 0.001));
+        EXPECT_EQ(answer.error, engine::net::http_error::CANNOT_RESOLVE_HOST);
+        std::string text = headset.log.Text();
+        EXPECT_NE(text.find("API:https://studio.unresolved.test/"), std::string::npos) << text;
+        EXPECT_NE(text.find(": Error: Cannot resolve destination host"), std::string::npos);
+        if (item.path) EXPECT_NE(text.find(item.path), std::string::npos);
+        for (const char* secret : {"refresh-secret", "handoff-secret", "client-secret"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
 }
 
 TEST_F(SignInFlowTest, ASecondCodeRequestSupersedesTheFirst) {

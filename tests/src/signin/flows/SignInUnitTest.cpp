@@ -231,13 +231,13 @@ TEST(SignInStartTest, AHandedOverExtraCountsForFiveMinutesAndAnUnreadableTimeIsA
         // The shared preferences live in the data folder: this test's own.
         auto settings = engine::platform::Settings::Parse(
             R"({"dataFolder": ")" + headset.folder.string() + R"("})", headset.folder);
-        ASSERT_TRUE(settings) << settings.Error();
+        ASSERT_TRUE(settings) << settings.ErrorText();
         engine::platform::Settings::SetCurrent(std::move(settings).Value());
         headset.clock.SetWallTime(At(NOW).utc, At(NOW).utcOffset);
         {
             engine::platform::Preferences shared(headset.folder / "MyPrefs.json");
-            shared.SetString("Extra", "handed-over");
-            if (item.time) shared.SetString("Time", item.time);
+            ASSERT_TRUE(shared.SetString("Extra", "handed-over").IsOk());
+            if (item.time) ASSERT_TRUE(shared.SetString("Time", item.time).IsOk());
         }
         ORVELSyncDevice& sync = headset.Build();
         std::optional<std::string> extra = sync.GetExtraWithinFiveMinutes();
