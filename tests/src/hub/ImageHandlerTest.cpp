@@ -84,10 +84,14 @@ TEST_F(ImageHandlerTest, AtMostFourFetchesRunAndEveryKeyEndsCached) {
 
     // The last two start as the first ones end, and are held in their turn.
     ASSERT_TRUE(simulator.ReleaseStalls());
-    ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 2; }));
+    // (The first four are cached before the count of held requests means the last two.)
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return UI_ImageHandler::images.Size() == 4 && simulator.StalledCount() == 2; }));
     EXPECT_LE(UI_ImageHandler::imageFetches.size(), 4u);
     ASSERT_TRUE(simulator.ReleaseStalls());
-    ASSERT_TRUE(headset.RunUntil([&] { return Idle() && UI_ImageHandler::images.Size() == 6; }));
+    ASSERT_TRUE(headset.RunUntil([&] { return Idle() && UI_ImageHandler::images.Size() == 6; }))
+        << "queued " << UI_ImageHandler::imageQueue.size() << ", fetching "
+        << UI_ImageHandler::imageFetches.size() << ", cached " << UI_ImageHandler::images.Size();
     for (int key = 0; key < 6; ++key) {
         EXPECT_EQ(elements[key]->texture, UI_ImageHandler::images.Find(std::to_string(7100 + key)))
             << key;
