@@ -386,11 +386,11 @@ engine::Routine<> UI_HubDetails_V2::PopulateScopes(Details details) {
         co_return;
     }
     auto read = HubRecordReader::ReadText<TQHubData::TQMongoListing>(answer.text);
-    if (!read.value) {
-        engine::log::Error(": Error: " + read.error);
+    if (!read) {
+        engine::log::Error(": Error: " + read.ErrorText());
         co_return;
     }
-    details->mongoListing = std::make_shared<TQHubData::TQMongoListing>(std::move(*read.value));
+    details->mongoListing = std::make_shared<TQHubData::TQMongoListing>(std::move(*read));
     static const std::vector<std::string> NO_SCOPES;
     if (panel) {
         panel->SetServices(details->mongoListing->scopes ? *details->mongoListing->scopes

@@ -422,12 +422,12 @@ engine::Routine<> UI_HubListings_V2::GetDigitialThread(Listing l,
     nlohmann::json body = nlohmann::json::parse(answer.text, nullptr, false);
     if (!body.is_null() && !answer.text.empty()) {
         auto read = HubRecordReader::ReadArrayText<TQHubData::TQVersion>(answer.text);
-        if (!read.value) {
-            engine::log::Error(": Error: " + read.error);
+        if (!read) {
+            engine::log::Error(": Error: " + read.ErrorText());
             engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
             co_return;
         }
-        versions = std::move(*read.value);
+        versions = std::move(*read);
     }
     if (card) PopulateDigitalThread(versions, *card, completion, eventData);
 }

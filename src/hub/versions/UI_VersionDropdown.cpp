@@ -331,11 +331,11 @@ engine::Routine<> UI_VersionDropdown::GetThreadDetails(
         co_return;
     }
     auto read = HubRecordReader::ReadText<TQHubData::TQListing>(answer.text);
-    if (!read.value) {
-        engine::log::Error(": Error: " + read.error);
+    if (!read) {
+        engine::log::Error(": Error: " + read.ErrorText());
         co_return;
     }
-    auto listing = std::make_shared<TQHubData::TQListing>(std::move(*read.value));
+    auto listing = std::make_shared<TQHubData::TQListing>(std::move(*read));
     listing->versionName = versionName;
     listing->assetStateRules = std::make_shared<TQHubData::TQAssetStateRulesThread>();
     listing->assetStateRules->chipState = assetChipState;

@@ -53,8 +53,8 @@ protected:
     void Set(const char* rights) {
         auto listing = HubRecordReader::ReadText<TQHubData::TQListing>(
             std::string(R"({"accessRights": )") + rights + "}");
-        ASSERT_TRUE(listing.value) << listing.error;
-        tip->SetPermissions(listing.value->accessRights);
+        ASSERT_TRUE(listing) << listing.ErrorText();
+        tip->SetPermissions(listing->accessRights);
     }
 
     engine::ManualClock clock;

@@ -158,24 +158,24 @@ TEST(VersionRulesTest, TheTablesCompareWithTheOriginalOrAnEmptyOne) {
     auto details = HubRecordReader::ReadText<TQHubData::TQDetails>(
         R"({"versionName": "<b>Pump</b>", "versionLabel": "1.1", "polyCount": "900",
             "textures": false, "animations": true, "videoFormat": "VR360"})");
-    ASSERT_TRUE(details.value);
+    ASSERT_TRUE(details) << details.ErrorText();
     // Without an original the left column reads as an empty version.
-    model.PopulateTable(*details.value);
+    model.PopulateTable(*details);
     EXPECT_EQ(model.polyCountLeftText->text, "");
     EXPECT_EQ(model.texturesLeftText->text, "No");
     EXPECT_EQ(model.animationsRightText->text, "Yes");
     EXPECT_EQ(model.versionRightText->PlainText(), "<b>Pump</b> - v1.1");
 
-    details.value->originalDetails = std::make_shared<TQHubData::TQDetails>();
-    details.value->originalDetails->textures = true;
-    details.value->originalDetails->polyCount = "400";
-    details.value->originalDetails->videoFormat = "vr360";
-    model.PopulateTable(*details.value);
+    details->originalDetails = std::make_shared<TQHubData::TQDetails>();
+    details->originalDetails->textures = true;
+    details->originalDetails->polyCount = "400";
+    details->originalDetails->videoFormat = "vr360";
+    model.PopulateTable(*details);
     EXPECT_EQ(model.texturesLeftText->text, "Yes");
     EXPECT_EQ(model.texturesRightText->text, "No");
     EXPECT_EQ(model.polyCountLeftText->text, "400");
     // "vr360" exactly on this version only; the original's type shows as received.
-    video.PopulateTable(*details.value);
+    video.PopulateTable(*details);
     EXPECT_EQ(video.typeRightText->text, "Standard");
     EXPECT_EQ(video.typeLeftText->text, "vr360");
     EXPECT_EQ(video.viewsLeftText->text, "0");
