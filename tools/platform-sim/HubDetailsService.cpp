@@ -11,7 +11,7 @@ namespace {
 
 constexpr int FIRST_NUMBER = 1001;
 
-// Assets with i % 16 == 0 have minor versions "L-<n>-m<k>" (label 1.<k + 1>.0) in every state
+// Assets with i % 16 == 0 have minor versions "L-<n>-m<k>" (label 1.<k + 2>.0) in every state
 // chip, and one more that the hub does not show.
 struct MinorVersion {
     const char* chip;
@@ -109,7 +109,7 @@ nlohmann::json MakeDetails(const nlohmann::json& listing, int index, const std::
     }
     if (suffix == "v2") label = "2.0.0";
     auto minor = MinorIndex(suffix);
-    if (minor) label = "1." + std::to_string(*minor + 1) + ".0";
+    if (minor) label = "1." + std::to_string(*minor + 2) + ".0";
     if (!suffix.empty()) listingId += "-" + suffix;
 
     nlohmann::json details = {

@@ -486,8 +486,7 @@ engine::Routine<> UI_HubListings_V2::CardAction(Listing l,
         }
         co_return;
     }
-    if (!badge) co_return;
-    co_await badge->GetPermissionTable(TextOr(l->assetId), TextOr(l->creatorGroupId));
+    if (badge) badge->OpenPermissionTable(TextOr(l->assetId), TextOr(l->creatorGroupId));
 }
 
 std::string UI_HubListings_V2::GetVistriumModelType(const std::string& url) {

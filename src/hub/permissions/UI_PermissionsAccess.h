@@ -4,6 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 
 #include <functional>
@@ -40,8 +41,14 @@ public:
     void hideTip();
     // The asset-permissions request; on success PopulatePermissionTable.
     engine::Routine<> GetPermissionTable(std::string assetId, std::string groupId);
+    // Starts GetPermissionTable on this badge. The browser has one table, so the newest request
+    // of any badge or locked card is the one that fills it.
+    void OpenPermissionTable(std::string assetId, std::string groupId);
     static void PopulatePermissionTable(const TQHubData::TQPermission& p);
 
 protected:
     void Start() override;
+
+private:
+    static inline engine::LatestWins tableFetch;
 };

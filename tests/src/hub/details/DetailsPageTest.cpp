@@ -26,6 +26,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
@@ -400,6 +401,35 @@ TEST_F(DetailsPageTest, ALockedCardOpensOnlyThePermissionsTable) {
                     ->GetComponent<engine::ui::Button>()
                     ->Click());
     EXPECT_FALSE(permissions.Child(1).ActiveSelf());
+}
+
+TEST_F(DetailsPageTest, TheTableOfTheLastBadgeClickedIsTheOneShown) {
+    auto badgeOf = [&](const std::string& listingId) -> engine::ui::EventTrigger& {
+        std::string name = TQHubData::TextOr(ListingOf(listingId)->name);
+        for (const auto& card : UI_HubListings_V2::instance->Cards()) {
+            if (card->GetComponent<UI_HubCard>()->cardTitle->PlainText() == name)
+                return *card->FindChild("PermissionsAccess")
+                            ->GetComponent<engine::ui::EventTrigger>();
+        }
+        ADD_FAILURE() << "no card for " << listingId;
+        return *UI_HubListings_V2::instance->Cards()
+                    .front()
+                    ->FindChild("PermissionsAccess")
+                    ->GetComponent<engine::ui::EventTrigger>();
+    };
+    // The first badge's answer is held until the second badge's table is shown.
+    ASSERT_TRUE(simulator.StallNextUntilReleased("/orvel2-api/permissions/asset/A-1001/"));
+    headset.Log().Clear();
+    ASSERT_TRUE(badgeOf("L-1001").Invoke(engine::ui::EventTriggerType::PointerClick));
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
+    ASSERT_TRUE(badgeOf("L-1004").Invoke(engine::ui::EventTriggerType::PointerClick));
+    ASSERT_TRUE(WaitForPermissions("A-1004"));
+    ASSERT_TRUE(simulator.ReleaseStalls());
+    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    auto* table = UI_HubListings_V2::instance->PermissionsTable
+                      ->GetComponentInChildren<UI_PermissionPopulate>();
+    EXPECT_EQ(Plain(table->groupAccess), "Northwind Simulation");
+    EXPECT_FALSE(headset.Log().Contains("\"permissionId\":\"PM-A-1001\"", engine::LogLevel::Info));
 }
 
 TEST_F(DetailsPageTest, ANewOpeningSupersedesTheOneUnderWay) {
