@@ -2,6 +2,7 @@
 
 #include "engine/automation/NearestMatches.h"
 #include "engine/core/Clock.h"
+#include "engine/core/SceneDump.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/EventTrigger.h"
@@ -477,7 +478,7 @@ Routine<> ScenarioRunner::Show(const ScenarioStep& step) {
         co_return;
     }
     std::ostream& out = *output;
-    nlohmann::json dump = Rounded(World::DumpObject(*object));
+    nlohmann::json dump = Rounded(engine::DumpObject(*object));
     out << object->Path() << "\n";
     out << "  active: " << (object->ActiveSelf() ? "yes" : "no")
         << ", in the hierarchy: " << (object->ActiveInHierarchy() ? "yes" : "no") << "\n";
@@ -555,7 +556,7 @@ Routine<> ScenarioRunner::Texts(const ScenarioStep& step) {
 }
 
 Routine<> ScenarioRunner::Dump(const ScenarioStep& step) {
-    nlohmann::json dump = GetWorld().DumpScene();
+    nlohmann::json dump = engine::DumpScene(GetWorld());
     if (step.arguments.empty()) {
         *output << dump.dump() << std::endl;
         co_return;

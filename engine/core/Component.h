@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
@@ -8,10 +9,6 @@
 #include <string>
 
 namespace engine {
-
-class SceneObject;
-class Transform;
-class World;
 
 // A behaviour attached to a scene object. The world calls, on the main thread and in creation
 // order: Awake (once, when the object is first active in the hierarchy), OnEnable, Start (once,
@@ -30,6 +27,8 @@ public:
     void SetEnabled(bool value);
     // Enabled, awake and on an object active in the hierarchy.
     bool IsActiveAndEnabled() const { return live; }
+    // Destroyed: OnDestroy has run, and the world drops it at the end of the frame.
+    bool IsDestroyed() const { return destroyed; }
 
     // Runs `routine` owned by this component: it ends when the component is disabled or, with
     // RoutineLifetime::UntilDestroyed, when it is destroyed. Nothing starts on a component that

@@ -18,5 +18,7 @@ class Routine;
 template <typename T>
 class Task;
 class LatestWins;
+template <typename... Args>
+class Event;
 
 }  // namespace engine

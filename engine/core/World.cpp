@@ -12,10 +12,6 @@ thread_local World* currentWorld = nullptr;
 constexpr double MAXIMUM_DELTA_TIME = 1.0 / 3.0;
 constexpr int MAXIMUM_FIXED_STEPS = 16;
 
-nlohmann::json Vector(const glm::vec3& value) {
-    return {value.x, value.y, value.z};
-}
-
 }  // namespace
 
 World::World(Clock& clock) : clock(clock), scheduler(time, clock) {
@@ -333,44 +329,6 @@ SceneObject* World::Find(std::string_view path) const {
         }
     });
     return found;
-}
-
-nlohmann::json World::DumpObject(const SceneObject& object) {
-    nlohmann::json dump;
-    dump["name"] = object.name;
-    dump["active"] = object.ActiveSelf();
-    dump["activeInHierarchy"] = object.ActiveInHierarchy();
-    if (object.tag != "Untagged") dump["tag"] = object.tag;
-    if (object.layer != 0) dump["layer"] = object.layer;
-    dump["position"] = Vector(object.transform.Position());
-    if (object.transform.localScale != glm::vec3(1.0f)) {
-        dump["localScale"] = Vector(object.transform.localScale);
-    }
-    nlohmann::json components = nlohmann::json::array();
-    for (const auto& component : object.Components()) {
-        if (component->destroyed) continue;
-        nlohmann::json entry;
-        entry["type"] = component->TypeName();
-        entry["enabled"] = component->Enabled();
-        component->DescribeState(entry);
-        components.push_back(std::move(entry));
-    }
-    if (!components.empty()) dump["components"] = std::move(components);
-    nlohmann::json children = nlohmann::json::array();
-    for (const SceneObject* child : object.Children()) children.push_back(DumpObject(*child));
-    if (!children.empty()) dump["children"] = std::move(children);
-    return dump;
-}
-
-nlohmann::json World::DumpScene() const {
-    nlohmann::json dump;
-    dump["scene"] = {{"name", activeScene.name}, {"buildIndex", activeScene.buildIndex}};
-    dump["frame"] = time.frameCount;
-    dump["time"] = time.time;
-    nlohmann::json objects = nlohmann::json::array();
-    for (const auto& root : roots) objects.push_back(DumpObject(*root));
-    dump["objects"] = std::move(objects);
-    return dump;
 }
 
 }  // namespace engine

@@ -5,8 +5,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Scheduler.h"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -100,10 +98,6 @@ public:
     private:
         World& world;
     };
-
-    // Every object with its active flags, transform, tag, layer and components' visible state.
-    nlohmann::json DumpScene() const;
-    static nlohmann::json DumpObject(const SceneObject& object);
 
 private:
     friend class SceneObject;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/core/Result.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/gltf/Forward.h"
 #include "engine/gltf/ParsedModel.h"
 
 #include <cstdint>
@@ -11,14 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
-
 namespace engine::gltf {
-
-class Animation;
 
 // What Instantiate built. The pointers are for the caller's next steps in the same frame; keep
 // Handles beyond it.

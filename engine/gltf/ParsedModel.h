@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/gltf/AnimationClip.h"
+#include "engine/render/Forward.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
@@ -8,11 +9,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace engine::render {
-class Material;
-class Mesh;
-}  // namespace engine::render
 
 namespace engine::gltf {
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "engine/net/Forward.h"
+
 #include <chrono>
 #include <memory>
 
 namespace engine::net {
 
-struct HttpResponse;
 struct HttpOperationState;
 
 // One request in flight, from HttpClient::Send. Move-only. Poll IsDone() (a routine can

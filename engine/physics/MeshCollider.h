@@ -1,12 +1,11 @@
 #pragma once
 
 #include "engine/physics/Collider.h"
+#include "engine/render/Forward.h"
 
 #include <memory>
 
-namespace engine::render {
-class Mesh;
-}
+namespace engine::render {}
 
 namespace engine::physics {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/physics/RaycastHit.h"
 
 #include <glm/vec3.hpp>
@@ -9,9 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace engine {
-class World;
-}
+namespace engine {}
 
 namespace engine::physics {
 

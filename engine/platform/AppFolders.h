@@ -1,12 +1,11 @@
 #pragma once
 
 #include "engine/core/Result.h"
+#include "engine/platform/Forward.h"
 
 #include <filesystem>
 
 namespace engine::platform {
-
-class Settings;
 
 // The app's persistent folders: the data folder from the settings, with the preferences file
 // and the file cache at its top level.

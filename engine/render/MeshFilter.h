@@ -1,12 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/render/Forward.h"
 
 #include <memory>
 
 namespace engine::render {
-
-class Mesh;
 
 // Holds the mesh that the object's renderer draws and its mesh collider may take.
 class MeshFilter : public Component {

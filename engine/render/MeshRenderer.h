@@ -1,10 +1,9 @@
 #pragma once
 
+#include "engine/render/Forward.h"
 #include "engine/render/Renderer.h"
 
 namespace engine::render {
-
-class Mesh;
 
 // Draws the mesh of the MeshFilter on the same object.
 class MeshRenderer : public Renderer {

@@ -2,12 +2,11 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/render/Bounds.h"
+#include "engine/render/Forward.h"
 
 #include <optional>
 
 namespace engine::render {
-
-class Renderer;
 
 // The union of the world bounds of every renderer on `object` and its descendants (inactive ones
 // only with IncludeInactive::Yes, disabled renderers included either way); none without any

@@ -2,13 +2,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Bounds.h"
+#include "engine/render/Forward.h"
 
 #include <memory>
 #include <vector>
 
 namespace engine::render {
-
-class Material;
 
 // Something drawn: material slots and bounds. Drawn only while enabled and active in the
 // hierarchy; its bounds are valid either way, so a model can be measured while it is hidden.

@@ -5,6 +5,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Event.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Selectable.h"
 
 #include <memory>
@@ -12,10 +13,6 @@
 #include <vector>
 
 namespace engine::ui {
-
-class Image;
-class Sprite;
-class Text;
 
 // A choice among options, each a text and an image. The face (caption text and image) shows
 // the chosen option. A click opens the list: a child "Dropdown List" holding

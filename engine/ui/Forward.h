@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Forward.h"
+
 namespace engine::ui {
 
 class Animator;
@@ -26,7 +28,7 @@ struct Color;
 struct ColorBlock;
 struct EventData;
 struct Rect;
-template <typename... Args>
-class Event;
+// The widgets' events are the core's.
+using engine::Event;
 
 }  // namespace engine::ui

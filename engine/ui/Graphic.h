@@ -2,11 +2,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/ui/Color.h"
+#include "engine/ui/Forward.h"
 
 namespace engine::ui {
-
-class Canvas;
-class RectTransform;
 
 // Base of everything drawn on a canvas: a colour and whether pointer rays stop on it.
 class Graphic : public Component {

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "engine/ui/Forward.h"
 #include "engine/ui/Graphic.h"
 
 #include <memory>
 
 namespace engine::ui {
-
-class Sprite;
 
 enum class ImageType { Simple, Sliced, Tiled, Filled };
 

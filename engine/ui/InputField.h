@@ -2,15 +2,13 @@
 
 #include "engine/core/Handle.h"
 #include "engine/ui/Event.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Selectable.h"
 
 #include <string>
 #include <string_view>
 
 namespace engine::ui {
-
-class Graphic;
-class Text;
 
 // What an input field accepts and how it shows it. Password and Pin show one mask character per
 // character typed; Pin accepts digits only.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/ui/Rect.h"
 
 #include <glm/vec2.hpp>
@@ -8,11 +9,6 @@
 
 #include <array>
 #include <string>
-
-namespace engine {
-class World;
-class SceneObject;
-}  // namespace engine
 
 namespace engine::ui {
 

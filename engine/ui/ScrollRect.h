@@ -3,14 +3,12 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Event.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Rect.h"
 
 #include <glm/vec2.hpp>
 
 namespace engine::ui {
-
-class RectTransform;
-class Scrollbar;
 
 // A scroll view: `content` moves inside `viewport` (its own rectangle when none is set), kept
 // within it as a clamped scroll view keeps it. The normalised position runs from 0 to 1 on each

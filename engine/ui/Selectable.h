@@ -4,10 +4,9 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/ColorBlock.h"
 #include "engine/ui/EventData.h"
+#include "engine/ui/Forward.h"
 
 namespace engine::ui {
-
-class Graphic;
 
 enum class SelectionState { Normal, Highlighted, Pressed, Selected, Disabled };
 enum class Transition { None, ColorTint, SpriteSwap, Animation };

@@ -2,11 +2,10 @@
 
 #include "engine/core/Handle.h"
 #include "engine/ui/Event.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {
-
-class RectTransform;
 
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };
 

@@ -1,21 +1,15 @@
 #pragma once
 
+#include "engine/core/Forward.h"
+#include "engine/ui/Forward.h"
+
 #include <glm/vec2.hpp>
 
 #include <string>
 
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
-
 // Building blocks of panel templates: objects with a rect transform of a size at a position,
 // carrying a text, an image or a labelled push button. Sizes and positions are canvas units.
 namespace engine::ui {
-
-class Button;
-class Image;
-class Text;
 
 SceneObject& MakeRect(World& world, const char* name, SceneObject* parent, glm::vec2 size,
                       glm::vec2 position = {0.0f, 0.0f});

@@ -2,12 +2,10 @@
 
 #include "engine/core/Handle.h"
 #include "engine/ui/Event.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {
-
-class Graphic;
-class ToggleGroup;
 
 // An on/off control, optionally one of a toggle group. Its check-mark graphic is enabled while
 // it is on. A click (Click()) flips it; in a group that does not allow switching off, the toggle

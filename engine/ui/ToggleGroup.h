@@ -3,12 +3,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Event.h"
+#include "engine/ui/Forward.h"
 
 #include <vector>
 
 namespace engine::ui {
-
-class Toggle;
 
 // Keeps at most one of its enabled toggles on; with allowSwitchOff false, exactly one once the
 // group has started (the first toggle is turned on when none is).

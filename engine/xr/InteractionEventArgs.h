@@ -1,11 +1,9 @@
 #pragma once
 
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 
 namespace engine::xr {
-
-class XRBaseInteractable;
-class XRInteractor;
 
 // What a hover or select event tells its listeners.
 struct InteractionEventArgs {

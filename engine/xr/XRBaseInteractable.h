@@ -4,13 +4,12 @@
 #include "engine/core/Handle.h"
 #include "engine/physics/Collider.h"
 #include "engine/ui/Event.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InteractionEventArgs.h"
 
 #include <vector>
 
 namespace engine::xr {
-
-class XRInteractor;
 
 // The hover and select state of an object that hands can interact with, and its four events.
 // The interaction framework calls the Begin/End operations when an interactor starts or stops

@@ -8,6 +8,7 @@
 #include "engine/ui/Toggle.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sstream>
 

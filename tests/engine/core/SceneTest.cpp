@@ -1,5 +1,6 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Prefabs.h"
+#include "engine/core/SceneDump.h"
 #include "engine/core/World.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST_F(SceneTest, DumpShowsActiveFlagsComponentsAndChildren) {
     child.AddComponent<Marker>().value = 3;
     child.SetActive(false);
     child.layer = layers::UI;
-    nlohmann::json dump = world.DumpScene();
+    nlohmann::json dump = engine::DumpScene(world);
     const auto& dumpedChild = dump["objects"][0]["children"][0];
     EXPECT_EQ(dumpedChild["name"], "Child");
     EXPECT_EQ(dumpedChild["active"], false);

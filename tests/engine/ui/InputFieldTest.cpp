@@ -1,3 +1,4 @@
+#include "engine/core/SceneDump.h"
 #include "engine/core/World.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/InputField.h"
@@ -110,7 +111,7 @@ TEST_F(InputFieldTest, SecretFieldsNeverShowOrDumpTheirText) {
         EXPECT_EQ(field.Text(), "8008");
         EXPECT_EQ(field.VisibleText(), "****");
         EXPECT_EQ(label.text, "****");
-        std::string dump = world.DumpScene().dump();
+        std::string dump = engine::DumpScene(world).dump();
         EXPECT_EQ(dump.find("8008"), std::string::npos) << dump;
         EXPECT_EQ(dump.find("4711"), std::string::npos) << dump;
         EXPECT_NE(dump.find("\"visibleText\":\"****\""), std::string::npos) << dump;

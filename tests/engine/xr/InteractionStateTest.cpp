@@ -1,4 +1,5 @@
 #include "engine/core/Clock.h"
+#include "engine/core/SceneDump.h"
 #include "engine/core/World.h"
 #include "engine/xr/MeshOutline.h"
 #include "engine/xr/XRGeneralGrabTransformer.h"
@@ -118,7 +119,7 @@ TEST_F(InteractionStateTest, SceneDumpShowsTheInteractionState) {
     grab->BeginSelect(hand);
     knob->SetValue(0.25f);
     outline->SetEnabled(false);
-    const nlohmann::json dump = World::DumpObject(wrapper);
+    const nlohmann::json dump = engine::DumpObject(wrapper);
     const auto& components = dump["components"];
     auto find = [&](const char* type) {
         for (const auto& component : components) {

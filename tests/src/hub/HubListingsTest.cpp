@@ -15,6 +15,7 @@
 #include "src/hub/versions/UI_VersionDropdown.h"
 #include "src/signin/connection/Communications.h"
 
+#include "engine/core/SceneDump.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/ScrollRect.h"
@@ -343,7 +344,7 @@ TEST_F(HubListingsTest, CardContentsFollowTheirListings) {
          "Ladder Inspection 06 v2.0", "UI_Version_Certified", true, "KELB Incompatible",
          "UI_Access_Key", false},
     };
-    json dump = headset.World().DumpScene();
+    json dump = engine::DumpScene(headset.World());
     const json* content = nullptr;
     for (const json& root : dump["objects"]) {
         if (root["name"] == "UI_ORVEL_Hub")

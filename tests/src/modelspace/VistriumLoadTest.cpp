@@ -21,6 +21,7 @@
 #include "src/signin/launcher/TQXRLaunchFromWeb.h"
 
 #include "engine/core/Layers.h"
+#include "engine/core/SceneDump.h"
 #include "engine/core/World.h"
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
@@ -108,7 +109,7 @@ protected:
 
     // The dumped object of that name at the scene's top level.
     nlohmann::json Dumped(const std::string& name) {
-        nlohmann::json dump = headset.World().DumpScene();
+        nlohmann::json dump = engine::DumpScene(headset.World());
         for (const nlohmann::json& object : dump["objects"]) {
             if (object["name"] == name) return object;
         }

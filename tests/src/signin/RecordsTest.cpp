@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 
