@@ -190,6 +190,15 @@ bool PlatformSim::FailNext(const std::string& pathPrefix, int status, const std:
                                       {"host", host}});
 }
 
+bool PlatformSim::GarbleNext(const std::string& pathPrefix, const std::string& body,
+                             const std::string& encoding) {
+    return AdminPost("/faults/fail", {{"pathPrefix", pathPrefix},
+                                      {"status", 200},
+                                      {"body", body},
+                                      {"count", 1},
+                                      {"contentEncoding", encoding}});
+}
+
 bool PlatformSim::StallNext(const std::string& pathPrefix, std::chrono::milliseconds duration,
                             int count) {
     return AdminPost("/faults/stall", {{"pathPrefix", pathPrefix},

@@ -84,6 +84,10 @@ public:
     // A non-empty `host` ("hub.acme.test") limits the rule to that host.
     bool FailNext(const std::string& pathPrefix, int status, const std::string& body, int count = 1,
                   const std::string& host = {});
+    // The next matching request gets `body` labelled with the content encoding `encoding`
+    // ("gzip") that it is not in: the client cannot decode it (a data-processing error).
+    bool GarbleNext(const std::string& pathPrefix, const std::string& body,
+                    const std::string& encoding = "gzip");
     // The next `count` matching requests wait `duration` before they are served.
     bool StallNext(const std::string& pathPrefix, std::chrono::milliseconds duration,
                    int count = 1);

@@ -113,7 +113,8 @@ void AdminService::Register(httplib::Server& server, SimulatorState& state,
         }
         std::string contentType = TextField(body, "contentType");
         traffic.AddFailure(match, status, TextField(body, "body"),
-                           contentType.empty() ? "application/json" : contentType);
+                           contentType.empty() ? "application/json" : contentType,
+                           TextField(body, "contentEncoding"));
         Answer(response, 200, {{"ok", true}});
     });
 

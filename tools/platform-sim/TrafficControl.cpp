@@ -97,13 +97,15 @@ bool TrafficControl::Intercept(const httplib::Request& request, httplib::Respons
     if (std::optional<Rule> failure = TakeRule(RuleKind::Fail, host, request.path, isRange)) {
         response.status = failure->status;
         response.set_content(failure->body, failure->contentType);
+        if (!failure->contentEncoding.empty())
+            response.set_header("Content-Encoding", failure->contentEncoding);
         return true;
     }
     return false;
 }
 
 void TrafficControl::AddFailure(const Match& match, int status, std::string body,
-                                std::string contentType) {
+                                std::string contentType, std::string contentEncoding) {
     std::lock_guard lock(mutex);
     Rule rule;
     rule.kind = RuleKind::Fail;
@@ -111,6 +113,7 @@ void TrafficControl::AddFailure(const Match& match, int status, std::string body
     rule.status = status;
     rule.body = std::move(body);
     rule.contentType = std::move(contentType);
+    rule.contentEncoding = std::move(contentEncoding);
     rules.push_back(std::move(rule));
 }
 

@@ -33,7 +33,10 @@ public:
     // Called on the server's worker threads once the body has been read.
     bool Intercept(const httplib::Request& request, httplib::Response& response);
 
-    void AddFailure(const Match& match, int status, std::string body, std::string contentType);
+    // A non-empty `contentEncoding` is sent as the answer's "Content-Encoding" while the body
+    // stays as given, so a client that decodes it sees bytes it cannot decode.
+    void AddFailure(const Match& match, int status, std::string body, std::string contentType,
+                    std::string contentEncoding = {});
     // Holds matching requests for `milliseconds`, or until ReleaseStalls when none is given.
     void AddStall(const Match& match, std::optional<int> milliseconds);
 
@@ -61,6 +64,7 @@ private:
         int status = 0;
         std::string body;
         std::string contentType;
+        std::string contentEncoding;
         std::optional<int> milliseconds;
     };
 

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace signin_test {
 namespace {
 
@@ -308,6 +310,62 @@ TEST_F(SignInFlowTest, ThePinAndHandoffRequestsLogTheirConnectionErrors) {
         if (item.path) EXPECT_NE(text.find(item.path), std::string::npos);
         for (const char* secret : {"refresh-secret", "handoff-secret", "client-secret"})
             EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(SignInFlowTest, AnAnswerThatCannotBeDecodedIsADataProcessingError) {
+    SignInWorld headset(simulator.settingsPath());
+    headset.Build();
+    headset.Frame();
+    struct Case {
+        const char* name;
+        const char* path;
+        std::function<engine::Routine<engine::net::HttpResponse>()> send;
+        bool bodyLine;  // the answer body follows the error line
+    };
+    const std::vector<Case> cases = {
+        {"PIN", REFRESH_PATH,
+         [] {
+             return StudioRequests::RefreshWithPin("acme.test", "sim-sandbox-client",
+                                                   "refresh-secret", "1234");
+         },
+         false},
+        {"handoff", "/orvel2-api/device/handoff/complete",
+         [] {
+             return StudioRequests::HandoffComplete("acme.test", "handoff-secret",
+                                                    "sim-sandbox-client", "client-secret");
+         },
+         true},
+        {"token", TOKEN_PATH,
+         [] {
+             return StudioRequests::DeviceToken("acme.test", "sim-sandbox-client", "device-code");
+         },
+         true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        headset.log.Clear();
+        ASSERT_TRUE(simulator.GarbleNext(item.path, "not gzip at all"));
+        bool done = false;
+        engine::net::HttpResponse answer;
+        headset.sync->StartRoutine(
+            [](auto send, bool& finished, engine::net::HttpResponse& out) -> engine::Routine<> {
+                out = co_await send();
+                finished = true;
+            }(item.send, done, answer));
+        ASSERT_TRUE(headset.RunUntil([&] { return done; }, 0.001));
+        EXPECT_EQ(answer.outcome, engine::net::HttpOutcome::DataProcessingError);
+        auto entries = headset.log.Entries();
+        auto line = std::find_if(entries.begin(), entries.end(), [](const auto& entry) {
+            return entry.message.find(": Error: Data Processing Error") != std::string::npos;
+        });
+        ASSERT_NE(line, entries.end()) << headset.log.Text();
+        EXPECT_EQ(line->message.rfind("API:https://studio.acme.test/", 0), 0u);
+        EXPECT_EQ(line->level, engine::LogLevel::Error);
+        EXPECT_EQ(line + 1 != entries.end() && (line + 1)->level == engine::LogLevel::Error,
+                  item.bodyLine);
+        for (const char* secret : {"refresh-secret", "handoff-secret", "client-secret"})
+            EXPECT_FALSE(headset.log.Contains(secret)) << secret;
     }
 }
 
