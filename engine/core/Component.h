@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -50,9 +51,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
+    // A component that does not override a per-frame call is dropped from the world's list for
+    // it the first time the call reaches this empty default, so frames skip it from then on.
+    virtual void Update() { plainCallbacks |= PLAIN_UPDATE; }
+    virtual void FixedUpdate() { plainCallbacks |= PLAIN_FIXED_UPDATE; }
+    virtual void LateUpdate() { plainCallbacks |= PLAIN_LATE_UPDATE; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -67,6 +70,9 @@ private:
     bool live = false;  // OnEnable has run and OnDisable has not
     bool destroyPending = false;
     bool destroyed = false;
+    std::uint64_t sequence = 0;  // creation order, which the world's calls follow
+    static constexpr std::uint8_t PLAIN_UPDATE = 1, PLAIN_FIXED_UPDATE = 2, PLAIN_LATE_UPDATE = 4;
+    std::uint8_t plainCallbacks = 0;
 };
 
 }  // namespace engine

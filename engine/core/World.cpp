@@ -56,7 +56,45 @@ std::vector<std::unique_ptr<SceneObject>>& World::SiblingsOf(SceneObject& object
 }
 
 void World::Register(Component& component) {
-    ordered.push_back(&component);
+    component.sequence = nextSequence++;
+}
+
+bool World::BySequence(const Component* member, std::uint64_t sequence) {
+    return member->sequence < sequence;
+}
+
+void World::Enlist(Component& component) {
+    for (FrameList* list : {&fixedUpdaters, &updaters, &lateUpdaters}) {
+        if (component.plainCallbacks & list->plainBit) continue;
+        auto& members = list->members;
+        auto at = std::lower_bound(members.begin(), members.end(), component.sequence, BySequence);
+        if (at == members.end() || *at != &component) members.insert(at, &component);
+    }
+}
+
+void World::Delist(Component& component) {
+    for (FrameList* list : {&fixedUpdaters, &updaters, &lateUpdaters}) {
+        auto& members = list->members;
+        auto at = std::lower_bound(members.begin(), members.end(), component.sequence, BySequence);
+        if (at != members.end() && *at == &component) members.erase(at);
+    }
+}
+
+void World::RunFrameList(FrameList& list) {
+    // A call may enable, disable or create components; this pass runs those it began with that
+    // are still live. Destroys wait for the end of the frame, so every pointer stays valid.
+    passMembers = list.members;
+    bool plainFound = false;
+    for (Component* component : passMembers) {
+        if (!component->live || !component->started) continue;
+        Call(*component, list.call, list.name);
+        plainFound = plainFound || (component->plainCallbacks & list.plainBit);
+    }
+    if (plainFound) {
+        std::erase_if(list.members, [&](const Component* component) {
+            return component->plainCallbacks & list.plainBit;
+        });
+    }
 }
 
 void World::Call(Component& component, void (Component::*call)(), const char* what) {
@@ -80,12 +118,14 @@ void World::Activate(Component& component) {
         component.live = true;
         if (!component.started) pendingStart.emplace_back(&component);
         Call(component, &Component::OnEnable, "OnEnable");
+        if (component.started && component.live) Enlist(component);
     }
 }
 
 void World::Deactivate(Component& component) {
     if (!component.live) return;
     component.live = false;
+    Delist(component);
     Call(component, &Component::OnDisable, "OnDisable");
     scheduler.StopAll(&component, Scheduler::Because::Disabled);
 }
@@ -136,7 +176,7 @@ void World::DestroyNow(Component& component) {
     if (component.awoken) Call(component, &Component::OnDestroy, "OnDestroy");
     component.destroyed = true;
     scheduler.StopAll(&component);
-    std::erase(ordered, &component);
+    Delist(component);
     auto& list = component.owner->components;
     auto found = std::find_if(list.begin(), list.end(),
                               [&](auto& item) { return item.get() == &component; });
@@ -163,7 +203,6 @@ void World::DestroyNow(SceneObject& object) {
             scheduler.StopAll(component.get());
         }
     }
-    std::erase_if(ordered, [](Component* component) { return component->destroyed; });
     auto& siblings = SiblingsOf(object);
     auto found = std::find_if(siblings.begin(), siblings.end(),
                               [&](auto& item) { return item.get() == &object; });
@@ -253,39 +292,23 @@ void World::Step(double deltaSeconds) {
         }
         component->started = true;
         Call(*component, &Component::Start, "Start");
+        if (component->live && !component->destroyed) Enlist(*component);
     }
-    std::size_t count = 0;
 
     fixedAccumulator += deltaSeconds;
     int steps = 0;
     while (fixedAccumulator + 1e-9 >= FrameTime::FIXED_DELTA_TIME && steps < MAXIMUM_FIXED_STEPS) {
         fixedAccumulator -= FrameTime::FIXED_DELTA_TIME;
         ++steps;
-        count = ordered.size();
-        for (std::size_t index = 0; index < count && index < ordered.size(); ++index) {
-            Component& component = *ordered[index];
-            if (component.live && component.started) {
-                Call(component, &Component::FixedUpdate, "FixedUpdate");
-            }
-        }
+        RunFrameList(fixedUpdaters);
     }
     if (steps == MAXIMUM_FIXED_STEPS) fixedAccumulator = 0.0;
 
-    count = ordered.size();
-    for (std::size_t index = 0; index < count && index < ordered.size(); ++index) {
-        Component& component = *ordered[index];
-        if (component.live && component.started) Call(component, &Component::Update, "Update");
-    }
+    RunFrameList(updaters);
 
     scheduler.ResumeReady();
 
-    count = ordered.size();
-    for (std::size_t index = 0; index < count && index < ordered.size(); ++index) {
-        Component& component = *ordered[index];
-        if (component.live && component.started) {
-            Call(component, &Component::LateUpdate, "LateUpdate");
-        }
-    }
+    RunFrameList(lateUpdaters);
 
     ProcessDestroys();
     inFrame = false;

@@ -109,6 +109,18 @@ private:
     };
 
     void Register(Component& component);
+    // The per-frame lists hold the live, started components that override the call, in
+    // creation order, so a frame's cost follows what is live rather than what exists.
+    struct FrameList {
+        std::vector<Component*> members;
+        std::uint8_t plainBit;
+        void (Component::*call)();
+        const char* name;
+    };
+    static bool BySequence(const Component* member, std::uint64_t sequence);
+    void Enlist(Component& component);
+    void Delist(Component& component);
+    void RunFrameList(FrameList& list);
     void Activate(Component& component);
     void Deactivate(Component& component);
     void DestroyNow(SceneObject& object);
@@ -124,7 +136,12 @@ private:
     FrameTime time;
     Scheduler scheduler;
     std::vector<std::unique_ptr<SceneObject>> roots;
-    std::vector<Component*> ordered;              // every live component in creation order
+    std::uint64_t nextSequence = 1;
+    std::vector<Component*> passMembers;  // the pass under way, reused across passes
+    FrameList fixedUpdaters{
+        {}, Component::PLAIN_FIXED_UPDATE, &Component::FixedUpdate, "FixedUpdate"};
+    FrameList updaters{{}, Component::PLAIN_UPDATE, &Component::Update, "Update"};
+    FrameList lateUpdaters{{}, Component::PLAIN_LATE_UPDATE, &Component::LateUpdate, "LateUpdate"};
     std::vector<Handle<Component>> pendingStart;  // live, not yet started
     std::vector<Handle<Component>> pendingComponents;
     std::vector<Handle<SceneObject>> pendingObjects;

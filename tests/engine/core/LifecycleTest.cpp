@@ -149,5 +149,38 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
     EXPECT_THAT(journal, ElementsAre("late.Awake", "late.OnEnable", "late.Start", "late.Update"));
 }
 
+// Only LateUpdate is its own: the world stops offering it the rest.
+class LateOnly : public Component {
+public:
+    explicit LateOnly(std::vector<std::string>& journal) : journal(journal) {}
+
+protected:
+    void LateUpdate() override { journal.push_back("late.LateUpdate"); }
+
+private:
+    std::vector<std::string>& journal;
+};
+
+TEST_F(LifecycleTest, AReenabledComponentKeepsItsPlaceInCreationOrder) {
+    auto& a = world.CreateObject("A").AddComponent<Recorder>(journal, "a");
+    auto& b = world.CreateObject("B").AddComponent<Recorder>(journal, "b");
+    world.CreateObject("Late").AddComponent<LateOnly>(journal);
+    auto& c = world.CreateObject("C").AddComponent<Recorder>(journal, "c");
+    world.Step(0.0);
+    b.SetEnabled(false);
+    a.Owner().SetActive(false);
+    world.Step(0.0);
+    journal.clear();
+    c.SetEnabled(false);
+    b.SetEnabled(true);
+    c.SetEnabled(true);
+    a.Owner().SetActive(true);
+    journal.clear();
+    world.Step(0.0);
+    world.Step(0.0);
+    EXPECT_THAT(journal, ElementsAre("a.Update", "b.Update", "c.Update", "late.LateUpdate",
+                                     "a.Update", "b.Update", "c.Update", "late.LateUpdate"));
+}
+
 }  // namespace
 }  // namespace engine
