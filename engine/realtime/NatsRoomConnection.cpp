@@ -18,6 +18,8 @@ namespace {
 
 constexpr int CLIENT_ID_ATTEMPTS = 100;
 constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
+// How long Close waits for libnats's last callbacks; they come within milliseconds.
+constexpr auto END_WAIT = std::chrono::seconds(2);
 // Between two tries of a server request that timed out or raced another client's.
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
 
@@ -117,13 +119,39 @@ public:
         });
     }
 
+    // libnats calls back on its own threads, also after natsConnection_Close returned: the
+    // connection's closed callback and each subscription's completion are counted, and Close
+    // waits for them before this object may go.
+    std::mutex endsMutex;
+    std::condition_variable endsChanged;
+    int pendingEnds = 0;
+
+    void ExpectEnd() {
+        std::lock_guard lock(endsMutex);
+        ++pendingEnds;
+    }
+    // The last touch of this object by a callback.
+    void Ended() {
+        std::lock_guard lock(endsMutex);
+        --pendingEnds;
+        endsChanged.notify_all();
+    }
+    void WaitForEnds() {
+        std::unique_lock lock(endsMutex);
+        endsChanged.wait_for(lock, END_WAIT, [this] { return pendingEnds <= 0; });
+    }
+
     static void OnClosed(natsConnection*, void* closure) {
         auto* impl = static_cast<Impl*>(closure);
-        if (impl->Closing()) return;
-        impl->slot->With([](RoomConnectionListener& listener) {
-            listener.Closed("the connection to the room server ended");
-        });
+        if (!impl->Closing()) {
+            impl->slot->With([](RoomConnectionListener& listener) {
+                listener.Closed("the connection to the room server ended");
+            });
+        }
+        impl->Ended();
     }
+
+    static void OnSubscriptionComplete(void* closure) { static_cast<Impl*>(closure)->Ended(); }
 
     static void OnError(natsConnection*, natsSubscription*, natsStatus, void*) {
         // Asynchronous errors (a slow consumer) lose unreliable messages only; nothing to do.
@@ -242,6 +270,7 @@ public:
         natsConnection* connected = nullptr;
         status = natsConnection_Connect(&connected, options);
         if (status != NATS_OK) return Fail("could not connect: " + StatusText(status));
+        ExpectEnd();
         {
             std::lock_guard lock(mutex);
             connection = connected;
@@ -264,12 +293,18 @@ public:
         unreliableContext = {slot, RoomChannel::Unreliable};
         std::string presenceSubject = address->PresenceSubject();
         std::string unreliableSubject = address->UnreliableSubject();
-        status = natsConnection_Subscribe(&presence, connection, presenceSubject.c_str(), OnMessage,
-                                          &presenceContext);
-        if (status == NATS_OK) {
-            status = natsConnection_Subscribe(&unreliable, connection, unreliableSubject.c_str(),
-                                              OnMessage, &unreliableContext);
-        }
+        auto subscribe = [&](natsSubscription** subscription, const std::string& subject,
+                             ChannelContext* context) {
+            natsStatus made = natsConnection_Subscribe(subscription, connection, subject.c_str(),
+                                                       OnMessage, context);
+            if (made != NATS_OK) return made;
+            made = natsSubscription_SetOnCompleteCB(*subscription, OnSubscriptionComplete, this);
+            if (made == NATS_OK) ExpectEnd();
+            return made;
+        };
+        status = subscribe(&presence, presenceSubject, &presenceContext);
+        if (status == NATS_OK)
+            status = subscribe(&unreliable, unreliableSubject, &unreliableContext);
         if (status == NATS_OK) status = natsConnection_Flush(connection);
         if (status != NATS_OK) return Fail("could not subscribe: " + StatusText(status));
 
@@ -401,6 +436,7 @@ public:
         presence = unreliable = nullptr;
         connection = nullptr;
         options = nullptr;
+        WaitForEnds();
     }
 };
 

@@ -36,15 +36,16 @@ bool PumpUntil(const std::function<void()>& step, const std::function<bool()>& d
 // The shared scene's realtime object: the room client and the connection manager.
 class RealtimeConnectionManagerTest : public ::testing::Test {
 protected:
+    // Before the world: the world's end leaves the room, which the listeners still count.
+    int connects = 0;
+    int failures = 0;
+    // "connect" and "fail" in the order the manager raised them.
+    std::vector<std::string> notifications;
     std::shared_ptr<InProcessRoomServer> server = InProcessRoomServer::Create();
     engine::RealClock clock;
     engine::World world{clock};
     RoomClient* client = nullptr;
     RealtimeConnectionManager* manager = nullptr;
-    int connects = 0;
-    int failures = 0;
-    // "connect" and "fail" in the order the manager raised them.
-    std::vector<std::string> notifications;
 
     void SetUp() override {
         RealtimeConnectionManager::connected = false;
