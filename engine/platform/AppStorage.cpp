@@ -1,6 +1,8 @@
 #include "engine/platform/AppStorage.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/AppFolders.h"
+#include "engine/platform/FileCache.h"
 
 #include <stdexcept>
 
@@ -9,6 +11,11 @@ namespace engine::platform {
 Status AppStorage::Open(const Settings& settings) {
     AppFolders folders = AppFolders::FromSettings(settings);
     Status ensured = folders.Ensure();
+    if (ensured) {
+        // A headset killed during a download leaves its temporary file in the cache.
+        auto removed = FileCache::RemoveStaleDownloads(folders.CacheFolder());
+        if (!removed) log::Error("Could not manage model cache: " + removed.ErrorText());
+    }
     preferences = std::make_unique<Preferences>(folders.PreferencesFile());
     credentials = CredentialStore::Create();
     return ensured;

@@ -12,8 +12,9 @@ namespace engine::platform {
 // credential store (the desktop secret service, or memory only where none runs).
 class AppStorage {
 public:
-    // Opens both stores for the data folder of `settings`, creating the folder when missing.
-    // Replaces stores opened before (tests open one per headset).
+    // Opens both stores for the data folder of `settings`, creating the folder when missing, and
+    // removes what downloads of processes that are gone left in the file cache. Replaces stores
+    // opened before (tests open one per headset).
     static Status Open(const Settings& settings);
     static bool IsOpen();
     // The open stores; Open must have been called.

@@ -154,9 +154,6 @@ void TQXRVistriumManager::Awake() {
         engine::log::Error("Could not manage model cache: " + ensured.ErrorText());
     }
     filePath = folders.CacheFolder().string() + "/";
-    // A headset killed during a download leaves its temporary file behind.
-    auto removed = engine::platform::FileCache::RemoveStaleDownloads(folders.CacheFolder());
-    if (!removed) engine::log::Error("Could not manage model cache: " + removed.ErrorText());
     GetWorld().KeepAcrossLoads(Owner());
 }
 
