@@ -160,7 +160,9 @@ TEST_F(SignInFlowTest, PollsEveryFiveSecondsUntilApprovedThenWelcomes) {
     ShowCode(headset, "acme.test");
     ASSERT_TRUE(headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) == 1; }, 0.001));
     // A pending code: the next poll comes 5 s later, not before.
-    headset.RunUntil([] { return false; }, 0.2, std::chrono::milliseconds(50));
+    // One second of game time in fixed frames: a window of real time ran as many frames as the
+    // machine allowed, sometimes more than the five seconds to the next poll.
+    for (int frame = 0; frame < 5; ++frame) headset.Frame(0.2);
     double before = headset.world->Time().time;
     ASSERT_TRUE(simulator.ApproveCode(headset.TextAt("SignIn/Canvas_Sync/CodeText"), "ben"));
     ASSERT_TRUE(headset.RunUntil([&] { return headset.Active("SignIn/Canvas_Welcome"); }, FRAME));
