@@ -77,7 +77,7 @@ Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::span<const std::uint8_
         return Failure("The audio format is not supported.");
 
     SwrContext* rawResampler = nullptr;
-    AVChannelLayout layout;
+    AVChannelLayout layout{};
     av_channel_layout_copy(&layout, &decoder->ch_layout);
     if (layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&layout, channels);
     int made = swr_alloc_set_opts2(&rawResampler, &layout, AV_SAMPLE_FMT_FLT, rate, &layout,

@@ -11,7 +11,9 @@ std::string MediaTime::Format(double seconds, double length) {
     std::int64_t minutes = milliseconds / 60000 % 60;
     std::int64_t wholeSeconds = milliseconds / 1000 % 60;
     char text[40];
-    if (seconds >= 3600.0) {
+    // The hour test takes the rounded value, so a value a hair below the hour shows as the hour
+    // rather than as "00:00".
+    if (milliseconds >= 3600000) {
         std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(hours),
                       static_cast<long long>(minutes), static_cast<long long>(wholeSeconds));
     } else if (length < 10.0) {

@@ -38,6 +38,10 @@ void ResizableWindow::ResetGrabber() const {
     if (constraint != nullptr) constraint->constraintActive = false;
     if (grab != nullptr) {
         grab->SetParent(&handle->Owner(), engine::SceneObject::KeepWorld::No);
+        // A UI object's place comes from its layout; a plain one's from its transform.
+        if (auto* rect = grab->GetComponent<engine::ui::RectTransform>()) {
+            rect->SetAnchoredPosition({GRAB_LOCAL_POSITION.x, GRAB_LOCAL_POSITION.y});
+        }
         grab->transform.localPosition = GRAB_LOCAL_POSITION;
     }
     glm::vec2 position = handle->AnchoredPosition();

@@ -1,0 +1,279 @@
+// The media players against their bare baselines, in one run each:
+// - a 1080p, 30 s video decoded to RGBA frames through the video player (streamed with range
+//   requests from a loopback server) against FFmpeg decoding and converting the same bytes alone;
+// - pressing play on an uncached audio listing until its first sample plays, against a plain
+//   download of the same file from the same platform plus a decode of its bytes.
+// Each benchmark reports its ratio as a counter.
+
+#include "tests/harness/HeadsetHarness.h"
+#include "tests/src/hub/HubSignIn.h"
+#include "tools/platform-sim/MediaEncoder.h"
+
+#include "src/hub/HubPrefabs.h"
+#include "src/hub/details/UI_DetailsMain.h"
+#include "src/hub/details/UI_HubDetails_V2.h"
+#include "src/hub/listings/UI_HubListings_V2.h"
+#include "src/hub/panels/MainCamera.h"
+#include "src/hub/panels/UIManager.h"
+#include "src/hub/requests/HubRequests.h"
+#include "src/media/UI_AudioPlayer.h"
+
+#include "engine/av/AudioClip.h"
+#include "engine/av/AudioOutput.h"
+#include "engine/av/AudioSource.h"
+#include "engine/av/VideoPlayer.h"
+#include "engine/core/Clock.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/AppFolders.h"
+#include "engine/platform/Settings.h"
+#include "engine/ui/Button.h"
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// FFmpeg alone: demux from memory, decode every frame and convert it to RGBA.
+int DecodeBare(const std::string& bytes) {
+    struct Reader {
+        const std::string* bytes;
+        std::size_t position = 0;
+    } reader{&bytes};
+    auto* buffer = static_cast<std::uint8_t*>(av_malloc(64 * 1024));
+    AVIOContext* io = avio_alloc_context(
+        buffer, 64 * 1024, 0, &reader,
+        [](void* opaque, std::uint8_t* into, int size) -> int {
+            auto* source = static_cast<Reader*>(opaque);
+            std::size_t left = source->bytes->size() - source->position;
+            if (left == 0) return AVERROR_EOF;
+            std::size_t count = std::min<std::size_t>(left, static_cast<std::size_t>(size));
+            std::memcpy(into, source->bytes->data() + source->position, count);
+            source->position += count;
+            return static_cast<int>(count);
+        },
+        nullptr,
+        [](void* opaque, std::int64_t offset, int whence) -> std::int64_t {
+            auto* source = static_cast<Reader*>(opaque);
+            if (whence == AVSEEK_SIZE) return static_cast<std::int64_t>(source->bytes->size());
+            if ((whence & ~AVSEEK_FORCE) == SEEK_CUR) offset += source->position;
+            if ((whence & ~AVSEEK_FORCE) == SEEK_END) offset += source->bytes->size();
+            source->position = static_cast<std::size_t>(offset);
+            return offset;
+        });
+    AVFormatContext* format = avformat_alloc_context();
+    format->pb = io;
+    avformat_open_input(&format, nullptr, nullptr, nullptr);
+    avformat_find_stream_info(format, nullptr);
+    int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* scaler = nullptr;
+    std::vector<std::uint8_t> rgba;
+    int frames = 0;
+    auto drain = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            scaler = sws_getCachedContext(scaler, frame->width, frame->height,
+                                          static_cast<AVPixelFormat>(frame->format), frame->width,
+                                          frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr,
+                                          nullptr, nullptr);
+            rgba.resize(static_cast<std::size_t>(frame->width) * frame->height * 4);
+            std::uint8_t* planes[4] = {rgba.data(), nullptr, nullptr, nullptr};
+            int strides[4] = {frame->width * 4, 0, 0, 0};
+            sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+            benchmark::DoNotOptimize(rgba.data());
+            ++frames;
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index) {
+            avcodec_send_packet(decoder, packet);
+            drain();
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(decoder, nullptr);
+    drain();
+    sws_freeContext(scaler);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+    return frames;
+}
+
+void VideoDecodeThroughThePlayer(benchmark::State& state) {
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "orvel-bench-1080p.mp4";
+    if (!std::filesystem::exists(file)) {
+        platformsim::VideoSpec spec;
+        spec.width = 1920;
+        spec.height = 1080;
+        spec.frameRate = 30;
+        spec.seconds = 30.0;
+        spec.bitRate = 8'000'000;
+        std::string error;
+        if (!platformsim::EncodeCodedVideo(spec, file, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    const std::string bytes = ReadAll(file);
+    // A plain-http loopback server: the client allows it for loopback in development, and the
+    // range requests are the same as over https.
+    httplib::Server server;
+    server.Get("/video.mp4", [&](const httplib::Request& request, httplib::Response& response) {
+        response.status = request.ranges.empty() ? 200 : 206;
+        response.set_content(bytes, "video/mp4");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine::net::HttpSettings settings;
+    settings.allowPlainHttpToLoopback = true;
+    engine::net::HttpClient client(settings);
+
+    double bare = 0.0, player = 0.0;
+    int bareFrames = 0, shownFrames = 0;
+    for (auto _ : state) {
+        auto started = Clock::now();
+        bareFrames = DecodeBare(bytes);
+        bare += Seconds(Clock::now() - started);
+
+        engine::ManualClock clock;
+        engine::World world(clock);
+        auto& video = world.CreateObject("Player").AddComponent<engine::av::VideoPlayer>();
+        video.client = &client;
+        int ended = 0;
+        video.loopPointReached.AddListener([&](engine::av::VideoPlayer&) { ++ended; });
+        shownFrames = 0;
+        std::int64_t lastFrame = -1;
+        started = Clock::now();
+        video.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/video.mp4");
+        video.Play();
+        // Every frame is taken as soon as it is decoded: the clock never holds the player back.
+        while (ended == 0 && Clock::now() - started < std::chrono::seconds(300)) {
+            clock.Advance(1.0 / 30.0);
+            world.Step(1.0 / 30.0);
+            if (video.Frame() != lastFrame) {
+                lastFrame = video.Frame();
+                ++shownFrames;
+            }
+            std::this_thread::yield();
+        }
+        player += Seconds(Clock::now() - started);
+    }
+    server.stop();
+    serving.join();
+    double count = static_cast<double>(state.iterations());
+    state.counters["bare_s"] = bare / count;
+    state.counters["player_s"] = player / count;
+    state.counters["player_to_bare"] = player / bare;
+    state.counters["frames"] = bareFrames;
+    state.counters["frames_shown"] = shownFrames;
+}
+
+void AudioPlayToFirstSample(benchmark::State& state) {
+    engine::av::AudioOutput::SetDefaultKind(engine::av::AudioOutputKind::Null);
+    test_support::PlatformSim& simulator = test_harness::SharedSimulator();
+    test_harness::HeadsetHarness headset(simulator);
+    hub_test::SignIn(headset, simulator);
+    RegisterHubPrefabs();
+    engine::SceneObject& origin = headset.World().CreateObject("XR Origin");
+    origin.AddComponent<TrackingOrigin>();
+    headset.World().CreateObject("Main Camera", &origin).AddComponent<MainCamera>();
+    auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
+    if (!headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; })) {
+        state.SkipWithError("the hub did not open");
+        return;
+    }
+    std::filesystem::path cache =
+        engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
+            .CacheFolder();
+    UI_AudioPlayer& pane = *UI_HubDetails_V2::uiDetailsMain->audioPlayer;
+    pane.Owner().SetActive(true);
+    engine::av::AudioSource& source = *pane.audioPlayer;
+    const std::string fileId = "F-1008";  // the 75 s WAV
+
+    double plain = 0.0, played = 0.0;
+    for (auto _ : state) {
+        // (a) A plain download of the same file plus a decode of its bytes.
+        std::optional<std::string> url =
+            headset
+                .Value(HubRequests::DownloadUrl(
+                    HubRequests::MediaDownloadUrl(fileId, HubRequests::DownloadExpiry::OneHour)))
+                .value_or(std::nullopt);
+        if (!url) {
+            state.SkipWithError("no download address");
+            return;
+        }
+        auto started = Clock::now();
+        engine::net::HttpOperation operation =
+            engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Get(*url));
+        operation.Wait(std::chrono::seconds(60));
+        auto clip =
+            engine::av::AudioClip::Decode(operation.Response().Bytes(), engine::av::AudioType::Wav);
+        plain += Seconds(Clock::now() - started);
+        if (!clip) {
+            state.SkipWithError("the plain download failed");
+            return;
+        }
+
+        // (b) The pane: address lookup, download, decode on a worker, play, first sample.
+        std::filesystem::remove_all(cache);
+        std::filesystem::create_directories(cache);
+        started = Clock::now();
+        pane.PopulateAudio(fileId, "bench");
+        bool ok = headset.RunUntil([&] { return pane.playButton->interactable; },
+                                   std::chrono::seconds(60));
+        pane.PlayAudio();
+        ok = ok && headset.RunUntil([&] { return source.Time() > 0.0; });
+        played += Seconds(Clock::now() - started);
+        pane.PauseAudio();
+        pane.playButton->interactable = false;
+        if (!ok) {
+            state.SkipWithError("the pane did not play");
+            return;
+        }
+    }
+    double count = static_cast<double>(state.iterations());
+    state.counters["plain_download_decode_s"] = plain / count;
+    state.counters["play_to_first_sample_s"] = played / count;
+    state.counters["play_to_plain"] = played / plain;
+}
+
+}  // namespace
+
+BENCHMARK(VideoDecodeThroughThePlayer)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(AudioPlayToFirstSample)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_MAIN();
