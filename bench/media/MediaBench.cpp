@@ -220,8 +220,13 @@ void AudioPlayToFirstSample(benchmark::State& state) {
     std::filesystem::path cache =
         engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
             .CacheFolder();
+    // The audio listing's page, so its pane is live.
     UI_AudioPlayer& pane = *UI_HubDetails_V2::uiDetailsMain->audioPlayer;
-    pane.Owner().SetActive(true);
+    if (!UI_HubDetails_V2::GetHubDetails("L-1003", false) ||
+        !headset.RunUntil([&] { return pane.playButton->interactable; })) {
+        state.SkipWithError("the audio listing did not open");
+        return;
+    }
     engine::av::AudioSource& source = *pane.audioPlayer;
     const std::string fileId = "F-1008";  // the 75 s WAV
 
@@ -252,6 +257,8 @@ void AudioPlayToFirstSample(benchmark::State& state) {
         // (b) The pane: address lookup, download, decode on a worker, play, first sample.
         std::filesystem::remove_all(cache);
         std::filesystem::create_directories(cache);
+        // The load enables the controls again once its clip is in.
+        pane.playButton->interactable = false;
         started = Clock::now();
         pane.PopulateAudio(fileId, "bench");
         bool ok = headset.RunUntil([&] { return pane.playButton->interactable; },
@@ -260,7 +267,8 @@ void AudioPlayToFirstSample(benchmark::State& state) {
         ok = ok && headset.RunUntil([&] { return source.Time() > 0.0; });
         played += Seconds(Clock::now() - started);
         pane.PauseAudio();
-        pane.playButton->interactable = false;
+        // The next load enables the controls again once its clip is in.
+        for (auto* button : {&pane.playButton, &pane.pauseButton}) (*button)->interactable = false;
         if (!ok) {
             state.SkipWithError("the pane did not play");
             return;

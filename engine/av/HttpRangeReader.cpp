@@ -34,7 +34,16 @@ HttpRangeReader::~HttpRangeReader() {
 void HttpRangeReader::Abort() {
     aborted = true;
     std::lock_guard lock(operationMutex);
-    if (inFlight != nullptr) inFlight->Abort();
+    if (inFlight) inFlight->Abort();
+    if (ahead) ahead->Abort();
+}
+
+std::shared_ptr<net::HttpOperation> HttpRangeReader::Ask(std::uint64_t offset) {
+    net::HttpRequest request = net::HttpRequest::Get(url);
+    request.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-" +
+                                            std::to_string(offset + PIECE_BYTES - 1)});
+    ++requests;
+    return std::make_shared<net::HttpOperation>(client.Send(std::move(request)));
 }
 
 std::optional<std::uint64_t> HttpRangeReader::Size() {
@@ -58,23 +67,27 @@ Result<std::size_t> HttpRangeReader::ReadAt(std::uint64_t offset, std::span<std:
 
 Status HttpRangeReader::Fetch(std::uint64_t offset) {
     if (aborted) return Failure("Reading was stopped.");
-    net::HttpRequest request = net::HttpRequest::Get(url);
-    request.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-" +
-                                            std::to_string(offset + PIECE_BYTES - 1)});
-    net::HttpOperation operation = client.Send(std::move(request));
-    ++requests;
+    std::shared_ptr<net::HttpOperation> operation;
     {
         std::lock_guard lock(operationMutex);
-        inFlight = &operation;
+        // The piece asked for ahead is the one wanted when reading goes on in order; after a
+        // jump it is dropped (and its request aborted).
+        if (ahead && aheadOffset == offset) operation = std::move(ahead);
+        ahead.reset();
+    }
+    if (!operation) operation = Ask(offset);
+    {
+        std::lock_guard lock(operationMutex);
+        inFlight = operation;
     }
     // Abort() ends the wait at once, whatever the server does.
-    while (!operation.Wait(std::chrono::milliseconds(100))) {
+    while (!operation->Wait(std::chrono::milliseconds(100))) {
     }
     {
         std::lock_guard lock(operationMutex);
-        inFlight = nullptr;
+        inFlight.reset();
     }
-    const net::HttpResponse& response = operation.Response();
+    const net::HttpResponse& response = operation->Response();
     if (aborted) return Failure("Reading was stopped.");
     if (response.status == 416) {
         // Past the end: an empty piece there.
@@ -94,6 +107,14 @@ Status HttpRangeReader::Fetch(std::uint64_t offset) {
         pieceOffset = 0;
     }
     piece.assign(response.text.begin(), response.text.end());
+    std::uint64_t next = pieceOffset + piece.size();
+    if (!piece.empty() && (!totalSize || next < *totalSize) && !aborted) {
+        std::shared_ptr<net::HttpOperation> following = Ask(next);
+        std::lock_guard lock(operationMutex);
+        ahead = std::move(following);
+        aheadOffset = next;
+        if (aborted) ahead->Abort();
+    }
     return Ok();
 }
 

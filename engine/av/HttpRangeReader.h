@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,10 +19,11 @@ namespace engine::av {
 
 // Reads an https resource piece by piece with range requests through the engine's client, so
 // its CA, host rules and address checks hold, and nothing of it touches the disk. One piece is
-// kept in memory. Abort() (from any thread) stops a request in flight at once.
+// kept in memory while the next one is already asked for, so reading in order rarely waits.
+// Abort() (from any thread) stops the requests in flight at once.
 class HttpRangeReader final : public ByteSource {
 public:
-    static constexpr std::size_t PIECE_BYTES = 256 * 1024;
+    static constexpr std::size_t PIECE_BYTES = 512 * 1024;
 
     HttpRangeReader(net::HttpClient& client, std::string url);
     ~HttpRangeReader() override;
@@ -36,13 +38,17 @@ public:
 
 private:
     Status Fetch(std::uint64_t offset);
+    // Sends the range request for the piece at `offset`.
+    std::shared_ptr<net::HttpOperation> Ask(std::uint64_t offset);
 
     net::HttpClient& client;
     std::string url;
     std::atomic<bool> aborted{false};
     std::atomic<int> requests{0};
     std::mutex operationMutex;
-    net::HttpOperation* inFlight = nullptr;
+    std::shared_ptr<net::HttpOperation> inFlight;
+    std::shared_ptr<net::HttpOperation> ahead;
+    std::uint64_t aheadOffset = 0;
     std::optional<std::uint64_t> totalSize;
     std::uint64_t pieceOffset = 0;
     std::vector<std::uint8_t> piece;

@@ -260,6 +260,12 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
         }
     }
     if (const json* section =
+            reader.Member(document, "audio", json::value_t::object, "audio", "an object")) {
+        reader.ReadString(*section, "output", "audio.output", audioOutput);
+        if (audioOutput != "auto" && audioOutput != "pulse" && audioOutput != "null")
+            reader.Fail("audio.output", "\"auto\", \"pulse\" or \"null\"");
+    }
+    if (const json* section =
             reader.Member(document, "realtime", json::value_t::object, "realtime", "an object")) {
         reader.ReadString(*section, "url", "realtime.url", realtime.url);
         // A room credential in a file would open the room to whoever reads it; it comes from

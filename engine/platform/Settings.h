@@ -56,6 +56,9 @@ public:
     // Lower-case domains whose handoff codes are accepted.
     const std::vector<std::string>& TrustedHandoffDomains() const { return trustedHandoffDomains; }
     const RealtimeSettings& Realtime() const { return realtime; }
+    // Where audio is played: "auto" (the sound server when one answers, else nothing), "pulse"
+    // or "null" (nothing is heard; playback follows the frame clock).
+    const std::string& AudioOutput() const { return audioOutput; }
     // The app's resources: assets/ of the installation or the source tree.
     const std::filesystem::path& ResourcesFolder() const { return resourcesFolder; }
     // The file these settings came from; empty for the defaults.
@@ -73,6 +76,7 @@ private:
     std::filesystem::path launcherRegistry;
     std::vector<std::string> trustedHandoffDomains;
     RealtimeSettings realtime;
+    std::string audioOutput = "auto";
     std::filesystem::path resourcesFolder;
     std::filesystem::path sourceFile;
 };

@@ -1,5 +1,6 @@
 #include "src/app/AppSettings.h"
 
+#include "engine/av/AudioOutput.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/AppStorage.h"
@@ -9,6 +10,8 @@ bool ApplyAppSettings(engine::platform::Settings settings) {
     if (!configured) engine::log::Error("The CA file of the settings could not be read");
     engine::Status opened = engine::platform::AppStorage::Open(settings);
     if (!opened) engine::log::Error("The data folder cannot be used: " + opened.ErrorText());
+    if (auto output = engine::av::AudioOutput::KindNamed(settings.AudioOutput()))
+        engine::av::AudioOutput::SetDefaultKind(*output);
     engine::platform::Settings::SetCurrent(std::move(settings));
     return configured && static_cast<bool>(opened);
 }

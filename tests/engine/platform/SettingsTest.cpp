@@ -37,6 +37,7 @@ std::string CompleteSettings() {
   "launcher": { "registry": "/srv/apps" },
   "handoff": { "trustedDomains": ["Acme.Test", "other.test"] },
   "realtime": { "url": "nats://127.0.0.1:4222", "subjectPrefix": "orvel.test" },
+  "audio": { "output": "null" },
   "futureSection": { "ignored": true }
 })";
 }
@@ -79,6 +80,7 @@ TEST_F(SettingsTest, ReadsEverySectionWithoutLoggingSecrets) {
               (std::vector<std::string>{"acme.test", "other.test"}));
     EXPECT_EQ(settings.Realtime().url, "nats://127.0.0.1:4222");
     EXPECT_EQ(settings.Realtime().subjectPrefix, "orvel.test");
+    EXPECT_EQ(settings.AudioOutput(), "null");
     EXPECT_EQ(settings.SourceFile(), file);
 
     EXPECT_EQ(capture.Entries().size(), 1u) << capture.Text();
@@ -105,6 +107,7 @@ TEST_F(SettingsTest, AMissingFileGivesTheDefaultsWithOneInfoLine) {
     EXPECT_TRUE(settings.TrustedHandoffDomains().empty());
     EXPECT_EQ(settings.Realtime().url, "");
     EXPECT_EQ(settings.Realtime().subjectPrefix, "orvel");
+    EXPECT_EQ(settings.AudioOutput(), "auto");
     EXPECT_EQ(settings.SourceFile(), "");
 }
 
@@ -169,6 +172,8 @@ TEST_F(SettingsTest, MalformedSettingsAreErrorsThatNameThePlaceButNotTheValue) {
         {R"({"realtime": {"subjectPrefix": "orvel.>"}})", "realtime.subjectPrefix"},
         {R"({"realtime": {"subjectPrefix": "a..b"}})", "realtime.subjectPrefix"},
         {R"({"realtime": {"url": 4222}})", "realtime.url"},
+        {R"({"audio": {"output": "loud"}})", "audio.output"},
+        {R"({"audio": "pulse"})", "audio"},
     };
     std::filesystem::path file = folder.Path() / "settings.json";
     for (const Case& item : cases) {
