@@ -310,3 +310,21 @@ TEST_F(MediaPlayersTest, AStalledSeekTimesOutThenThePlayerCatchesUpAndEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MediaPlayersTest, AVideoListingOpenedAfterAnAudioOneStreams) {
+    Open("L-1003");
+    ASSERT_TRUE(headset.RunUntil([&] { return Audio().playButton->interactable; }));
+    ASSERT_TRUE(Audio().playButton->Click());
+    UI_HubDetails_V2::instance->ShowListings();
+    Open("L-1004");
+    ASSERT_TRUE(headset.RunUntil(
+        [&] { return Video().videoPlayer->IsPrepared() && !Active(Video().loadingScreen); }));
+    EXPECT_EQ(FrameCodeOf(*Video().videoPlayer->targetTexture), 0);
+    // The audio pane is hidden, and its clip no longer plays.
+    EXPECT_FALSE(Active(Main().audioPlayer));
+    EXPECT_FALSE(Audio().audioPlayer->IsPlaying());
+}
+
+}  // namespace
