@@ -58,6 +58,8 @@ protected:
     virtual void LateUpdate() { plainCallbacks |= PLAIN_LATE_UPDATE; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
+    // The object moved under another parent (or to the roots).
+    virtual void OnParentChanged() {}
 
 private:
     friend class SceneObject;

@@ -75,6 +75,9 @@ void SceneObject::SetParent(SceneObject* newParent, KeepWorld keep) {
         transform.SetPosition(position);
         transform.SetRotation(rotation);
     }
+    for (const auto& component : components) {
+        if (!component->destroyed) component->OnParentChanged();
+    }
     if (wasActive != ActiveInHierarchy()) PropagateActivation(!wasActive);
 }
 

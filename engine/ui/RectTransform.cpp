@@ -16,33 +16,33 @@ SceneObject& RectTransform::CreateObject(World& world, std::string name, SceneOb
 
 void RectTransform::SetAnchoredPosition(glm::vec2 value) {
     anchoredPosition = value;
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 void RectTransform::SetSizeDelta(glm::vec2 value) {
     sizeDelta = value;
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 void RectTransform::SetAnchorMin(glm::vec2 value) {
     anchorMin = value;
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 void RectTransform::SetAnchorMax(glm::vec2 value) {
     anchorMax = value;
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 void RectTransform::SetAnchors(glm::vec2 minimum, glm::vec2 maximum) {
     anchorMin = minimum;
     anchorMax = maximum;
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 void RectTransform::SetPivot(glm::vec2 value) {
     pivot = value;
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 void RectTransform::StretchToParent() {
@@ -50,7 +50,7 @@ void RectTransform::StretchToParent() {
     anchorMax = glm::vec2(1.0f);
     anchoredPosition = glm::vec2(0.0f);
     sizeDelta = glm::vec2(0.0f);
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 glm::vec2 RectTransform::OffsetMin() const {
@@ -65,14 +65,14 @@ void RectTransform::SetOffsetMin(glm::vec2 value) {
     glm::vec2 offset = value - OffsetMin();
     sizeDelta -= offset;
     anchoredPosition += offset * (glm::vec2(1.0f) - pivot);
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 void RectTransform::SetOffsetMax(glm::vec2 value) {
     glm::vec2 offset = value - OffsetMax();
     sizeDelta += offset;
     anchoredPosition += offset * pivot;
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
@@ -80,7 +80,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const RectTransform* parentRect = ParentRect();
     float parentSize = parentRect ? parentRect->LocalRect().Size()[index] : 0.0f;
     sizeDelta[index] = size - parentSize * (anchorMax[index] - anchorMin[index]);
-    ApplyLayout();
+    Relayout(Propagation::WhenChanged);
 }
 
 const RectTransform* RectTransform::ParentRect() const {
@@ -88,21 +88,27 @@ const RectTransform* RectTransform::ParentRect() const {
     return parent ? parent->GetComponent<RectTransform>() : nullptr;
 }
 
-ui::Rect RectTransform::LocalRect() const {
-    const RectTransform* parentRect = ParentRect();
+ui::Rect RectTransform::ComputeRect(const RectTransform* parentRect) const {
     glm::vec2 parentSize = parentRect ? parentRect->LocalRect().Size() : glm::vec2(0.0f);
     glm::vec2 size = parentSize * (anchorMax - anchorMin) + sizeDelta;
     glm::vec2 minimum = -pivot * size;
     return {minimum.x, minimum.y, size.x, size.y};
 }
 
-glm::vec2 RectTransform::PositionInParent() const {
-    const RectTransform* parentRect = ParentRect();
+ui::Rect RectTransform::LocalRect() const {
+    return laidOut ? rect : ComputeRect(ParentRect());
+}
+
+glm::vec2 RectTransform::ComputePosition(const RectTransform* parentRect) const {
     if (!parentRect) return anchoredPosition;
     ui::Rect parent = parentRect->LocalRect();
     glm::vec2 reference =
         parent.Min() + parent.Size() * (anchorMin + (anchorMax - anchorMin) * pivot);
     return reference + anchoredPosition;
+}
+
+glm::vec2 RectTransform::PositionInParent() const {
+    return ComputePosition(ParentRect());
 }
 
 std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
@@ -116,18 +122,35 @@ std::array<glm::vec3, 4> RectTransform::WorldCorners() const {
             corner(high.x, low.y)};
 }
 
-void RectTransform::ApplyOwn() {
-    if (!ParentRect()) return;  // a root rectangle is placed by its transform
-    glm::vec2 position = PositionInParent();
-    GetTransform().localPosition.x = position.x;
-    GetTransform().localPosition.y = position.y;
+void RectTransform::Relayout(Propagation propagation) {
+    const RectTransform* parentRect = ParentRect();
+    ui::Rect previous = rect;
+    bool wasLaidOut = laidOut;
+    rect = ComputeRect(parentRect);
+    laidOut = true;
+    if (parentRect) {  // a root rectangle is placed by its transform
+        glm::vec2 position = ComputePosition(parentRect);
+        GetTransform().localPosition.x = position.x;
+        GetTransform().localPosition.y = position.y;
+    }
+    // Children are placed against this rectangle's size and pivot, not against its position.
+    if (propagation == Propagation::WhenChanged && wasLaidOut && rect == previous) return;
+    SceneObject& owner = Owner();
+    for (std::size_t index = 0; index < owner.ChildCount(); ++index) {
+        if (auto* childRect = owner.Child(index).GetComponent<RectTransform>()) {
+            childRect->Relayout(propagation);
+        }
+    }
 }
 
-void RectTransform::ApplyLayout() {
-    ApplyOwn();
-    // Children anchored to this rectangle move when it changes size or pivot.
-    for (SceneObject* child : Owner().Children()) {
-        if (auto* childRect = child->GetComponent<RectTransform>()) childRect->ApplyLayout();
+void RectTransform::RefreshRects() {
+    rect = ComputeRect(ParentRect());
+    laidOut = true;
+    SceneObject& owner = Owner();
+    for (std::size_t index = 0; index < owner.ChildCount(); ++index) {
+        if (auto* childRect = owner.Child(index).GetComponent<RectTransform>()) {
+            childRect->RefreshRects();
+        }
     }
 }
 

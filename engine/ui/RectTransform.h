@@ -19,7 +19,8 @@ enum class Axis { Horizontal = 0, Vertical = 1 };
 // the anchor reference point) and the size delta (size beyond the anchors' span). Every UI object
 // carries one. When the parent carries one too, the object's transform takes the pivot's place
 // in the parent's rectangle as its local x and y (z stays), so world positions and bounds follow
-// the layout.
+// the layout. Each rectangle keeps its last layout; a change lays out the children again only when
+// the rectangle itself changed, so moving an object touches that object alone.
 class RectTransform : public Component {
 public:
     // A scene object with a rect transform, for builders of UI.
@@ -56,23 +57,33 @@ public:
     // Lower-left, upper-left, upper-right, lower-right corners in world space.
     std::array<glm::vec3, 4> WorldCorners() const;
 
-    // Writes the layout into the transform of this object and its descendants; the setters do it.
-    void ApplyLayout();
+    // Writes the layout into the transform of this object and all its descendants.
+    void ApplyLayout() { Relayout(Propagation::Always); }
 
     void DescribeState(nlohmann::json& state) const override;
 
 protected:
     void Awake() override { ApplyLayout(); }
+    void OnParentChanged() override { RefreshRects(); }
 
 private:
+    enum class Propagation { WhenChanged, Always };
+
     const RectTransform* ParentRect() const;
-    void ApplyOwn();
+    ui::Rect ComputeRect(const RectTransform* parentRect) const;
+    glm::vec2 ComputePosition(const RectTransform* parentRect) const;
+    // Takes the new rectangle and place; the children follow when the rectangle moved or resized.
+    void Relayout(Propagation propagation);
+    // After a move to another parent: the rectangles follow, the transforms stay where they are.
+    void RefreshRects();
 
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 sizeDelta{100.0f, 100.0f};
     glm::vec2 anchorMin{0.5f};
     glm::vec2 anchorMax{0.5f};
     glm::vec2 pivot{0.5f};
+    ui::Rect rect;         // valid once laidOut
+    bool laidOut = false;  // before its first layout the rectangle is computed on each read
 };
 
 }  // namespace engine::ui
