@@ -1,11 +1,14 @@
-// One engine frame over 10,000 active objects whose component has an empty Update, against the
-// floor it cannot beat: a plain loop making the same number of virtual calls. The counter
-// "per_virtual_call" on the frame benchmark is its time divided by the baseline's, from one run.
+// One engine frame over 10,000 active objects whose component has empty per-frame callbacks,
+// against the floor it cannot beat: a plain loop of virtual calls. The frame's callbacks are
+// counted, so the counter "per_virtual_call" divides its time by as many baseline calls as it
+// made (fixed steps do not come once a frame), from one run.
 
 #include "engine/core/World.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -13,9 +16,13 @@ namespace {
 
 constexpr int OBJECT_COUNT = 10'000;
 
+std::int64_t callbacks = 0;
+
 class EmptyUpdate : public engine::Component {
 protected:
-    void Update() override {}
+    void FixedUpdate() override { ++callbacks; }
+    void Update() override { ++callbacks; }
+    void LateUpdate() override { ++callbacks; }
 };
 
 struct Callable {
@@ -24,10 +31,10 @@ struct Callable {
 };
 
 struct EmptyCallable : Callable {
-    void Update() override {}
+    void Update() override { ++callbacks; }
 };
 
-double baselineNanoseconds = 0.0;
+double nanosecondsPerCall = 0.0;
 
 void BM_VirtualCallLoop(benchmark::State& state) {
     std::vector<std::unique_ptr<Callable>> callables;
@@ -53,9 +60,9 @@ void BM_VirtualCallLoop(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    baselineNanoseconds =
+    nanosecondsPerCall =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-        ROUNDS;
+        (static_cast<double>(ROUNDS) * OBJECT_COUNT);
 }
 
 void BM_EngineFrame(benchmark::State& state) {
@@ -65,6 +72,7 @@ void BM_EngineFrame(benchmark::State& state) {
         world.CreateObject("Object").AddComponent<EmptyUpdate>();
     }
     world.Step(0.0);  // Start
+    callbacks = 0;
     auto start = std::chrono::steady_clock::now();
     std::int64_t frames = 0;
     for (auto _ : state) {
@@ -74,9 +82,12 @@ void BM_EngineFrame(benchmark::State& state) {
     double frameNanoseconds =
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
         static_cast<double>(frames);
+    double callsPerFrame = static_cast<double>(callbacks) / static_cast<double>(frames);
     state.SetItemsProcessed(state.iterations() * OBJECT_COUNT);
-    if (baselineNanoseconds > 0) {
-        state.counters["per_virtual_call"] = frameNanoseconds / baselineNanoseconds;
+    state.counters["calls_per_frame"] = callsPerFrame;
+    if (nanosecondsPerCall > 0 && callsPerFrame > 0) {
+        state.counters["per_virtual_call"] =
+            frameNanoseconds / (callsPerFrame * nanosecondsPerCall);
     }
 }
 
