@@ -51,6 +51,7 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -87,12 +88,16 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Reads a whole file; none when it cannot be read.
+// Reads a whole file in one sized read; none when it cannot be read or ends before its size.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
     std::ifstream stream(path, std::ios::binary);
     if (!stream) return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return std::nullopt;
+    std::string content(static_cast<std::size_t>(size), '\0');
+    stream.read(content.data(), static_cast<std::streamsize>(size));
+    if (stream.bad() || static_cast<std::uintmax_t>(stream.gcount()) != size) return std::nullopt;
     return content;
 }
 
