@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace {
 
 // Takes the key out of the in-flight table however the fetch ends: completed, failed or stopped.
@@ -88,8 +90,9 @@ void UI_ImageLoader::OnDestroy() {
 
 void UI_ImageLoader::Remember(engine::ui::RawImage& image, const std::string& imageKey) {
     // Forget elements that are gone, so the table does not grow with destroyed cards.
-    if (latest.size() > 256) {
+    if (latest.size() > sweepAt) {
         std::erase_if(latest, [](const auto& entry) { return !entry.second.image; });
+        sweepAt = std::max<std::size_t>(256, 2 * latest.size());
     }
     latest[&image] = {engine::Handle<engine::ui::RawImage>(&image), imageKey};
 }

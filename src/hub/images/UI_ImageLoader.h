@@ -75,6 +75,9 @@ private:
     std::map<std::string, std::vector<engine::Handle<engine::ui::RawImage>>> waiting;
     std::map<std::string, std::shared_ptr<engine::av::Texture>> images;
     std::map<const engine::ui::RawImage*, LatestRequest> latest;
+    // The table's size at which gone elements are next swept out: twice what stayed after the
+    // last sweep, so a page of new cards does not walk every card already shown.
+    std::size_t sweepAt = 256;
 
     static inline std::vector<std::function<void()>> mainThreadActions;
     static inline std::mutex lockObject;
