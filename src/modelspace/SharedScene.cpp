@@ -4,6 +4,7 @@
 #include "src/hub/panels/MainCamera.h"
 #include "src/modelspace/objects/UI_SceneOutliner.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
 #include "src/modelspace/vistrium/TQXRVistriumSync.h"
 #include "src/modelspace/vistrium/TQXRVistriumTable.h"
 #include "src/modelspace/vistrium/UI_VistriumImportModel.h"
@@ -64,4 +65,10 @@ void BuildSharedScene(engine::World& world) {
     manager.objectLoading = &loading;
     manager.vistriumTable = &table;
     managerObject.AddComponent<TQXRVistriumSync>();
+
+    // The pose of the model moved last, shared by the room.
+    engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");
+    trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
+        "TQXRVistriumObjectTracker";
+    trackerObject.AddComponent<TQXRVistriumObjectTracker>();
 }

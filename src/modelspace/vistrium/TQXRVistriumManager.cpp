@@ -652,6 +652,15 @@ VistriumObject* TQXRVistriumManager::GetVistriumObject(const std::string& modelN
     return nullptr;
 }
 
+VistriumObject* TQXRVistriumManager::FindVistriumObject(const std::string& name) const {
+    if (VistriumObject* exact = GetVistriumObject(name)) return exact;
+    if (name.empty()) return nullptr;
+    for (const auto& model : models) {
+        if (model && model->Owner().name.find(name) != std::string::npos) return model.Get();
+    }
+    return nullptr;
+}
+
 void TQXRVistriumManager::GetCurrentDevice() {
     engine::log::Info("Detected HMD Name: simulated headset");
     AllowPassthrough = true;

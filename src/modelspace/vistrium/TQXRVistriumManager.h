@@ -146,6 +146,10 @@ public:
     void DeleteModel(VistriumObject* modelToDelete);
     // The first model whose name is exactly `modelName`; none when no model has it.
     VistriumObject* GetVistriumObject(const std::string& modelName) const;
+    // The model a name from the room means: the exact name first, and only when no model has
+    // it, the first whose name contains it (so "Engine" never takes "Engine Block" while
+    // "Engine" is loaded).
+    VistriumObject* FindVistriumObject(const std::string& name) const;
     std::vector<engine::Handle<VistriumObject>>& GetModels() { return models; }
     // The grid positions recorded so far, in the order they were taken.
     std::vector<glm::vec3> SpawnedObjectPositions() const;

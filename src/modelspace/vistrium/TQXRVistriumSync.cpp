@@ -2,6 +2,7 @@
 
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/VistriumSpawnRecord.h"
+#include "src/signin/connection/Communications.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
@@ -41,6 +42,11 @@ void TQXRVistriumSync::AddVistriumSpawn() {
     auto record = VistriumSpawnRecord::Read(*json);
     if (!record) {
         engine::log::Error(record.ErrorText());
+        return;
+    }
+    // Any headset of the room may write the record, so it is checked before anything loads.
+    if (engine::Status allowed = record->Check(Communications::Connection::env); !allowed) {
+        engine::log::Error(allowed.ErrorText());
         return;
     }
     const bool inZidoVozo = record->inZidoVozo;

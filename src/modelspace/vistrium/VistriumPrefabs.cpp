@@ -1,17 +1,21 @@
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
 
+#include "src/modelspace/vistrium/HighlightObject.h"
+#include "src/modelspace/vistrium/TQXRTrackObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumWrapper.h"
 
 #include "engine/core/Prefabs.h"
 #include "engine/core/World.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "engine/xr/MeshOutline.h"
 #include "engine/xr/XRGeneralGrabTransformer.h"
 #include "engine/xr/XRGrabInteractable.h"
 #include "engine/xr/XRKnob.h"
@@ -41,12 +45,40 @@ std::shared_ptr<engine::render::Mesh> ColumnMesh(float width, float height) {
     return mesh;
 }
 
+// Inactive, so that its components wake when the reveal first shows it on its slot.
 SceneObject& BuildWrapper(World& world, SceneObject* parent) {
     SceneObject& root = world.CreateObject("VistriumWrapper", parent);
+    root.SetActive(false);
     auto& holder = root.AddComponent<TQXRVistriumWrapper>();
-    holder.knob = &root.AddComponent<engine::xr::XRKnob>();
-    holder.grabInteractable = &root.AddComponent<engine::xr::XRGrabInteractable>();
+    auto& knob = root.AddComponent<engine::xr::XRKnob>();
+    auto& grab = root.AddComponent<engine::xr::XRGrabInteractable>();
+    holder.knob = &knob;
+    holder.grabInteractable = &grab;
     holder.grabTransformer = &root.AddComponent<engine::xr::XRGeneralGrabTransformer>();
+    root.AddComponent<engine::xr::MeshOutline>().SetEnabled(false);
+    engine::Handle<HighlightObject> highlight = &root.AddComponent<HighlightObject>();
+    engine::Handle<TQXRTrackObject> track = &root.AddComponent<TQXRTrackObject>();
+
+    using Args = const engine::xr::InteractionEventArgs&;
+    for (engine::xr::XRBaseInteractable* interactable :
+         {static_cast<engine::xr::XRBaseInteractable*>(&knob),
+          static_cast<engine::xr::XRBaseInteractable*>(&grab)}) {
+        interactable->hoverEntered.AddListener([highlight](Args) {
+            if (highlight) highlight->ActivateHighlight(true);
+        });
+        interactable->hoverExited.AddListener([highlight](Args) {
+            if (highlight) highlight->ActivateHighlight(false);
+        });
+        interactable->selectEntered.AddListener([track](Args) {
+            if (track) track->StartObjectTracking();
+        });
+    }
+    grab.selectEntered.AddListener([highlight](Args) {
+        if (highlight) highlight->PreventHighlightOnGrab();
+    });
+    grab.selectExited.AddListener([highlight](Args) {
+        if (highlight) highlight->ResetGrabHighlight();
+    });
     return root;
 }
 
@@ -69,6 +101,17 @@ engine::ui::Button& Notice(World& world, const char* name, SceneObject& parent, 
 }
 
 }  // namespace
+
+std::shared_ptr<engine::render::Material> FindVistriumMaterial(std::string_view path) {
+    if (path != "Materials/GhostMaterial") return nullptr;
+    // Shared by every ghosted renderer: a pale, see-through blue.
+    static const auto ghost = [] {
+        auto material = std::make_shared<engine::render::Material>("GhostMaterial");
+        material->baseColor = {0.55f, 0.75f, 1.0f, 0.35f};
+        return material;
+    }();
+    return ghost;
+}
 
 void RegisterVistriumPrefabs() {
     if (!engine::Prefabs::Has(TQXRVistriumManager::WRAPPER_TEMPLATE)) {

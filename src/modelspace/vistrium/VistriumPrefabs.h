@@ -1,14 +1,25 @@
 #pragma once
 
+#include <memory>
+#include <string_view>
+
 namespace engine {
 class SceneObject;
 class World;
 }  // namespace engine
+namespace engine::render {
+class Material;
+}
 
-// Registers Vistrium's templates: the model wrapper "Vistrium_Wrapper" (knob, grab and grab
-// transformer on its root) and the pedestal "Vistrium_Pedestal" (a table-high column).
+// Registers Vistrium's templates: the model wrapper "Vistrium_Wrapper" (inactive; knob, grab,
+// grab transformer, outline, highlight and pose tracking on its root, the hover and select events
+// wired) and the pedestal "Vistrium_Pedestal" (a table-high column).
 void RegisterVistriumPrefabs();
 
 // The loading panel with its two notices, inactive: "VistriumLoading" with "ImportError" and
 // "MaxObjects".
 engine::SceneObject& BuildLoadingPanel(engine::World& world, engine::SceneObject* parent);
+
+// The material of the app's resources at `path` ("Materials/GhostMaterial"); none when there is
+// no such material.
+std::shared_ptr<engine::render::Material> FindVistriumMaterial(std::string_view path);

@@ -1,5 +1,9 @@
 #include "src/modelspace/vistrium/VistriumSpawnRecord.h"
 
+#include "src/modelspace/vistrium/TQXRVistriumManager.h"
+
+#include "engine/platform/FileCache.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -24,4 +28,15 @@ engine::Result<VistriumSpawnRecord> VistriumSpawnRecord::Read(std::string_view j
     }
     return VistriumSpawnRecord{std::move(*threeDAssetID), std::move(*assetName),
                                std::move(*directURL), inZidoVozo->get<bool>()};
+}
+
+engine::Status VistriumSpawnRecord::Check(const std::string& env) const {
+    if (!engine::platform::FileCache::IsValidFileId(threeDAssetID)) {
+        return engine::Failure("Vistrium refused a spawn record: its file id cannot name a file");
+    }
+    if (!directURL.empty() && !TQXRVistriumManager::IsTrustedDirectUrl(directURL, env)) {
+        return engine::Failure(
+            "Vistrium refused a spawn record: its address is outside the environment");
+    }
+    return engine::Ok();
 }

@@ -16,4 +16,8 @@ struct VistriumSpawnRecord {
     // A JSON object with the three texts (null reads as empty) and the bool "inZidoVozo"; other
     // members are ignored.
     static engine::Result<VistriumSpawnRecord> Read(std::string_view json);
+
+    // Whether this headset may load the record at all, before anything is fetched: the file id
+    // must be able to name a cache file, and a direct address must be trusted under `env`.
+    engine::Status Check(const std::string& env) const;
 };

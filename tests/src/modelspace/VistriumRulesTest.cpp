@@ -187,3 +187,30 @@ TEST_F(VistriumGridTest, RemovalWarnsForUnknownModelsAndLookupsAreExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record from any headset of the room is checked before anything is fetched for it.
+TEST(VistriumRulesTest, ASpawnRecordWithAForeignAddressOrAPathForAnIdIsRefused) {
+    struct Case {
+        const char* id;
+        const char* directURL;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"abc-1", "", true},
+        {"abc-1", "https://hub.acme.test/files/a.glb", true},
+        {"../abc", "", false},
+        {"a/b", "", false},
+        {"", "", false},
+        {"abc-1", "https://evil.example/a.glb", false},
+        {"abc-1", "http://hub.acme.test/a.glb", false},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(std::string(entry.id) + " " + entry.directURL);
+        VistriumSpawnRecord record{entry.id, "Engine", entry.directURL, false};
+        EXPECT_EQ(record.Check("acme.test").IsOk(), entry.allowed);
+    }
+}
+
+}  // namespace

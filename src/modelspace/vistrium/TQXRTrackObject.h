@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
+#include "engine/core/Routine.h"
+
+#include <glm/vec3.hpp>
+
+namespace engine::xr {
+class XRKnob;
+class XRGrabInteractable;
+}  // namespace engine::xr
+
+// While a hand turns a model's knob or holds the model, publishes its pose to the room every
+// 25 ms and shows its pedestal only while it stands where it first appeared.
+class TQXRTrackObject : public engine::Component {
+public:
+    static constexpr double PUBLISH_SECONDS = 0.025;
+
+    engine::Handle<engine::xr::XRKnob> knob;
+    engine::Handle<engine::xr::XRGrabInteractable> grabInteractable;
+    // The wrapper's world position at its first activation: its spawn slot.
+    glm::vec3 startingPosition{0.0f};
+
+    // Starts the tracking loop unless one runs: a knob and a grab held together share it.
+    void StartObjectTracking();
+    engine::Routine<> TrackObject();
+    bool IsTracking() const { return tracking.IsRunning(); }
+
+protected:
+    void Awake() override;
+
+private:
+    bool Held() const;
+
+    engine::LatestWins tracking;
+};
