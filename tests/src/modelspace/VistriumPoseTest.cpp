@@ -18,6 +18,7 @@
 #include "engine/xr/MeshOutline.h"
 #include "engine/xr/XRGrabInteractable.h"
 #include "engine/xr/XRInteractor.h"
+#include "engine/xr/XRKnob.h"
 
 #include <gtest/gtest.h>
 
