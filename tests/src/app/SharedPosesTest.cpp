@@ -1,0 +1,246 @@
+// Two headsets of one environment and the test's own client in one room, through a real
+// nats-server on loopback: spawn records that would fetch from outside load nothing anywhere, a
+// model opened by the room loads on both headsets, and the pose of that model, held and moved by
+// the test's client through its grab interactable, reaches both.
+
+#include "tests/engine/realtime/Headset.h"
+#include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/HeadsetProcess.h"
+#include "tests/support/PlatformSim.h"
+
+#include "src/modelspace/objects/VistriumObject.h"
+#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
+#include "src/modelspace/vistrium/TQXRTrackObject.h"
+#include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
+#include "src/modelspace/vistrium/VistriumPrefabs.h"
+#include "src/rig/realtime/RealtimeConnectionManager.h"
+
+#include "engine/core/Prefabs.h"
+#include "engine/realtime/NatsRoomConnection.h"
+#include "engine/realtime/RealtimeComponent.h"
+#include "engine/xr/XRGrabInteractable.h"
+#include "engine/xr/XRInteractor.h"
+#include "engine/xr/XRKnob.h"
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace {
+
+using engine::realtime::RoomSettings;
+using engine::realtime::testing::Headset;
+using engine::realtime::testing::NatsServerProcess;
+
+std::string SignIn(const std::string& domainKeys) {
+    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
+    for (char key : domainKeys) {
+        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
+                    (key == '.' ? std::string("Dot")
+                                : std::string(1, static_cast<char>(std::toupper(key)))) +
+                    "\n";
+    }
+    return scenario +
+           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
+           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
+           "click SignIn/Canvas_Welcome/ContinueButton\n"
+           "wait-scene Scene_Vistrium 10\n";
+}
+
+class SpawnRecordWriter : public engine::realtime::RealtimeComponent<TQXRVistriumManagerModel> {
+protected:
+    void OnRealtimeModelReplaced(TQXRVistriumManagerModel*, TQXRVistriumManagerModel*) override {}
+};
+
+struct Approver {
+    test_support::PlatformSim& simulator;
+    std::vector<std::string> users;
+    std::set<std::string> approved;
+
+    void operator()() {
+        for (const auto& code : simulator.DeviceCodes()) {
+            std::string userCode = code.value("userCode", "");
+            if (code.value("state", "") != "pending" || approved.contains(userCode)) continue;
+            if (approved.size() < users.size() &&
+                simulator.ApproveCode(userCode, users[approved.size()])) {
+                approved.insert(userCode);
+            }
+        }
+    }
+};
+
+const nlohmann::json* Root(const nlohmann::json& dump, const std::string& name) {
+    for (const auto& object : dump["objects"]) {
+        if (object["name"] == name) return &object;
+    }
+    return nullptr;
+}
+
+const nlohmann::json* ComponentOf(const nlohmann::json& object, const std::string& type) {
+    for (const auto& component : object["components"]) {
+        if (component["type"] == type) return &component;
+    }
+    return nullptr;
+}
+
+std::string Record(const std::string& id, const std::string& name, const std::string& url) {
+    return TQXRVistriumManager::SpawnRecord(id, name, url, false, 1);
+}
+
+TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNothing) {
+    NatsServerProcess nats({"acme.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+    nlohmann::json settings = nlohmann::json::parse(std::ifstream(simulator.settingsPath()));
+    settings["dataFolder"] = (folder / "second-data").string();
+    std::string secondSettings = (folder / "second-settings.json").string();
+    std::ofstream(secondSettings) << settings.dump();
+
+    // Each headset loads the room's model, then stays long after the last move to show its pose.
+    const std::string scenario = SignIn("acme.test") +
+                                 "wait-count Avatar 3 30\n"
+                                 "wait-object Engine 40\n"
+                                 "seconds 12\n"
+                                 "dump\n"
+                                 "quit\n";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", scenario);
+    test_support::HeadsetProcess second(secondSettings, folder, "second", scenario);
+
+    // The test's client: a manager's spawn record, the pose tracker and a wrapper of the model.
+    RoomSettings room;
+    room.url = nats.Url();
+    room.user = nats.CredentialOf("acme.test").user;
+    room.password = nats.CredentialOf("acme.test").password;
+    room.heartbeatSeconds = 0.1;
+    Headset mover(room, [](const RoomSettings& roomSettings) {
+        return engine::realtime::MakeNatsRoomConnection(roomSettings);
+    });
+    RegisterVistriumPrefabs();
+    engine::World& world = mover.world;
+    engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
+    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
+    auto& manager = managerObject.AddComponent<TQXRVistriumManager>();
+    TQXRVistriumManager::SetInstance(&manager);
+    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
+    engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");
+    trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
+        "TQXRVistriumObjectTracker";
+    auto& tracker = trackerObject.AddComponent<TQXRVistriumObjectTracker>();
+    engine::SceneObject& wrapper = *engine::Prefabs::Instantiate(world, "Vistrium_Wrapper");
+    wrapper.name = "Engine";
+    manager.GetModels().push_back(&wrapper.AddComponent<VistriumObject>());
+    wrapper.transform.SetPosition({-0.6f, 0.85f, 0.75f});
+    wrapper.SetActive(true);
+    auto& grab = *wrapper.GetComponent<engine::xr::XRGrabInteractable>();
+    auto& knob = *wrapper.GetComponent<engine::xr::XRKnob>();
+    auto& hand = world.CreateObject("Hand").AddComponent<engine::xr::XRInteractor>();
+    mover.client->Connect("acme.test");
+
+    const glm::vec3 finalPosition{0.25f, 1.4f, 1.5f};
+    const glm::vec3 finalScale{0.3f, 0.3f, 0.3f};
+    const float finalKnob = 0.8f;
+    Approver approve{simulator, {"ada", "ben"}};
+    enum class Step { Meet, ForeignAddress, Spawn, Load, Move, Hold } step = Step::Meet;
+    int calls = 0;
+    auto drive = [&] {
+        approve();
+        mover.Step();
+        RealtimeConnectionManager::clientID = mover.client->ClientID();
+        ++calls;
+        auto confirmed = [&] { return !spawn.Model()->vistriumJson.PendingConfirmation(); };
+        switch (step) {
+            case Step::Meet:
+                if (mover.client->Clients().size() == 3 && spawn.Model() && tracker.Model()) {
+                    spawn.Model()->vistriumJson.Set(Record("../../etc/passwd", "Hostile", ""));
+                    step = Step::ForeignAddress;
+                }
+                break;
+            case Step::ForeignAddress:
+                if (confirmed()) {
+                    spawn.Model()->vistriumJson.Set(
+                        Record("vistrium-cube-050", "Foreign", "https://evil.example/model.glb"));
+                    step = Step::Spawn;
+                }
+                break;
+            case Step::Spawn:
+                if (confirmed()) {
+                    spawn.Model()->vistriumJson.Set(Record("vistrium-cube-050", "Engine", ""));
+                    step = Step::Load;
+                    calls = 0;
+                }
+                break;
+            case Step::Load:
+                // Long enough for both headsets to load and reveal the model.
+                if (calls == 80) {
+                    ASSERT_TRUE(grab.BeginSelect(hand));
+                    step = Step::Move;
+                    calls = 0;
+                }
+                break;
+            case Step::Move: {
+                float along = std::min(1.0f, static_cast<float>(calls) / 30.0f);
+                wrapper.transform.SetPosition(
+                    glm::mix(glm::vec3{-0.6f, 0.85f, 0.75f}, finalPosition, along));
+                wrapper.transform.SetRotation(
+                    glm::angleAxis(glm::radians(90.0f * along), glm::vec3{0.0f, 1.0f, 0.0f}));
+                wrapper.transform.localScale = glm::mix(glm::vec3(0.4f), finalScale, along);
+                knob.SetValue(0.5f + (finalKnob - 0.5f) * along);
+                if (along == 1.0f) step = Step::Hold;
+                break;
+            }
+            case Step::Hold:
+                break;
+        }
+    };
+    ASSERT_EQ(first.Wait(drive, std::chrono::seconds(120)), 0) << first.Log();
+    ASSERT_EQ(second.Wait(drive, std::chrono::seconds(60)), 0) << second.Log();
+    ASSERT_EQ(step, Step::Hold);
+    EXPECT_TRUE(grab.IsSelected());
+
+    for (const test_support::HeadsetProcess* headset : {&first, &second}) {
+        SCOPED_TRACE(headset->logPath);
+        const std::string log = headset->Log();
+        EXPECT_NE(log.find("Vistrium refused a spawn record: its file id cannot name a file"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Vistrium refused a spawn record: its address is outside"),
+                  std::string::npos);
+        nlohmann::json dump = nlohmann::json::parse(headset->Output());
+        EXPECT_EQ(Root(dump, "Hostile"), nullptr);
+        EXPECT_EQ(Root(dump, "Foreign"), nullptr);
+        const nlohmann::json* engineModel = Root(dump, "Engine");
+        ASSERT_NE(engineModel, nullptr);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(engineModel->at("position")[axis].get<float>(), finalPosition[axis], 1e-4);
+            EXPECT_NEAR(engineModel->at("localScale")[axis].get<float>(), finalScale[axis], 1e-4);
+        }
+        const nlohmann::json* knobState = ComponentOf(*engineModel, "XRKnob");
+        ASSERT_NE(knobState, nullptr) << engineModel->dump();
+        EXPECT_NEAR(knobState->at("value").get<float>(), finalKnob, 1e-4);
+        // Moved off its slot: the pedestal hides, and the passthrough switch leaves it so.
+        const nlohmann::json* model = ComponentOf(*engineModel, "VistriumObject");
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(model->at("pedestalIsHidden").get<bool>());
+        const nlohmann::json* pedestal = Root(dump, "Vistrium_Pedestal");
+        ASSERT_NE(pedestal, nullptr);
+        EXPECT_FALSE(pedestal->at("active").get<bool>());
+    }
+    TQXRVistriumManager::SetInstance(nullptr);
+}
+
+}  // namespace
