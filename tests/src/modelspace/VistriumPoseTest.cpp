@@ -144,6 +144,7 @@ TEST_F(VistriumWrapperTest, AnAppliedPoseMovesTheModelAndItsPedestalFollowsPasst
         pose.showPedestal = entry.showPedestal;
         TQXRVistriumObjectTracker::ApplyPose(pose, model, entry.passThroughON);
         EXPECT_EQ(model.Owner().transform.Position(), pose.position);
+        EXPECT_GT(std::abs(glm::dot(model.Owner().transform.Rotation(), pose.rotation)), 0.9999f);
         EXPECT_EQ(model.Owner().transform.localScale, pose.scale);
         EXPECT_FLOAT_EQ(model.Owner().GetComponent<engine::xr::XRKnob>()->Value(), 0.25f);
         EXPECT_EQ(model.Pedestal->ActiveSelf(), entry.pedestalShown);
