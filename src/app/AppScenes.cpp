@@ -2,6 +2,7 @@
 
 #include "src/hub/HubPrefabs.h"
 #include "src/modelspace/SharedScene.h"
+#include "src/rig/presence/AvatarPrefab.h"
 #include "src/signin/SignInScene.h"
 #include "src/signin/launcher/TestHandoff.h"
 
@@ -17,7 +18,7 @@ void RegisterTemplates() {
     engine::Prefabs::Register(
         AVATAR_TEMPLATE,
         [](engine::World& world, engine::SceneObject* parent) -> engine::SceneObject& {
-            return world.CreateObject("Avatar", parent);
+            return BuildAvatar(world, parent);
         });
 }
 

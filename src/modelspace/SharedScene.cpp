@@ -10,6 +10,7 @@
 #include "src/modelspace/vistrium/UI_VistriumImportModel.h"
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
 #include "src/rig/menus/MenuPrefabs.h"
+#include "src/rig/presence/WatchMenuManager.h"
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 
 #include "engine/core/World.h"
@@ -47,7 +48,10 @@ void BuildSharedScene(engine::World& world) {
     }
 
     // The hub panel is made hidden at start; the menu's hub button is how a person opens it.
-    BuildVistriumMenu(world);
+    engine::SceneObject& vistriumMenu = BuildVistriumMenu(world);
+    auto& menus = world.CreateObject("WatchMenuManager").AddComponent<WatchMenuManager>();
+    menus.vistriumMenu = &vistriumMenu;
+    menus.vistriumMenuClassification = vistriumMenu.FindChild("Canvas_VistriumMenu/Classification");
 
     engine::SceneObject& vistrium = world.CreateObject("Vistrium");
     engine::SceneObject& table = world.CreateObject("VistriumTable", &vistrium);

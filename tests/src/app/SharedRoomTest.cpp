@@ -17,10 +17,12 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -139,6 +141,78 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
         EXPECT_EQ(dump["scene"]["name"], "Scene_Vistrium");
         EXPECT_EQ(CountRoots(dump, "Avatar"), 2);
         EXPECT_EQ(headset->Log().find(nats.CredentialOf("acme.test").password), std::string::npos);
+    }
+}
+
+// Each waits for both names, ada's picture and the other's untouchable watch before it writes
+// its dump; ada stays until ben has left, so his picture load is not cut short by her leaving.
+std::string SignInAndSeeBoth(bool stayUntilAlone) {
+    return SignIn("acme.test") +
+           "wait-count Avatar 2 20\n"
+           "wait-text \"Dr. Ada Lindqvist\" 20\n"
+           "wait-text \"Ben Okafor\" 20\n"
+           "wait-log \"Received 5001, setting image\" 60\n"
+           "wait-log \"cannot be touched here\" 20\n"
+           "dump\n" +
+           (stayUntilAlone ? "wait-count Avatar 1 90\n" : "") + "quit\n";
+}
+
+TEST(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsTouchable) {
+    NatsServerProcess nats({"acme.test", "other.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+    nlohmann::json settings = nlohmann::json::parse(std::ifstream(simulator.settingsPath()));
+    settings["dataFolder"] = (folder / "second-data").string();
+    std::string secondSettings = (folder / "second-settings.json").string();
+    std::ofstream(secondSettings) << settings.dump();
+
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Ada signs in first: ben's headset starts once her code is approved.
+    Approver approve{simulator, {"ada", "ben"}};
+    test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first",
+                                       SignInAndSeeBoth(true));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (approve.approved.empty() && std::chrono::steady_clock::now() < deadline) {
+        approve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(approve.approved.size(), 1u) << first.Log();
+    test_support::HeadsetProcess second(secondSettings, folder, "second", SignInAndSeeBoth(false));
+    int firstCode = first.Wait(std::ref(approve));
+    int secondCode = second.Wait(std::ref(approve));
+    ASSERT_EQ(firstCode, 0) << first.Log();
+    ASSERT_EQ(secondCode, 0) << second.Log();
+
+    for (const test_support::HeadsetProcess* headset : {&first, &second}) {
+        EXPECT_NE(headset->Log().find("Get profile picture 5001"), std::string::npos);
+        // Ben has no picture (-1): no headset loads one for him.
+        EXPECT_EQ(headset->Log().find("Get profile picture -1"), std::string::npos);
+    }
+    int pictureRequests = 0;
+    for (const auto& request : simulator.Requests()) {
+        pictureRequests += request.value("path", "").find("imageURL/5001") != std::string::npos;
+    }
+    EXPECT_GE(pictureRequests, 1);
+
+    for (const test_support::HeadsetProcess* headset : {&first, &second}) {
+        nlohmann::json dump = nlohmann::json::parse(headset->Output());
+        int enabledWatches = 0, disabledWatches = 0;
+        for (const auto& object : dump["objects"]) {
+            if (object["name"] != "Avatar") continue;
+            std::string text = object.dump();
+            (text.find("\"enabled\":false") != std::string::npos ? disabledWatches
+                                                                 : enabledWatches)++;
+        }
+        EXPECT_EQ(enabledWatches, 1) << headset->Output();
+        EXPECT_EQ(disabledWatches, 1);
+        EXPECT_NE(headset->Output().find("Dr. Ada Lindqvist"), std::string::npos);
+        EXPECT_NE(headset->Output().find("Ben Okafor"), std::string::npos);
     }
 }
 

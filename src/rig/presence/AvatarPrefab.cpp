@@ -1,0 +1,51 @@
+#include "src/rig/presence/AvatarPrefab.h"
+
+#include "src/rig/presence/AvatarSync.h"
+#include "src/rig/presence/TQXRDisableMultiplayerWatch.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/realtime/RealtimeTransform.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/TemplateParts.h"
+#include "engine/ui/Text.h"
+
+#include <memory>
+
+engine::SceneObject& BuildAvatar(engine::World& world, engine::SceneObject* parent) {
+    namespace ui = engine::ui;
+    engine::SceneObject& avatar = world.CreateObject("Avatar", parent);
+    auto& sync = avatar.AddComponent<AvatarSync>();
+
+    engine::SceneObject& head = world.CreateObject("Head", &avatar);
+    head.transform.localPosition = {0.0f, 1.6f, 0.0f};
+    head.AddComponent<engine::realtime::RealtimeTransform>();
+
+    // Above the head, readable from a step away: 400 x 60 units = 0.4 x 0.06 m.
+    engine::SceneObject& tag = ui::MakeRect(world, "NameTag", &head, {400.0f, 60.0f});
+    tag.transform.localPosition = {0.0f, 0.3f, 0.0f};
+    tag.transform.localScale = glm::vec3(0.001f);
+    tag.AddComponent<ui::Canvas>();
+    sync._nameTag = &ui::MakeText(world, "Text", &tag, "", {400.0f, 60.0f});
+
+    engine::SceneObject& picture = world.CreateObject("ProfilePicture", &head);
+    picture.transform.localPosition = {0.0f, 0.2f, 0.0f};
+    picture.transform.localScale = glm::vec3(0.12f);
+    picture.AddComponent<engine::render::MeshFilter>();
+    auto& renderer = picture.AddComponent<engine::render::MeshRenderer>();
+    renderer.materials = {std::make_shared<engine::render::Material>("ProfilePicture")};
+    sync._profilePicture = &renderer;
+
+    engine::SceneObject& leftHand = world.CreateObject("LeftHand", &avatar);
+    leftHand.AddComponent<engine::realtime::RealtimeTransform>();
+    engine::SceneObject& watch = world.CreateObject("Watch", &leftHand);
+    watch.AddComponent<TQXRDisableMultiplayerWatch>();
+    watch.AddComponent<engine::physics::BoxCollider>().SetSize({0.05f, 0.02f, 0.05f});
+
+    world.CreateObject("RightHand", &avatar).AddComponent<engine::realtime::RealtimeTransform>();
+    return avatar;
+}

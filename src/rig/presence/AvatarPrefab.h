@@ -1,0 +1,17 @@
+#pragma once
+
+namespace engine {
+class SceneObject;
+class World;
+}  // namespace engine
+
+// The avatar each client in the room is shown as (the room's avatar manager copies it):
+//
+// Avatar                     AvatarSync (name and picture)
+//   Head                     RealtimeTransform
+//     NameTag                Canvas, Text (the display name)
+//     ProfilePicture         MeshRenderer with the picture material
+//   LeftHand                 RealtimeTransform (the watch's synchroniser)
+//     Watch                  TQXRDisableMultiplayerWatch, BoxCollider
+//   RightHand                RealtimeTransform
+engine::SceneObject& BuildAvatar(engine::World& world, engine::SceneObject* parent = nullptr);

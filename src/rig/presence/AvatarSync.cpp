@@ -1,0 +1,135 @@
+#include "src/rig/presence/AvatarSync.h"
+
+#include "src/hub/listings/RichText.h"
+#include "src/signin/authentication/ORVELImageLoader.h"
+#include "src/signin/common/ORVELProfile.h"
+#include "src/signin/connection/Communications.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Text.h"
+
+#include <memory>
+
+namespace {
+
+constexpr std::int32_t NO_PICTURE = -1;
+
+}  // namespace
+
+std::string AvatarSync::DisplayName(const ORVELProfile& profile) {
+    std::string name;
+    if (profile.prefix && !profile.prefix->empty()) name = *profile.prefix + " ";
+    return name + profile.firstName.value_or("") + " " + profile.lastName.value_or("");
+}
+
+void AvatarSync::SetPlayerName(const std::string& value) {
+    if (AvatarModel* model = Model()) model->playerName.Set(value);
+}
+
+void AvatarSync::SetProfilePicture(std::int32_t value) {
+    if (AvatarModel* model = Model()) model->profilePictureID.Set(value);
+}
+
+void AvatarSync::OnRealtimeModelReplaced(AvatarModel* previousModel, AvatarModel* currentModel) {
+    if (previousModel) {
+        previousModel->playerNameDidChange.RemoveListener(nameSubscription);
+        previousModel->profilePictureIDDidChange.RemoveListener(pictureSubscription);
+    }
+    // A picture of the model left behind is no longer this avatar's.
+    picturePending = false;
+    pictureUpdate.Stop();
+    if (!currentModel) return;
+
+    bool owned = currentModel->IsOwnedLocallyInHierarchy();
+    if (!owned) UpdatePlayerName();
+    nameSubscription = currentModel->playerNameDidChange.AddListener(
+        [this](AvatarModel& model, const engine::realtime::RealtimeString& value) {
+            PlayerNameDidChange(model, value);
+        });
+    pictureSubscription = currentModel->profilePictureIDDidChange.AddListener(
+        [this](AvatarModel& model, const std::int32_t& value) {
+            ProfilePictureIDDidChange(model, value);
+        });
+    if (owned) {
+        PublishLocalUser(*currentModel);
+    } else if (currentModel->profilePictureID.Get() > 0) {
+        // The room filled this copy before binding it, so no change event brings a late
+        // joiner the picture of a user already here.
+        StartPictureUpdate();
+    }
+}
+
+void AvatarSync::PublishLocalUser(AvatarModel& model) {
+    const auto& profile = Communications::Connection::userProfile;
+    if (!profile) {
+        engine::log::Warning("AvatarSync: no signed-in profile to publish");
+        return;
+    }
+    model.playerName.Set(DisplayName(*profile));
+    if (!profile->profilePicData) return;
+    std::int32_t id = profile->profilePicId.value_or(NO_PICTURE);
+    if (id == model.profilePictureID.Get()) {
+        // Writing the value the copy starts with fires nothing; the user still sees their own
+        // picture here. Other headsets cannot tell it from an unwritten one.
+        if (id != NO_PICTURE) StartPictureUpdate();
+        return;
+    }
+    model.profilePictureID.Set(id);
+}
+
+void AvatarSync::PlayerNameDidChange(AvatarModel& model,
+                                     const engine::realtime::RealtimeString& value) {
+    (void)model;
+    if (value && !value->empty()) UpdatePlayerName();
+}
+
+void AvatarSync::ProfilePictureIDDidChange(AvatarModel& model, const std::int32_t& value) {
+    (void)model;
+    if (value != NO_PICTURE) StartPictureUpdate();
+}
+
+void AvatarSync::UpdatePlayerName() {
+    AvatarModel* model = Model();
+    engine::ui::Text* tag = _nameTag.Get();
+    if (!model || !tag) return;
+    // The name is the peer's own text; it must not open tags on this headset.
+    tag->text = RichText::Escape(model->playerName.Get().value_or(""));
+}
+
+void AvatarSync::StartPictureUpdate() {
+    // Binding and change events arrive inside the room client's own step, whose routines are not
+    // this avatar's; the update starts on this component's next frame.
+    picturePending = true;
+}
+
+void AvatarSync::Update() {
+    if (!picturePending) return;
+    picturePending = false;
+    pictureUpdate.Start(*this, UpdateMeshRendererPicture());
+}
+
+engine::Routine<> AvatarSync::UpdateMeshRendererPicture() {
+    AvatarModel* model = Model();
+    engine::render::MeshRenderer* renderer = _profilePicture.Get();
+    if (!model || !renderer) co_return;
+    std::int32_t id = model->profilePictureID.Get();
+    engine::log::Info("Get profile picture " + std::to_string(id));
+
+    std::shared_ptr<engine::render::Material> current = renderer->FirstMaterial();
+    auto copy = current ? std::make_shared<engine::render::Material>(*current)
+                        : std::make_shared<engine::render::Material>();
+    copy->name = std::to_string(id);
+    if (id >= 0) {
+        copy->baseColorTexture = co_await ORVELImageLoader::PopulateImage(std::to_string(id));
+    }
+
+    // The owner is alive when this resumes; its model and renderer may have gone.
+    model = Model();
+    renderer = _profilePicture.Get();
+    if (!model || !renderer) co_return;
+    engine::log::Info("Received " + std::to_string(model->profilePictureID.Get()) +
+                      ", setting image");
+    renderer->materials = {copy};
+}
