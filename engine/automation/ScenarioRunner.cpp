@@ -1,6 +1,7 @@
 #include "engine/automation/ScenarioRunner.h"
 
 #include "engine/automation/NearestMatches.h"
+#include "engine/automation/XRCommands.h"
 #include "engine/core/Clock.h"
 #include "engine/core/SceneDump.h"
 #include "engine/core/SceneObject.h"
@@ -139,7 +140,15 @@ std::span<const ScenarioRunner::Command> ScenarioRunner::Commands() {
         {"help", 0, 0, "", "list the commands", &Runner::Help},
         {"quit", 0, 1, "[CODE]", "end the run with an exit code (0)", &Runner::Quit},
     });
-    return commands;
+    static const std::vector<Command> withXR = [] {
+        std::vector<Command> all(commands.begin(), commands.end());
+        for (const XRCommand& command : XRCommands()) {
+            all.push_back({command.name, command.minimum, command.maximum, command.arguments,
+                           command.help, &Runner::XR});
+        }
+        return all;
+    }();
+    return withXR;
 }
 
 const ScenarioRunner::Command* ScenarioRunner::FindCommand(std::string_view name) {
@@ -595,6 +604,20 @@ Routine<> ScenarioRunner::Help(const ScenarioStep&) {
 Routine<> ScenarioRunner::Quit(const ScenarioStep& step) {
     auto code = step.arguments.empty() ? std::optional<double>(0) : NumberOf(step.arguments[0]);
     exitCode = code ? static_cast<int>(*code) : 1;
+    co_return;
+}
+
+}  // namespace engine::automation
+
+namespace engine::automation {
+
+Routine<> ScenarioRunner::XR(const ScenarioStep& step) {
+    const XRCommand* command = FindXRCommand(step.command);
+    if (command == nullptr) {
+        Fail(step, "unknown command");
+    } else if (auto error = command->perform(GetWorld(), step.arguments)) {
+        Fail(step, *error);
+    }
     co_return;
 }
 

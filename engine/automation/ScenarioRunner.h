@@ -102,6 +102,8 @@ private:
     Routine<> Echo(const ScenarioStep& step);
     Routine<> Help(const ScenarioStep& step);
     Routine<> Quit(const ScenarioStep& step);
+    // The XR commands of XRCommands.h, which drive the simulated headset.
+    Routine<> XR(const ScenarioStep& step);
 
     std::vector<ScenarioStep> steps;
     bool inputOpen = false;

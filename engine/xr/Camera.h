@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+namespace engine::xr {
+
+// A view of the scene: the head camera of the rig. It shows objects on the layers of its culling
+// mask (bit n = layer n); world-space canvases use it as their event camera.
+class Camera : public Component {
+public:
+    static constexpr const char* MAIN_CAMERA_TAG = "MainCamera";
+
+    unsigned cullingMask = 0xFFFFFFFFu;
+    float nearClipPlane = 0.01f;
+    float farClipPlane = 1000.0f;
+
+    // The first live camera on an object tagged "MainCamera", or none.
+    static Camera* Main();
+    bool Shows(int layer) const;
+
+    void DescribeState(nlohmann::json& state) const override;
+};
+
+}  // namespace engine::xr
