@@ -13,6 +13,9 @@ public:
     // Trigger colliders are skipped by queries made with QueryTriggers::Ignore.
     bool isTrigger = false;
 
+    // False for colliders that only the character and trigger logic sees (the rig's capsule).
+    virtual bool HitByQueries() const { return true; }
+
     // Changes whenever the shape's own settings change, so that queries rebuild it.
     std::uint64_t ShapeVersion() const { return shapeVersion; }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/render/Mesh.h"
 
@@ -54,7 +55,9 @@ Collider* ColliderOf(const btCollisionObject* object) {
 }
 
 bool Accepts(const btCollisionObject* object, QueryTriggers triggers) {
-    return triggers == QueryTriggers::Collide || !ColliderOf(object)->isTrigger;
+    const Collider* collider = ColliderOf(object);
+    if (!collider->HitByQueries()) return false;
+    return triggers == QueryTriggers::Collide || !collider->isTrigger;
 }
 
 struct ClosestRay : btCollisionWorld::ClosestRayResultCallback {
@@ -80,15 +83,16 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
 };
 
 struct Overlaps : btCollisionWorld::ContactResultCallback {
-    explicit Overlaps(const btCollisionObject* probe, QueryTriggers triggers)
-        : probe(probe), triggers(triggers) {}
+    explicit Overlaps(const btCollisionObject* probe, QueryTriggers triggers,
+                      bool everyCollider = false)
+        : probe(probe), triggers(triggers), everyCollider(everyCollider) {}
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int,
                              int, const btCollisionObjectWrapper* second, int, int) override {
         if (point.getDistance() > 0.0f) return 0.0f;
         const btCollisionObject* other = first->getCollisionObject() == probe
                                              ? second->getCollisionObject()
                                              : first->getCollisionObject();
-        if (!Accepts(other, triggers)) return 0.0f;
+        if (!everyCollider && !Accepts(other, triggers)) return 0.0f;
         Collider* collider = ColliderOf(other);
         if (std::find(found.begin(), found.end(), collider) == found.end())
             found.push_back(collider);
@@ -96,7 +100,21 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
     }
     const btCollisionObject* probe;
     QueryTriggers triggers;
+    bool everyCollider;
     std::vector<Collider*> found;
+};
+
+// The nearest solid surface that a character's capsule meets; its own capsule and triggers
+// are passed through.
+struct CharacterSweep : btCollisionWorld::ClosestConvexResultCallback {
+    CharacterSweep(const btVector3& from, const btVector3& to, const btCollisionObject* self)
+        : ClosestConvexResultCallback(from, to), self(self) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == self || ColliderOf(object)->isTrigger) return false;
+        return ClosestConvexResultCallback::needsCollision(proxy);
+    }
+    const btCollisionObject* self;
 };
 
 // What a collider's Bullet object was built from, to tell when it must be rebuilt.
@@ -143,6 +161,14 @@ struct PhysicsWorld::Implementation {
         if (auto* box = dynamic_cast<BoxCollider*>(&collider)) {
             entry.shape = std::make_unique<btBoxShape>(ToBullet(box->Size() * 0.5f * scale));
             entry.offset = box->Center() * scale;
+            return true;
+        }
+        if (auto* character = dynamic_cast<CharacterController*>(&collider)) {
+            const float radius = character->Radius() * std::max(scale.x, scale.z);
+            const float height = character->Height() * scale.y;
+            entry.shape =
+                std::make_unique<btCapsuleShape>(radius, std::max(0.0f, height - 2.0f * radius));
+            entry.offset = character->Center() * scale;
             return true;
         }
         auto* meshCollider = dynamic_cast<MeshCollider*>(&collider);
@@ -318,6 +344,73 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const glm::vec3& origin, floa
     hit.collider = collider;
     hit.object = &collider->Owner();
     return hit;
+}
+
+std::vector<Collider*> PhysicsWorld::Overlapping(const Collider& collider) {
+    SyncColliders();
+    auto found = implementation->entries.find(&collider);
+    if (found == implementation->entries.end() || !found->second.inWorld) return {};
+    const btCollisionObject* probe = found->second.object.get();
+    Overlaps callback(probe, QueryTriggers::Collide, true);
+    callback.m_collisionFilterGroup = -1;
+    callback.m_collisionFilterMask = -1;
+    implementation->collisionWorld.contactTest(const_cast<btCollisionObject*>(probe), callback);
+    std::erase(callback.found, &collider);
+    return callback.found;
+}
+
+unsigned PhysicsWorld::MoveCharacter(CharacterController& character, const glm::vec3& motion) {
+    namespace flags = collision_flags;
+    Transform& transform = character.GetTransform();
+    SyncColliders();
+    auto found = implementation->entries.find(&character);
+    const bool inWorld = found != implementation->entries.end() && found->second.inWorld;
+    if (!inWorld || !std::isfinite(glm::dot(motion, motion))) {
+        if (std::isfinite(glm::dot(motion, motion)))
+            transform.SetPosition(transform.Position() + motion);
+        return flags::NONE;
+    }
+    Entry& entry = found->second;
+    auto* capsule = static_cast<btConvexShape*>(entry.shape.get());
+    const glm::quat rotation = transform.Rotation();
+    const glm::vec3 offset = rotation * entry.offset;
+    glm::vec3 position = transform.Position();
+    glm::vec3 remaining = motion;
+    unsigned result = flags::NONE;
+    // A few slides settle a corner; what is left after them is dropped.
+    for (int slide = 0; slide < 4 && glm::length(remaining) > 1e-6f; ++slide) {
+        const float distance = glm::length(remaining);
+        const glm::vec3 direction = remaining / distance;
+        const glm::vec3 from = position + offset;
+        const glm::vec3 to = from + remaining;
+        const btTransform start(ToBullet(rotation), ToBullet(from));
+        const btTransform end(ToBullet(rotation), ToBullet(to));
+        CharacterSweep callback(start.getOrigin(), end.getOrigin(), entry.object.get());
+        callback.m_collisionFilterGroup = -1;
+        callback.m_collisionFilterMask = -1;
+        implementation->collisionWorld.convexSweepTest(capsule, start, end, callback);
+        if (!callback.hasHit()) {
+            position += remaining;
+            break;
+        }
+        const float travel =
+            std::max(0.0f, callback.m_closestHitFraction * distance - character.skinWidth);
+        position += direction * travel;
+        const glm::vec3 normal = glm::normalize(FromBullet(callback.m_hitNormalWorld));
+        if (normal.y > 0.7f) {
+            result |= flags::BELOW;
+        } else if (normal.y < -0.7f) {
+            result |= flags::ABOVE;
+        } else {
+            result |= flags::SIDES;
+        }
+        remaining = direction * (distance - travel);
+        const float into = glm::dot(remaining, normal);
+        if (into < 0.0f) remaining -= into * normal;
+    }
+    transform.SetPosition(position);
+    entry.object->setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position + offset)));
+    return result;
 }
 
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius,

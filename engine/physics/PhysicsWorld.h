@@ -14,6 +14,8 @@ namespace engine {}
 
 namespace engine::physics {
 
+class CharacterController;
+
 // Whether a query may hit trigger colliders.
 enum class QueryTriggers { Collide, Ignore };
 
@@ -48,6 +50,13 @@ public:
     std::vector<Collider*> OverlapSphere(const glm::vec3& center, float radius,
                                          unsigned layerMask = ALL_LAYERS,
                                          QueryTriggers triggers = QueryTriggers::Collide);
+
+    // The colliders (character capsules included) that touch or lie inside `collider`, itself
+    // excepted; a trigger volume's test.
+    std::vector<Collider*> Overlapping(const Collider& collider);
+    // Sweeps the character's capsule along `motion`, sliding along what it meets, and moves its
+    // object; the collision flags (collision_flags).
+    unsigned MoveCharacter(CharacterController& character, const glm::vec3& motion);
 
     // Reads the colliders from the scene now; queries do this themselves.
     void SyncColliders();

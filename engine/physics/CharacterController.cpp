@@ -1,0 +1,48 @@
+#include "engine/physics/CharacterController.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace engine::physics {
+
+void CharacterController::SetHeight(float value) {
+    height = std::max(value, 2.0f * radius);
+    ShapeChanged();
+}
+
+void CharacterController::SetRadius(float value) {
+    radius = std::max(value, 0.001f);
+    height = std::max(height, 2.0f * radius);
+    ShapeChanged();
+}
+
+void CharacterController::SetCenter(const glm::vec3& value) {
+    center = value;
+    ShapeChanged();
+}
+
+unsigned CharacterController::Move(const glm::vec3& motion) {
+    PhysicsWorld* physics = PhysicsWorld::For(GetWorld());
+    if (physics == nullptr || !IsActiveAndEnabled()) {
+        GetTransform().SetPosition(GetTransform().Position() + motion);
+        lastFlags = collision_flags::NONE;
+        return lastFlags;
+    }
+    lastFlags = physics->MoveCharacter(*this, motion);
+    return lastFlags;
+}
+
+void CharacterController::DescribeState(nlohmann::json& state) const {
+    state["height"] = height;
+    state["radius"] = radius;
+    state["center"] = {center.x, center.y, center.z};
+    state["skinWidth"] = skinWidth;
+    state["grounded"] = IsGrounded();
+}
+
+}  // namespace engine::physics
