@@ -1,5 +1,6 @@
 #include "engine/xr/XRBaseInteractable.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/xr/XRInteractor.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,20 @@ std::ptrdiff_t IndexOf(const std::vector<Handle<XRInteractor>>& list,
 
 }  // namespace
 
+XRBaseInteractable* XRBaseInteractable::Of(const physics::Collider& collider) {
+    for (const SceneObject* object = &collider.Owner(); object != nullptr;
+         object = object->Parent()) {
+        for (XRBaseInteractable* candidate : object->GetComponents<XRBaseInteractable>()) {
+            if (!candidate->IsActiveAndEnabled()) continue;
+            if (candidate->colliders.empty() || object == &collider.Owner()) return candidate;
+            for (const auto& listed : candidate->colliders) {
+                if (listed.Get() == &collider) return candidate;
+            }
+        }
+    }
+    return nullptr;
+}
+
 bool XRBaseInteractable::BeginHover(XRInteractor& interactor) {
     if (!IsActiveAndEnabled() || IndexOf(interactorsHovering, interactor) >= 0) return false;
     interactorsHovering.emplace_back(&interactor);
@@ -26,10 +41,10 @@ bool XRBaseInteractable::BeginHover(XRInteractor& interactor) {
     return true;
 }
 
-bool XRBaseInteractable::EndHover(XRInteractor& interactor) {
+bool XRBaseInteractable::EndHover(XRInteractor& interactor, bool canceled) {
     const auto index = IndexOf(interactorsHovering, interactor);
     if (index < 0) return false;
-    End(interactorsHovering, std::size_t(index), hoverExited, false);
+    End(interactorsHovering, std::size_t(index), hoverExited, canceled);
     return true;
 }
 
@@ -40,10 +55,10 @@ bool XRBaseInteractable::BeginSelect(XRInteractor& interactor) {
     return true;
 }
 
-bool XRBaseInteractable::EndSelect(XRInteractor& interactor) {
+bool XRBaseInteractable::EndSelect(XRInteractor& interactor, bool canceled) {
     const auto index = IndexOf(interactorsSelecting, interactor);
     if (index < 0) return false;
-    End(interactorsSelecting, std::size_t(index), selectExited, false);
+    End(interactorsSelecting, std::size_t(index), selectExited, canceled);
     return true;
 }
 

@@ -26,6 +26,10 @@ public:
     // The colliders that interaction casts hit for this interactable.
     std::vector<Handle<physics::Collider>> colliders;
 
+    // The interactable a collider belongs to: the one that lists it, else the first on its
+    // object or an ancestor; none when there is none or it is not active and enabled.
+    static XRBaseInteractable* Of(const physics::Collider& collider);
+
     bool IsHovered() const { return !interactorsHovering.empty(); }
     bool IsSelected() const { return !interactorsSelecting.empty(); }
     // In the order the interactions began; destroyed interactors read empty.
@@ -39,9 +43,10 @@ public:
     // False (and no event) when the component is not active and enabled, or the interaction is
     // already under way (begin) or not under way (end).
     bool BeginHover(XRInteractor& interactor);
-    bool EndHover(XRInteractor& interactor);
+    // `canceled` marks an end that the interactor did not choose (it was switched off).
+    bool EndHover(XRInteractor& interactor, bool canceled = false);
     bool BeginSelect(XRInteractor& interactor);
-    bool EndSelect(XRInteractor& interactor);
+    bool EndSelect(XRInteractor& interactor, bool canceled = false);
 
     void DescribeState(nlohmann::json& state) const override;
 
