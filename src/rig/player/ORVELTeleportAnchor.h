@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/core/Component.h"
+
+// Marks a teleport target of the scene.
+class ORVELTeleportAnchor : public engine::Component {};
