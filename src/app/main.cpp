@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/platform/Settings.h"
+#include "engine/xr/SimulatedXRRuntime.h"
 
 #include <unistd.h>
 
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
 
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
+
+    // The headset here is simulated: scenario commands pose it and press its buttons.
+    engine::xr::SimulatedXRRuntime runtime;
+    engine::xr::XRRuntime::SetCurrent(&runtime);
 
     engine::RealClock clock;
     engine::World world(clock);

@@ -1,7 +1,6 @@
 #include "src/modelspace/SharedScene.h"
 
 #include "src/hub/details/UI_DetailsRight.h"
-#include "src/hub/panels/MainCamera.h"
 #include "src/modelspace/objects/UI_SceneOutliner.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
@@ -10,6 +9,8 @@
 #include "src/modelspace/vistrium/UI_VistriumImportModel.h"
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
 #include "src/rig/menus/MenuPrefabs.h"
+#include "src/rig/player/ORVELPlayerManager.h"
+#include "src/rig/player/PlayerRig.h"
 #include "src/rig/presence/WatchMenuManager.h"
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 
@@ -26,6 +27,11 @@ constexpr const char* AVATAR_TEMPLATE = "Avatar";
 
 void BuildSharedScene(engine::World& world) {
     RegisterVistriumPrefabs();
+    // The rig first: its head and hands take their poses before anything in the frame uses them.
+    if (!world.FindFirst<ORVELPlayerManager>()) {
+        PlayerRigParts rig = BuildPlayerRig(world);
+        BuildRigRoom(world, rig);
+    }
     // The details page's view button opens its model here; the load is not waited for.
     UI_DetailsRight::loadInVistrium = [](const std::string& threeDAssetID,
                                          const std::string& assetName,
@@ -37,15 +43,6 @@ void BuildSharedScene(engine::World& world) {
     realtime.AddComponent<engine::realtime::RoomClient>();
     realtime.AddComponent<engine::realtime::RoomAvatarManager>().avatarTemplate = AVATAR_TEMPLATE;
     realtime.AddComponent<RealtimeConnectionManager>();
-
-    // Panels face the head; the rig brings its own camera later.
-    if (!MainCamera::Current()) {
-        engine::SceneObject& origin = world.CreateObject("XRRig");
-        origin.AddComponent<TrackingOrigin>();
-        engine::SceneObject& head = world.CreateObject("MainCamera", &origin);
-        head.transform.localPosition = {0.0f, 1.6f, 0.0f};
-        head.AddComponent<MainCamera>();
-    }
 
     // The hub panel is made hidden at start; the menu's hub button is how a person opens it.
     engine::SceneObject& vistriumMenu = BuildVistriumMenu(world);

@@ -1,6 +1,8 @@
 #include "src/signin/SignInScene.h"
 
 #include "src/rig/comfort/ORVELVignette.h"
+#include "src/rig/input/ORVELControllerManager.h"
+#include "src/rig/player/PlayerRig.h"
 #include "src/signin/authentication/ORVELDeviceManager.h"
 #include "src/signin/authentication/ORVELImageLoader.h"
 #include "src/signin/authentication/ORVELKeyboard.h"
@@ -41,7 +43,6 @@ using engine::ui::Text;
 
 constexpr const char* SAVED_URL_PREFAB = "Prefabs/ORVEL_SavedURL";
 constexpr const char* DEFAULT_PICTURE = "signin/DefaultProfilePicture.png";
-constexpr double FADE_SECONDS = 0.5;
 
 SceneObject& MakeObject(World& world, const char* name, SceneObject* parent, bool active = true) {
     SceneObject& object = RectTransform::CreateObject(world, name, parent);
@@ -96,35 +97,12 @@ void RegisterPrefabs() {
                               });
 }
 
-// The rig: the XR origin with its head camera and vignette, and the two controllers.
-ORVELVignette& BuildRig(World& world, ORVELDeviceManager& manager) {
-    SceneObject& origin = world.CreateObject("XRRig");
-    SceneObject& offset = world.CreateObject("CameraOffset", &origin);
-    SceneObject& camera = world.CreateObject("MainCamera", &offset);
-    camera.transform.localPosition = {0.0f, 1.6f, 0.0f};
-    SceneObject& vignetteObject = world.CreateObject("Vignette", &camera);
-    auto& animator = vignetteObject.AddComponent<engine::ui::Animator>();
-    animator.AddClip({"FadeIn", ORVELVignette::FADE_IN, true, FADE_SECONDS});
-    animator.AddClip({"FadeOut", ORVELVignette::FADE_OUT, true, FADE_SECONDS});
-    auto& vignette = vignetteObject.AddComponent<ORVELVignette>();
-    vignette.playerXROrigin = &origin;
-    vignette.headCamera = &camera;
-    engine::Handle<ORVELVignette> handle = &vignette;
-    auto bind = [&](engine::ui::Event<>& event, void (ORVELVignette::*call)()) {
-        event.AddListener(
-            [handle, call] {
-                if (handle) (handle.Get()->*call)();
-            },
-            ListenerKind::Persistent);
-    };
-    bind(animator.ClipStarted("FadeIn"), &ORVELVignette::InvokeFadeInStartEvents);
-    bind(animator.ClipEnded("FadeIn"), &ORVELVignette::InvokeFadeInEndEvents);
-    bind(animator.ClipStarted("FadeOut"), &ORVELVignette::InvokeFadeOutStartEvents);
-    bind(animator.ClipEnded("FadeOut"), &ORVELVignette::InvokeFadeOutEndEvents);
-    manager.vignette = &vignetteObject;
-    manager.leftController = &world.CreateObject("LeftController", &origin);
-    manager.rightController = &world.CreateObject("RightController", &origin);
-    return vignette;
+// The rig, with the device manager's view of it: the vignette and the two controllers.
+void BuildRig(World& world, ORVELDeviceManager& manager) {
+    PlayerRigParts rig = BuildPlayerRig(world);
+    manager.vignette = &rig.vignette->Owner();
+    manager.leftController = &rig.leftManager->Owner();
+    manager.rightController = &rig.rightManager->Owner();
 }
 
 void BuildKeyboard(World& world, SceneObject& canvas, ORVELSyncDevice& sync,

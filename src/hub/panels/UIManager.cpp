@@ -1,7 +1,5 @@
 #include "src/hub/panels/UIManager.h"
 
-#include "src/hub/panels/MainCamera.h"
-
 #include "engine/core/Log.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
@@ -9,6 +7,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/xr/Camera.h"
+#include "engine/xr/XROrigin.h"
+#include "engine/xr/XRRuntime.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -63,6 +64,20 @@ void UIManager::Awake() {
     _instance = this;
 }
 
+void UIManager::Start() {
+    // On a headset the user's own eye height places panels; the fixed floor of 1.5 m stays.
+    engine::xr::XRRuntime* runtime = engine::xr::XRRuntime::Current();
+    if (runtime != nullptr && runtime->DisplaySubsystemCount() >= 1) CameraHeightAdjuster = 0.0f;
+}
+
+engine::xr::XROrigin* UIManager::OriginAbove(const engine::xr::Camera& camera) {
+    for (engine::SceneObject* object = camera.Owner().Parent(); object != nullptr;
+         object = object->Parent()) {
+        if (auto* origin = object->GetComponent<engine::xr::XROrigin>()) return origin;
+    }
+    return nullptr;
+}
+
 void UIManager::OnDestroy() {
     if (_instance.Get() == this) _instance.Reset();
 }
@@ -108,19 +123,18 @@ engine::Task<engine::Handle<engine::SceneObject>> UIManager::LaunchUI(std::strin
     launchedUI = panel;
     panel->SetActive(true);
 
-    while (MainCamera::Current() == nullptr) {
+    while (engine::xr::Camera::Main() == nullptr) {
         co_await engine::WaitForRealMilliseconds{25};
     }
     if (!self || !panel) co_return engine::Handle<engine::SceneObject>();
-    MainCamera& camera = *MainCamera::Current();
-    TrackingOrigin* origin = camera.Origin();
-    if (origin == nullptr) throw std::runtime_error("the main camera has no tracking origin");
+    engine::xr::Camera& camera = *engine::xr::Camera::Main();
+    engine::xr::XROrigin* origin = OriginAbove(camera);
+    if (origin == nullptr) throw std::runtime_error("the main camera has no XR origin");
     if (panel->ChildCount() == 0)
         throw std::runtime_error("the panel " + UIName + " has no first child");
 
     engine::Transform& head = camera.GetTransform();
-    float eyeHeight =
-        origin->GetTransform().Owner().transform.InverseTransformPoint(head.Position()).y;
+    float eyeHeight = origin->GetTransform().InverseTransformPoint(head.Position()).y;
     glm::vec3 forward = head.Forward();
     glm::vec3 place =
         PlacePanel(head.Position(), forward, eyeHeight, HalfHeightOf(panel->Child(0)));

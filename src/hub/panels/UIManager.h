@@ -12,6 +12,10 @@
 namespace engine {
 class SceneObject;
 }
+namespace engine::xr {
+class Camera;
+class XROrigin;
+}  // namespace engine::xr
 
 // The app-wide panel registry. A panel is a scene object made from the panel template of its
 // name ("Prefabs/" + name). LaunchUI reuses the registered panel of a name, else a loaded panel
@@ -36,7 +40,8 @@ public:
 
     engine::Handle<engine::SceneObject> launchedUI;
     std::map<std::string, engine::Handle<engine::SceneObject>> activeUI;
-    // The lowest height of a placed panel besides the fixed 1.5 m.
+    // The lowest height of a placed panel besides the fixed 1.5 m; 0 from the first frame on
+    // when the XR runtime shows a display.
     float CameraHeightAdjuster = 1.5f;
 
     static constexpr float MINIMUM_PANEL_HEIGHT = 1.5f;
@@ -47,8 +52,12 @@ public:
     glm::vec3 PlacePanel(glm::vec3 cameraPosition, glm::vec3 forward, float eyeHeight,
                          float halfHeight);
 
+    // The XR origin that holds the camera, or none.
+    static engine::xr::XROrigin* OriginAbove(const engine::xr::Camera& camera);
+
 protected:
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
 private:

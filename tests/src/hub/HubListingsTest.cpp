@@ -8,7 +8,6 @@
 #include "src/hub/images/UI_ImageLoader.h"
 #include "src/hub/listings/UI_HubCard.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
-#include "src/hub/panels/MainCamera.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/requests/HubRequests.h"
 #include "src/hub/versions/UI_DTDropdown.h"
@@ -21,6 +20,8 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/xr/Camera.h"
+#include "engine/xr/XROrigin.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -48,10 +49,11 @@ protected:
         RegisterHubPrefabs();
         // A head 1.6 m above its tracking origin, looking along +z.
         engine::SceneObject& origin = headset.World().CreateObject("XR Origin");
-        origin.AddComponent<TrackingOrigin>();
+        origin.AddComponent<engine::xr::XROrigin>();
         engine::SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
         head.transform.localPosition = {0.0f, 1.6f, 0.0f};
-        head.AddComponent<MainCamera>();
+        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+        head.AddComponent<engine::xr::Camera>();
     }
     void TearDown() override { simulator.ClearFaults(); }
 
@@ -59,8 +61,10 @@ protected:
     void SignInWithRig(HeadsetHarness& fresh) {
         hub_test::SignIn(fresh, simulator);
         engine::SceneObject& origin = fresh.World().CreateObject("XR Origin");
-        origin.AddComponent<TrackingOrigin>();
-        fresh.World().CreateObject("Main Camera", &origin).AddComponent<MainCamera>();
+        origin.AddComponent<engine::xr::XROrigin>();
+        engine::SceneObject& camera = fresh.World().CreateObject("Main Camera", &origin);
+        camera.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+        camera.AddComponent<engine::xr::Camera>();
     }
 
     // Opens the hub panel and waits for its first page of cards.

@@ -1,7 +1,6 @@
 #include "src/hub/HubPrefabs.h"
 #include "src/hub/images/UI_ImageLoader.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
-#include "src/hub/panels/MainCamera.h"
 #include "src/hub/panels/UIElement.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/panels/UI_ORVEL_Error.h"
@@ -12,6 +11,8 @@
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
+#include "engine/xr/Camera.h"
+#include "engine/xr/XROrigin.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
                 return panel;
             });
         SceneObject& origin = world.CreateObject("XR Origin");
-        origin.AddComponent<TrackingOrigin>();
+        origin.AddComponent<engine::xr::XROrigin>();
         head = &world.CreateObject("Main Camera", &origin);
         head->transform.localPosition = {0.0f, 1.6f, 0.0f};
     }
@@ -76,7 +77,8 @@ TEST_F(PanelsTest, LaunchWaitsForACameraThenPlacesAheadFacingTheUser) {
     auto task = UIManager::instance().LaunchUI("TestPanel", false);
     for (int frame = 0; frame < 5; ++frame) world.Step(0.02);
     EXPECT_FALSE(task.IsDone());
-    head->AddComponent<MainCamera>();
+    head->tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+    head->AddComponent<engine::xr::Camera>();
     head->SetActive(true);
     head->transform.localRotation = glm::angleAxis(glm::half_pi<float>(), glm::vec3(0, 1, 0));
     for (int frame = 0; frame < 10 && !task.IsDone(); ++frame) {
@@ -94,7 +96,8 @@ TEST_F(PanelsTest, LaunchWaitsForACameraThenPlacesAheadFacingTheUser) {
 }
 
 TEST_F(PanelsTest, RegistryReusesRegistersFirstAndReplacesADestroyedPanel) {
-    head->AddComponent<MainCamera>();
+    head->tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+    head->AddComponent<engine::xr::Camera>();
     Handle<SceneObject> first = Launch("TestPanel", false);
     ASSERT_TRUE(first);
     UIManager::instance().CloseUI("TestPanel");

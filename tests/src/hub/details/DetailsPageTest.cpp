@@ -12,7 +12,6 @@
 #include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/listings/UI_HubCard.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
-#include "src/hub/panels/MainCamera.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/panels/UI_ORVEL_Error.h"
 #include "src/hub/permissions/UI_PermissionPopulate.h"
@@ -32,6 +31,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/xr/Camera.h"
+#include "engine/xr/XROrigin.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -80,10 +81,11 @@ protected:
         simulator.ClearRequests();
         RegisterHubPrefabs();
         SceneObject& origin = headset.World().CreateObject("XR Origin");
-        origin.AddComponent<TrackingOrigin>();
+        origin.AddComponent<engine::xr::XROrigin>();
         SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
         head.transform.localPosition = {0.0f, 1.6f, 0.0f};
-        head.AddComponent<MainCamera>();
+        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+        head.AddComponent<engine::xr::Camera>();
         auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
         ASSERT_TRUE(
             headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; }));

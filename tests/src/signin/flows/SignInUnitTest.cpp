@@ -515,18 +515,18 @@ TEST(ORVELDeviceManagerTest, DesktopFadesInCentresAndHidesControllersAndNeverRec
         auto* animator = vignette->Owner().GetComponent<engine::ui::Animator>();
         EXPECT_EQ(animator->GetBool("Fade In"), desktop);
         EXPECT_EQ(vignette->spawnFadeIn, desktop);
-        EXPECT_EQ(headset.Active("XRRig/LeftController"), !desktop);
-        EXPECT_EQ(headset.Active("XRRig/RightController"), !desktop);
+        EXPECT_EQ(headset.Active("PlayerRig/XRRig/LeftController"), !desktop);
+        EXPECT_EQ(headset.Active("PlayerRig/XRRig/RightController"), !desktop);
         auto* panel = headset.Object("SignIn").GetComponent<engine::ui::RectTransform>();
         EXPECT_EQ(panel->AnchoredPosition(), desktop ? glm::vec2(0.0f) : glm::vec2(0.0f, 150.0f));
         headset.Frame(0.6);
         EXPECT_EQ(vignette->fadedIn, desktop) << "the fade-in clip's end event";
         // Tracking comes up: only the headset recenters (and fades in) by itself.
-        headset.Object("XRRig/CameraOffset/MainCamera").transform.localPosition = {0.4f, 1.6f,
-                                                                                   0.0f};
+        headset.Object("PlayerRig/XRRig/CameraOffset/MainCamera").transform.localPosition = {
+            0.4f, 1.6f, 0.0f};
         tracking = true;
         headset.Frame();
-        glm::vec3 origin = headset.Object("XRRig").transform.Position();
+        glm::vec3 origin = headset.Object("PlayerRig/XRRig").transform.Position();
         EXPECT_NEAR(origin.x, desktop ? 0.0f : -0.4f, 1e-5f);
         EXPECT_TRUE(animator->GetBool("Fade In"));
         EXPECT_TRUE(vignette->spawnFadeIn);
