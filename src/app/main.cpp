@@ -10,6 +10,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Settings.h"
 #include "engine/xr/SimulatedXRRuntime.h"
 
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
 
     engine::RealClock clock;
     engine::World world(clock);
+    engine::physics::PhysicsWorld physics(world);
     RegisterAppScenes(world);
 
     engine::automation::ScenarioRunner* runner = nullptr;

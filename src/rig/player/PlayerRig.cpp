@@ -143,7 +143,9 @@ PlayerRigParts BuildPlayerRig(World& world, const PlayerRigOptions& options) {
     auto trackingState = InputActionReference::Create(asset.Add(
         "Head/Tracking State", InputActionType::Value, {{XRNode::Head, "", ControlPart::Tracked}}));
 
+    // Built switched off and switched on whole, so every component wakes with its references set.
     SceneObject& rig = world.CreateObject("PlayerRig");
+    rig.SetActive(false);
     rig.tag = "Player";
     parts.rig = &rig;
     rig.AddComponent<InputActionManager>().actionAssets.push_back(parts.actions);
@@ -201,6 +203,7 @@ PlayerRigParts BuildPlayerRig(World& world, const PlayerRigOptions& options) {
     player.rightTriggerValue = right.triggerValue;
     player.rightGripValue = right.gripValue;
     parts.playerManager = &player;
+    rig.SetActive(true);
     return parts;
 }
 
