@@ -382,7 +382,9 @@ unsigned PhysicsWorld::MoveCharacter(CharacterController& character, const glm::
         const float distance = glm::length(remaining);
         const glm::vec3 direction = remaining / distance;
         const glm::vec3 from = position + offset;
-        const glm::vec3 to = from + remaining;
+        // The sweep looks a skin further, so the capsule stops a skin short of a surface.
+        const float reach = distance + character.skinWidth;
+        const glm::vec3 to = from + direction * reach;
         const btTransform start(ToBullet(rotation), ToBullet(from));
         const btTransform end(ToBullet(rotation), ToBullet(to));
         CharacterSweep callback(start.getOrigin(), end.getOrigin(), entry.object.get());
@@ -394,7 +396,7 @@ unsigned PhysicsWorld::MoveCharacter(CharacterController& character, const glm::
             break;
         }
         const float travel =
-            std::max(0.0f, callback.m_closestHitFraction * distance - character.skinWidth);
+            std::clamp(callback.m_closestHitFraction * reach - character.skinWidth, 0.0f, distance);
         position += direction * travel;
         const glm::vec3 normal = glm::normalize(FromBullet(callback.m_hitNormalWorld));
         if (normal.y > 0.7f) {

@@ -51,6 +51,7 @@ TEST_F(ControllerRulesTest, LocomotionTableForEachSmoothMotionAndSmoothTurn) {
         bool smoothTurn;
         const char* live;  // move, teleport, cancel, turn, snap turn, UI scroll
     };
+    headset.Frame();
     const Row rows[] = {{false, false, "011010"},
                         {false, true, "011100"},
                         {true, false, "100000"},

@@ -13,7 +13,6 @@ RigWorld::RigWorld(bool withRig) {
         rig = BuildPlayerRig(world);
         BuildRigRoom(world, rig);
     }
-    world.Step(0.0);
 }
 
 RigWorld::~RigWorld() {
