@@ -395,10 +395,12 @@ unsigned PhysicsWorld::MoveCharacter(CharacterController& character, const glm::
             position += remaining;
             break;
         }
-        const float travel =
-            std::clamp(callback.m_closestHitFraction * reach - character.skinWidth, 0.0f, distance);
-        position += direction * travel;
         const glm::vec3 normal = glm::normalize(FromBullet(callback.m_hitNormalWorld));
+        // The skin is kept along the surface's normal, so a slanted approach stops further back.
+        const float approach = std::max(-glm::dot(direction, normal), 0.05f);
+        const float travel = std::clamp(
+            callback.m_closestHitFraction * reach - character.skinWidth / approach, 0.0f, distance);
+        position += direction * travel;
         if (normal.y > 0.7f) {
             result |= flags::BELOW;
         } else if (normal.y < -0.7f) {
