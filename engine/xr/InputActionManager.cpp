@@ -20,7 +20,7 @@ void InputActionManager::OnDisable() {
     }
 }
 
-void InputActionManager::LateUpdate() {
+void InputActionManager::Update() {
     XRRuntime* runtime = XRRuntime::Current();
     if (runtime) runtime->Poll();
     for (const auto& asset : actionAssets) {

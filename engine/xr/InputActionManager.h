@@ -10,10 +10,11 @@ namespace engine::xr {
 class InputActionAsset;
 
 // Keeps the app's input actions live: enables every action of its assets when enabled (and
-// disables them when disabled), and once per frame, after the frame's updates, polls the current
-// XR runtime and updates each enabled action, which raises its phase callbacks. Input given
-// during a frame (automation, a device) is thus seen by the callbacks at the end of that frame
-// and by readers in the next frame's updates.
+// disables them when disabled), and once per frame, in its update, polls the current XR runtime
+// and updates each enabled action, which raises its phase callbacks. Where it stands in the
+// update order decides what a frame sees: the rig puts it after its own components, so their
+// updates read the actions as the previous frame left them and a callback's switch (a ray turned
+// on) is in place before anything else of the frame looks.
 class InputActionManager : public Component {
 public:
     std::vector<std::shared_ptr<InputActionAsset>> actionAssets;
@@ -23,7 +24,7 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
-    void LateUpdate() override;
+    void Update() override;
 };
 
 }  // namespace engine::xr

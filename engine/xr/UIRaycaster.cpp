@@ -13,49 +13,56 @@
 namespace engine::xr {
 namespace {
 
-bool Contains(const SceneObject& object, const glm::vec3& worldPoint) {
+bool Contains(const SceneObject& object, const glm::vec3& local) {
     auto* rect = object.GetComponent<ui::RectTransform>();
     if (rect == nullptr) return false;
-    glm::vec3 local = object.transform.InverseTransformPoint(worldPoint);
     ui::Rect bounds = rect->LocalRect();
     return local.x >= bounds.Min().x && local.x <= bounds.Max().x && local.y >= bounds.Min().y &&
            local.y <= bounds.Max().y;
 }
 
-// The scroll view whose viewport `object` is, or none.
-ui::ScrollRect* ScrollViewOfViewport(const SceneObject& object) {
-    for (const SceneObject* at = object.Parent(); at != nullptr; at = at->Parent()) {
-        if (auto* scroll = at->GetComponent<ui::ScrollRect>()) {
-            ui::RectTransform* viewport =
-                scroll->viewport ? scroll->viewport.Get() : at->GetComponent<ui::RectTransform>();
-            if (viewport && &viewport->Owner() == &object) return scroll;
-            return nullptr;
-        }
-    }
-    return nullptr;
+// A point of the parent's space in the object's own space; none when the object is flattened.
+std::optional<glm::vec3> IntoLocal(const Transform& transform, const glm::vec3& point) {
+    const glm::vec3 scale = transform.localScale;
+    if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) return std::nullopt;
+    return (glm::inverse(transform.localRotation) * (point - transform.localPosition)) / scale;
 }
 
 struct Search {
-    glm::vec3 point;
     SceneObject* element = nullptr;
     ui::ScrollRect* scroll = nullptr;
 };
 
-void Visit(SceneObject& object, ui::ScrollRect* scroll, Search& search) {
-    if (!object.ActiveInHierarchy()) return;
-    if (ui::ScrollRect* clipping = ScrollViewOfViewport(object)) {
-        if (!Contains(object, search.point)) return;
-        scroll = clipping;
+// Walks down from the canvas with the point carried into each object's own space, so each
+// object costs one step whatever its depth. `clip` is the scroll view whose viewport this
+// object is, if it is one.
+void Visit(SceneObject& object, const glm::vec3& local, ui::ScrollRect* scroll,
+           ui::ScrollRect* clip, Search& search) {
+    if (clip != nullptr) {
+        if (!Contains(object, local)) return;
+        scroll = clip;
     }
-    if (auto* own = object.GetComponent<ui::ScrollRect>(); own && !scroll) scroll = own;
+    auto* own = object.GetComponent<ui::ScrollRect>();
+    if (own && !scroll) scroll = own;
     auto* graphic = object.GetComponent<ui::Graphic>();
-    if (graphic && graphic->IsActiveAndEnabled() && graphic->raycastTarget &&
-        Contains(object, search.point)) {
+    if (graphic && graphic->Enabled() && graphic->raycastTarget && Contains(object, local)) {
         // Later in the walk is drawn later, on top.
         search.element = &object;
         search.scroll = scroll;
     }
-    for (SceneObject* child : object.Children()) Visit(*child, scroll, search);
+    const SceneObject* viewport = nullptr;
+    if (own) viewport = own->viewport ? &own->viewport->Owner() : &object;
+    if (viewport == &object) {
+        // A scroll view without a viewport clips to itself.
+        if (!Contains(object, local)) return;
+        scroll = own;
+    }
+    for (SceneObject* child : object.Children()) {
+        if (!child->ActiveSelf()) continue;
+        auto childLocal = IntoLocal(child->transform, local);
+        if (!childLocal) continue;
+        Visit(*child, *childLocal, scroll, child == viewport ? own : nullptr, search);
+    }
 }
 
 }  // namespace
@@ -78,13 +85,14 @@ std::optional<UIRaycastResult> UIRaycaster::Raycast(const ui::Canvas& canvasComp
     const float distance = glm::dot(canvas.Position() - origin, normal) / facing;
     if (!(distance >= 0.0f) || distance > maxDistance) return std::nullopt;
 
-    Search search{origin + unit * distance};
-    Visit(owner, nullptr, search);
+    const glm::vec3 point = origin + unit * distance;
+    Search search;
+    Visit(owner, canvas.InverseTransformPoint(point), nullptr, nullptr, search);
     if (search.element == nullptr) return std::nullopt;
     UIRaycastResult result;
     result.element = search.element;
     result.scrollRect = search.scroll;
-    result.worldPoint = search.point;
+    result.worldPoint = point;
     result.distance = distance;
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -97,4 +98,10 @@ void ORVELVignette::InvokeFadeOutEndEvents() {
     fadedIn = false;
     fadedOut = true;
     fadeOutEnded.Invoke();
+}
+
+void ORVELVignette::DescribeState(nlohmann::json& state) const {
+    state["spawnFadeIn"] = spawnFadeIn;
+    state["fadedIn"] = fadedIn;
+    state["fadedOut"] = fadedOut;
 }

@@ -59,6 +59,8 @@ public:
     // (nearly) zero.
     static float SignedAngle(const glm::vec3& from, const glm::vec3& to, const glm::vec3& axis);
 
+    void DescribeState(nlohmann::json& state) const override;
+
 protected:
     void Start() override;
     void Update() override;

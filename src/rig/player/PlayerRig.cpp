@@ -1,16 +1,25 @@
 #include "src/rig/player/PlayerRig.h"
 
 #include "src/rig/comfort/ORVELVignette.h"
+#include "src/rig/gaze/TQXRGazeInteractable.h"
 #include "src/rig/gaze/TQXRGazeInteractor.h"
 #include "src/rig/input/ORVELControllerManager.h"
 #include "src/rig/player/ORVELPlayerManager.h"
+#include "src/rig/player/ORVELTeleportAnchor.h"
+#include "src/rig/player/ORVELTransportOutput.h"
+#include "src/rig/player/ORVELTransportPlayer.h"
 
 #include "engine/core/Layers.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/TemplateParts.h"
 #include "engine/xr/Camera.h"
 #include "engine/xr/ContinuousMoveProvider.h"
 #include "engine/xr/ContinuousTurnProvider.h"
@@ -19,6 +28,7 @@
 #include "engine/xr/LocomotionMediator.h"
 #include "engine/xr/NearFarInteractor.h"
 #include "engine/xr/SnapTurnProvider.h"
+#include "engine/xr/TeleportationAnchor.h"
 #include "engine/xr/TeleportationArea.h"
 #include "engine/xr/TeleportationProvider.h"
 #include "engine/xr/TrackedPoseDriver.h"
@@ -35,6 +45,8 @@ using namespace engine::xr;
 
 constexpr double FADE_SECONDS = 0.5;
 constexpr float CAPSULE_RADIUS = 0.2f;
+// The room's gaze targets stand across the room.
+constexpr float GAZE_DISTANCE = 10.0f;
 
 // Every layer but the ZidoVozo one, which that mode adds to the casts' masks.
 constexpr unsigned INTERACTION_MASK = ~(1u << engine::layers::ZIDO_VOZO);
@@ -132,6 +144,57 @@ ORVELVignette& BuildVignette(World& world, SceneObject& camera, SceneObject& ori
     return vignette;
 }
 
+// A sign whose button transports the user to the room's transport output, a teleport anchor,
+// and a gaze target that reports its activation.
+void BuildRoomMarkers(World& world, SceneObject& room,
+                      const engine::Handle<TeleportationProvider>& provider) {
+    namespace ui = engine::ui;
+    SceneObject& output = world.CreateObject("TransportOutput", &room);
+    output.transform.localPosition = {-3.0f, 0.0f, -3.0f};
+    output.transform.localRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    auto& destination = output.AddComponent<ORVELTransportOutput>();
+
+    SceneObject& sign = world.CreateObject("TransportSign", &room);
+    sign.transform.localPosition = {-1.5f, 1.4f, 2.0f};
+    SceneObject& canvas = ui::MakeRect(world, "Canvas", &sign, {400.0f, 200.0f});
+    canvas.transform.localScale = glm::vec3(0.001f);
+    canvas.AddComponent<ui::Canvas>();
+    canvas.AddComponent<ui::Image>();
+    ui::Button& button =
+        ui::MakeButton(world, "TransportButton", &canvas, "Transport", {300.0f, 120.0f}, {});
+    auto& transport = button.Owner().AddComponent<ORVELTransportPlayer>();
+    transport.transportOutput = &destination;
+    engine::Handle<ORVELTransportPlayer> control = &transport;
+    button.onClick.AddListener(
+        [control] {
+            if (control) control->TransportPlayer();
+        },
+        engine::ListenerKind::Persistent);
+
+    SceneObject& anchorObject = world.CreateObject("TeleportAnchor", &room);
+    anchorObject.transform.localPosition = {3.0f, 0.0f, -3.0f};
+    anchorObject.AddComponent<ORVELTeleportAnchor>();
+    anchorObject.AddComponent<engine::physics::BoxCollider>().SetSize({1.0f, 0.05f, 1.0f});
+    anchorObject.layer = engine::layers::GROUND;
+    anchorObject.AddComponent<TeleportationAnchor>().teleportationProvider = provider;
+
+    SceneObject& target = world.CreateObject("GazeTarget", &room);
+    target.transform.localPosition = {1.5f, 1.6f, 2.5f};
+    target.AddComponent<engine::physics::BoxCollider>().SetSize(glm::vec3(0.3f));
+    auto& interactable = target.AddComponent<TQXRGazeInteractable>();
+    SceneObject& fillCanvas = ui::MakeRect(world, "Canvas", &target, {300.0f, 40.0f}, {});
+    fillCanvas.transform.localPosition = {0.0f, 0.25f, 0.0f};
+    fillCanvas.transform.localScale = glm::vec3(0.001f);
+    fillCanvas.AddComponent<ui::Canvas>();
+    ui::Image& fill = ui::MakeImage(world, "Fill", &fillCanvas, {300.0f, 40.0f});
+    fill.raycastTarget = false;
+    fill.type = ui::ImageType::Filled;
+    fill.SetFillAmount(0.0f);
+    interactable.timerImage = &fill;
+    interactable.onInteract.AddListener([] { engine::log::Info("The gaze target was activated"); },
+                                        engine::ListenerKind::Persistent);
+}
+
 }  // namespace
 
 PlayerRigParts BuildPlayerRig(World& world, const PlayerRigOptions& options) {
@@ -148,7 +211,6 @@ PlayerRigParts BuildPlayerRig(World& world, const PlayerRigOptions& options) {
     rig.SetActive(false);
     rig.tag = "Player";
     parts.rig = &rig;
-    rig.AddComponent<InputActionManager>().actionAssets.push_back(parts.actions);
     auto& capsule = rig.AddComponent<engine::physics::CharacterController>();
     capsule.SetRadius(CAPSULE_RADIUS);
 
@@ -162,7 +224,9 @@ PlayerRigParts BuildPlayerRig(World& world, const PlayerRigOptions& options) {
     auto& camera = cameraObject.AddComponent<Camera>();
     camera.cullingMask = INTERACTION_MASK;
     origin.camera = &camera;
-    cameraObject.AddComponent<TQXRGazeInteractor>().raycastMask = INTERACTION_MASK;
+    auto& gaze = cameraObject.AddComponent<TQXRGazeInteractor>();
+    gaze.raycastMask = INTERACTION_MASK;
+    gaze.maxGazeDistance = GAZE_DISTANCE;
     parts.origin = &origin;
     parts.camera = &camera;
     parts.vignette = &BuildVignette(world, cameraObject, originObject, trackingState);
@@ -203,6 +267,11 @@ PlayerRigParts BuildPlayerRig(World& world, const PlayerRigOptions& options) {
     player.rightTriggerValue = right.triggerValue;
     player.rightGripValue = right.gripValue;
     parts.playerManager = &player;
+    // Last in the rig's update order: the rules switch interactors on input before the frame's
+    // later objects and the scenario look, and the hands act on it from the next frame.
+    world.CreateObject("InputActions", &rig)
+        .AddComponent<InputActionManager>()
+        .actionAssets.push_back(parts.actions);
     rig.SetActive(true);
     return parts;
 }
@@ -231,5 +300,6 @@ SceneObject& BuildRigRoom(World& world, const PlayerRigParts& rig) {
         object.transform.localPosition = wall.position;
         object.AddComponent<engine::physics::BoxCollider>().SetSize(wall.size);
     }
+    BuildRoomMarkers(world, room, area.teleportationProvider);
     return room;
 }

@@ -22,7 +22,7 @@ class ORVELVignette;
 
 // The player rig of a scene and what its parts are called:
 //
-//   PlayerRig                (ORVELPlayerManager, CharacterController, InputActionManager)
+//   PlayerRig                (ORVELPlayerManager, CharacterController)
 //     XRRig                  (XROrigin)
 //       CameraOffset
 //         MainCamera         (Camera, head pose, gaze)
@@ -31,6 +31,7 @@ class ORVELVignette;
 //         NearFarInteractor, TeleportInteractor
 //       RightController      (the same)
 //     Locomotion             (teleport, move, turn and snap-turn providers)
+//     InputActions           (InputActionManager, last in the update order)
 //
 // The left stick walks (smooth movement), the right stick aims teleports and snap-turns; grip
 // grabs, trigger presses interface controls; a hovered scroll view scrolls with the stick.
@@ -57,5 +58,8 @@ struct PlayerRigOptions {
 PlayerRigParts BuildPlayerRig(engine::World& world, const PlayerRigOptions& options = {});
 
 // A floor to stand and teleport on (20 m square, top at height 0, layer "Ground") walled in at
-// 5 m on each side, for scenes without an environment of their own.
+// 5 m on each side, for scenes without an environment of their own, with a few markers to try
+// the rig on: "TransportSign" (its button transports the user to "TransportOutput" at
+// (-3, 0, -3), facing +x), "TeleportAnchor" at (3, 0, -3) and "GazeTarget", whose dwell logs
+// "The gaze target was activated".
 engine::SceneObject& BuildRigRoom(engine::World& world, const PlayerRigParts& rig);

@@ -1,0 +1,209 @@
+// The rig in the shared scene of a real headset process, driven only by scenario commands, signed
+// in against the local platform over https with a real nats-server: teleport, walking into a
+// wall, the transport, gaze dwell and scrolling the hub's listings with the thumbstick.
+
+#include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/HeadsetProcess.h"
+#include "tests/support/PlatformSim.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+std::string SignIn(const std::string& domain) {
+    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
+    for (char key : domain) {
+        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
+                    (key == '.' ? std::string("Dot")
+                                : std::string(1, static_cast<char>(std::toupper(key)))) +
+                    "\n";
+    }
+    return scenario +
+           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
+           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
+           "click SignIn/Canvas_Welcome/ContinueButton\n"
+           "wait-scene Scene_Vistrium 10\n"
+           "wait-object PlayerRig/XRRig/RightController/NearFarInteractor 10\n"
+           "frames 30\n";
+}
+
+// The dumps of a run by the label echoed before each ("echo NAME" then "dump").
+std::map<std::string, json> Dumps(const std::string& output) {
+    std::map<std::string, json> dumps;
+    std::istringstream lines(output);
+    std::string line;
+    std::string label;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.front() == '{') {
+            dumps[label] = json::parse(line);
+        } else {
+            label = line;
+        }
+    }
+    return dumps;
+}
+
+// The object at a path of names from the dump's roots.
+const json* At(const json& dump, const std::string& path) {
+    static const json none = json::array();
+    const json* level = &dump["objects"];
+    const json* found = nullptr;
+    std::istringstream names(path);
+    std::string name;
+    while (std::getline(names, name, '/')) {
+        found = nullptr;
+        for (const json& object : *level) {
+            if (object["name"] == name) found = &object;
+        }
+        if (!found) return nullptr;
+        level = found->contains("children") ? &(*found)["children"] : &none;
+    }
+    return found;
+}
+
+const json& Component(const json& object, const std::string& type) {
+    for (const json& component : object["components"]) {
+        if (component["type"] == type) return component;
+    }
+    static const json none;
+    return none;
+}
+
+bool Active(const json& dump, const std::string& path) {
+    const json* object = At(dump, path);
+    return object && (*object)["activeInHierarchy"].get<bool>();
+}
+
+json Head(const json& dump) {
+    return Component(*At(dump, "PlayerRig/XRRig"), "XROrigin")["headPosition"];
+}
+
+class RigSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(nats.Start());
+        test_support::PlatformSimOptions options;
+        options.roomUrl = nats.Url();
+        options.roomUser = nats.User();
+        options.roomPassword = nats.Password();
+        auto started = test_support::PlatformSim::Start(options);
+        ASSERT_TRUE(started.simulator) << started.error;
+        simulator = std::move(started.simulator);
+        // Refresh tokens stay in memory, away from the session keyring of the sign-in tests.
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+    // Runs a headset through sign-in and `steps`, approving its device code for ada.
+    std::map<std::string, json> Run(const std::string& name, const std::string& steps,
+                                    std::string* log = nullptr) {
+        std::filesystem::path folder =
+            std::filesystem::path(simulator->settingsPath()).parent_path();
+        test_support::HeadsetProcess headset(simulator->settingsPath(), folder.string(), name,
+                                             SignIn("acme.test") + steps + "quit\n");
+        bool approved = false;
+        int code = headset.Wait([&] {
+            for (const auto& device : simulator->DeviceCodes()) {
+                if (!approved && device.value("state", "") == "pending")
+                    approved = simulator->ApproveCode(device.value("userCode", ""), "ada");
+            }
+        });
+        EXPECT_EQ(code, 0) << headset.Log();
+        if (log) *log = headset.Log();
+        return Dumps(headset.Output());
+    }
+
+    engine::realtime::testing::NatsServerProcess nats;
+    std::unique_ptr<test_support::PlatformSim> simulator;
+};
+
+TEST_F(RigSceneTest, TeleportWalkIntoAWallTransportAndGaze) {
+    const char* ray = "PlayerRig/XRRig/RightController/TeleportInteractor";
+    const char* nearFar = "PlayerRig/XRRig/RightController/NearFarInteractor";
+    std::string log;
+    auto dumps = Run("teleport",
+                     // Aim the right stick's teleport at the floor 2 m ahead, then let go.
+                     "xr-aim right RigRoom/Floor 1 0.05 2\n"
+                     "xr-stick right 0 1\n"
+                     "frames 1\n"
+                     "echo aimed\ndump\n"
+                     "frames 5\n"
+                     "echo aiming\ndump\n"
+                     "xr-stick right 0 0\n"
+                     "frames 1\n"
+                     "echo released\ndump\n"
+                     "frames 1\n"
+                     "echo released-a-frame-ago\ndump\n"
+                     "frames 5\n"
+                     "echo landed\ndump\n"
+                     // The left stick walks forward into the north wall (5 m on).
+                     "xr-stick left 0 1\n"
+                     "seconds 4\n"
+                     "xr-stick left 0 0\n"
+                     "frames 2\n"
+                     "echo walked\ndump\n"
+                     // The transport sign's button, pressed with the right trigger.
+                     "xr-aim right RigRoom/TransportSign/Canvas/TransportButton\n"
+                     "frames 2\n"
+                     "xr-press right trigger\n"
+                     "frames 2\n"
+                     "xr-release right trigger\n"
+                     "frames 2\n"
+                     "echo transporting\ndump\n"
+                     "seconds 2\n"
+                     "echo transported\ndump\n"
+                     // Look at the gaze target for longer than its dwell.
+                     "xr-aim head RigRoom/GazeTarget\n"
+                     "seconds 2\n"
+                     "echo gazed\ndump\n",
+                     &log);
+
+    ASSERT_TRUE(dumps.contains("aimed"));
+    EXPECT_TRUE(Active(dumps["aimed"], ray)) << "the ray comes on with the aim";
+    EXPECT_FALSE(Active(dumps["aimed"], nearFar)) << "and the near-far interactor goes off";
+    const json& aiming = Component(*At(dumps["aiming"], ray), "XRRayInteractor");
+    ASSERT_TRUE(aiming.contains("hitPoint")) << aiming.dump();
+    EXPECT_EQ(aiming["hovered"], "RigRoom/Floor");
+    EXPECT_TRUE(Active(dumps["released"], nearFar)) << "near-far back at once";
+    EXPECT_TRUE(Active(dumps["released"], ray)) << "the ray goes off a frame later";
+    EXPECT_FALSE(Active(dumps["released-a-frame-ago"], ray));
+    const json head = Head(dumps["landed"]);
+    EXPECT_NEAR(head[0].get<float>(), aiming["hitPoint"][0].get<float>(), 0.05f);
+    EXPECT_NEAR(head[2].get<float>(), aiming["hitPoint"][2].get<float>(), 0.05f);
+
+    // Walls stop the capsule: the head stands short of the wall's face at z = 5.
+    const json walked = Head(dumps["walked"]);
+    EXPECT_GT(walked[2].get<float>(), 4.4f);
+    EXPECT_LT(walked[2].get<float>(), 5.0f - 0.2f);
+
+    // The transport fades out with locomotion off, then lands on the output facing +x.
+    EXPECT_FALSE(Active(dumps["transporting"], "PlayerRig/Locomotion"));
+    const json& arrived = dumps["transported"];
+    EXPECT_TRUE(Active(arrived, "PlayerRig/Locomotion"));
+    const json there = Head(arrived);
+    EXPECT_NEAR(there[0].get<float>(), -3.0f, 0.05f);
+    EXPECT_NEAR(there[2].get<float>(), -3.0f, 0.05f);
+    const json forward = Component(*At(arrived, "PlayerRig/XRRig"), "XROrigin")["headForward"];
+    EXPECT_GT(forward[0].get<float>(), 0.99f);
+    const char* vignette = "PlayerRig/XRRig/CameraOffset/MainCamera/Vignette";
+    EXPECT_EQ(Component(*At(dumps["transporting"], vignette), "Animator")["playing"], "FadeOut");
+    EXPECT_TRUE(Component(*At(arrived, vignette), "ORVELVignette")["fadedIn"]);
+
+    // The dwell fired once.
+    std::size_t first = log.find("The gaze target was activated");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("The gaze target was activated", first + 1), std::string::npos);
+    EXPECT_TRUE(Component(*At(dumps["gazed"], "RigRoom/GazeTarget"),
+                          "TQXRGazeInteractable")["isActivated"]
+                    .get<bool>());
+}
+
+}  // namespace
