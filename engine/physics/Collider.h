@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace engine::physics {
 
@@ -19,8 +20,15 @@ public:
     // Changes whenever the shape's own settings change, so that queries rebuild it.
     std::uint64_t ShapeVersion() const { return shapeVersion; }
 
+    // The live colliders of a world (enabled, on active objects), in the order they came live;
+    // queries read these instead of walking the scene.
+    static const std::vector<Collider*>& Live(const World& world);
+
 protected:
     void ShapeChanged() { ++shapeVersion; }
+    // A collider that overrides these must call them.
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     std::uint64_t shapeVersion = 0;

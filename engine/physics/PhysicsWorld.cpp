@@ -272,7 +272,9 @@ PhysicsWorld* PhysicsWorld::For(const World& world) {
 
 void PhysicsWorld::SyncColliders() {
     for (auto& [collider, entry] : implementation->entries) entry.seen = false;
-    for (Collider* collider : world.FindAll<Collider>(IncludeInactive::No)) {
+    // A copy: syncing reads transforms only, but the list must not move under the loop.
+    const std::vector<Collider*> live = Collider::Live(world);
+    for (Collider* collider : live) {
         if (collider->IsActiveAndEnabled()) implementation->Sync(*collider);
     }
     for (auto entry = implementation->entries.begin(); entry != implementation->entries.end();) {
