@@ -9,6 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
+#include <functional>
 
 namespace engine::xr {
 namespace {
@@ -101,14 +102,20 @@ std::optional<UIRaycastResult> UIRaycaster::RaycastAll(const World& world, const
                                                        const glm::vec3& direction,
                                                        float maxDistance, unsigned layerMask) {
     std::optional<UIRaycastResult> nearest;
-    for (ui::Canvas* canvas : world.FindAll<ui::Canvas>()) {
-        if (!canvas->IsActiveAndEnabled() || canvas->renderMode != ui::RenderMode::WorldSpace)
-            continue;
-        // A nested canvas draws within its root, which the walk covers.
-        if (!canvas->IsRootCanvas()) continue;
-        auto hit = Raycast(*canvas, origin, direction, maxDistance, layerMask);
-        if (hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
-    }
+    // Down the active objects to the first canvas of each branch: a root canvas's own walk
+    // covers what lies below it, nested canvases included, so its elements are not walked twice.
+    std::function<void(const SceneObject&)> find = [&](const SceneObject& object) {
+        if (!object.ActiveSelf()) return;
+        if (auto* canvas = object.GetComponent<ui::Canvas>()) {
+            if (canvas->Enabled() && canvas->renderMode == ui::RenderMode::WorldSpace) {
+                auto hit = Raycast(*canvas, origin, direction, maxDistance, layerMask);
+                if (hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
+            }
+            return;
+        }
+        for (const SceneObject* child : object.Children()) find(*child);
+    };
+    for (const SceneObject* root : world.Roots()) find(*root);
     return nearest;
 }
 

@@ -1,13 +1,12 @@
 #include "src/media/WindowCamera.h"
 
-#include "src/hub/panels/MainCamera.h"
-
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/xr/Camera.h"
 
 void WindowCamera::UseMainCamera(engine::SceneObject* canvas) {
     if (canvas == nullptr) return;
     auto* target = canvas->GetComponent<engine::ui::Canvas>();
-    MainCamera* camera = MainCamera::Current();
+    engine::xr::Camera* camera = engine::xr::Camera::Main();
     if (target != nullptr && camera != nullptr) target->worldCamera = &camera->Owner();
 }

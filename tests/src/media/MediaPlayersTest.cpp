@@ -10,7 +10,6 @@
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
-#include "src/hub/panels/MainCamera.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/media/MediaTime.h"
 #include "src/media/UI_AudioPlayer.h"
@@ -29,6 +28,8 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/xr/Camera.h"
+#include "engine/xr/XROrigin.h"
 
 #include <gtest/gtest.h>
 
@@ -94,9 +95,10 @@ protected:
         simulator.ClearRequests();
         RegisterHubPrefabs();
         SceneObject& origin = headset.World().CreateObject("XR Origin");
-        origin.AddComponent<TrackingOrigin>();
+        origin.AddComponent<engine::xr::XROrigin>();
         SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
-        head.AddComponent<MainCamera>();
+        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+        head.AddComponent<engine::xr::Camera>();
         auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
         ASSERT_TRUE(
             headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; }));
