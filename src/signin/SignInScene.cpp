@@ -1,5 +1,6 @@
 #include "src/signin/SignInScene.h"
 
+#include "src/rig/comfort/ORVELSoftCameraLock.h"
 #include "src/rig/comfort/ORVELVignette.h"
 #include "src/rig/input/ORVELControllerManager.h"
 #include "src/rig/player/PlayerRig.h"
@@ -42,6 +43,8 @@ using engine::ui::RectTransform;
 using engine::ui::Text;
 
 constexpr const char* SAVED_URL_PREFAB = "Prefabs/ORVEL_SavedURL";
+// The sign-in screens never sink below this, in metres, however low the head.
+constexpr float SCREENS_LOWEST = 1.2f;
 constexpr const char* DEFAULT_PICTURE = "signin/DefaultProfilePicture.png";
 
 SceneObject& MakeObject(World& world, const char* name, SceneObject* parent, bool active = true) {
@@ -97,12 +100,18 @@ void RegisterPrefabs() {
                               });
 }
 
-// The rig, with the device manager's view of it: the vignette and the two controllers.
-void BuildRig(World& world, ORVELDeviceManager& manager) {
+// The rig, with the device manager's view of it: the vignette and the two controllers. The
+// sign-in screens keep to the head's height and heading.
+void BuildRig(World& world, ORVELDeviceManager& manager, SceneObject& screens) {
     PlayerRigParts rig = BuildPlayerRig(world);
     manager.vignette = &rig.vignette->Owner();
     manager.leftController = &rig.leftManager->Owner();
     manager.rightController = &rig.rightManager->Owner();
+    auto& lock = screens.AddComponent<ORVELSoftCameraLock>();
+    lock.trackedCamera = rig.camera;
+    lock.limitYLow = SCREENS_LOWEST;
+    lock.SetVerticalTracking(true);
+    lock.SetHorizontalTracking(true);
 }
 
 void BuildKeyboard(World& world, SceneObject& canvas, ORVELSyncDevice& sync,
@@ -181,7 +190,7 @@ void BuildSignInScene(World& world) {
     root.AddComponent<TQXRLaunchFromWeb>();
     manager.deviceType = ORVELDeviceManager::DeviceType::Desktop;
     manager.authenticationUI = &root;
-    BuildRig(world, manager);
+    BuildRig(world, manager, root);
     engine::Handle<ORVELSyncDevice> device = &sync;
 
     // The domain screen.
