@@ -92,9 +92,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(nats.Start());
         test_support::PlatformSimOptions options;
-        options.roomUrl = nats.Url();
-        options.roomUser = nats.User();
-        options.roomPassword = nats.Password();
+        options.roomCredentials = nats.CredentialsFile().string();
         auto started = test_support::PlatformSim::Start(options);
         ASSERT_TRUE(started.simulator) << started.error;
         simulator = std::move(started.simulator);
@@ -121,7 +119,7 @@ protected:
         return Dumps(headset.Output());
     }
 
-    engine::realtime::testing::NatsServerProcess nats;
+    engine::realtime::testing::NatsServerProcess nats{{"acme.test"}};
     std::unique_ptr<test_support::PlatformSim> simulator;
 };
 
