@@ -53,7 +53,7 @@ void FillHub() {
         auto read = HubRecordReader::Read<TQHubData::TQListing>(
             element, HubRecordReader::ReadMode::Lenient);
         UI_HubListings_V2::listings.push_back(
-            std::make_shared<TQHubData::TQListing>(std::move(*read.value)));
+            std::make_shared<TQHubData::TQListing>(std::move(*read)));
     }
     UI_HubListings_V2::PopulateHubCards();
 }
