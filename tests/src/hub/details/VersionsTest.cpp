@@ -14,7 +14,6 @@
 #include "src/hub/details/UI_VersionTree.h"
 #include "src/hub/listings/UI_HubCard.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
-#include "src/hub/panels/MainCamera.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/versions/UI_DTDropdown.h"
 #include "src/hub/versions/UI_VersionDropdown.h"
@@ -25,6 +24,8 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/xr/Camera.h"
+#include "engine/xr/XROrigin.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -56,10 +57,11 @@ protected:
         simulator.ClearRequests();
         RegisterHubPrefabs();
         SceneObject& origin = headset.World().CreateObject("XR Origin");
-        origin.AddComponent<TrackingOrigin>();
+        origin.AddComponent<engine::xr::XROrigin>();
         SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
         head.transform.localPosition = {0.0f, 1.6f, 0.0f};
-        head.AddComponent<MainCamera>();
+        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+        head.AddComponent<engine::xr::Camera>();
         auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
         ASSERT_TRUE(
             headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; }));
