@@ -13,7 +13,6 @@
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
-#include "src/hub/panels/MainCamera.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/requests/HubRequests.h"
 #include "src/media/UI_AudioPlayer.h"
@@ -29,6 +28,8 @@
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
+#include "engine/xr/Camera.h"
+#include "engine/xr/XROrigin.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -210,8 +211,10 @@ void AudioPlayToFirstSample(benchmark::State& state) {
     hub_test::SignIn(headset, simulator);
     RegisterHubPrefabs();
     engine::SceneObject& origin = headset.World().CreateObject("XR Origin");
-    origin.AddComponent<TrackingOrigin>();
-    headset.World().CreateObject("Main Camera", &origin).AddComponent<MainCamera>();
+    origin.AddComponent<engine::xr::XROrigin>();
+    engine::SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
+    head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+    head.AddComponent<engine::xr::Camera>();
     auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
     if (!headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; })) {
         state.SkipWithError("the hub did not open");
