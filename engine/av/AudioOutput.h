@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace engine::av {
@@ -24,6 +25,8 @@ public:
     // Plays `clip` from `seconds` on, until Stop or the end.
     virtual void Start(std::shared_ptr<const AudioClip> clip, double seconds) = 0;
     virtual void Stop() = 0;
+    // Queues streamed interleaved samples after those written before; Stop drops what is queued.
+    virtual void Write(std::span<const float> samples, int sampleRate, int channels) = 0;
     virtual void SetMuted(bool muted) = 0;
 
     // The kind new sources use; the app sets it from its settings.

@@ -9,6 +9,7 @@ class NullAudioOutput final : public AudioOutput {
 public:
     void Start(std::shared_ptr<const AudioClip>, double) override {}
     void Stop() override {}
+    void Write(std::span<const float>, int, int) override {}
     void SetMuted(bool) override {}
 };
 

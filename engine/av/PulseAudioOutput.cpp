@@ -61,8 +61,43 @@ void PulseAudioOutput::Start(std::shared_ptr<const AudioClip> clip, double secon
     });
 }
 
+void PulseAudioOutput::Write(std::span<const float> samples, int sampleRate, int channels) {
+    if (samples.empty()) return;
+    {
+        std::lock_guard lock(queueMutex);
+        pending.emplace_back(samples.begin(), samples.end());
+    }
+    queued.notify_all();
+    if (player.joinable()) return;
+    stopping = false;
+    player = std::thread([this, sampleRate, channels] {
+        pa_simple* stream = OpenStream(sampleRate, channels);
+        int error = 0;
+        while (true) {
+            std::vector<float> piece;
+            {
+                std::unique_lock lock(queueMutex);
+                queued.wait(lock, [&] { return stopping || !pending.empty(); });
+                if (stopping) break;
+                piece = std::move(pending.front());
+                pending.pop_front();
+            }
+            if (stream == nullptr) continue;
+            if (muted) std::fill(piece.begin(), piece.end(), 0.0f);
+            if (pa_simple_write(stream, piece.data(), piece.size() * sizeof(float), &error) < 0)
+                break;
+        }
+        if (stream != nullptr) pa_simple_free(stream);
+    });
+}
+
 void PulseAudioOutput::Stop() {
-    stopping = true;
+    {
+        std::lock_guard lock(queueMutex);
+        stopping = true;
+        pending.clear();
+    }
+    queued.notify_all();
     if (player.joinable()) player.join();
 }
 

@@ -3,8 +3,12 @@
 #include "engine/av/AudioOutput.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace engine::av {
 
@@ -17,6 +21,7 @@ public:
 
     void Start(std::shared_ptr<const AudioClip> clip, double seconds) override;
     void Stop() override;
+    void Write(std::span<const float> samples, int sampleRate, int channels) override;
     void SetMuted(bool muted) override { this->muted = muted; }
 
 private:
@@ -25,6 +30,10 @@ private:
     std::thread player;
     std::atomic<bool> stopping{false};
     std::atomic<bool> muted{false};
+    // Streamed samples wait here for the player thread, which the first Write starts.
+    std::mutex queueMutex;
+    std::condition_variable queued;
+    std::deque<std::vector<float>> pending;
 };
 
 }  // namespace engine::av

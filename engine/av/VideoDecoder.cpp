@@ -7,7 +7,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -22,6 +24,9 @@ struct PacketDeleter {
 };
 struct FrameDeleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct ResamplerDeleter {
+    void operator()(SwrContext* context) const { swr_free(&context); }
 };
 struct ScalerDeleter {
     void operator()(SwsContext* context) const { sws_freeContext(context); }
@@ -55,6 +60,7 @@ std::uint64_t VideoDecoder::Seek(double seconds) {
     ++seekNumber;
     seekTarget = std::max(0.0, seconds);
     frames.clear();
+    audio.clear();
     ended = false;
     wake.notify_all();
     return seekNumber;
@@ -73,6 +79,17 @@ std::optional<DecodedFrame> VideoDecoder::PopFrame() {
     frames.pop_front();
     wake.notify_all();
     return frame;
+}
+
+std::vector<float> VideoDecoder::TakeAudioBefore(double seconds) {
+    std::lock_guard lock(mutex);
+    std::vector<float> taken;
+    while (!audio.empty() && (audio.front().seek != seekNumber || audio.front().time < seconds)) {
+        if (audio.front().seek == seekNumber)
+            taken.insert(taken.end(), audio.front().samples.begin(), audio.front().samples.end());
+        audio.pop_front();
+    }
+    return taken;
 }
 
 bool VideoDecoder::EndReached() const {
@@ -122,6 +139,37 @@ void VideoDecoder::Run() {
         opened.emplace(info);
     }
 
+    // The first audio track plays with the picture; a file whose sound cannot be decoded still
+    // shows its picture.
+    int audioIndex = -1;
+    std::unique_ptr<AVCodecContext, CodecContextDeleter> sound;
+    std::unique_ptr<SwrContext, ResamplerDeleter> resampler;
+    double audioTimeBase = 0.0;
+    for (unsigned index = 0; index < format->nb_streams && audioIndex < 0; ++index) {
+        AVStream* track = format->streams[index];
+        if (track->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+        audioIndex = static_cast<int>(index);
+        const AVCodec* audioCodec = avcodec_find_decoder(track->codecpar->codec_id);
+        if (audioCodec == nullptr) break;
+        sound.reset(avcodec_alloc_context3(audioCodec));
+        if (!sound || avcodec_parameters_to_context(sound.get(), track->codecpar) < 0 ||
+            avcodec_open2(sound.get(), audioCodec, nullptr) < 0) {
+            sound.reset();
+            break;
+        }
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        SwrContext* made = nullptr;
+        if (swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_FLT, AUDIO_RATE, &sound->ch_layout,
+                                sound->sample_fmt, sound->sample_rate, 0, nullptr) < 0 ||
+            swr_init(made) < 0) {
+            swr_free(&made);
+            sound.reset();
+            break;
+        }
+        resampler.reset(made);
+        audioTimeBase = av_q2d(track->time_base);
+    }
+
     std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameDeleter> picture(av_frame_alloc());
     std::unique_ptr<SwsContext, ScalerDeleter> scaler;
@@ -130,6 +178,36 @@ void VideoDecoder::Run() {
     double skipUntil = -1.0;
     std::uint64_t currentSeek = 0;
     bool flushed = false;
+
+    std::unique_ptr<AVFrame, FrameDeleter> samples(av_frame_alloc());
+    // Converts and queues what the sound decoder has ready. Audio is not held back on its own:
+    // the picture queue's bound keeps it a few frames ahead.
+    auto receiveAudio = [&] {
+        while (avcodec_receive_frame(sound.get(), samples.get()) == 0) {
+            std::int64_t stamp = samples->best_effort_timestamp;
+            double time = stamp == AV_NOPTS_VALUE ? 0.0 : stamp * audioTimeBase - startTime;
+            double seconds = static_cast<double>(samples->nb_samples) / sound->sample_rate;
+            if (time + seconds <= skipUntil) {
+                av_frame_unref(samples.get());
+                continue;
+            }
+            int room = swr_get_out_samples(resampler.get(), samples->nb_samples);
+            DecodedAudio piece;
+            piece.time = time;
+            piece.seek = currentSeek;
+            piece.samples.resize(static_cast<std::size_t>(std::max(room, 0)) * AUDIO_CHANNELS);
+            auto* out = reinterpret_cast<std::uint8_t*>(piece.samples.data());
+            int made = swr_convert(resampler.get(), &out, room,
+                                   const_cast<const std::uint8_t**>(samples->extended_data),
+                                   samples->nb_samples);
+            av_frame_unref(samples.get());
+            if (made <= 0) continue;
+            piece.samples.resize(static_cast<std::size_t>(made) * AUDIO_CHANNELS);
+            std::lock_guard lock(mutex);
+            if (seekTarget || currentSeek != seekNumber) return;
+            audio.push_back(std::move(piece));
+        }
+    };
 
     // Converts and queues what the codec has ready; false when a stop was asked for.
     auto receive = [&]() -> bool {
@@ -187,6 +265,11 @@ void VideoDecoder::Run() {
                 auto target = static_cast<std::int64_t>((skipUntil + startTime) / timeBase);
                 av_seek_frame(format, videoIndex, target, AVSEEK_FLAG_BACKWARD);
                 avcodec_flush_buffers(decoder.get());
+                if (sound) {
+                    avcodec_flush_buffers(sound.get());
+                    // What the resampler still holds belongs before the seek.
+                    swr_init(resampler.get());
+                }
                 flushed = false;
                 continue;
             }
@@ -208,6 +291,10 @@ void VideoDecoder::Run() {
             avcodec_send_packet(decoder.get(), packet.get());
             av_packet_unref(packet.get());
             if (!receive()) return;
+        } else if (sound && packet->stream_index == audioIndex) {
+            avcodec_send_packet(sound.get(), packet.get());
+            av_packet_unref(packet.get());
+            receiveAudio();
         } else {
             av_packet_unref(packet.get());
         }

@@ -34,11 +34,21 @@ struct DecodedFrame {
     std::uint64_t seek = 0;
 };
 
+// A piece of the sound track, as interleaved float PCM at the decoder's output format.
+struct DecodedAudio {
+    double time = 0.0;
+    std::vector<float> samples;
+    std::uint64_t seek = 0;
+};
+
 // Decodes a video on a thread of its own, a few frames ahead of what the player shows, reading
 // through a ByteSource. Destroying it aborts the source and waits for the thread.
 class VideoDecoder {
 public:
     static constexpr std::size_t FRAMES_AHEAD = 4;
+    // The sound track is converted to this, whatever the file holds.
+    static constexpr int AUDIO_RATE = 48000;
+    static constexpr int AUDIO_CHANNELS = 2;
 
     explicit VideoDecoder(std::shared_ptr<ByteSource> source);
     ~VideoDecoder();
@@ -53,6 +63,9 @@ public:
     // The oldest decoded frame of the latest seek, if any; PopFrame takes it.
     const DecodedFrame* PeekFrame();
     std::optional<DecodedFrame> PopFrame();
+    // Interleaved samples of the first audio track, of the latest seek, that start before
+    // `seconds`; they leave the queue.
+    std::vector<float> TakeAudioBefore(double seconds);
     // True when the file has no frames left after those queued, for the latest seek.
     bool EndReached() const;
 
@@ -64,6 +77,7 @@ private:
     std::condition_variable wake;
     std::optional<Result<VideoInfo>> opened;
     std::deque<DecodedFrame> frames;
+    std::deque<DecodedAudio> audio;
     std::uint64_t seekNumber = 0;
     std::optional<double> seekTarget;
     bool ended = false;

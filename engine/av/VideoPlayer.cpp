@@ -1,5 +1,6 @@
 #include "engine/av/VideoPlayer.h"
 
+#include "engine/av/AudioOutput.h"
 #include "engine/av/HttpRangeReader.h"
 #include "engine/av/Texture.h"
 #include "engine/av/VideoDecoder.h"
@@ -25,6 +26,7 @@ void VideoPlayer::Reset() {
     // The decoder's end aborts the stream's request and waits for its thread.
     decoder.reset();
     reader.reset();
+    audio.reset();
     prepared = false;
     opened = false;
     playing = false;
@@ -41,6 +43,7 @@ void VideoPlayer::Prepare() {
     if (decoder || url.empty()) return;
     reader = std::make_shared<HttpRangeReader>(client ? *client : net::HttpClient::Shared(), url);
     decoder = std::make_unique<VideoDecoder>(reader);
+    audio = AudioOutput::Create();
 }
 
 void VideoPlayer::Play() {
@@ -50,10 +53,11 @@ void VideoPlayer::Play() {
 
 void VideoPlayer::Pause() {
     playing = false;
+    if (audio) audio->Stop();
 }
 
 void VideoPlayer::Stop() {
-    playing = false;
+    Pause();
     if (prepared) SetTime(0.0);
 }
 
@@ -71,6 +75,7 @@ void VideoPlayer::SetTime(double seconds) {
     seek = target;
     pendingSteps = 0;
     decoder->Seek(target);
+    if (audio) audio->Stop();
 }
 
 void VideoPlayer::SetFrame(std::int64_t index) {
@@ -97,6 +102,13 @@ void VideoPlayer::Show(DecodedFrame shown) {
     time = shown.time;
     shownTime = shown.time;
     frame = shown.index;
+}
+
+void VideoPlayer::PlayAudio() {
+    std::vector<float> samples = decoder->TakeAudioBefore(time);
+    if (samples.empty() || GetDirectAudioMute(0)) return;
+    audio->Write(samples, VideoDecoder::AUDIO_RATE, VideoDecoder::AUDIO_CHANNELS);
+    audioFramesPlayed += static_cast<std::int64_t>(samples.size()) / VideoDecoder::AUDIO_CHANNELS;
 }
 
 bool VideoPlayer::ShowNext() {
@@ -155,15 +167,18 @@ void VideoPlayer::Update() {
     }
     if (decoder->PeekFrame() != nullptr || shownAny) {
         time = std::max(time, std::min(clock, length));
+        PlayAudio();
         return;
     }
     if (!decoder->EndReached()) {
         // The stream is behind: the clock waits at the end of the shown frame.
         double frameEnd = frameRate > 0.0 ? shownTime + 1.0 / frameRate : shownTime;
         time = std::max(time, std::min(clock, frameEnd));
+        PlayAudio();
         return;
     }
     time = std::min(clock, length);
+    PlayAudio();
     if (clock + 1e-9 < length) return;
     playing = false;
     loopPointReached.Invoke(*this);

@@ -15,6 +15,7 @@ class HttpClient;
 
 namespace engine::av {
 
+class AudioOutput;
 class Texture;
 class VideoDecoder;
 struct DecodedFrame;
@@ -69,6 +70,9 @@ public:
     void SetDirectAudioMute(std::uint16_t track, bool mute);
     bool GetDirectAudioMute(std::uint16_t track) const;
 
+    // Sample frames of the sound track handed to the audio output; for tests.
+    std::int64_t AudioFramesPlayed() const { return audioFramesPlayed; }
+
     // Range requests sent for the current address; for tests and benchmarks.
     int StreamRequestCount() const;
 
@@ -82,6 +86,8 @@ private:
     void Reset();
     void Show(DecodedFrame shown);
     bool ShowNext();
+    // Hands the sound up to the playback time to the output, or drops it while muted.
+    void PlayAudio();
 
     std::string url;
     std::shared_ptr<class HttpRangeReader> reader;
@@ -97,6 +103,8 @@ private:
     double length = 0.0;
     double frameRate = 0.0;
     std::vector<bool> mutes;
+    std::unique_ptr<AudioOutput> audio;
+    std::int64_t audioFramesPlayed = 0;
 };
 
 }  // namespace engine::av

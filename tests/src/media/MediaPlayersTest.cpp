@@ -330,3 +330,50 @@ TEST_F(MediaPlayersTest, AVideoListingOpenedAfterAnAudioOneStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+// The video's tone reaches the audio output with the picture: never ahead of the playback time,
+// nothing while paused, nothing while its track is muted, and it plays on after a seek.
+TEST_F(MediaPlayersTest, AVideosSoundTrackPlaysWithThePicture) {
+    Open("L-1004");
+    engine::av::VideoPlayer& player = *Video().videoPlayer;
+    ASSERT_TRUE(
+        headset.RunUntil([&] { return player.IsPrepared() && !Active(Video().loadingScreen); }));
+    EXPECT_EQ(player.AudioTrackCount(), 1);
+    EXPECT_EQ(player.AudioFramesPlayed(), 0);
+    // 48 kHz out; one decoded piece of the source may start just before the playback time.
+    auto inStep = [&] {
+        double played = static_cast<double>(player.AudioFramesPlayed()) / 48000.0;
+        return played <= player.Time() + 0.05 && played >= player.Time() - 0.5;
+    };
+
+    ASSERT_TRUE(Video().playButton->Click());
+    ASSERT_TRUE(headset.RunUntil([&] { return player.Frame() >= 40; }));
+    EXPECT_GT(player.AudioFramesPlayed(), 0);
+    EXPECT_TRUE(inStep()) << player.AudioFramesPlayed() << " at " << player.Time();
+
+    player.Pause();
+    std::int64_t paused = player.AudioFramesPlayed();
+    double until = GameTime() + 0.3;
+    ASSERT_TRUE(headset.RunUntil([&] { return GameTime() >= until; }));
+    EXPECT_EQ(player.AudioFramesPlayed(), paused);
+
+    player.SetDirectAudioMute(0, true);
+    player.Play();
+    std::int64_t frame = player.Frame();
+    ASSERT_TRUE(headset.RunUntil([&] { return player.Frame() >= frame + 15; }));
+    EXPECT_EQ(player.AudioFramesPlayed(), paused);
+
+    // Back to the start: the sound follows the seek, not the samples queued before it.
+    player.SetDirectAudioMute(0, false);
+    player.SetTime(0.0);
+    ASSERT_TRUE(headset.RunUntil([&] { return !player.IsSeeking(); }));
+    std::int64_t beforeSeek = player.AudioFramesPlayed();
+    ASSERT_TRUE(headset.RunUntil([&] { return player.Frame() >= 20; }));
+    double played = static_cast<double>(player.AudioFramesPlayed() - beforeSeek) / 48000.0;
+    EXPECT_GT(played, 0.0);
+    EXPECT_LE(played, player.Time() + 0.05);
+}
+
+}  // namespace
