@@ -41,17 +41,13 @@ void FillHub() {
     for (int index = 0; index < CARDS; ++index) {
         std::string number = std::to_string(1001 + index);
         nlohmann::json element = {
-            {"listingId", "L-" + number},
-            {"assetId", "A-" + number},
-            {"name", "Pump Safety " + number},
-            {"classification", "unclassified"},
-            {"icon", std::to_string(7000 + index)},
-            {"assetType", "threeDModel"},
-            {"versionName", "Pump Safety v1.2"},
-            {"isUnlocked", true},
+            {"listingId", "L-" + number},           {"assetId", "A-" + number},
+            {"name", "Pump Safety " + number},      {"classification", "unclassified"},
+            {"icon", std::to_string(7000 + index)}, {"assetType", "threeDModel"},
+            {"versionName", "Pump Safety v1.2"},    {"isUnlocked", true},
         };
-        auto read = HubRecordReader::Read<TQHubData::TQListing>(
-            element, HubRecordReader::ReadMode::Lenient);
+        auto read = HubRecordReader::Read<TQHubData::TQListing>(element,
+                                                                HubRecordReader::ReadMode::Lenient);
         UI_HubListings_V2::listings.push_back(
             std::make_shared<TQHubData::TQListing>(std::move(*read)));
     }

@@ -199,9 +199,9 @@ TEST_F(RigSceneTest, TeleportWalkIntoAWallTransportAndGaze) {
     std::size_t first = log.find("The gaze target was activated");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(log.find("The gaze target was activated", first + 1), std::string::npos);
-    EXPECT_TRUE(Component(*At(dumps["gazed"], "RigRoom/GazeTarget"),
-                          "TQXRGazeInteractable")["isActivated"]
-                    .get<bool>());
+    EXPECT_TRUE(
+        Component(*At(dumps["gazed"], "RigRoom/GazeTarget"), "TQXRGazeInteractable")["isActivated"]
+            .get<bool>());
 }
 
 }  // namespace

@@ -84,10 +84,14 @@ TEST_F(GazeTest, EachTargetDwellsFromZero) {
         float fillB;
     };
     const Step steps[] = {
-        {a, 5, "", 0.625f, 0.0f},  {b, 4, "", 0.0f, 0.5f},  // A's fill and leftover time go with
-                                                            // the gaze
-        {b, 4, "", 0.0f, 1.0f},    {b, 1, "B", 0.0f, 0.0f},       {nullptr, 1, "B", 0.0f, 0.0f},
-        {a, 3, "B", 0.375f, 0.0f}, {nullptr, 1, "B", 0.0f, 0.0f},  // looking away resets the fill
+        {a, 5, "", 0.625f, 0.0f},
+        {b, 4, "", 0.0f, 0.5f},  // A's fill and leftover time go with
+                                 // the gaze
+        {b, 4, "", 0.0f, 1.0f},
+        {b, 1, "B", 0.0f, 0.0f},
+        {nullptr, 1, "B", 0.0f, 0.0f},
+        {a, 3, "B", 0.375f, 0.0f},
+        {nullptr, 1, "B", 0.0f, 0.0f},  // looking away resets the fill
     };
     for (const Step& step : steps) {
         LookAt(step.look);

@@ -21,18 +21,16 @@ using engine::SceneObject;
 
 void RegisterPanel() {
     if (engine::Prefabs::Has("Prefabs/RigTestPanel")) return;
-    engine::Prefabs::Register("Prefabs/RigTestPanel",
-                              [](engine::World& world, SceneObject* parent) -> SceneObject& {
-                                  SceneObject& panel = world.CreateObject("RigTestPanel", parent);
-                                  SceneObject& body = engine::ui::RectTransform::CreateObject(
-                                      world, "Body", &panel);
-                                  body.transform.localScale = glm::vec3(0.001f);
-                                  body.GetComponent<engine::ui::RectTransform>()->SetSizeDelta(
-                                      {600.0f, 400.0f});
-                                  body.AddComponent<engine::ui::Canvas>();
-                                  body.AddComponent<engine::ui::Image>();
-                                  return panel;
-                              });
+    engine::Prefabs::Register(
+        "Prefabs/RigTestPanel", [](engine::World& world, SceneObject* parent) -> SceneObject& {
+            SceneObject& panel = world.CreateObject("RigTestPanel", parent);
+            SceneObject& body = engine::ui::RectTransform::CreateObject(world, "Body", &panel);
+            body.transform.localScale = glm::vec3(0.001f);
+            body.GetComponent<engine::ui::RectTransform>()->SetSizeDelta({600.0f, 400.0f});
+            body.AddComponent<engine::ui::Canvas>();
+            body.AddComponent<engine::ui::Image>();
+            return panel;
+        });
 }
 
 TEST(PanelPlacementTest, AnXRDisplayLetsPanelsStandAtTheUsersOwnEyeHeight) {
@@ -71,10 +69,9 @@ TEST(PanelPlacementTest, PanelsStandAMetreAlongTheRigsRealGazeFacingTheUser) {
     };
     for (const Row& row : rows) {
         RigWorld headset;
-        headset.runtime.SetPose(
-            engine::xr::XRNode::Head, row.head,
-            glm::angleAxis(glm::radians(row.yaw), glm::vec3(0, 1, 0)) *
-                glm::angleAxis(glm::radians(row.pitch), glm::vec3(1, 0, 0)));
+        headset.runtime.SetPose(engine::xr::XRNode::Head, row.head,
+                                glm::angleAxis(glm::radians(row.yaw), glm::vec3(0, 1, 0)) *
+                                    glm::angleAxis(glm::radians(row.pitch), glm::vec3(1, 0, 0)));
         headset.Frame();
         auto launch = UIManager::instance().LaunchUI("RigTestPanel", false);
         for (int frame = 0; frame < 20 && !launch.IsDone(); ++frame) headset.Frame(0.03);
