@@ -204,4 +204,47 @@ TEST_F(RigSceneTest, TeleportWalkIntoAWallTransportAndGaze) {
             .get<bool>());
 }
 
+TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage) {
+    const char* manager = "PlayerRig/XRRig/RightController";
+    auto dumps = Run("hub",
+                     // The Vistrium menu's hub button, pressed with the right trigger.
+                     "xr-aim right VistriumMenu/Canvas_VistriumMenu/HubButton\n"
+                     "frames 2\n"
+                     "xr-press right trigger\n"
+                     "frames 2\n"
+                     "xr-release right trigger\n"
+                     "wait-object UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll 10\n"
+                     "frames 5\n"
+                     "echo before\ndump\n"
+                     // Point at the listings and pull the stick back until the list ends.
+                     "xr-aim right UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll\n"
+                     "frames 2\n"
+                     "echo hovering\ndump\n"
+                     "xr-stick right 0 -1\n"
+                     "seconds 3\n"
+                     "xr-stick right 0 0\n"
+                     "frames 30\n"
+                     "echo scrolled\ndump\n");
+    ASSERT_TRUE(dumps.contains("hovering"));
+    const json& rules = Component(*At(dumps["hovering"], manager), "ORVELControllerManager");
+    EXPECT_TRUE(rules["hoveringScrollableUI"].get<bool>()) << rules.dump();
+    EXPECT_TRUE(rules["UIScrollInput"]["enabled"].get<bool>());
+    for (const char* action : {"teleportModeInput", "teleportModeCancelInput", "moveInput",
+                               "turnInput", "snapTurnInput"})
+        EXPECT_FALSE(rules[action]["enabled"].get<bool>()) << action;
+
+    const json& before =
+        Component(*At(dumps["before"], "UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll"), "ScrollRect");
+    const json& after = Component(
+        *At(dumps["scrolled"], "UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll"), "ScrollRect");
+    EXPECT_GT(before["normalizedPosition"][1].get<float>(), 0.9f) << "the list starts at its top";
+    EXPECT_NE(before.dump(), after.dump()) << "the list moved";
+    bool secondPage = false;
+    for (const json& request : simulator->Requests()) {
+        std::string query = request.value("query", "");
+        secondPage = secondPage || query.find("&page=2&") != std::string::npos;
+    }
+    EXPECT_TRUE(secondPage) << "reaching the bottom asks for the next page";
+}
+
 }  // namespace
