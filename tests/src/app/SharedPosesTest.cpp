@@ -105,10 +105,9 @@ TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNoth
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    nlohmann::json settings = nlohmann::json::parse(std::ifstream(simulator.settingsPath()));
-    settings["dataFolder"] = (folder / "second-data").string();
-    std::string secondSettings = (folder / "second-settings.json").string();
-    std::ofstream(secondSettings) << settings.dump();
+    std::string secondSettings = simulator.SettingsWith(
+        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    ASSERT_FALSE(secondSettings.empty());
 
     // Each headset loads the room's model, then stays long after the last move to show its pose.
     const std::string scenario = SignIn("acme.test") +

@@ -118,10 +118,9 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
     test_support::PlatformSim& simulator = *started.simulator;
 
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    nlohmann::json settings = nlohmann::json::parse(std::ifstream(simulator.settingsPath()));
-    settings["dataFolder"] = (folder / "second-data").string();
-    std::string secondSettings = (folder / "second-settings.json").string();
-    std::ofstream(secondSettings) << settings.dump();
+    std::string secondSettings = simulator.SettingsWith(
+        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    ASSERT_FALSE(secondSettings.empty());
 
     // These headsets keep their refresh tokens in memory, away from the session keyring that the
     // sign-in tests own.
@@ -167,10 +166,9 @@ TEST(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsToucha
     test_support::PlatformSim& simulator = *started.simulator;
 
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    nlohmann::json settings = nlohmann::json::parse(std::ifstream(simulator.settingsPath()));
-    settings["dataFolder"] = (folder / "second-data").string();
-    std::string secondSettings = (folder / "second-settings.json").string();
-    std::ofstream(secondSettings) << settings.dump();
+    std::string secondSettings = simulator.SettingsWith(
+        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    ASSERT_FALSE(secondSettings.empty());
 
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Ada signs in first: ben's headset starts once her code is approved.
@@ -304,10 +302,9 @@ TEST(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRec
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    nlohmann::json settings = nlohmann::json::parse(std::ifstream(simulator.settingsPath()));
-    settings["dataFolder"] = (folder / "second-data").string();
-    std::string secondSettings = (folder / "second-settings.json").string();
-    std::ofstream(secondSettings) << settings.dump();
+    std::string secondSettings = simulator.SettingsWith(
+        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    ASSERT_FALSE(secondSettings.empty());
 
     // Each headset: in the room with the other and the test's client, the room lost and back,
     // the others again, then the model of a spawn record written after the return.
