@@ -37,6 +37,7 @@ std::vector<glm::vec3> XRRayInteractor::SamplePoints() const {
 void XRRayInteractor::Process() {
     if (!IsActiveAndEnabled()) return;
     hitPoint.reset();
+    hitObject.Reset();
     XRBaseInteractable* target = nullptr;
     if (physics::PhysicsWorld* physics = physics::PhysicsWorld::For(GetWorld())) {
         std::vector<glm::vec3> points = SamplePoints();
@@ -46,6 +47,7 @@ void XRRayInteractor::Process() {
                                         physics::QueryTriggers::Ignore);
             if (!hit) continue;
             hitPoint = hit->point;
+            hitObject = hit->object;
             if (hit->collider) target = XRBaseInteractable::Of(*hit->collider);
             break;
         }
@@ -78,6 +80,7 @@ void XRRayInteractor::OnDisable() {
         left->EndHover(*this, true);
     }
     hitPoint.reset();
+    hitObject.Reset();
 }
 
 void XRRayInteractor::DescribeState(nlohmann::json& state) const {

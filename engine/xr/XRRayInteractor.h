@@ -32,8 +32,9 @@ public:
     float acceleration = 9.81f;
     int sampleFrequency = 20;
 
-    // Where the last cast hit, if it did.
+    // Where the last cast hit, if it did, and the object of the collider it met there.
     std::optional<glm::vec3> CurrentHitPoint() const { return hitPoint; }
+    Handle<SceneObject> CurrentHitObject() const { return hitObject; }
     Handle<XRBaseInteractable> HoveredInteractable() const { return hovered; }
     Handle<XRBaseInteractable> SelectedInteractable() const { return selected; }
     // The points of the cast line, from the hand on.
@@ -50,6 +51,7 @@ private:
     Handle<XRBaseInteractable> hovered;
     Handle<XRBaseInteractable> selected;
     std::optional<glm::vec3> hitPoint;
+    Handle<SceneObject> hitObject;
 };
 
 }  // namespace engine::xr
