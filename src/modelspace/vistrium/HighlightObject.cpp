@@ -3,12 +3,15 @@
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderBounds.h"
 #include "engine/render/Renderer.h"
 #include "engine/xr/MeshOutline.h"
+
+#include <glm/gtc/quaternion.hpp>
 
 void HighlightObject::Start() {
     ghostMat = FindVistriumMaterial("Materials/" + ghostMaterialName);
@@ -32,10 +35,15 @@ void HighlightObject::PreventHighlightOnGrab() {
 }
 
 void HighlightObject::ChangeMaterialToGhost() {
-    for (auto* collider : Owner().GetComponentsInChildren<engine::physics::Collider>())
+    // A model that was never shown yet has not loaded the ghost in its first frame.
+    if (!ghostMat) ghostMat = FindVistriumMaterial("Materials/" + ghostMaterialName);
+    // A second ghosting keeps what the first saved.
+    const bool save = !ghosted;
+    ghosted = true;
+    for (auto* collider : Owner().GetComponentsInChildren<engine::physics::Collider>()) {
+        if (save && collider->Enabled()) disabledColliders.emplace_back(collider);
         collider->SetEnabled(false);
-    // A second ghosting keeps the lists saved by the first.
-    bool save = originalMaterials.empty();
+    }
     for (auto* renderer : Owner().GetComponentsInChildren<engine::render::Renderer>()) {
         if (save) originalMaterials.push_back({renderer, renderer->materials});
         for (auto& slot : renderer->materials) slot = ghostMat;
@@ -44,12 +52,17 @@ void HighlightObject::ChangeMaterialToGhost() {
 }
 
 void HighlightObject::RestoreOriginalMaterial() {
-    for (auto* collider : Owner().GetComponentsInChildren<engine::physics::Collider>())
-        collider->SetEnabled(true);
+    // Exactly the colliders ghosting switched off: a model switched off meanwhile has no active
+    // parts to search, and a collider that was off stays off.
+    for (auto& collider : disabledColliders) {
+        if (collider) collider->SetEnabled(true);
+    }
+    disabledColliders.clear();
     for (SavedMaterials& saved : originalMaterials) {
         if (saved.renderer) saved.renderer->materials = std::move(saved.materials);
     }
     originalMaterials.clear();
+    ghosted = false;
     AreMaterialsHighlighted = false;
 }
 
@@ -61,4 +74,21 @@ engine::render::Bounds HighlightObject::GetObjectBounds(const engine::SceneObjec
 glm::vec3 HighlightObject::GetBottomPosition(const engine::SceneObject& obj) {
     engine::render::Bounds bounds = GetObjectBounds(obj);
     return {bounds.center.x, bounds.center.y - bounds.extents.y, bounds.center.z};
+}
+
+void HighlightObject::SpawnAtBottom() {
+    if (objectToSpawn.empty() || Owner().ChildCount() == 0) return;
+    engine::SceneObject& parent = Owner().Child(0);
+    const glm::vec3 bottom = GetBottomPosition(Owner());
+    engine::SceneObject* spawned = engine::Prefabs::Instantiate(GetWorld(), objectToSpawn, &parent);
+    if (!spawned) return;
+    spawnedObj = spawned;
+    spawned->transform.SetPosition(bottom);
+    spawned->transform.SetRotation(glm::quat{1.0f, 0.0f, 0.0f, 0.0f});
+    // Without renderers there is no centre to move: it stays at the bottom.
+    if (auto bounds = engine::render::CombinedBounds(*spawned, engine::IncludeInactive::No)) {
+        spawned->transform.SetPosition(spawned->transform.Position() + parent.transform.Position() -
+                                       bounds->center);
+    }
+    spawned->transform.SetPosition(spawned->transform.Position() + glm::vec3{0.0f, 0.02f, 0.0f});
 }

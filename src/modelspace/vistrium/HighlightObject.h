@@ -13,6 +13,9 @@
 namespace engine {
 class SceneObject;
 }
+namespace engine::physics {
+class Collider;
+}
 namespace engine::render {
 class Material;
 class Renderer;
@@ -31,6 +34,9 @@ public:
     bool CanShowRotationHighlight = false;
     bool CanStayHighlighted = false;
     bool IsGrabbed = false;
+    // What SpawnAtBottom made, and the template it makes it from (none in the wrapper template).
+    engine::Handle<engine::SceneObject> spawnedObj;
+    std::string objectToSpawn;
     engine::Handle<engine::xr::MeshOutline> outline;
 
     // Outline on or off; never on while grabbed.
@@ -50,6 +56,10 @@ public:
     // The middle of that union's bottom face.
     static glm::vec3 GetBottomPosition(const engine::SceneObject& obj);
 
+    // Makes `objectToSpawn` under the wrapper's first child, unturned, its bounds centred on
+    // that child's position and raised 2 cm; nothing without a template or a child.
+    void SpawnAtBottom();
+
 protected:
     void Start() override;
 
@@ -60,4 +70,6 @@ private:
     };
     // Taken when ghosting begins, so a renderer gets back exactly its own list.
     std::vector<SavedMaterials> originalMaterials;
+    std::vector<engine::Handle<engine::physics::Collider>> disabledColliders;
+    bool ghosted = false;
 };

@@ -5,6 +5,7 @@
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumWrapper.h"
+#include "src/modelspace/vistrium/VistriumObjectPlacement.h"
 
 #include "engine/core/Prefabs.h"
 #include "engine/core/World.h"
@@ -28,6 +29,8 @@ using engine::SceneObject;
 using engine::World;
 
 constexpr float PEDESTAL_WIDTH = 0.5f;
+// The right trigger puts a model down: the grip would grab, the stick aims the ray.
+constexpr const char* PLACE_ACTION = "Right/Trigger";
 
 // A box from (-w/2, 0, -w/2) to (w/2, h, w/2).
 std::shared_ptr<engine::render::Mesh> ColumnMesh(float width, float height) {
@@ -58,6 +61,7 @@ SceneObject& BuildWrapper(World& world, SceneObject* parent) {
     root.AddComponent<engine::xr::MeshOutline>().SetEnabled(false);
     engine::Handle<HighlightObject> highlight = &root.AddComponent<HighlightObject>();
     engine::Handle<TQXRTrackObject> track = &root.AddComponent<TQXRTrackObject>();
+    root.AddComponent<VistriumObjectPlacement>().selectActionName = PLACE_ACTION;
 
     using Args = const engine::xr::InteractionEventArgs&;
     for (engine::xr::XRBaseInteractable* interactable :
