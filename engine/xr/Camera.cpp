@@ -2,6 +2,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/render/Renderer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,8 +21,24 @@ bool Camera::Shows(int layer) const {
     return (cullingMask & (1u << static_cast<unsigned>(layer))) != 0;
 }
 
+bool Camera::Draws(const render::Renderer& renderer) const {
+    return renderer.IsVisible() && Shows(renderer.Owner().layer);
+}
+
+std::vector<render::Renderer*> Camera::DrawnRenderers() const {
+    std::vector<render::Renderer*> drawn;
+    for (render::Renderer* renderer : GetWorld().FindAll<render::Renderer>()) {
+        if (Draws(*renderer)) drawn.push_back(renderer);
+    }
+    return drawn;
+}
+
 void Camera::DescribeState(nlohmann::json& state) const {
     state["cullingMask"] = cullingMask;
+    nlohmann::json drawn = nlohmann::json::array();
+    for (const render::Renderer* renderer : DrawnRenderers())
+        drawn.push_back(renderer->Owner().Path());
+    state["drawn"] = std::move(drawn);
 }
 
 }  // namespace engine::xr

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/render/Forward.h"
+
+#include <vector>
 
 namespace engine::xr {
 
 // A view of the scene: the head camera of the rig. It shows objects on the layers of its culling
-// mask (bit n = layer n); world-space canvases use it as their event camera.
+// mask (bit n = layer n); world-space canvases use it as their event camera. The scene dump
+// lists the paths of the renderers it would draw under "drawn".
 class Camera : public Component {
 public:
     static constexpr const char* MAIN_CAMERA_TAG = "MainCamera";
@@ -17,6 +21,10 @@ public:
     // The first live camera on an object tagged "MainCamera", or none.
     static Camera* Main();
     bool Shows(int layer) const;
+    // Whether this camera would draw `renderer`: it is visible and its object's layer is shown.
+    bool Draws(const render::Renderer& renderer) const;
+    // Every renderer of the world this camera would draw, in scene order.
+    std::vector<render::Renderer*> DrawnRenderers() const;
 
     void DescribeState(nlohmann::json& state) const override;
 };
