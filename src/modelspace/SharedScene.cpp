@@ -13,15 +13,47 @@
 #include "src/rig/player/PlayerRig.h"
 #include "src/rig/presence/WatchMenuManager.h"
 #include "src/rig/realtime/RealtimeConnectionManager.h"
+#include "src/rig/zidovozo/TQXRToggleZidoVozo.h"
+#include "src/rig/zidovozo/TQXRVisor.h"
+#include "src/rig/zidovozo/TQXRZidoVozoPermission.h"
+#include "src/rig/zidovozo/ZidoVozoPrefabs.h"
 
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/platform/Settings.h"
 #include "engine/realtime/RealtimeView.h"
 #include "engine/realtime/RoomAvatarManager.h"
 #include "engine/realtime/RoomClient.h"
+#include "engine/xr/Camera.h"
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
 constexpr const char* AVATAR_TEMPLATE = "Avatar";
+constexpr const char* ZIDO_VOZO_ASSET = "ZidoVozo Permission";
+
+// The headset's deployment grants the ZidoVozo permission ({"hasPermission": true} in the
+// settings asset); anything else withholds it.
+bool ZidoVozoPermissionSetting() {
+    auto asset = engine::platform::Settings::Current()->LoadAsset(ZIDO_VOZO_ASSET);
+    if (!asset) return false;
+    auto found = asset->is_object() ? asset->find("hasPermission") : asset->end();
+    if (found == asset->end() || !found->is_boolean()) {
+        engine::log::Warning(std::string("Settings asset \"") + ZIDO_VOZO_ASSET +
+                             "\" has no boolean \"hasPermission\"; no ZidoVozo permission");
+        return false;
+    }
+    return found->get<bool>();
+}
+
+engine::xr::Camera* MainCameraOf(engine::World& world) {
+    for (auto* camera : world.FindAll<engine::xr::Camera>()) {
+        if (camera->Owner().tag == engine::xr::Camera::MAIN_CAMERA_TAG) return camera;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -30,8 +62,19 @@ void BuildSharedScene(engine::World& world) {
     // The rig first: its head and hands take their poses before anything in the frame uses them.
     if (!world.FindFirst<ORVELPlayerManager>()) {
         PlayerRigParts rig = BuildPlayerRig(world);
+        // Ahead of the room's own transport sign: the KZN button goes to the first destination.
+        BuildKZNDestination(world);
         BuildRigRoom(world, rig);
     }
+    // Before the menu and the avatars, which read it as they are made.
+    world.CreateObject("ZidoVozoPermission")
+        .AddComponent<TQXRZidoVozoPermission>(ZidoVozoPermissionSetting());
+    if (engine::xr::Camera* camera = MainCameraOf(world)) {
+        BuildClassificationOverlay(world, camera->Owner());
+    }
+    // Spawn records carry the mode they were written in, and are loaded only with the permission.
+    TQXRVistriumManager::zidoVozoMode = [] { return TQXRToggleZidoVozo::inZidoVozo; };
+    TQXRVistriumManager::zidoVozoPermission = [] { return TQXRZidoVozoPermission::_hasPermission; };
     // The details page's view button opens its model here; the load is not waited for.
     UI_DetailsRight::loadInVistrium = [](const std::string& threeDAssetID,
                                          const std::string& assetName,
@@ -41,11 +84,24 @@ void BuildSharedScene(engine::World& world) {
 
     engine::SceneObject& realtime = world.CreateObject("Realtime");
     realtime.AddComponent<engine::realtime::RoomClient>();
-    realtime.AddComponent<engine::realtime::RoomAvatarManager>().avatarTemplate = AVATAR_TEMPLATE;
+    auto& avatars = realtime.AddComponent<engine::realtime::RoomAvatarManager>();
+    avatars.avatarTemplate = AVATAR_TEMPLATE;
     realtime.AddComponent<RealtimeConnectionManager>();
 
     // The hub panel is made hidden at start; the menu's hub button is how a person opens it.
     engine::SceneObject& vistriumMenu = BuildVistriumMenu(world);
+    // The switch puts on the visor of the user's own avatar, which comes with each join.
+    if (auto* mode =
+            vistriumMenu.GetComponentInChildren<TQXRToggleZidoVozo>(engine::IncludeInactive::Yes)) {
+        engine::Handle<TQXRToggleZidoVozo> handle = mode;
+        avatars.avatarCreated.AddListener(
+            [handle](engine::realtime::RoomAvatarManager& manager, engine::SceneObject& avatar,
+                     int) {
+                if (handle && &avatar == manager.LocalAvatar())
+                    handle->visor = avatar.GetComponent<TQXRVisor>();
+            },
+            engine::ListenerKind::Persistent);
+    }
     auto& menus = world.CreateObject("WatchMenuManager").AddComponent<WatchMenuManager>();
     menus.vistriumMenu = &vistriumMenu;
     menus.vistriumMenuClassification = vistriumMenu.FindChild("Canvas_VistriumMenu/Classification");

@@ -1,6 +1,9 @@
 #include "src/rig/menus/MenuPrefabs.h"
 
 #include "src/hub/panels/UIElement.h"
+#include "src/rig/player/ORVELTransportPlayer.h"
+#include "src/rig/zidovozo/TQXRGoToKZN.h"
+#include "src/rig/zidovozo/TQXRToggleZidoVozo.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -8,10 +11,47 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/TemplateParts.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 
 namespace {
 
 constexpr const char* HUB_PANEL = "UI_ORVEL_Hub";
+
+// The ZidoVozo switch and the KZN button, on a strip of their own below the menu's panel. Both
+// hide themselves on a headset without the permission.
+void BuildZidoVozoControls(engine::World& world, engine::SceneObject& menu) {
+    namespace ui = engine::ui;
+    engine::SceneObject& strip = ui::MakeRect(world, "Canvas_ZidoVozo", &menu, {300.0f, 80.0f});
+    strip.transform.localPosition = {0.0f, -0.13f, 0.0f};
+    strip.transform.localScale = glm::vec3(0.001f);
+    strip.AddComponent<ui::Canvas>();
+
+    engine::SceneObject& switchObject =
+        ui::MakeRect(world, "ZidoVozoToggle", &strip, {140.0f, 60.0f}, {-75.0f, 0.0f});
+    switchObject.AddComponent<ui::Image>();
+    auto& control = switchObject.AddComponent<ui::Toggle>();
+    control.graphic =
+        &ui::MakeImage(world, "Checkmark", &switchObject, {24.0f, 24.0f}, {-50.0f, 0.0f});
+    ui::MakeText(world, "Label", &switchObject, "ZidoVozo", {96.0f, 50.0f}, {14.0f, 0.0f});
+    engine::Handle<TQXRToggleZidoVozo> mode = &switchObject.AddComponent<TQXRToggleZidoVozo>();
+    control.onValueChanged.AddListener(
+        [mode](bool on) {
+            if (mode) mode->ToggleReality(on);
+        },
+        ui::ListenerKind::Persistent);
+
+    ui::Button& button =
+        ui::MakeButton(world, "KZNButton", &strip, "KZN", {140.0f, 60.0f}, {75.0f, 0.0f});
+    engine::Handle<ORVELTransportPlayer> transport =
+        &button.Owner().AddComponent<ORVELTransportPlayer>();
+    button.Owner().AddComponent<TQXRGoToKZN>();
+    button.onClick.AddListener(
+        [transport] {
+            if (transport) transport->TransportPlayer();
+        },
+        ui::ListenerKind::Persistent);
+}
 
 }  // namespace
 
@@ -41,5 +81,6 @@ engine::SceneObject& BuildVistriumMenu(engine::World& world, engine::SceneObject
                 if (opener) opener->LaunchUI(HUB_PANEL);
             },
             ui::ListenerKind::Persistent);
+    BuildZidoVozoControls(world, menu);
     return menu;
 }

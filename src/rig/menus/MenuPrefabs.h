@@ -13,4 +13,10 @@ class World;
 //   Canvas_VistriumMenu        Canvas (scale 0.001: 300 x 160 units = 0.3 x 0.16 m)
 //     Classification           the banner (hidden)
 //     HubButton                Button "Hub": opens the hub panel "UI_ORVEL_Hub" by name
+//   Canvas_ZidoVozo            Canvas below it (300 x 80 units), with the ZidoVozo permission's
+//     ZidoVozoToggle           Toggle "ZidoVozo", TQXRToggleZidoVozo: the mode
+//     KZNButton                Button "KZN", ORVELTransportPlayer, TQXRGoToKZN
+//
+// Build it after the ZidoVozo permission and the KZN destination: the KZN button reads both when
+// it is made.
 engine::SceneObject& BuildVistriumMenu(engine::World& world, engine::SceneObject* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "src/rig/presence/AvatarSync.h"
 #include "src/rig/presence/TQXRDisableMultiplayerWatch.h"
+#include "src/rig/zidovozo/TQXRVisor.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -39,6 +40,16 @@ engine::SceneObject& BuildAvatar(engine::World& world, engine::SceneObject* pare
     auto& renderer = picture.AddComponent<engine::render::MeshRenderer>();
     renderer.materials = {std::make_shared<engine::render::Material>("ProfilePicture")};
     sync._profilePicture = &renderer;
+
+    // Worn in ZidoVozo mode; other permitted headsets show it as its user's visor model says.
+    engine::SceneObject& visor = world.CreateObject("Visor", &head);
+    visor.transform.localPosition = {0.0f, 0.02f, 0.09f};
+    visor.transform.localScale = {0.2f, 0.06f, 0.03f};
+    visor.AddComponent<engine::render::MeshFilter>();
+    visor.AddComponent<engine::render::MeshRenderer>().materials = {
+        std::make_shared<engine::render::Material>("Visor")};
+    visor.SetActive(false);
+    avatar.AddComponent<TQXRVisor>().visor = &visor;
 
     engine::SceneObject& leftHand = world.CreateObject("LeftHand", &avatar);
     leftHand.AddComponent<engine::realtime::RealtimeTransform>();
