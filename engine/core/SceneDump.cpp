@@ -4,8 +4,16 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
+#include <map>
+
 namespace engine {
 namespace {
+
+// Main thread only, as the dumps are.
+std::map<std::string, std::function<nlohmann::json()>>& Sections() {
+    static std::map<std::string, std::function<nlohmann::json()>> sections;
+    return sections;
+}
 
 nlohmann::json Vector(const glm::vec3& value) {
     return {value.x, value.y, value.z};
@@ -49,7 +57,16 @@ nlohmann::json DumpScene(const World& world) {
     nlohmann::json objects = nlohmann::json::array();
     for (const SceneObject* root : world.Roots()) objects.push_back(DumpObject(*root));
     dump["objects"] = std::move(objects);
+    for (const auto& [name, describe] : Sections()) dump[name] = describe();
     return dump;
+}
+
+void SetDumpSection(const std::string& name, std::function<nlohmann::json()> describe) {
+    if (describe) {
+        Sections()[name] = std::move(describe);
+    } else {
+        Sections().erase(name);
+    }
 }
 
 }  // namespace engine

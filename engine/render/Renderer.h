@@ -18,6 +18,10 @@ public:
 
     // The first slot's material, or none.
     std::shared_ptr<Material> FirstMaterial() const;
+    // The first slot's material as this renderer's own: copied into the slot the first time
+    // (a fresh material when there is none), so that changing it reaches no renderer that shared
+    // it. Later calls give the same copy while it stays in the slot.
+    std::shared_ptr<Material> OwnMaterial();
     // Bounds in the object's own space; empty at the origin when there is nothing to draw.
     virtual Bounds LocalBounds() const = 0;
     // The axis-aligned box around the local bounds after the object's world transform.
@@ -25,6 +29,9 @@ public:
     bool IsVisible() const { return IsActiveAndEnabled(); }
 
     void DescribeState(nlohmann::json& state) const override;
+
+private:
+    std::shared_ptr<Material> ownMaterial;
 };
 
 }  // namespace engine::render

@@ -3,6 +3,7 @@
 namespace engine::xr {
 
 class Camera;
+class CameraFeedManager;
 class ContinuousMoveProvider;
 class ContinuousTurnProvider;
 class InputAction;
@@ -15,6 +16,8 @@ struct InteractionEventArgs;
 class LocomotionMediator;
 class MeshOutline;
 class NearFarInteractor;
+class PassthroughRuntime;
+class SimulatedPassthroughRuntime;
 class SimulatedXRRuntime;
 class SnapTurnProvider;
 class TeleportationAnchor;
