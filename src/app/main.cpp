@@ -12,6 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Settings.h"
+#include "engine/xr/SimulatedPassthroughRuntime.h"
 #include "engine/xr/SimulatedXRRuntime.h"
 
 #include <unistd.h>
@@ -131,6 +132,8 @@ int main(int argc, char** argv) {
     // The headset here is simulated: scenario commands pose it and press its buttons.
     engine::xr::SimulatedXRRuntime runtime;
     engine::xr::XRRuntime::SetCurrent(&runtime);
+    engine::xr::SimulatedPassthroughRuntime passthrough;
+    engine::xr::PassthroughRuntime::SetCurrent(&passthrough);
 
     engine::RealClock clock;
     engine::World world(clock);

@@ -8,6 +8,8 @@
 #include "src/modelspace/vistrium/TQXRVistriumTable.h"
 #include "src/modelspace/vistrium/UI_VistriumImportModel.h"
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
+#include "src/rig/environment/EnvironmentPrefabs.h"
+#include "src/rig/environment/VistriumFade.h"
 #include "src/rig/menus/MenuPrefabs.h"
 #include "src/rig/player/ORVELPlayerManager.h"
 #include "src/rig/player/PlayerRig.h"
@@ -26,6 +28,7 @@
 #include "engine/realtime/RoomAvatarManager.h"
 #include "engine/realtime/RoomClient.h"
 #include "engine/xr/Camera.h"
+#include "engine/xr/PassthroughRuntime.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +69,16 @@ void BuildSharedScene(engine::World& world) {
         BuildKZNDestination(world);
         BuildRigRoom(world, rig);
     }
+    engine::SceneObject& environment = BuildVistriumEnvironment(world);
+    if (auto* player = world.FindFirst<ORVELPlayerManager>()) {
+        auto& fade = *environment.GetComponent<VistriumFade>();
+        fade.collision = &player->Owner();
+        if (engine::SceneObject* locomotion = player->Owner().FindChild("Locomotion")) {
+            fade.locomotion = locomotion;
+            fade.turn = locomotion;
+            fade.teleport = locomotion;
+        }
+    }
     // Before the menu and the avatars, which read it as they are made.
     world.CreateObject("ZidoVozoPermission")
         .AddComponent<TQXRZidoVozoPermission>(ZidoVozoPermissionSetting());
@@ -105,6 +118,7 @@ void BuildSharedScene(engine::World& world) {
     auto& menus = world.CreateObject("WatchMenuManager").AddComponent<WatchMenuManager>();
     menus.vistriumMenu = &vistriumMenu;
     menus.vistriumMenuClassification = vistriumMenu.FindChild("Canvas_VistriumMenu/Classification");
+    MakePassthroughSwitch(*vistriumMenu.FindChild("Canvas_VistriumMenu/PassthroughButton"));
 
     engine::SceneObject& vistrium = world.CreateObject("Vistrium");
     engine::SceneObject& table = world.CreateObject("VistriumTable", &vistrium);
@@ -119,6 +133,8 @@ void BuildSharedScene(engine::World& world) {
     engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
     managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
     auto& manager = managerObject.AddComponent<TQXRVistriumManager>();
+    // A headset offers passthrough when it has a passthrough backend.
+    manager.AllowPassthrough = engine::xr::PassthroughRuntime::Current() != nullptr;
     manager.objectLoading = &loading;
     manager.vistriumTable = &table;
     managerObject.AddComponent<TQXRVistriumSync>();

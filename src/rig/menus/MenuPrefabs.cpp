@@ -23,7 +23,8 @@ constexpr const char* HUB_PANEL = "UI_ORVEL_Hub";
 void BuildZidoVozoControls(engine::World& world, engine::SceneObject& menu) {
     namespace ui = engine::ui;
     engine::SceneObject& strip = ui::MakeRect(world, "Canvas_ZidoVozo", &menu, {300.0f, 80.0f});
-    strip.transform.localPosition = {0.0f, -0.13f, 0.0f};
+    // 1 cm below the panel's lower edge (0.125 m under the menu's middle).
+    strip.transform.localPosition = {0.0f, -0.175f, 0.0f};
     strip.transform.localScale = glm::vec3(0.001f);
     strip.AddComponent<ui::Canvas>();
 
@@ -63,24 +64,27 @@ engine::SceneObject& BuildVistriumMenu(engine::World& world, engine::SceneObject
     auto& element = menu.AddComponent<UIElement>();
 
     engine::SceneObject& canvas =
-        ui::MakeRect(world, "Canvas_VistriumMenu", &menu, {300.0f, 160.0f});
+        ui::MakeRect(world, "Canvas_VistriumMenu", &menu, {300.0f, 250.0f});
     canvas.transform.localScale = glm::vec3(0.001f);
     canvas.AddComponent<ui::Canvas>();
     canvas.AddComponent<ui::Image>();
 
     engine::SceneObject& banner =
-        ui::MakeRect(world, "Classification", &canvas, {300.0f, 24.0f}, {0.0f, 68.0f});
+        ui::MakeRect(world, "Classification", &canvas, {300.0f, 24.0f}, {0.0f, 113.0f});
     banner.AddComponent<ui::Image>();
     ui::MakeText(world, "Text", &banner, "CUI", {300.0f, 24.0f});
     banner.SetActive(false);
 
     engine::Handle<UIElement> opener(&element);
-    ui::MakeButton(world, "HubButton", &canvas, "Hub", {240.0f, 80.0f}, {0.0f, -10.0f})
+    ui::MakeButton(world, "HubButton", &canvas, "Hub", {240.0f, 80.0f}, {0.0f, 45.0f})
         .onClick.AddListener(
             [opener] {
                 if (opener) opener->LaunchUI(HUB_PANEL);
             },
             ui::ListenerKind::Persistent);
+    // Its behaviour belongs to the environment; the shared scene binds it.
+    ui::MakeButton(world, "PassthroughButton", &canvas, "Passthrough", {240.0f, 80.0f},
+                   {0.0f, -55.0f});
     BuildZidoVozoControls(world, menu);
     return menu;
 }

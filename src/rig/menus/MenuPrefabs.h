@@ -6,13 +6,15 @@ class World;
 }  // namespace engine
 
 // The menus of the rig, as scene content. The Vistrium menu is the one the shared scene shows
-// (the wrist menu comes with the rig): a small panel with the hub button, and the menu's
-// classification banner, hidden until the menu choice shows it for the user's type.
+// (the wrist menu comes with the rig): a small panel with the hub button, the passthrough
+// switch, and the menu's classification banner, hidden until the menu choice shows it for the
+// user's type.
 //
 // VistriumMenu                 UIElement
-//   Canvas_VistriumMenu        Canvas (scale 0.001: 300 x 160 units = 0.3 x 0.16 m)
+//   Canvas_VistriumMenu        Canvas (scale 0.001: 300 x 250 units = 0.3 x 0.25 m)
 //     Classification           the banner (hidden)
 //     HubButton                Button "Hub": opens the hub panel "UI_ORVEL_Hub" by name
+//     PassthroughButton        Button "Passthrough": the scene makes it the passthrough switch
 //   Canvas_ZidoVozo            Canvas below it (300 x 80 units), with the ZidoVozo permission's
 //     ZidoVozoToggle           Toggle "ZidoVozo", TQXRToggleZidoVozo: the mode
 //     KZNButton                Button "KZN", ORVELTransportPlayer, TQXRGoToKZN

@@ -11,6 +11,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Animator.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/TemplateParts.h"
 #include "engine/ui/Text.h"
@@ -21,6 +22,9 @@ engine::SceneObject& BuildAvatar(engine::World& world, engine::SceneObject* pare
     namespace ui = engine::ui;
     engine::SceneObject& avatar = world.CreateObject("Avatar", parent);
     auto& sync = avatar.AddComponent<AvatarSync>();
+    auto& fade = avatar.AddComponent<engine::ui::Animator>();
+    fade.AddClip({"Fade Out", "Fade", true, 0.5});
+    fade.AddClip({"Fade In", "Fade", false, 0.5});
 
     engine::SceneObject& head = world.CreateObject("Head", &avatar);
     head.transform.localPosition = {0.0f, 1.6f, 0.0f};

@@ -7,7 +7,8 @@ class World;
 
 // The avatar each client in the room is shown as (the room's avatar manager copies it):
 //
-// Avatar                     AvatarSync (name and picture), TQXRVisor (the visor's model)
+// Avatar                     AvatarSync (name and picture), TQXRVisor (the visor's model),
+//                            Animator ("Fade": passthrough on)
 //   Head                     RealtimeTransform
 //     NameTag                Canvas, Text (the display name)
 //     ProfilePicture         MeshRenderer with the picture material

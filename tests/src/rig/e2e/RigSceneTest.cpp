@@ -1,6 +1,7 @@
 // The rig in the shared scene of a real headset process, driven only by scenario commands, signed
 // in against the local platform over https with a real nats-server: teleport, walking into a
-// wall, the transport, gaze dwell and scrolling the hub's listings with the thumbstick.
+// wall, the transport, gaze dwell, scrolling the hub's listings with the thumbstick, the menu's
+// passthrough switch and the occlusion zones.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/HeadsetProcess.h"
@@ -245,6 +246,67 @@ TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage
         secondPage = secondPage || query.find("&page=2&") != std::string::npos;
     }
     EXPECT_TRUE(secondPage) << "reaching the bottom asks for the next page";
+}
+
+TEST_F(RigSceneTest, TheMenuSwitchesPassthroughAndWalkingSwitchesTheOcclusionZones) {
+    const std::string press =
+        "xr-aim right VistriumMenu/Canvas_VistriumMenu/PassthroughButton\n"
+        "frames 2\n"
+        "xr-press right trigger\n"
+        "frames 2\n"
+        "xr-release right trigger\n"
+        "frames 2\n";
+    auto dumps = Run("passthrough",
+                     "wait-count Avatar 1 10\n"
+                     "echo start\ndump\n" +
+                         press + "echo on\ndump\n" + press +
+                         "echo off\ndump\n"
+                         // North into its zone at 2 m/s, then back south into the other one.
+                         "xr-stick left 0 1\n"
+                         "seconds 1.75\n"
+                         "xr-stick left 0 0\n"
+                         "frames 5\n"
+                         "echo north\ndump\n"
+                         "xr-stick left 0 -1\n"
+                         "seconds 3.5\n"
+                         "xr-stick left 0 0\n"
+                         "frames 5\n"
+                         "echo south\ndump\n");
+    ASSERT_TRUE(dumps.contains("south"));
+    const json& start = dumps["start"];
+    EXPECT_TRUE(Active(start, "VistriumMenu/Canvas_VistriumMenu/PassthroughButton"))
+        << "this headset offers passthrough";
+    ASSERT_EQ(start["passthrough"]["layers"].size(), 1u) << start["passthrough"].dump();
+    EXPECT_EQ(start["passthrough"]["layers"][0]["type"], "underlay");
+    EXPECT_EQ(start["passthrough"]["layers"][0]["opacity"], 1.0);
+    EXPECT_EQ(Component(*At(start, "Passthrough"), "VIVEPassthrough")["ID"],
+              start["passthrough"]["layers"][0]["id"]);
+
+    auto fade = [](const json& dump, const std::string& path) {
+        return Component(*At(dump, path), "Animator")["parameters"].value("Fade", false);
+    };
+    auto passThroughON = [](const json& dump) {
+        return Component(*At(dump, "TQXRVistriumManager"), "TQXRVistriumManager")["passThroughON"]
+            .get<bool>();
+    };
+    for (const char* label : {"start", "on", "off"}) {
+        SCOPED_TRACE(label);
+        const bool on = std::string(label) == "on";
+        EXPECT_EQ(passThroughON(dumps[label]), on);
+        EXPECT_EQ(fade(dumps[label], "Environment/VistriumEnvironment"), on);
+        EXPECT_EQ(fade(dumps[label], "Avatar"), on) << "the wearer's own avatar fades";
+    }
+    EXPECT_EQ(Component(*At(dumps["on"], "VistriumMenu/Canvas_VistriumMenu/PassthroughButton"),
+                        "TQXRTogglePassthrough")["foundAvatar"],
+              "Avatar");
+    EXPECT_EQ(dumps["off"]["passthrough"], start["passthrough"]) << "the underlay stays";
+
+    EXPECT_GT(Head(dumps["north"])[2].get<float>(), 2.5f);
+    EXPECT_TRUE(Active(dumps["north"], "Environment/VistriumEnvironment/NorthArea"));
+    EXPECT_FALSE(Active(dumps["north"], "Environment/VistriumEnvironment/SouthArea"));
+    EXPECT_LT(Head(dumps["south"])[2].get<float>(), -2.5f);
+    EXPECT_FALSE(Active(dumps["south"], "Environment/VistriumEnvironment/NorthArea"));
+    EXPECT_TRUE(Active(dumps["south"], "Environment/VistriumEnvironment/SouthArea"));
 }
 
 }  // namespace
