@@ -9,7 +9,7 @@ namespace platformsim {
 
 nlohmann::json MakeHeadsetSettings(const SimulatorData& data, const std::filesystem::path& caFile,
                                    int httpsPort, const std::filesystem::path& settingsPath,
-                                   const std::string& roomUrl) {
+                                   const std::string& roomUrl, bool zidoVozoPermission) {
     const Client* sandbox = data.FindClientByName("sandbox");
     const Client* production = data.FindClientByName("production");
     if (production == nullptr) production = sandbox;
@@ -32,7 +32,9 @@ nlohmann::json MakeHeadsetSettings(const SimulatorData& data, const std::filesys
            {{"sandboxClientID", sandbox->clientId},
             {"sandboxClientSecret", sandbox->clientSecret},
             {"productionClientID", production->clientId},
-            {"productionClientSecret", production->clientSecret}}}}},
+            {"productionClientSecret", production->clientSecret}}},
+          // The mode is the headset's deployment's to grant, not the signed-in user's.
+          {"ZidoVozo Permission", {{"hasPermission", zidoVozoPermission}}}}},
         {"serviceLabels", labels},
         {"http",
          {{"caFile", std::filesystem::absolute(caFile).string()},

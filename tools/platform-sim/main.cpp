@@ -1,7 +1,7 @@
 // platform-sim: a local platform on loopback for development, demos and tests.
 //
 //   platform-sim [--port N] [--admin-port N] [--data DIR] [--state-dir DIR]
-//                [--write-settings PATH]
+//                [--write-settings PATH] [--room-credentials FILE] [--zido-vozo-permission yes|no]
 //
 // Once both ports listen it prints one line of JSON to stdout (ports, CA file, environments)
 // and serves until SIGINT or SIGTERM. Requests are logged to stderr by method, host and path only.
@@ -50,18 +50,22 @@ struct Options {
     std::optional<std::filesystem::path> stateFolder;
     std::optional<std::filesystem::path> settingsPath;
     std::optional<std::filesystem::path> roomCredentials;
+    bool zidoVozoPermission = false;
 };
 
 const char* USAGE =
     "usage: platform-sim [--port N] [--admin-port N] [--data DIR] [--state-dir DIR]\n"
     "                    [--write-settings PATH] [--room-credentials FILE]\n"
+    "                    [--zido-vozo-permission yes|no]\n"
     "  --port N             https port on 127.0.0.1 (0, the default, picks a free one)\n"
     "  --admin-port N       plain-http admin port on 127.0.0.1 (0 picks a free one)\n"
     "  --data DIR           folder with environments.json, clients.json, users.json\n"
     "  --state-dir DIR      where the certificates are written (default: a new temporary folder)\n"
     "  --write-settings P   write a headset settings file that points at this simulator\n"
     "  --room-credentials F the room server's address and per-environment credentials\n"
-    "                       (default: ORVEL_ROOM_CREDENTIALS; none: no room server)\n";
+    "                       (default: ORVEL_ROOM_CREDENTIALS; none: no room server)\n"
+    "  --zido-vozo-permission yes|no\n"
+    "                       whether the written settings grant the ZidoVozo mode (no)\n";
 
 int Fail(const std::string& message) {
     std::cerr << "platform-sim: " << message << "\n";
@@ -105,6 +109,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             options.settingsPath = value;
         } else if (argument == "--room-credentials") {
             options.roomCredentials = value;
+        } else if (argument == "--zido-vozo-permission") {
+            if (value != "yes" && value != "no") error = "--zido-vozo-permission takes yes or no";
+            options.zidoVozoPermission = value == "yes";
         } else {
             error = "unknown option " + argument;
         }
@@ -234,10 +241,11 @@ int main(int argc, char** argv) {
     }
 
     if (options->settingsPath) {
-        std::string written = WriteSettingsFile(
-            *options->settingsPath,
-            MakeHeadsetSettings(state.Data(), certificates.files.caCertificate, port,
-                                *options->settingsPath, roomCredentials.url));
+        std::string written =
+            WriteSettingsFile(*options->settingsPath,
+                              MakeHeadsetSettings(state.Data(), certificates.files.caCertificate,
+                                                  port, *options->settingsPath, roomCredentials.url,
+                                                  options->zidoVozoPermission));
         if (!written.empty()) return Fail(written);
     }
 
