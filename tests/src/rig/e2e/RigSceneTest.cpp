@@ -258,21 +258,33 @@ TEST_F(RigSceneTest, TheMenuSwitchesPassthroughAndWalkingSwitchesTheOcclusionZon
         "frames 2\n";
     auto dumps = Run("passthrough",
                      "wait-count Avatar 1 10\n"
+                     // North into its zone at 2 m/s, then back south into the other one, before
+                     // a model stands in the way.
+                     "xr-stick left 0 1\n"
+                     "seconds 1.75\n"
+                     "xr-stick left 0 0\n"
+                     "frames 5\n"
+                     "echo north\ndump\n"
+                     "xr-stick left 0 -1\n"
+                     "seconds 3.5\n"
+                     "xr-stick left 0 0\n"
+                     "frames 5\n"
+                     "echo south\ndump\n"
+                     // A model from the hub, standing on its pedestal.
+                     "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
+                     "wait-object HubScroll/Viewport/Content/Card_2 30\n"
+                     "wait-gone Browser/LoadingOverlay 30\n"
+                     // The details page wakes in the frame after the panel shows.
+                     "frames 2\n"
+                     "click Card_2\n"
+                     "wait-text \"Launch in Vistrium\" 30\n"
+                     "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
+                     "click DetailsLaunchVistrium/LaunchVistriumButton\n"
+                     "wait-object \"Generator Inspection 02 v1.0\" 60\n"
+                     "seconds 1\n"
                      "echo start\ndump\n" +
-                         press + "echo on\ndump\n" + press +
-                         "echo off\ndump\n"
-                         // North into its zone at 2 m/s, then back south into the other one.
-                         "xr-stick left 0 1\n"
-                         "seconds 1.75\n"
-                         "xr-stick left 0 0\n"
-                         "frames 5\n"
-                         "echo north\ndump\n"
-                         "xr-stick left 0 -1\n"
-                         "seconds 3.5\n"
-                         "xr-stick left 0 0\n"
-                         "frames 5\n"
-                         "echo south\ndump\n");
-    ASSERT_TRUE(dumps.contains("south"));
+                         press + "echo on\ndump\n" + press + "echo off\ndump\n");
+    ASSERT_TRUE(dumps.contains("off"));
     const json& start = dumps["start"];
     EXPECT_TRUE(Active(start, "VistriumMenu/Canvas_VistriumMenu/PassthroughButton"))
         << "this headset offers passthrough";
@@ -295,6 +307,8 @@ TEST_F(RigSceneTest, TheMenuSwitchesPassthroughAndWalkingSwitchesTheOcclusionZon
         EXPECT_EQ(passThroughON(dumps[label]), on);
         EXPECT_EQ(fade(dumps[label], "Environment/VistriumEnvironment"), on);
         EXPECT_EQ(fade(dumps[label], "Avatar"), on) << "the wearer's own avatar fades";
+        EXPECT_EQ(fade(dumps[label], "Vistrium_Pedestal"), on);
+        EXPECT_EQ(Active(dumps[label], "Vistrium_Pedestal"), !on) << "the pedestal hides";
     }
     EXPECT_EQ(Component(*At(dumps["on"], "VistriumMenu/Canvas_VistriumMenu/PassthroughButton"),
                         "TQXRTogglePassthrough")["foundAvatar"],
