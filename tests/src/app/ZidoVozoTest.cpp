@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -295,6 +296,52 @@ TEST(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTrans
 
     // The KZN button: the head stands on the KZN destination.
     const nlohmann::json transported = ReadDump(folder / "a-kzn.json");
+    const nlohmann::json* head = ObjectAt(transported, "PlayerRig/XRRig/CameraOffset/MainCamera");
+    const nlohmann::json* kzn = ObjectAt(transported, "KZN");
+    ASSERT_TRUE(head && kzn);
+    EXPECT_NEAR((*head)["position"][0].get<double>(), (*kzn)["position"][0].get<double>(), 1e-3);
+    EXPECT_NEAR((*head)["position"][2].get<double>(), (*kzn)["position"][2].get<double>(), 1e-3);
+}
+
+// A person in the headset: the right ray presses the switch and then the KZN button.
+TEST(ZidoVozoTest, TheRightRayPressesTheSwitchAndTheKZNButton) {
+    NatsServerProcess nats({"acme.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+    std::string permitted = simulator.SettingsWith(
+        "permitted", {{"assets", {{"ZidoVozo Permission", {{"hasPermission", true}}}}}});
+    ASSERT_FALSE(permitted.empty());
+    auto press = [](const std::string& path) {
+        return "xr-aim right " + path +
+               "\nframes 2\nxr-press right trigger\nframes 2\nxr-release right trigger\n"
+               "frames 2\n";
+    };
+    std::string scenario = SignIn();
+    // Alone in the room this time.
+    scenario.replace(scenario.find("wait-count Avatar 3 60"), 22, "wait-count Avatar 1 10");
+    scenario += press(SWITCH) + "dump " + (folder / "on.json").string() + "\n" + press(KZN_BUTTON) +
+                "seconds 2\ndump " + (folder / "kzn.json").string() + "\nquit\n";
+
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    test_support::HeadsetProcess headset(permitted, folder, "ray", scenario);
+    Approver approve{simulator, {"ada"}};
+    ASSERT_EQ(headset.Wait(std::ref(approve)), 0) << headset.Output() << headset.Log();
+
+    const nlohmann::json on = ReadDump(folder / "on.json");
+    std::vector<Found> switches = Components(on, "Toggle");
+    auto control = std::find_if(switches.begin(), switches.end(),
+                                [](const Found& found) { return found.path == SWITCH; });
+    ASSERT_NE(control, switches.end());
+    EXPECT_TRUE(control->component["isOn"].get<bool>());
+    EXPECT_NE(MasksOf(on).camera & ZIDO_VOZO_BIT, 0u);
+    EXPECT_TRUE(Active(on, "PlayerRig/XRRig/CameraOffset/MainCamera/ClassificationOverlay"));
+
+    const nlohmann::json transported = ReadDump(folder / "kzn.json");
     const nlohmann::json* head = ObjectAt(transported, "PlayerRig/XRRig/CameraOffset/MainCamera");
     const nlohmann::json* kzn = ObjectAt(transported, "KZN");
     ASSERT_TRUE(head && kzn);
