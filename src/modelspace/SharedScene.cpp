@@ -1,7 +1,9 @@
 #include "src/modelspace/SharedScene.h"
 
 #include "src/hub/details/UI_DetailsRight.h"
-#include "src/modelspace/objects/UI_SceneOutliner.h"
+#include "src/modelspace/objects/OutlinerPrefabs.h"
+#include "src/modelspace/objects/UI_SceneObject.h"
+#include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
 #include "src/modelspace/vistrium/TQXRVistriumSync.h"
@@ -29,6 +31,7 @@
 #include "engine/realtime/RoomClient.h"
 #include "engine/xr/Camera.h"
 #include "engine/xr/PassthroughRuntime.h"
+#include "engine/xr/XRKnob.h"
 
 #include <nlohmann/json.hpp>
 
@@ -56,6 +59,23 @@ engine::xr::Camera* MainCameraOf(engine::World& world) {
         if (camera->Owner().tag == engine::xr::Camera::MAIN_CAMERA_TAG) return camera;
     }
     return nullptr;
+}
+
+// The outliner's rows sit below the pipeline and reach it through these.
+void WireOutlinerRows() {
+    UI_SceneObject::Pipeline& pipeline = UI_SceneObject::pipeline;
+    pipeline.passThroughOn = [] { return TQXRVistriumManager::instance().PassThroughON; };
+    pipeline.deleteModel = [](VistriumObject& model) {
+        TQXRVistriumManager::instance().DeleteModel(&model);
+    };
+    pipeline.publishPose = [](VistriumObject& model) {
+        TQXRVistriumObjectTracker* tracker = TQXRVistriumObjectTracker::instance.Get();
+        if (!tracker) return;
+        auto* knob = model.Owner().GetComponent<engine::xr::XRKnob>();
+        tracker->SetTransform(model.ObjectName, model.Owner().transform,
+                              RealtimeConnectionManager::clientID, knob ? knob->Value() : 0.5f,
+                              true);
+    };
 }
 
 }  // namespace
@@ -127,7 +147,8 @@ void BuildSharedScene(engine::World& world) {
     engine::SceneObject& dialog = world.CreateObject("ImportDialog", &vistrium);
     dialog.AddComponent<UI_VistriumImportModel>();
     dialog.SetActive(false);
-    world.CreateObject("SceneOutliner", &vistrium).AddComponent<UI_SceneOutliner>();
+    BuildSceneOutliner(world, &vistrium);
+    WireOutlinerRows();
 
     // The manager's object is kept across loads and carries the room's spawn record.
     engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");

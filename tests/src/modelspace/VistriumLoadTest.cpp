@@ -209,7 +209,7 @@ TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEigh
     }
     auto* outliner = headset.World().FindFirst<UI_SceneOutliner>(engine::IncludeInactive::Yes);
     ASSERT_NE(outliner, nullptr);
-    EXPECT_EQ(outliner->Entries().size(), cases.size());
+    EXPECT_EQ(outliner->sceneObjects.size(), cases.size());
 
     // The eighth model is refused on the hub panel, which stays open; nothing is asked for.
     simulator.ClearRequests();
