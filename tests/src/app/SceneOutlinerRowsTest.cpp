@@ -1,0 +1,273 @@
+// The scene outliner on a real headset process, signed in against the local platform over https
+// with a real nats-server, and driven only by scenario commands: a model opened from the hub gets
+// its row; the row's controls, pressed with the right controller's ray or clicked, hide the model
+// and pop it back in, show it at full size and back on its pedestal, reset it (the room hears its
+// pose, through the test's own client) and delete it, freeing its grid slot for the next model.
+
+#include "tests/engine/realtime/Headset.h"
+#include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/HeadsetProcess.h"
+#include "tests/support/PlatformSim.h"
+
+#include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
+#include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
+
+#include "engine/realtime/NatsRoomConnection.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* MODEL = "Generator Inspection 02 v1.0";
+constexpr const char* ROW = "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_1";
+
+std::string SignIn(const std::string& domain) {
+    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
+    for (char key : domain) {
+        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
+                    (key == '.' ? std::string("Dot")
+                                : std::string(1, static_cast<char>(std::toupper(key)))) +
+                    "\n";
+    }
+    return scenario +
+           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
+           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
+           "click SignIn/Canvas_Welcome/ContinueButton\n"
+           "wait-scene Scene_Vistrium 10\n"
+           "wait-object PlayerRig/XRRig/RightController/NearFarInteractor 10\n";
+}
+
+// The dumps of a run by the label echoed before each ("echo NAME" then "dump").
+std::map<std::string, json> Dumps(const std::string& output) {
+    std::map<std::string, json> dumps;
+    std::istringstream lines(output);
+    std::string line;
+    std::string label;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.front() == '{') {
+            dumps[label] = json::parse(line);
+        } else {
+            label = line;
+        }
+    }
+    return dumps;
+}
+
+const json* At(const json& dump, const std::string& path) {
+    static const json none = json::array();
+    const json* level = &dump["objects"];
+    const json* found = nullptr;
+    std::istringstream names(path);
+    std::string name;
+    while (std::getline(names, name, '/')) {
+        found = nullptr;
+        for (const json& object : *level) {
+            if (object["name"] == name) found = &object;
+        }
+        if (!found) return nullptr;
+        level = found->contains("children") ? &(*found)["children"] : &none;
+    }
+    return found;
+}
+
+const json& Component(const json* object, const std::string& type) {
+    static const json none;
+    if (!object) return none;
+    for (const json& component : (*object)["components"]) {
+        if (component["type"] == type) return component;
+    }
+    return none;
+}
+
+bool Active(const json& dump, const std::string& path) {
+    const json* object = At(dump, path);
+    return object && (*object)["active"].get<bool>();
+}
+
+glm::vec3 Vector(const json& value) {
+    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+}
+
+// The dump leaves out a scale of one.
+glm::vec3 Scale(const json* object) {
+    if (!object || !object->contains("localScale")) return glm::vec3(1.0f);
+    return Vector((*object)["localScale"]);
+}
+
+void ExpectNear(glm::vec3 actual, glm::vec3 expected) {
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(actual[axis], expected[axis], 1e-4f) << axis;
+}
+
+// Presses the control at `path` with the right controller's ray and trigger.
+std::string Press(const std::string& path) {
+    return "xr-aim right " + path +
+           "\nframes 2\nxr-press right trigger\nframes 2\nxr-release right trigger\nframes 3\n";
+}
+
+std::string Dump(const std::string& label) {
+    return "echo " + label + "\ndump\n";
+}
+
+std::string OpenModel() {
+    return "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
+           "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
+           "click DetailsLaunchVistrium/LaunchVistriumButton\n"
+           "wait-object \"" +
+           std::string(MODEL) +
+           "\" 60\n"
+           "seconds 1.5\n";
+}
+
+TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
+    engine::realtime::testing::NatsServerProcess nats({"acme.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    const std::string row = ROW;
+    const std::string steps =
+        SignIn("acme.test") +
+        // The test's client is in the room before anything is published.
+        "wait-count Avatar 2 30\n"
+        "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
+        "wait-object HubScroll/Viewport/Content/Card_2 30\n"
+        "wait-gone Browser/LoadingOverlay 30\n"
+        "click Card_2\n"
+        "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
+        "click DetailsLaunchVistrium/LaunchVistriumButton\n"
+        "wait-object \"" +
+        MODEL + "\" 60\nwait-object " + row +
+        " 10\n"
+        "seconds 1.5\n" +
+        Dump("loaded") + Press(row + "/Visibility") + Dump("hidden") + "click " + row +
+        "/Visibility\nseconds 0.3\n" + Dump("waiting") + "seconds 0.45\n" + Dump("popping") +
+        "seconds 0.6\n" + Dump("shown") + Press(row + "/FullScale/Off") + Dump("fullSize") +
+        "click " + row + "/FullScale/On\nframes 2\n" + Dump("switchedBack") + "seconds 1.2\n" +
+        Dump("onPedestal") + "click " + row + "/FullScale/Off\nframes 2\nclick " + row +
+        "/Reset\nseconds 1.2\n" + Dump("reset") + "click " + row + "/Delete\nframes 2\n" +
+        Dump("deleted") + OpenModel() + Dump("reopened") + "quit\n";
+
+    // The test's own client hears the room's pose of the model moved last.
+    engine::realtime::RoomSettings room;
+    room.url = nats.Url();
+    room.user = nats.CredentialOf("acme.test").user;
+    room.password = nats.CredentialOf("acme.test").password;
+    room.heartbeatSeconds = 0.1;
+    engine::realtime::testing::Headset listener(
+        room, [](const engine::realtime::RoomSettings& roomSettings) {
+            return engine::realtime::MakeNatsRoomConnection(roomSettings);
+        });
+    engine::World& world = listener.world;
+    auto& manager = world.CreateObject("TQXRVistriumManager").AddComponent<TQXRVistriumManager>();
+    TQXRVistriumManager::SetInstance(&manager);
+    engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");
+    trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
+        "TQXRVistriumObjectTracker";
+    auto& tracker = trackerObject.AddComponent<TQXRVistriumObjectTracker>();
+    listener.client->Connect("acme.test");
+
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+    test_support::HeadsetProcess headset(simulator.settingsPath(), folder.string(), "outliner",
+                                         steps);
+    bool approved = false;
+    int poses = 0;
+    std::int64_t lastStamp = 0;
+    int code = headset.Wait(
+        [&] {
+            for (const auto& device : simulator.DeviceCodes()) {
+                if (!approved && device.value("state", "") == "pending")
+                    approved = simulator.ApproveCode(device.value("userCode", ""), "ada");
+            }
+            listener.Step();
+            if (tracker.Model() && tracker.Model()->timestamp.Get() != lastStamp) {
+                lastStamp = tracker.Model()->timestamp.Get();
+                ++poses;
+            }
+        },
+        std::chrono::seconds(120));
+    ASSERT_EQ(code, 0) << headset.Log();
+    TQXRVistriumManager::SetInstance(nullptr);
+    std::map<std::string, json> dumps = Dumps(headset.Output());
+    for (const char* label : {"loaded", "hidden", "waiting", "popping", "shown", "fullSize",
+                              "switchedBack", "onPedestal", "reset", "deleted", "reopened"})
+        ASSERT_TRUE(dumps.contains(label)) << label;
+
+    // The row: model icon, escaped name, expander, full-size switch, free transform on.
+    const json& loaded = dumps["loaded"];
+    const json& rowState = Component(At(loaded, row), "UI_SceneObject");
+    ASSERT_FALSE(rowState.is_null()) << loaded.dump();
+    EXPECT_TRUE(rowState["visible"].get<bool>());
+    EXPECT_TRUE(rowState["freeTransform"].get<bool>());
+    EXPECT_FALSE(rowState["fullScale"].get<bool>());
+    EXPECT_EQ(Component(At(loaded, row + "/Name"), "Text")["text"], MODEL);
+    EXPECT_TRUE(Active(loaded, row + "/Expand"));
+    EXPECT_TRUE(Active(loaded, row + "/FullScale"));
+    EXPECT_TRUE(Component(At(loaded, MODEL), "XRGrabInteractable")["enabled"].get<bool>());
+    glm::vec3 slot = Vector((*At(loaded, MODEL))["position"]);
+    glm::vec3 tabletop = Scale(At(loaded, MODEL));
+    EXPECT_LT(tabletop.x, 1.0f) << "the model stands scaled down";
+    ExpectNear(Vector(rowState["objectStartingPosition"]), slot);
+
+    // Hidden at once; shown again only after the delay, then grown back to its tabletop scale.
+    EXPECT_FALSE(Active(dumps["hidden"], MODEL));
+    EXPECT_TRUE(Active(dumps["hidden"], "Vistrium_Pedestal"));
+    EXPECT_FALSE(Active(dumps["waiting"], MODEL));
+    EXPECT_TRUE(Active(dumps["popping"], MODEL));
+    EXPECT_LT(Scale(At(dumps["popping"], MODEL)).x, tabletop.x);
+    ExpectNear(Scale(At(dumps["shown"], MODEL)), tabletop);
+
+    // Full size: 1:1, pedestal hidden; back: above the pedestal at tabletop scale after the pop-in.
+    const json& fullSize = dumps["fullSize"];
+    ExpectNear(Scale(At(fullSize, MODEL)), glm::vec3(1.0f));
+    EXPECT_FALSE(Active(fullSize, "Vistrium_Pedestal"));
+    EXPECT_TRUE(Component(At(fullSize, MODEL), "VistriumObject")["pedestalIsHidden"].get<bool>());
+    EXPECT_FALSE(Active(dumps["switchedBack"], MODEL));
+    EXPECT_TRUE(Active(dumps["switchedBack"], "Vistrium_Pedestal"));
+    const json* back = At(dumps["onPedestal"], MODEL);
+    ExpectNear(Scale(back), tabletop);
+    ExpectNear(Vector((*back)["position"]), slot);
+
+    // Reset: on its slot at tabletop scale, knob-controlled, published with its pedestal shown.
+    const json& reset = dumps["reset"];
+    const json* model = At(reset, MODEL);
+    ExpectNear(Vector((*model)["position"]), slot);
+    ExpectNear(Scale(model), tabletop);
+    EXPECT_TRUE(Component(model, "XRKnob")["enabled"].get<bool>());
+    EXPECT_FALSE(Component(model, "XRGrabInteractable")["enabled"].get<bool>());
+    EXPECT_FALSE(Component(At(reset, row), "UI_SceneObject")["freeTransform"].get<bool>());
+    EXPECT_TRUE(Active(reset, "Vistrium_Pedestal"));
+    ASSERT_NE(tracker.Model(), nullptr);
+    EXPECT_EQ(poses, 1) << "only the reset publishes";
+    EXPECT_EQ(*tracker.Model()->nameInScene.Get(), MODEL);
+    ExpectNear(tracker.Model()->position.Get(), slot);
+    ExpectNear(tracker.Model()->scale.Get(), tabletop);
+    EXPECT_TRUE(tracker.Model()->showPedestal.Get());
+
+    // Delete: the model, its pedestal and its row are gone, and the slot is the next model's.
+    const json& deleted = dumps["deleted"];
+    EXPECT_EQ(At(deleted, MODEL), nullptr);
+    EXPECT_EQ(At(deleted, "Vistrium_Pedestal"), nullptr);
+    EXPECT_EQ(At(deleted, row), nullptr);
+    EXPECT_TRUE(
+        Component(At(deleted, "TQXRVistriumManager"), "TQXRVistriumManager")["models"].empty());
+    const json& reopened = dumps["reopened"];
+    ExpectNear(Vector((*At(reopened, MODEL))["position"]), slot);
+    EXPECT_NE(At(reopened, "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_2"),
+              nullptr);
+}
+
+}  // namespace
