@@ -9,6 +9,7 @@
 #include "src/modelspace/vistrium/TQXRVistriumSync.h"
 #include "src/modelspace/vistrium/TQXRVistriumTable.h"
 #include "src/modelspace/vistrium/UI_VistriumImportModel.h"
+#include "src/modelspace/vistrium/VistriumObjectPlacement.h"
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
 #include "src/rig/environment/EnvironmentPrefabs.h"
 #include "src/rig/environment/VistriumFade.h"
@@ -75,6 +76,14 @@ void WireOutlinerRows() {
         tracker->SetTransform(model.ObjectName, model.Owner().transform,
                               RealtimeConnectionManager::clientID, knob ? knob->Value() : 0.5f,
                               true);
+    };
+    pipeline.startPlacement = [](VistriumObject& model) {
+        if (auto* placement = model.Owner().GetComponent<VistriumObjectPlacement>())
+            placement->ManuallyPlaceScaledModel();
+    };
+    pipeline.endPlacement = [](VistriumObject& model) {
+        if (auto* placement = model.Owner().GetComponent<VistriumObjectPlacement>())
+            placement->EndPlacementMode();
     };
 }
 

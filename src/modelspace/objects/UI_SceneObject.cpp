@@ -128,6 +128,11 @@ void UI_SceneObject::ToggleFullScale() {
             model->PedestalIsHidden = true;
         }
         if (pipeline.startPlacement) pipeline.startPlacement(*model);
+        // Placing shows the model, hidden or not; the toggle says so.
+        if (!IsVisible() && object.ActiveSelf()) {
+            if (auto* toggle = ToggleOf(objectVisabilityToggle)) toggle->SetIsOnWithoutNotify(true);
+            SetToggleIcon(true);
+        }
         return;
     }
     // Placement would otherwise carry the tabletop-sized model on along the ray.

@@ -1,8 +1,9 @@
 // The scene outliner on a real headset process, signed in against the local platform over https
 // with a real nats-server, and driven only by scenario commands: a model opened from the hub gets
 // its row; the row's controls, pressed with the right controller's ray or clicked, hide the model
-// and pop it back in, show it at full size and back on its pedestal, reset it (the room hears its
-// pose, through the test's own client) and delete it, freeing its grid slot for the next model.
+// and pop it back in, show it at full size (placing it on the floor) and back on its pedestal,
+// reset it (the room hears its pose, through the test's own client) and delete it, freeing its grid
+// slot for the next model.
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
@@ -146,6 +147,8 @@ TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
         "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
         "wait-object HubScroll/Viewport/Content/Card_2 30\n"
         "wait-gone Browser/LoadingOverlay 30\n"
+        // The details page takes its controller on its first frame; a click before that is lost.
+        "frames 5\n"
         "click Card_2\n"
         "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
         "click DetailsLaunchVistrium/LaunchVistriumButton\n"
@@ -235,6 +238,10 @@ TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     ExpectNear(Scale(At(fullSize, MODEL)), glm::vec3(1.0f));
     EXPECT_FALSE(Active(fullSize, "Vistrium_Pedestal"));
     EXPECT_TRUE(Component(At(fullSize, MODEL), "VistriumObject")["pedestalIsHidden"].get<bool>());
+    EXPECT_TRUE(Component(At(fullSize, MODEL), "VistriumObjectPlacement")["isPlacing"].get<bool>());
+    EXPECT_NEAR((*At(fullSize, MODEL))["position"][2].get<float>(), slot.z + 4.0f, 1e-4f);
+    EXPECT_FALSE(Component(At(dumps["switchedBack"], MODEL), "VistriumObjectPlacement")["isPlacing"]
+                     .get<bool>());
     EXPECT_FALSE(Active(dumps["switchedBack"], MODEL));
     EXPECT_TRUE(Active(dumps["switchedBack"], "Vistrium_Pedestal"));
     const json* back = At(dumps["onPedestal"], MODEL);
@@ -250,6 +257,7 @@ TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     EXPECT_FALSE(Component(model, "XRGrabInteractable")["enabled"].get<bool>());
     EXPECT_FALSE(Component(At(reset, row), "UI_SceneObject")["freeTransform"].get<bool>());
     EXPECT_TRUE(Active(reset, "Vistrium_Pedestal"));
+    EXPECT_FALSE(Component(model, "VistriumObjectPlacement")["isPlacing"].get<bool>());
     ASSERT_NE(tracker.Model(), nullptr);
     EXPECT_EQ(poses, 1) << "only the reset publishes";
     EXPECT_EQ(*tracker.Model()->nameInScene.Get(), MODEL);

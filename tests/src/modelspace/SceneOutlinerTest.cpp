@@ -45,7 +45,11 @@ protected:
         pipeline.publishPose = [this](VistriumObject& model) {
             published.push_back(model.Owner().transform.Position());
         };
-        pipeline.startPlacement = [this](VistriumObject&) { ++placementsStarted; };
+        // Placing shows the model, as the real placement does.
+        pipeline.startPlacement = [this](VistriumObject& model) {
+            model.Owner().SetActive(true);
+            ++placementsStarted;
+        };
         pipeline.endPlacement = [this](VistriumObject&) { ++placementsEnded; };
         pipeline.configureAnimations = [this](UI_SceneObject&, const UI_SceneObject::Clips& clips,
                                               engine::gltf::Animation* animation) {
@@ -301,10 +305,15 @@ TEST_F(SceneOutlinerTest, FullSizePlacesTheModelAndSwitchingBackReturnsItToItsPe
         EXPECT_EQ(object.transform.localScale, glm::vec3(0.3f));
     }
 
-    // A hidden model switched back stays hidden, as its toggle says.
+    // Placing shows a hidden model, and its toggle says so; switched back while hidden, it stays
+    // hidden, as its toggle says.
     VistriumObject& model = Model("Bolt", 0.3f, {-1.2f, 0.85f, 0.75f});
     UI_SceneObject& row = Row(model);
+    SetVisible(row, false);
     row.ToggleFullScale();
+    EXPECT_TRUE(model.Owner().ActiveSelf());
+    EXPECT_TRUE(row.IsVisible());
+    EXPECT_EQ(IconOf(row), "Outliner_VisibilityOn");
     SetVisible(row, false);
     row.ToggleFullScale();
     Seconds(1.5);
