@@ -12,6 +12,12 @@
 #include <algorithm>
 
 namespace engine::realtime {
+namespace {
+
+// Early updates kept for models not bound yet: a few per peer of a full room.
+constexpr std::size_t MAXIMUM_UNBOUND = 1024;
+
+}  // namespace
 
 // Receives the backend's reports on its threads and queues them for the main thread. A new
 // inbox per join, so that nothing of an earlier connection reaches a later one.
@@ -143,6 +149,7 @@ void RoomClient::HandleJoined(int id, std::vector<StoredEntry> snapshot) {
     state = State::Connected;
     clientID = id;
     stored.clear();
+    unbound.clear();
     for (StoredEntry& entry : snapshot) {
         if (!entry.erased) stored[entry.key] = std::move(entry);
     }
@@ -267,6 +274,15 @@ void RoomClient::BindView(RealtimeView& view) {
             model.RestoreState(OfDelivery(model, *update, Delivery::Reliable));
         }
     });
+    for (auto early = unbound.begin(); early != unbound.end();) {
+        if (slots.contains(early->first)) {
+            UnreliableMessage message = std::move(early->second);
+            early = unbound.erase(early);
+            ApplyUnreliable(message);
+        } else {
+            ++early;
+        }
+    }
 }
 
 void RoomClient::UnbindView(RealtimeView& view) {
@@ -391,6 +407,7 @@ void RoomClient::HandlePresence(const std::vector<std::uint8_t>& message) {
         return;
     }
     peers[peer] = Now();
+    resendOwned = true;
     clientJoined.Invoke(*this, peer);
 }
 
@@ -401,17 +418,27 @@ void RoomClient::HandleUnreliable(const std::vector<std::uint8_t>& message) {
         return;
     }
     if (unreliable->senderID == clientID) return;
-    auto slot = slots.find(unreliable->modelKey);
+    if (!slots.contains(unreliable->modelKey)) {
+        if (unbound.contains(unreliable->modelKey) || unbound.size() < MAXIMUM_UNBOUND) {
+            unbound[unreliable->modelKey] = std::move(*unreliable);
+        }
+        return;
+    }
+    ApplyUnreliable(*unreliable);
+}
+
+void RoomClient::ApplyUnreliable(const UnreliableMessage& message) {
+    auto slot = slots.find(message.modelKey);
     if (slot == slots.end()) return;
     RealtimeModel* model = slot->second.model.Get();
     if (!model) return;
-    auto update = DecodeUpdate(unreliable->update);
+    auto update = DecodeUpdate(message.update);
     if (!update) {
-        log::Warning("Realtime: dropped a malformed update of " + unreliable->modelKey + ": " +
+        log::Warning("Realtime: dropped a malformed update of " + message.modelKey + ": " +
                      update.ErrorText());
         return;
     }
-    if (!WriterMayChange(*model, unreliable->senderID)) return;
+    if (!WriterMayChange(*model, message.senderID)) return;
     // A reliable property changes only through the room's stored state, which orders and
     // confirms its writes; the same id arriving unreliably is read past.
     model->ReadUpdate(OfDelivery(*model, *update, Delivery::Unreliable));
@@ -454,9 +481,11 @@ void RoomClient::Flush() {
         RealtimeModel* model = slot.model.Get();
         if (!model) continue;
         bool mayWrite = WriterMayChange(*model, clientID);
-        if (model->HasChanges(Delivery::Unreliable)) {
-            std::vector<std::uint8_t> update =
-                model->WriteUpdate(Delivery::Unreliable, WriteScope::Changed);
+        bool whole = resendOwned && model->IsOwnedLocallyInHierarchy() &&
+                     model->WriteLength(Delivery::Unreliable, WriteScope::All) > 0;
+        if (whole || model->HasChanges(Delivery::Unreliable)) {
+            std::vector<std::uint8_t> update = model->WriteUpdate(
+                Delivery::Unreliable, whole ? WriteScope::All : WriteScope::Changed);
             if (mayWrite) {
                 connection->Publish(RoomChannel::Unreliable,
                                     EncodeUnreliable({clientID, key, std::move(update)}));
@@ -477,6 +506,7 @@ void RoomClient::Flush() {
                               slot.revision);
         }
     }
+    resendOwned = false;
 }
 
 }  // namespace engine::realtime

@@ -5,6 +5,7 @@
 #include "engine/core/Handle.h"
 #include "engine/realtime/Property.h"
 #include "engine/realtime/RoomConnection.h"
+#include "engine/realtime/RoomMessages.h"
 #include "engine/realtime/RoomSettings.h"
 #include "engine/realtime/UpdateCodec.h"
 
@@ -102,6 +103,7 @@ private:
     void TickRejoin();
     void BindView(RealtimeView& view);
     void UnbindView(RealtimeView& view);
+    void ApplyUnreliable(const UnreliableMessage& message);
     void SendPresence(int kind);
     void TickPresence();
     bool WriterMayChange(const RealtimeModel& model, int writerID) const;
@@ -119,6 +121,13 @@ private:
     std::string roomName;
     std::map<std::string, StoredEntry> stored;
     std::map<std::string, ModelSlot> slots;
+    // The latest pose-like (unreliable) update of each model not bound here yet, bounded in
+    // number: a newcomer binds a peer's avatar only once it has heard of the peer, which may be
+    // after the peer's state went out.
+    std::map<std::string, UnreliableMessage> unbound;
+    // A peer joined: the unreliable state of our own models goes out whole at the next flush,
+    // since what is not sent again is never seen by a newcomer.
+    bool resendOwned = false;
     std::map<int, double> peers;  // client id -> when last heard
     // Every id the room handed out: presence from any other id is made up and dropped.
     std::set<int> issuedIDs;

@@ -388,6 +388,25 @@ TEST_P(RoomContractTest, OnlyTheOwnerChangesItsModels) {
     EXPECT_EQ(mine->transform.localPosition, glm::vec3(1, 2, 3));
 }
 
+TEST_P(RoomContractTest, ALateJoinerSeesWhereAnOwnerStandsStill) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& a = room.Add();
+    ASSERT_TRUE(room.Until([&] { return a.avatars->LocalAvatar() != nullptr; }));
+    SceneObject* mine = a.avatars->LocalAvatar();
+    mine->transform.localPosition = {1.0f, 2.0f, 3.0f};
+    room.Settle();
+
+    // Nothing of a's pose changes after this: what went out before b came is all b could see,
+    // unless a sends it again.
+    Headset& b = room.Add();
+    int aID = a.client->ClientID();
+    ASSERT_TRUE(room.Until([&] {
+        SceneObject* copy = b.avatars->AvatarOf(aID);
+        return copy && copy->transform.localPosition == glm::vec3(1, 2, 3);
+    }));
+}
+
 TEST_P(RoomContractTest, PresenceFromMadeUpIdsIsDroppedAndHellosAreAnsweredTogether) {
     auto backend = GetParam().make();
     Room room(*backend);
