@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 
+#include <glm/geometric.hpp>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ namespace engine::automation {
 namespace {
 
 constexpr std::size_t DEFAULT_TREE_DEPTH = 3;
+constexpr double DEFAULT_NEAR_METRES = 0.01;
 
 std::optional<double> NumberOf(const std::string& text) {
     double value = 0;
@@ -107,6 +109,9 @@ std::span<const ScenarioRunner::Command> ScenarioRunner::Commands() {
          &Runner::WaitGone},
         {"wait-count", 2, 3, "PATH N [SECONDS]", "until N active objects have that path",
          &Runner::WaitCount},
+        {"wait-near", 4, 6, "PATH X Y Z [METRES [SECONDS]]",
+         "until an active object at PATH stands that near (1 cm) the world point",
+         &Runner::WaitNear},
         {"wait-text", 1, 2, "TEXT [SECONDS]", "until an active text shows TEXT", &Runner::WaitText},
         {"wait-log", 1, 2, "TEXT [SECONDS]", "until a log line contains TEXT", &Runner::WaitLog},
         {"wait-scene", 1, 2, "NAME [SECONDS]", "until the scene NAME (or build index) is loaded",
@@ -289,6 +294,55 @@ Routine<> ScenarioRunner::WaitCount(const ScenarioStep& step) {
         step, [countActive, count] { return countActive() == count; }, 2,
         [countActive] {
             return std::vector<std::string>{std::to_string(countActive()) + " found"};
+        });
+}
+
+Routine<> ScenarioRunner::WaitNear(const ScenarioStep& step) {
+    World& world = GetWorld();
+    std::string path = step.arguments[0];
+    glm::vec3 point{0.0f};
+    for (int axis = 0; axis < 3; ++axis) {
+        auto value = NumberOf(step.arguments[1 + axis]);
+        if (!value || !std::isfinite(*value)) {
+            Fail(step, "the point is not three numbers");
+            co_return;
+        }
+        point[axis] = static_cast<float>(*value);
+    }
+    std::optional<double> within = DEFAULT_NEAR_METRES;
+    if (step.arguments.size() > 4) within = NumberOf(step.arguments[4]);
+    if (!within || !(*within >= 0.0)) {
+        Fail(step, "the distance is not a number of metres");
+        co_return;
+    }
+    float near = static_cast<float>(*within);
+    // Several objects may share the path (every avatar's head): any one of them will do.
+    auto nearest = [&world, path, point] {
+        std::optional<glm::vec3> best;
+        world.VisitObjects([&](SceneObject& object) {
+            if (!object.ActiveInHierarchy() || !MatchesPath(object.Path(), path)) return;
+            glm::vec3 position = object.transform.Position();
+            if (!best || glm::distance(position, point) < glm::distance(*best, point)) {
+                best = position;
+            }
+        });
+        return best;
+    };
+    co_await WaitStep(
+        step,
+        [nearest, point, near] {
+            auto best = nearest();
+            return best && glm::distance(*best, point) <= near;
+        },
+        5,
+        [nearest] {
+            auto best = nearest();
+            if (!best) return std::vector<std::string>{"no active object there"};
+            std::string text = "the nearest stands at";
+            for (int axis = 0; axis < 3; ++axis) {
+                text += " " + ShortNumber(std::round((*best)[axis] * 1000.0) / 1000.0);
+            }
+            return std::vector<std::string>{text};
         });
 }
 

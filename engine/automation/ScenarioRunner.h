@@ -80,6 +80,7 @@ private:
     Routine<> WaitObject(const ScenarioStep& step);
     Routine<> WaitGone(const ScenarioStep& step);
     Routine<> WaitCount(const ScenarioStep& step);
+    Routine<> WaitNear(const ScenarioStep& step);
     Routine<> WaitText(const ScenarioStep& step);
     Routine<> WaitLog(const ScenarioStep& step);
     Routine<> WaitScene(const ScenarioStep& step);

@@ -134,6 +134,35 @@ TEST_F(ScenarioRunnerTest, FailsOnATimeoutOrSomethingItCannotDo) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(ScenarioRunnerTest, WaitsUntilAnyObjectOfAPathStandsNearAPoint) {
+    // Two objects share the path, as every avatar's head does.
+    world.CreateObject("Marker", &world.CreateObject("First"));
+    world.CreateObject("Marker", &world.CreateObject("Second")).transform.localPosition = {1, 2, 3};
+    EXPECT_EQ(Run("wait-near Marker 1 2 3.005\n"
+                  "wait-near Second/Marker 1.009 2 3 0.01 1\n"
+                  "wait-near First/Marker 0 0.5 0 0.5 1\n"),
+              0);
+
+    struct Case {
+        const char* scenario;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wait-near Marker 1 2 3.02 0.01 1\n", "the nearest stands at 1 2 3"},
+        {"wait-near First/Marker 1 2 3 0.01 1\n", "the nearest stands at 0 0 0"},
+        {"wait-near Nowhere 0 0 0 0.01 1\n", "no active object there"},
+        {"wait-near Marker 1 2 3 -1\n", "the distance is not a number of metres"},
+        {"wait-near Marker 1 two 3\n", "the point is not three numbers"},
+        {"wait-near Marker 1 nan 3\n", "the point is not three numbers"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.scenario);
+        LogCapture capture;
+        EXPECT_EQ(Run(test.scenario), 1);
+        EXPECT_TRUE(capture.Contains(test.reason, LogLevel::Error)) << output.str();
+    }
+}
+
 TEST_F(ScenarioRunnerTest, QuitEndsWithItsCode) {
     EXPECT_EQ(Run("quit 3\nclick Canvas/Ok\n"), 3);
     EXPECT_EQ(clicks, 0);
