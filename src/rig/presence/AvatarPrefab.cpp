@@ -1,5 +1,6 @@
 #include "src/rig/presence/AvatarPrefab.h"
 
+#include "src/rig/presence/AvatarRigFollower.h"
 #include "src/rig/presence/AvatarSync.h"
 #include "src/rig/presence/TQXRDisableMultiplayerWatch.h"
 #include "src/rig/zidovozo/TQXRVisor.h"
@@ -25,10 +26,13 @@ engine::SceneObject& BuildAvatar(engine::World& world, engine::SceneObject* pare
     auto& fade = avatar.AddComponent<engine::ui::Animator>();
     fade.AddClip({"Fade Out", "Fade", true, 0.5});
     fade.AddClip({"Fade In", "Fade", false, 0.5});
+    // Before the parts' synchronisers, so they publish the pose of the frame they run in.
+    auto& follower = avatar.AddComponent<AvatarRigFollower>();
 
     engine::SceneObject& head = world.CreateObject("Head", &avatar);
     head.transform.localPosition = {0.0f, 1.6f, 0.0f};
     head.AddComponent<engine::realtime::RealtimeTransform>();
+    follower.head = &head;
 
     // Above the head, readable from a step away: 400 x 60 units = 0.4 x 0.06 m.
     engine::SceneObject& tag = ui::MakeRect(world, "NameTag", &head, {400.0f, 60.0f});
@@ -57,10 +61,17 @@ engine::SceneObject& BuildAvatar(engine::World& world, engine::SceneObject* pare
 
     engine::SceneObject& leftHand = world.CreateObject("LeftHand", &avatar);
     leftHand.AddComponent<engine::realtime::RealtimeTransform>();
+    follower.leftHand = &leftHand;
     engine::SceneObject& watch = world.CreateObject("Watch", &leftHand);
     watch.AddComponent<TQXRDisableMultiplayerWatch>();
-    watch.AddComponent<engine::physics::BoxCollider>().SetSize({0.05f, 0.02f, 0.05f});
+    // A trigger: the wearer's own watch rides on their hand, and neither their capsule nor their
+    // hands' casts may catch on it.
+    auto& watchCollider = watch.AddComponent<engine::physics::BoxCollider>();
+    watchCollider.SetSize({0.05f, 0.02f, 0.05f});
+    watchCollider.isTrigger = true;
 
-    world.CreateObject("RightHand", &avatar).AddComponent<engine::realtime::RealtimeTransform>();
+    engine::SceneObject& rightHand = world.CreateObject("RightHand", &avatar);
+    rightHand.AddComponent<engine::realtime::RealtimeTransform>();
+    follower.rightHand = &rightHand;
     return avatar;
 }

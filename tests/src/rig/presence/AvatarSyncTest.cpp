@@ -17,7 +17,10 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
+#include "engine/xr/TrackedPoseDriver.h"
 
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -151,6 +154,72 @@ TEST_F(AvatarRoomTest, OnlyTheWearersOwnWatchKeepsItsCollider) {
         [&] { return !WatchOf(*first, ben)->Enabled() && !WatchOf(*second, ada)->Enabled(); }));
     EXPECT_TRUE(WatchOf(*first, ada)->Enabled());
     EXPECT_TRUE(WatchOf(*second, ben)->Enabled());
+}
+
+// A headset's rig as the avatars see it: the pose drivers of the head and hands under an origin
+// that has walked and turned (no XR runtime runs, so the drivers keep the poses set here).
+struct RigPoses {
+    engine::SceneObject* origin;
+    engine::SceneObject* parts[3];
+
+    RigPoses(engine::World& world, glm::vec3 at, float yawDegrees) {
+        origin = &world.CreateObject("Rig");
+        origin->transform.localPosition = at;
+        origin->transform.localRotation =
+            glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0));
+        const engine::xr::XRNode nodes[] = {engine::xr::XRNode::Head, engine::xr::XRNode::LeftHand,
+                                            engine::xr::XRNode::RightHand};
+        const glm::vec3 places[] = {{0.0f, 1.7f, 0.1f}, {-0.25f, 1.1f, 0.35f}, {0.3f, 1.2f, 0.3f}};
+        for (int index = 0; index < 3; ++index) {
+            parts[index] = &world.CreateObject("Node", origin);
+            parts[index]->AddComponent<engine::xr::TrackedPoseDriver>().node = nodes[index];
+            parts[index]->transform.localPosition = places[index];
+        }
+    }
+};
+
+constexpr const char* AVATAR_PARTS[] = {"Head", "LeftHand", "RightHand"};
+
+// Whether every part of `clientID`'s avatar on `headset` stands where `rig` puts it, within the
+// room's equality tolerances (what the room does not send).
+bool FollowsRig(Headset& headset, int clientID, const RigPoses& rig) {
+    engine::SceneObject* avatar = headset.avatars->AvatarOf(clientID);
+    if (!avatar) return false;
+    for (int index = 0; index < 3; ++index) {
+        engine::SceneObject* part = avatar->FindChild(AVATAR_PARTS[index]);
+        const engine::Transform& target = rig.parts[index]->transform;
+        if (!part || glm::distance(part->transform.Position(), target.Position()) > 1e-4f ||
+            std::abs(glm::dot(part->transform.Rotation(), target.Rotation())) < 0.99999f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(AvatarRoomTest, EachOwnersHeadAndHandsFollowTheirRigOnEveryCopy) {
+    Communications::Connection::userProfile = Profile(std::nullopt, "Ada", "Lindqvist", -1, true);
+    auto first = Join();
+    auto second = Join();
+    int ada = first->client->ClientID();
+    int ben = second->client->ClientID();
+    RigPoses adaRig(first->world, {2.0f, 0.0f, 1.0f}, 90.0f);
+    RigPoses benRig(second->world, {-1.0f, 0.0f, 3.0f}, -30.0f);
+    // A remote copy follows its owner's rig, never the rig of the headset it is shown on.
+    auto everyCopyFollows = [&] {
+        return FollowsRig(*first, ada, adaRig) && FollowsRig(*second, ada, adaRig) &&
+               FollowsRig(*first, ben, benRig) && FollowsRig(*second, ben, benRig);
+    };
+    // Ada's rig stands still from before ben came: her pose reaches him all the same.
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, everyCopyFollows));
+
+    // The head turns and the left hand is raised: the copies move on with them.
+    adaRig.parts[0]->transform.localRotation =
+        glm::angleAxis(glm::radians(40.0f), glm::vec3(0, 1, 0));
+    adaRig.parts[1]->transform.localPosition = {-0.2f, 1.5f, 0.4f};
+    adaRig.origin->transform.localPosition = {2.5f, 0.0f, 0.0f};
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, everyCopyFollows));
+    EXPECT_NEAR(second->avatars->AvatarOf(ada)->FindChild("LeftHand/Watch")->transform.Position().y,
+                1.5f, 1e-4f);
 }
 
 }  // namespace

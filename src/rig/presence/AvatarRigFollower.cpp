@@ -1,0 +1,39 @@
+#include "src/rig/presence/AvatarRigFollower.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/realtime/RealtimeTransform.h"
+#include "engine/xr/TrackedPoseDriver.h"
+
+void AvatarRigFollower::Update() {
+    Follow(head.Get(), engine::xr::XRNode::Head, headSource);
+    Follow(leftHand.Get(), engine::xr::XRNode::LeftHand, leftSource);
+    Follow(rightHand.Get(), engine::xr::XRNode::RightHand, rightSource);
+}
+
+void AvatarRigFollower::Follow(engine::SceneObject* part, engine::xr::XRNode node,
+                               engine::Handle<engine::xr::TrackedPoseDriver>& source) {
+    if (!part) return;
+    // Until the room has bound the part nobody can tell whose it is; a remote copy shows the pose
+    // its owner publishes.
+    auto* sync = part->GetComponent<engine::realtime::RealtimeTransform>();
+    if (!sync || !sync->BoundModel() || !sync->IsOwnedLocallyInHierarchy()) return;
+    engine::xr::TrackedPoseDriver* driver = SourceOf(node, source);
+    if (!driver) return;
+    const engine::Transform& target = driver->GetTransform();
+    part->transform.SetPosition(target.Position());
+    part->transform.SetRotation(target.Rotation());
+}
+
+engine::xr::TrackedPoseDriver* AvatarRigFollower::SourceOf(
+    engine::xr::XRNode node, engine::Handle<engine::xr::TrackedPoseDriver>& cached) {
+    if (engine::xr::TrackedPoseDriver* known = cached.Get()) return known;
+    for (engine::xr::TrackedPoseDriver* driver :
+         GetWorld().FindAll<engine::xr::TrackedPoseDriver>()) {
+        if (driver->node == node) {
+            cached = driver;
+            return driver;
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Handle.h"
+#include "engine/xr/XRNode.h"
+
+namespace engine::xr {
+class TrackedPoseDriver;
+}
+
+// On each avatar copy: the copy this headset owns puts its head and hands where the rig's head
+// camera and controllers are, each frame before their transform synchronisers publish them.
+// Remote copies are left to their synchronisers, which show the poses their owner publishes.
+class AvatarRigFollower : public engine::Component {
+public:
+    // The avatar's parts, each with a RealtimeTransform; set by the template.
+    engine::Handle<engine::SceneObject> head;
+    engine::Handle<engine::SceneObject> leftHand;
+    engine::Handle<engine::SceneObject> rightHand;
+
+protected:
+    void Update() override;
+
+private:
+    void Follow(engine::SceneObject* part, engine::xr::XRNode node,
+                engine::Handle<engine::xr::TrackedPoseDriver>& source);
+    // The rig's pose driver of `node`, found again after the rig went away.
+    engine::xr::TrackedPoseDriver* SourceOf(engine::xr::XRNode node,
+                                            engine::Handle<engine::xr::TrackedPoseDriver>& cached);
+
+    engine::Handle<engine::xr::TrackedPoseDriver> headSource, leftSource, rightSource;
+};
