@@ -39,6 +39,7 @@
 namespace {
 
 constexpr const char* AVATAR_TEMPLATE = "Avatar";
+constexpr const char* LEFT_WRIST = "PlayerRig/XRRig/LeftController";
 constexpr const char* ZIDO_VOZO_ASSET = "ZidoVozo Permission";
 
 // The headset's deployment grants the ZidoVozo permission ({"hasPermission": true} in the
@@ -148,6 +149,14 @@ void BuildSharedScene(engine::World& world) {
     menus.vistriumMenu = &vistriumMenu;
     menus.vistriumMenuClassification = vistriumMenu.FindChild("Canvas_VistriumMenu/Classification");
     MakePassthroughSwitch(*vistriumMenu.FindChild("Canvas_VistriumMenu/PassthroughButton"));
+    // The wrist menu rides on the left controller; it is the choice of scenes that are not
+    // Vistrium scenes, so here it stays hidden.
+    if (engine::SceneObject* wrist = world.Find(LEFT_WRIST)) {
+        engine::SceneObject* wristMenu = wrist->FindChild("WristMenu");
+        if (!wristMenu) wristMenu = &BuildWristMenu(world, *wrist);
+        menus.watchMenu = wristMenu;
+        menus.watchMenuClassification = wristMenu->FindChild("Canvas_WristMenu/Classification");
+    }
 
     engine::SceneObject& vistrium = world.CreateObject("Vistrium");
     engine::SceneObject& table = world.CreateObject("VistriumTable", &vistrium);

@@ -54,6 +54,26 @@ void BuildZidoVozoControls(engine::World& world, engine::SceneObject& menu) {
         ui::ListenerKind::Persistent);
 }
 
+// A menu's classification banner along its top (hidden until the menu choice shows it for the
+// user's type) and its hub button, on a canvas 300 units wide.
+void BuildBannerAndHubButton(engine::World& world, engine::SceneObject& canvas, UIElement& element,
+                             float bannerY, float buttonY) {
+    namespace ui = engine::ui;
+    engine::SceneObject& banner =
+        ui::MakeRect(world, "Classification", &canvas, {300.0f, 24.0f}, {0.0f, bannerY});
+    banner.AddComponent<ui::Image>();
+    ui::MakeText(world, "Text", &banner, "CUI", {300.0f, 24.0f});
+    banner.SetActive(false);
+
+    engine::Handle<UIElement> opener(&element);
+    ui::MakeButton(world, "HubButton", &canvas, "Hub", {240.0f, 80.0f}, {0.0f, buttonY})
+        .onClick.AddListener(
+            [opener] {
+                if (opener) opener->LaunchUI(HUB_PANEL);
+            },
+            ui::ListenerKind::Persistent);
+}
+
 }  // namespace
 
 engine::SceneObject& BuildVistriumMenu(engine::World& world, engine::SceneObject* parent) {
@@ -69,22 +89,28 @@ engine::SceneObject& BuildVistriumMenu(engine::World& world, engine::SceneObject
     canvas.AddComponent<ui::Canvas>();
     canvas.AddComponent<ui::Image>();
 
-    engine::SceneObject& banner =
-        ui::MakeRect(world, "Classification", &canvas, {300.0f, 24.0f}, {0.0f, 113.0f});
-    banner.AddComponent<ui::Image>();
-    ui::MakeText(world, "Text", &banner, "CUI", {300.0f, 24.0f});
-    banner.SetActive(false);
-
-    engine::Handle<UIElement> opener(&element);
-    ui::MakeButton(world, "HubButton", &canvas, "Hub", {240.0f, 80.0f}, {0.0f, 45.0f})
-        .onClick.AddListener(
-            [opener] {
-                if (opener) opener->LaunchUI(HUB_PANEL);
-            },
-            ui::ListenerKind::Persistent);
+    BuildBannerAndHubButton(world, canvas, element, 113.0f, 45.0f);
     // Its behaviour belongs to the environment; the shared scene binds it.
     ui::MakeButton(world, "PassthroughButton", &canvas, "Passthrough", {240.0f, 80.0f},
                    {0.0f, -55.0f});
     BuildZidoVozoControls(world, menu);
+    return menu;
+}
+
+engine::SceneObject& BuildWristMenu(engine::World& world, engine::SceneObject& wrist) {
+    namespace ui = engine::ui;
+    engine::SceneObject& menu = world.CreateObject("WristMenu", &wrist);
+    // Just above the back of the wrist, tilted towards the eyes when the forearm is raised.
+    menu.transform.localPosition = {0.0f, 0.04f, -0.02f};
+    menu.transform.localRotation = glm::angleAxis(glm::radians(-45.0f), glm::vec3(1, 0, 0));
+    auto& element = menu.AddComponent<UIElement>();
+
+    engine::SceneObject& canvas = ui::MakeRect(world, "Canvas_WristMenu", &menu, {300.0f, 160.0f});
+    canvas.transform.localScale = glm::vec3(0.0004f);
+    canvas.AddComponent<ui::Canvas>();
+    canvas.AddComponent<ui::Image>();
+    BuildBannerAndHubButton(world, canvas, element, 68.0f, -10.0f);
+    // Hidden until the menu choice picks it.
+    menu.SetActive(false);
     return menu;
 }

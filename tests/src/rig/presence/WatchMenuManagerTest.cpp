@@ -1,3 +1,4 @@
+#include "src/rig/menus/MenuPrefabs.h"
 #include "src/rig/presence/WatchMenuManager.h"
 #include "src/signin/connection/Communications.h"
 
@@ -79,6 +80,44 @@ TEST(WatchMenuManagerTest, ChoosesTheMenuBySceneNameAndTheBannerByEnvironmentTyp
         // The menu not chosen and its banner are left as they were.
         EXPECT_FALSE(other->ActiveSelf());
         EXPECT_FALSE(otherBanner->ActiveSelf());
+    }
+    Communications::Connection::envType = "commercial";
+}
+
+// The app's two menus, as the shared scene wires them: outside a Vistrium scene the wrist menu on
+// the left hand shows, with its own banner and hub button, and the Vistrium menu stays hidden.
+TEST(WatchMenuManagerTest, TheWristMenuShowsOnTheHandOutsideVistriumScenes) {
+    struct Case {
+        const char* sceneName;
+        bool wrist;
+    };
+    const Case cases[] = {{"Scene_Training", true}, {"Scene_Vistrium", false}};
+    Communications::Connection::envType = "cui";
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.sceneName);
+        engine::ManualClock clock;
+        engine::World world{clock};
+        engine::SceneObject* hand = nullptr;
+        world.RegisterScene(0, entry.sceneName, [&hand](engine::World& scene) {
+            hand = &scene.CreateObject("LeftController");
+            engine::SceneObject& wrist = BuildWristMenu(scene, *hand);
+            engine::SceneObject& vistrium = BuildVistriumMenu(scene);
+            vistrium.SetActive(false);
+            auto& manager = scene.CreateObject("WatchMenuManager").AddComponent<WatchMenuManager>();
+            manager.watchMenu = &wrist;
+            manager.watchMenuClassification = wrist.FindChild("Canvas_WristMenu/Classification");
+            manager.vistriumMenu = &vistrium;
+            manager.vistriumMenuClassification =
+                vistrium.FindChild("Canvas_VistriumMenu/Classification");
+        });
+        world.LoadScene(0);
+        world.Step(1.0 / 60.0);
+        const char* shown = entry.wrist ? "LeftController/WristMenu/Canvas_WristMenu"
+                                        : "VistriumMenu/Canvas_VistriumMenu";
+        const char* hidden = entry.wrist ? "VistriumMenu" : "LeftController/WristMenu";
+        EXPECT_NE(world.Find(std::string(shown) + "/Classification"), nullptr);
+        EXPECT_NE(world.Find(std::string(shown) + "/HubButton"), nullptr);
+        EXPECT_EQ(world.Find(hidden), nullptr);
     }
     Communications::Connection::envType = "commercial";
 }
