@@ -214,6 +214,114 @@ TEST(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsToucha
     }
 }
 
+// Where ada turns her head to, far from where any other head stands; her rig settles on the floor
+// by a few centimetres, hence the distance allowed.
+constexpr const char* ADA_HEAD_POSE = "0.6 1.5 -0.4 90";
+constexpr const char* ADA_HEAD_WORLD = "0.6 1.5 -0.4 0.1";
+
+TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentSeesNone) {
+    NatsServerProcess nats({"acme.test", "other.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+    auto settingsOf = [&](const std::string& name) {
+        return simulator.SettingsWith(name + "-settings",
+                                      {{"dataFolder", (folder / (name + "-data")).string()}});
+    };
+    const std::string finnDump = (folder / "finn-dump.json").string();
+
+    // Ada and ben stay until the late joiner has come and gone; ada turns her head once all three
+    // are in and leaves last.
+    const std::string ada = SignIn("acme.test") +
+                            "wait-text \"Ben Okafor\" 30\n"
+                            "echo \"ada sees ben\"\n"
+                            "wait-count Avatar 3 120\n"
+                            "xr-pose head " +
+                            ADA_HEAD_POSE +
+                            "\n"
+                            "wait-near Avatar/Head " +
+                            ADA_HEAD_WORLD +
+                            " 20\n"
+                            "wait-count Avatar 1 120\n"
+                            "quit\n";
+    const std::string ben = SignIn("acme.test") +
+                            "wait-count Avatar 3 120\n"
+                            "wait-near Avatar/Head " +
+                            ADA_HEAD_WORLD +
+                            " 30\n"
+                            "wait-count Avatar 2 60\n"
+                            "quit\n";
+    // Finn, of the other environment, looks while ada and ben are in their room.
+    const std::string finn = SignIn("other.test") +
+                             "wait-text \"Finn Berg\" 30\n"
+                             "seconds 3\n"
+                             "dump " +
+                             finnDump +
+                             "\n"
+                             "echo watched\n"
+                             "quit\n";
+    const std::string cara = SignIn("acme.test") +
+                             "wait-count Avatar 3 30\n"
+                             "wait-text \"Dr. Ada Lindqvist\" 20\n"
+                             "wait-text \"Ben Okafor\" 20\n"
+                             "wait-log \"Received 5001, setting image\" 60\n"
+                             "wait-near Avatar/Head " +
+                             ADA_HEAD_WORLD +
+                             " 30\n"
+                             "dump\n"
+                             "quit\n";
+
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Each headset starts once the one before it has its code approved, so the codes come in the
+    // users' order; finn comes after ada saw ben, cara after finn had his look.
+    Approver approve{simulator, {"ada", "ben", "finn", "cara"}};
+    test_support::HeadsetProcess first(simulator.settingsPath(), folder, "ada", ada);
+    std::unique_ptr<test_support::HeadsetProcess> second, other, late;
+    auto drive = [&] {
+        approve();
+        if (!second && approve.approved.size() == 1) {
+            second = std::make_unique<test_support::HeadsetProcess>(settingsOf("ben"), folder,
+                                                                    "ben", ben);
+        }
+        if (!other && approve.approved.size() == 2 &&
+            first.Output().find("ada sees ben") != std::string::npos) {
+            other = std::make_unique<test_support::HeadsetProcess>(settingsOf("finn"), folder,
+                                                                   "finn", finn);
+        }
+        if (!late && other && approve.approved.size() == 3 &&
+            other->Output().find("watched") != std::string::npos) {
+            late = std::make_unique<test_support::HeadsetProcess>(settingsOf("cara"), folder,
+                                                                  "cara", cara);
+        }
+    };
+    int firstCode = first.Wait(drive, std::chrono::seconds(240));
+    ASSERT_EQ(firstCode, 0) << first.Log();
+    ASSERT_TRUE(second && other && late);
+    ASSERT_EQ(second->Wait(), 0) << second->Log();
+    ASSERT_EQ(other->Wait(), 0) << other->Log();
+    ASSERT_EQ(late->Wait(), 0) << late->Log();
+
+    // The late joiner: three avatars with both names, and ada's picture loaded for her copy.
+    nlohmann::json caraDump = nlohmann::json::parse(late->Output());
+    EXPECT_EQ(CountRoots(caraDump, "Avatar"), 3);
+    EXPECT_NE(late->Output().find("Dr. Ada Lindqvist"), std::string::npos);
+    EXPECT_NE(late->Output().find("Ben Okafor"), std::string::npos);
+    EXPECT_NE(late->Log().find("Get profile picture 5001"), std::string::npos);
+
+    // The other environment: finn's own avatar alone, nothing of acme.test's users.
+    nlohmann::json finnView = nlohmann::json::parse(test_support::ReadFile(finnDump));
+    EXPECT_EQ(CountRoots(finnView, "Avatar"), 1);
+    std::string finnText = finnView.dump();
+    for (const char* name : {"Lindqvist", "Okafor", "Moreau"}) {
+        EXPECT_EQ(finnText.find(name), std::string::npos) << name;
+    }
+    EXPECT_EQ(other->Log().find("Get profile picture 5001"), std::string::npos);
+}
+
 TEST(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) {
     NatsServerProcess nats({"acme.test", "other.test"});
     ASSERT_TRUE(nats.Start());
