@@ -29,6 +29,10 @@ nlohmann::json DumpObject(const SceneObject& object) {
     if (object.tag != "Untagged") dump["tag"] = object.tag;
     if (object.layer != 0) dump["layer"] = object.layer;
     dump["position"] = Vector(object.transform.Position());
+    // World rotation as x, y, z, w, like the room's wire; only for an object that is turned.
+    if (glm::quat rotation = object.transform.Rotation(); rotation != glm::quat(1, 0, 0, 0)) {
+        dump["rotation"] = {rotation.x, rotation.y, rotation.z, rotation.w};
+    }
     if (object.transform.localScale != glm::vec3(1.0f)) {
         dump["localScale"] = Vector(object.transform.localScale);
     }

@@ -3,7 +3,10 @@
 #include "engine/core/SceneDump.h"
 #include "engine/core/World.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -99,6 +102,15 @@ TEST_F(SceneTest, DumpShowsActiveFlagsComponentsAndChildren) {
     EXPECT_EQ(dumpedChild["layer"], 5);
     EXPECT_EQ(dumpedChild["components"][0]["type"], "Marker");
     EXPECT_EQ(dumpedChild["components"][0]["value"], 3);
+    EXPECT_FALSE(dump["objects"][0].contains("rotation")) << "unturned";
+
+    // A turned object shows its world rotation as x, y, z, w; its children inherit it.
+    root.transform.SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+    dump = engine::DumpScene(world);
+    const auto& rotation = dump["objects"][0]["children"][0]["rotation"];
+    ASSERT_EQ(rotation.size(), 4u);
+    EXPECT_NEAR(rotation[1].get<float>(), std::sqrt(0.5f), 1e-6);
+    EXPECT_NEAR(rotation[3].get<float>(), std::sqrt(0.5f), 1e-6);
 }
 
 TEST(LayersTest, NameTable) {
