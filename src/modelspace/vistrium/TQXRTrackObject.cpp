@@ -26,22 +26,28 @@ bool TQXRTrackObject::Held() const {
     return (knob && knob->IsSelected()) || (grabInteractable && grabInteractable->IsSelected());
 }
 
+void TQXRTrackObject::TrackingPass(VistriumObject* model) {
+    glm::vec3 offset = Owner().transform.Position() - startingPosition;
+    bool atStart = glm::dot(offset, offset) < engine::realtime::VECTOR_EQUAL_SQUARED_DISTANCE;
+    if (TQXRVistriumObjectTracker* tracker = TQXRVistriumObjectTracker::instance.Get()) {
+        tracker->SetTransform(Owner().name, Owner().transform, RealtimeConnectionManager::clientID,
+                              knob ? knob->Value() : 0.5f, atStart);
+    }
+    if (engine::SceneObject* pedestal = model ? model->Pedestal.Get() : nullptr) {
+        pedestal->SetActive(atStart && !TQXRVistriumManager::instance().PassThroughON);
+        model->PedestalIsHidden = !pedestal->ActiveInHierarchy();
+    }
+}
+
 engine::Routine<> TQXRTrackObject::TrackObject() {
     if (!TQXRVistriumObjectTracker::instance) co_return;
     // The wrapper's own data: its pedestal is this model's, whatever the names of other models.
     VistriumObject* model = Owner().GetComponent<VistriumObject>();
+    if (!Held()) co_return;
     while (Held()) {
-        glm::vec3 offset = Owner().transform.Position() - startingPosition;
-        bool atStart = glm::dot(offset, offset) < engine::realtime::VECTOR_EQUAL_SQUARED_DISTANCE;
-        if (TQXRVistriumObjectTracker* tracker = TQXRVistriumObjectTracker::instance.Get()) {
-            tracker->SetTransform(Owner().name, Owner().transform,
-                                  RealtimeConnectionManager::clientID, knob ? knob->Value() : 0.5f,
-                                  atStart);
-        }
-        if (engine::SceneObject* pedestal = model ? model->Pedestal.Get() : nullptr) {
-            pedestal->SetActive(atStart && !TQXRVistriumManager::instance().PassThroughON);
-            model->PedestalIsHidden = !pedestal->ActiveInHierarchy();
-        }
+        TrackingPass(model);
         co_await engine::WaitForSeconds{PUBLISH_SECONDS};
     }
+    // The hand moved the model on after the last pass: every headset gets where it was let go.
+    TrackingPass(model);
 }

@@ -11,9 +11,11 @@ namespace engine::xr {
 class XRKnob;
 class XRGrabInteractable;
 }  // namespace engine::xr
+class VistriumObject;
 
 // While a hand turns a model's knob or holds the model, publishes its pose to the room every
-// 25 ms and shows its pedestal only while it stands where it first appeared.
+// 25 ms, and once more when it is let go, and shows its pedestal only while it stands where it
+// first appeared.
 class TQXRTrackObject : public engine::Component {
 public:
     static constexpr double PUBLISH_SECONDS = 0.025;
@@ -33,6 +35,8 @@ protected:
 
 private:
     bool Held() const;
+    // One publish of the pose and the pedestal's rule.
+    void TrackingPass(VistriumObject* model);
 
     engine::LatestWins tracking;
 };

@@ -284,6 +284,24 @@ TEST_F(PlacementTest, TheTrackingLoopEndsWithItsWrapper) {
     EXPECT_FALSE(pedestal.ActiveSelf());
 }
 
+TEST_F(PlacementTest, ALetGoModelGetsOneLastPassWhereItWasLetGo) {
+    VistriumObject& model = Wrapper();
+    auto& pedestal = headset.world.CreateObject("Pedestal");
+    model.Pedestal = &pedestal;
+    auto& grab = *model.Owner().GetComponent<engine::xr::XRGrabInteractable>();
+    auto& hand = headset.world.CreateObject("Hand").AddComponent<engine::xr::XRInteractor>();
+    ASSERT_TRUE(grab.BeginSelect(hand));
+    headset.Frames(2);
+    ASSERT_TRUE(pedestal.ActiveSelf());
+    // Carried off the slot and let go before the next pass.
+    model.Owner().transform.SetPosition({1.0f, 1.5f, 1.0f});
+    ASSERT_TRUE(grab.EndSelect(hand));
+    headset.Frames(3);
+    EXPECT_FALSE(model.Owner().GetComponent<TQXRTrackObject>()->IsTracking());
+    EXPECT_FALSE(pedestal.ActiveSelf());
+    EXPECT_TRUE(model.PedestalIsHidden);
+}
+
 TEST_F(PlacementTest, UnlockingSwapsTheKnobForTheGrabAndResetPutsEverythingBack) {
     engine::World& world = headset.world;
     engine::SceneObject& holder = world.CreateObject("Holder");
