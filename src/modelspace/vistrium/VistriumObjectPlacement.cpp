@@ -69,9 +69,24 @@ void VistriumObjectPlacement::SaveMasks() {
     }
 }
 
+namespace {
+
+// The saved mask, with the bits that someone else (the ZidoVozo mode) switched since placing set
+// `placed` switched the same way.
+unsigned Restored(unsigned saved, unsigned current, unsigned placed) {
+    return saved ^ (current ^ placed);
+}
+
+}  // namespace
+
 void VistriumObjectPlacement::RestoreMasks() {
-    if (rayInteractor && rayMaskSaved) rayInteractor->raycastMask = originalRayMask;
-    if (lineVisual && curveMaskSaved) lineVisual->farCastMask = originalMask;
+    if (rayInteractor && rayMaskSaved) {
+        rayInteractor->raycastMask =
+            Restored(originalRayMask, rayInteractor->raycastMask, groundLayerMask);
+    }
+    // Placing itself leaves the curve caster's mask alone: what changed meanwhile stays.
+    if (lineVisual && curveMaskSaved)
+        lineVisual->farCastMask = Restored(originalMask, lineVisual->farCastMask, originalMask);
     rayMaskSaved = false;
     curveMaskSaved = false;
 }

@@ -20,7 +20,7 @@ class HighlightObject;
 // and a press of `selectAction` puts it down there and publishes its pose. The ray casts
 // against the ground only while placing; the ray's and the curve caster's masks are saved when
 // placing starts and given back however it ends (put down, ended, or the model switched off or
-// deleted).
+// deleted), keeping the layers that someone else (the ZidoVozo mode) switched meanwhile.
 class VistriumObjectPlacement : public engine::Component {
 public:
     static constexpr float PLACEMENT_DEPTH = 4.0f;

@@ -134,7 +134,9 @@ TEST_F(PlacementTest, TheGhostFollowsTheGroundRayAndTheTriggerPutsItDownAsItWas)
     const unsigned rayMask = Ray().raycastMask;
     const unsigned curveMask = CurveCaster().farCastMask;
     const unsigned ground = 1u << engine::layers::GROUND;
+    const unsigned zidoVozo = 1u << engine::layers::ZIDO_VOZO;
     ASSERT_NE(rayMask, ground);
+    ASSERT_EQ((rayMask | curveMask) & zidoVozo, 0u);
 
     placement.ManuallyPlaceScaledModel();
     EXPECT_TRUE(placement.isPlacing);
@@ -165,15 +167,26 @@ TEST_F(PlacementTest, TheGhostFollowsTheGroundRayAndTheTriggerPutsItDownAsItWas)
     ASSERT_TRUE(Ray().CurrentHitObject());
     EXPECT_EQ(Ray().CurrentHitObject()->name, "WallEast");
     EXPECT_EQ(model.Owner().transform.Position(), glm::vec3(second->x, 0.0f, second->z));
-    CurveCaster().farCastMask = ground;
+    Ray().raycastMask = ground;
+    AimRay(-40.0f, 20.0f);
+    auto last = Ray().CurrentHitPoint();
+    ASSERT_TRUE(last);
+    // The ZidoVozo mode switched on meanwhile: both masks come back with its layer as it left it.
+    CurveCaster().farCastMask |= zidoVozo;
+    Ray().raycastMask |= zidoVozo;
 
     PressTrigger();
     EXPECT_FALSE(placement.isPlacing);
-    EXPECT_EQ(model.Owner().transform.Position(), glm::vec3(second->x, 0.0f, second->z));
+    // Down where the ray last met the ground (the rig settles a little meanwhile), and it stays.
+    const glm::vec3 placed = model.Owner().transform.Position();
+    EXPECT_EQ(placed.y, 0.0f);
+    EXPECT_LT(glm::distance(placed, glm::vec3(last->x, 0.0f, last->z)), 0.03f);
+    AimRay(0.0f, 30.0f);
+    EXPECT_EQ(model.Owner().transform.Position(), placed);
     EXPECT_EQ(MaterialsOf(model), Materials({paint, chrome})) << "each slot its own material";
     EXPECT_TRUE(ColliderOn(model));
-    EXPECT_EQ(Ray().raycastMask, rayMask);
-    EXPECT_EQ(CurveCaster().farCastMask, curveMask);
+    EXPECT_EQ(Ray().raycastMask, rayMask | zidoVozo);
+    EXPECT_EQ(CurveCaster().farCastMask, curveMask | zidoVozo);
 }
 
 TEST_F(PlacementTest, EveryWayOfEndingGivesBackWhatPlacingTook) {
