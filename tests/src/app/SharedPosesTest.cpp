@@ -1,7 +1,8 @@
 // Two headsets of one environment and the test's own client in one room, through a real
 // nats-server on loopback: spawn records that would fetch from outside load nothing anywhere, a
 // model opened by the room loads on both headsets, and the pose of that model, held and moved by
-// the test's client through its grab interactable, reaches both.
+// the test's client through its grab interactable, reaches both; and a headset's own grab and
+// move through its simulated controller shows on the other.
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
@@ -17,6 +18,7 @@
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 
 #include "engine/core/Prefabs.h"
+#include "engine/realtime/Equality.h"
 #include "engine/realtime/NatsRoomConnection.h"
 #include "engine/realtime/RealtimeComponent.h"
 #include "engine/xr/XRGrabInteractable.h"
@@ -59,6 +61,13 @@ std::string SignIn(const std::string& domainKeys) {
 class SpawnRecordWriter : public engine::realtime::RealtimeComponent<TQXRVistriumManagerModel> {
 protected:
     void OnRealtimeModelReplaced(TQXRVistriumManagerModel*, TQXRVistriumManagerModel*) override {}
+};
+
+// Reads the room's pose model without applying it anywhere.
+class PoseWatcher : public engine::realtime::RealtimeComponent<TQXRVistriumObjectTrackerModel> {
+protected:
+    void OnRealtimeModelReplaced(TQXRVistriumObjectTrackerModel*,
+                                 TQXRVistriumObjectTrackerModel*) override {}
 };
 
 struct Approver {
@@ -240,6 +249,131 @@ TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNoth
         EXPECT_FALSE(pedestal->at("active").get<bool>());
     }
     TQXRVistriumManager::SetInstance(nullptr);
+}
+
+glm::vec3 VectorOf(const nlohmann::json& value) {
+    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+}
+
+glm::quat RotationOf(const nlohmann::json& object) {
+    if (!object.contains("rotation")) return {1.0f, 0.0f, 0.0f, 0.0f};
+    const nlohmann::json& value = object["rotation"];
+    return {value[3].get<float>(), value[0].get<float>(), value[1].get<float>(),
+            value[2].get<float>()};
+}
+
+TEST(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther) {
+    NatsServerProcess nats({"acme.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+    std::string secondSettings = simulator.SettingsWith(
+        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    ASSERT_FALSE(secondSettings.empty());
+
+    // The mover points its right hand at the model on its slot, grips it, carries it up and to
+    // the right while turning the hand, lets go and leaves; the watcher shows its pose once the
+    // mover has left the room.
+    const std::string grab = SignIn("acme.test") +
+                             "wait-count Avatar 3 30\n"
+                             "wait-object Engine 40\n"
+                             "seconds 4\n"
+                             "xr-aim right Engine\n"
+                             "frames 5\n"
+                             "xr-press right grip\n"
+                             "frames 5\n"
+                             "xr-pose right 0.5 1.3 0.5 35 -10 15\n"
+                             "frames 20\n"
+                             "xr-release right grip\n"
+                             "frames 10\n"
+                             "dump\n"
+                             "quit\n";
+    const std::string watch = SignIn("acme.test") +
+                              "wait-count Avatar 3 30\n"
+                              "wait-object Engine 40\n"
+                              "wait-count Avatar 2 90\n"
+                              "frames 10\n"
+                              "dump\n"
+                              "quit\n";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    test_support::HeadsetProcess watcher(simulator.settingsPath(), folder, "watcher", watch);
+    test_support::HeadsetProcess holder(secondSettings, folder, "holder", grab);
+
+    // The test's client only writes the spawn record and reads the room's last pose.
+    RoomSettings room;
+    room.url = nats.Url();
+    room.user = nats.CredentialOf("acme.test").user;
+    room.password = nats.CredentialOf("acme.test").password;
+    room.heartbeatSeconds = 0.1;
+    Headset client(room, [](const RoomSettings& roomSettings) {
+        return engine::realtime::MakeNatsRoomConnection(roomSettings);
+    });
+    engine::World& world = client.world;
+    engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
+    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
+    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
+    engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");
+    trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
+        "TQXRVistriumObjectTracker";
+    auto& poses = trackerObject.AddComponent<PoseWatcher>();
+    client.client->Connect("acme.test");
+
+    Approver approve{simulator, {"ada", "ben"}};
+    bool spawned = false;
+    auto drive = [&] {
+        approve();
+        client.Step();
+        if (!spawned && client.client->Clients().size() == 3 && spawn.Model() && poses.Model()) {
+            spawn.Model()->vistriumJson.Set(Record("vistrium-cube-050", "Engine", ""));
+            spawned = true;
+        }
+    };
+    ASSERT_EQ(holder.Wait(drive, std::chrono::seconds(120)), 0) << holder.Log();
+    ASSERT_EQ(watcher.Wait(drive, std::chrono::seconds(60)), 0) << watcher.Log();
+
+    nlohmann::json held = nlohmann::json::parse(holder.Output());
+    nlohmann::json watched = nlohmann::json::parse(watcher.Output());
+    const nlohmann::json* heldModel = Root(held, "Engine");
+    const nlohmann::json* watchedModel = Root(watched, "Engine");
+    ASSERT_NE(heldModel, nullptr);
+    ASSERT_NE(watchedModel, nullptr);
+
+    // Carried off its slot and turned by the hand, on the headset that held it.
+    const glm::vec3 position = VectorOf(heldModel->at("position"));
+    const glm::quat rotation = RotationOf(*heldModel);
+    EXPECT_GT(glm::distance(position, glm::vec3(0.0f, 0.85f, 0.75f)), 0.1f) << heldModel->dump();
+    EXPECT_LT(std::abs(glm::dot(rotation, glm::quat(1, 0, 0, 0))), 0.99f);
+    const nlohmann::json* grabState = ComponentOf(*heldModel, "XRGrabInteractable");
+    ASSERT_NE(grabState, nullptr);
+    EXPECT_FALSE(grabState->at("selected").get<bool>()) << "let go before the dump";
+
+    // The same pose on the other headset, within the room's equality tolerances.
+    glm::vec3 offset = VectorOf(watchedModel->at("position")) - position;
+    EXPECT_LT(glm::dot(offset, offset), engine::realtime::VECTOR_EQUAL_SQUARED_DISTANCE)
+        << watchedModel->dump();
+    EXPECT_GT(glm::dot(RotationOf(*watchedModel), rotation), engine::realtime::ROTATION_EQUAL_DOT);
+    offset = VectorOf(watchedModel->at("localScale")) - VectorOf(heldModel->at("localScale"));
+    EXPECT_LT(glm::dot(offset, offset), engine::realtime::VECTOR_EQUAL_SQUARED_DISTANCE);
+    EXPECT_FLOAT_EQ(ComponentOf(*watchedModel, "XRKnob")->at("value").get<float>(),
+                    ComponentOf(*heldModel, "XRKnob")->at("value").get<float>());
+    // Off its slot on both: the pedestal hides, and the passthrough switch leaves it so.
+    for (const nlohmann::json* dump : {&held, &watched}) {
+        const nlohmann::json* model = ComponentOf(*Root(*dump, "Engine"), "VistriumObject");
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(model->at("pedestalIsHidden").get<bool>());
+        EXPECT_FALSE(Root(*dump, "Vistrium_Pedestal")->at("active").get<bool>());
+    }
+
+    // The room's last pose is the holder's own.
+    ASSERT_TRUE(poses.Model());
+    EXPECT_EQ(poses.Model()->nameInScene.Get(), "Engine");
+    EXPECT_NE(poses.Model()->actingClient.Get(), client.client->ClientID());
+    offset = poses.Model()->position.Get() - position;
+    EXPECT_LT(glm::dot(offset, offset), engine::realtime::VECTOR_EQUAL_SQUARED_DISTANCE);
 }
 
 }  // namespace
