@@ -14,8 +14,11 @@
 namespace engine::realtime {
 namespace {
 
-// Early updates kept for models not bound yet: a few per peer of a full room.
+// Early updates kept for models not bound yet: a few per peer of a full room, each the size of a
+// pose or so, so that a peer sending made-up keys cannot make the headset hoard its bytes.
 constexpr std::size_t MAXIMUM_UNBOUND = 1024;
+constexpr std::size_t MAXIMUM_UNBOUND_KEY = 256;
+constexpr std::size_t MAXIMUM_UNBOUND_UPDATE = 4096;
 
 }  // namespace
 
@@ -388,7 +391,7 @@ void RoomClient::HandlePresence(const std::vector<std::uint8_t>& message) {
         return;
     }
     if (presence->kind == PresenceKind::Leave) {
-        if (peers.erase(peer) > 0) clientLeft.Invoke(*this, peer);
+        if (peers.erase(peer) > 0) PeerLeft(peer);
         return;
     }
     // A newcomer learns of us soon instead of at our next beat; one beat answers them all.
@@ -419,7 +422,9 @@ void RoomClient::HandleUnreliable(const std::vector<std::uint8_t>& message) {
     }
     if (unreliable->senderID == clientID) return;
     if (!slots.contains(unreliable->modelKey)) {
-        if (unbound.contains(unreliable->modelKey) || unbound.size() < MAXIMUM_UNBOUND) {
+        bool fits = unreliable->modelKey.size() <= MAXIMUM_UNBOUND_KEY &&
+                    unreliable->update.size() <= MAXIMUM_UNBOUND_UPDATE;
+        if (fits && (unbound.contains(unreliable->modelKey) || unbound.size() < MAXIMUM_UNBOUND)) {
             unbound[unreliable->modelKey] = std::move(*unreliable);
         }
         return;
@@ -444,6 +449,11 @@ void RoomClient::ApplyUnreliable(const UnreliableMessage& message) {
     model->ReadUpdate(OfDelivery(*model, *update, Delivery::Unreliable));
 }
 
+void RoomClient::PeerLeft(int peer) {
+    std::erase_if(unbound, [peer](const auto& early) { return early.second.senderID == peer; });
+    clientLeft.Invoke(*this, peer);
+}
+
 void RoomClient::SendPresence(int kind) {
     if (!connection) return;
     connection->Publish(RoomChannel::Presence,
@@ -465,7 +475,7 @@ void RoomClient::TickPresence() {
     }
     for (int peer : silent) {
         peers.erase(peer);
-        clientLeft.Invoke(*this, peer);
+        PeerLeft(peer);
     }
 }
 

@@ -104,6 +104,8 @@ private:
     void BindView(RealtimeView& view);
     void UnbindView(RealtimeView& view);
     void ApplyUnreliable(const UnreliableMessage& message);
+    // Forgets what a departed peer sent for models not bound here, then tells the listeners.
+    void PeerLeft(int peer);
     void SendPresence(int kind);
     void TickPresence();
     bool WriterMayChange(const RealtimeModel& model, int writerID) const;

@@ -407,6 +407,40 @@ TEST_P(RoomContractTest, ALateJoinerSeesWhereAnOwnerStandsStill) {
     }));
 }
 
+TEST_P(RoomContractTest, AnUpdateOfAModelNotBoundYetWaitsForItsBindingUnlessItIsTooBig) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return b.SharedModel() != nullptr; }));
+    RawClient raw(*backend, backend->Settings());
+    ASSERT_TRUE(room.Until([&] { return raw.listener->joined.load(); }));
+    auto send = [&](const std::string& viewID, std::int64_t stamp, std::size_t padding) {
+        UpdateWriter writer;
+        writer.Write(8, stamp);
+        // An id the model does not declare, read past.
+        if (padding > 0) writer.Write(99, RealtimeString(std::string(padding, 'x')));
+        raw.connection->Publish(
+            RoomChannel::Unreliable,
+            EncodeUnreliable({raw.listener->clientID, "v." + viewID + ".0", writer.Take()}));
+    };
+    send("early", 5, 0);
+    send("bulky", 6, 8000);
+    // The bound model's update comes last on the same subject: once it is read, so are the others.
+    send("shared", 7, 0);
+    ASSERT_TRUE(room.Until([&] { return b.SharedModel()->stamp.Get() == 7; }));
+
+    auto viewOf = [&](const std::string& viewID) {
+        SceneObject& object = b.world.CreateObject(viewID);
+        object.AddComponent<RealtimeView>().viewID = viewID;
+        return &object.AddComponent<ProbeComponent>();
+    };
+    ProbeComponent* early = viewOf("early");
+    ProbeComponent* bulky = viewOf("bulky");
+    ASSERT_TRUE(room.Until([&] { return early->Model() && bulky->Model(); }));
+    EXPECT_EQ(early->Model()->stamp.Get(), 5);
+    EXPECT_EQ(bulky->Model()->stamp.Get(), 0) << "too big to keep";
+}
+
 TEST_P(RoomContractTest, PresenceFromMadeUpIdsIsDroppedAndHellosAreAnsweredTogether) {
     auto backend = GetParam().make();
     Room room(*backend);
