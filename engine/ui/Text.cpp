@@ -52,6 +52,19 @@ std::string Text::StripTags(std::string_view value) {
     return plain;
 }
 
+std::string Text::Escape(std::string_view value) {
+    std::string escaped;
+    escaped.reserve(value.size());
+    for (char character : value) {
+        if (character == '<') {
+            escaped += "<noparse><</noparse>";
+        } else {
+            escaped += character;
+        }
+    }
+    return escaped;
+}
+
 std::string Text::PlainText() const {
     return richText ? StripTags(text) : text;
 }

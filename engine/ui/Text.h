@@ -33,6 +33,9 @@ public:
     // `value` without the rich-text tags it holds; "<br>" reads as a line break. Angle brackets
     // that form no known tag stay ("a < b", "<unknown>").
     static std::string StripTags(std::string_view value);
+    // `value` as it is to read in a rich text: every "<" is wrapped so that it opens no tag,
+    // while tags written around the result still work.
+    static std::string Escape(std::string_view value);
 
     void DescribeState(nlohmann::json& state) const override;
 };
