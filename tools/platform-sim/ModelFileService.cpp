@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,17 @@ namespace {
 
 constexpr int DOWNLOAD_FORBIDDEN = 4030;
 constexpr const char* PREVIEW_MODEL = "vistrium-cube-050";
+
+// Model listings whose preview is another model than the cube: "Boiler Assembly 07" is animated,
+// "Turbine Assembly 47" has several materials.
+struct PreviewModel {
+    const char* previewFileId;
+    const char* fileId;
+};
+constexpr std::array<PreviewModel, 2> PREVIEW_MODELS = {{
+    {"PF-1007", "vistrium-animated"},
+    {"PF-1047", "vistrium-materials"},
+}};
 
 bool IsPreviewFileId(const std::string& fileId) {
     return fileId.size() > 3 && fileId.rfind("PF-", 0) == 0 &&
@@ -70,7 +82,12 @@ void ModelFileService::Download(ServiceCall& call) const {
 }
 
 const ModelFiles::Entry* ModelFileService::EntryFor(const std::string& fileId) const {
-    if (IsPreviewFileId(fileId)) return files.Find(PREVIEW_MODEL);
+    if (IsPreviewFileId(fileId)) {
+        for (const PreviewModel& preview : PREVIEW_MODELS) {
+            if (fileId == preview.previewFileId) return files.Find(preview.fileId);
+        }
+        return files.Find(PREVIEW_MODEL);
+    }
     return files.Find(fileId);
 }
 

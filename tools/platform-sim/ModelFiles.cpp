@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -27,6 +28,8 @@ constexpr std::array<CubeSpec, 8> CUBES = {{
     {"vistrium-cube-text-040", ".gltf", 0.4f},
 }};
 constexpr const char* LARGE_MODEL = "vistrium-large";
+constexpr const char* ANIMATED_MODEL = "vistrium-animated";
+constexpr const char* MATERIALS_MODEL = "vistrium-materials";
 constexpr const char* BROKEN_MODEL = "vistrium-broken";
 
 void Append(std::string& out, const void* data, std::size_t size) {
@@ -109,7 +112,182 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     return static_cast<bool>(stream);
 }
 
+// A binary buffer built up view by view, with the document's views and accessors beside it.
+class BufferBuilder {
+public:
+    // Appends `count` values of `components` floats as one view and one accessor; its index.
+    int Floats(const std::vector<float>& values, int components, const char* type,
+               bool withBounds) {
+        int view = View(values.data(), values.size() * sizeof(float));
+        nlohmann::json accessor = {{"bufferView", view},
+                                   {"componentType", 5126},
+                                   {"count", values.size() / components},
+                                   {"type", type}};
+        if (withBounds) {
+            std::vector<float> low(values.begin(), values.begin() + components);
+            std::vector<float> high = low;
+            for (std::size_t index = 0; index < values.size(); ++index) {
+                std::size_t component = index % components;
+                low[component] = std::min(low[component], values[index]);
+                high[component] = std::max(high[component], values[index]);
+            }
+            accessor["min"] = low;
+            accessor["max"] = high;
+        }
+        accessors.push_back(std::move(accessor));
+        return static_cast<int>(accessors.size() - 1);
+    }
+    int Indices(const std::vector<std::uint16_t>& values) {
+        int view = View(values.data(), values.size() * sizeof(std::uint16_t));
+        accessors.push_back({{"bufferView", view},
+                             {"componentType", 5123},
+                             {"count", values.size()},
+                             {"type", "SCALAR"}});
+        return static_cast<int>(accessors.size() - 1);
+    }
+
+    // Adds buffers, views and accessors to `document` and gives the GLB bytes.
+    std::string Glb(nlohmann::json document) const {
+        document["accessors"] = accessors;
+        document["bufferViews"] = views;
+        document["buffers"] = {{{"byteLength", bytes.size()}}};
+        std::string json = document.dump();
+        while (json.size() % 4 != 0) json.push_back(' ');
+        std::string glb;
+        AppendU32(glb, 0x46546C67);  // "glTF"
+        AppendU32(glb, 2);
+        AppendU32(glb, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bytes.size()));
+        AppendU32(glb, static_cast<std::uint32_t>(json.size()));
+        AppendU32(glb, 0x4E4F534A);  // "JSON"
+        glb += json;
+        AppendU32(glb, static_cast<std::uint32_t>(bytes.size()));
+        AppendU32(glb, 0x004E4942);  // "BIN\0"
+        glb += bytes;
+        return glb;
+    }
+
+private:
+    int View(const void* data, std::size_t size) {
+        views.push_back({{"buffer", 0}, {"byteOffset", bytes.size()}, {"byteLength", size}});
+        Append(bytes, data, size);
+        while (bytes.size() % 4 != 0) bytes.push_back('\0');
+        return static_cast<int>(views.size() - 1);
+    }
+
+    std::string bytes;
+    nlohmann::json views = nlohmann::json::array();
+    nlohmann::json accessors = nlohmann::json::array();
+};
+
+std::vector<float> CubePositions(float side) {
+    std::vector<float> positions;
+    float half = side / 2.0f;
+    for (int corner = 0; corner < 8; ++corner) {
+        positions.push_back(corner & 1 ? half : -half);
+        positions.push_back(corner & 2 ? half : -half);
+        positions.push_back(corner & 4 ? half : -half);
+    }
+    return positions;
+}
+
+// The cube's twelve triangles, two a face, faces in the order -z, +z, -y, +y, -x, +x.
+const std::vector<std::uint16_t> CUBE_INDICES = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5,
+                                                 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6,
+                                                 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+
+nlohmann::json Primitive(int positions, int indices, int material = -1) {
+    nlohmann::json primitive = {{"attributes", {{"POSITION", positions}}}, {"indices", indices}};
+    if (material >= 0) primitive["material"] = material;
+    return primitive;
+}
+
+nlohmann::json Channel(int sampler, int node, const char* path) {
+    return {{"sampler", sampler}, {"target", {{"node", node}, {"path", path}}}};
+}
+
+nlohmann::json Sampler(int input, int output) {
+    return {{"input", input}, {"output", output}, {"interpolation", "LINEAR"}};
+}
+
 }  // namespace
+
+std::string MakeAnimatedGlb() {
+    BufferBuilder buffer;
+    int basePositions = buffer.Floats(CubePositions(0.4f), 3, "VEC3", true);
+    int armPositions = buffer.Floats(CubePositions(0.2f), 3, "VEC3", true);
+    int indices = buffer.Indices(CUBE_INDICES);
+    // Spin turns the arm a quarter round the vertical in 1 s; Lift raises it in 0.8 s from
+    // 0.35 m (above where it rests, so its first frame shows); Grow swells the base in 1.2 s from
+    // 0.8 of its size, so its first frame shows as a scale.
+    int spinTimes = buffer.Floats({0.0f, 1.0f}, 1, "SCALAR", true);
+    int spinValues = buffer.Floats({0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.70710677f, 0.0f, 0.70710677f},
+                                   4, "VEC4", false);
+    int liftTimes = buffer.Floats({0.0f, 0.8f}, 1, "SCALAR", true);
+    int liftValues = buffer.Floats({0.0f, 0.35f, 0.0f, 0.0f, 0.6f, 0.0f}, 3, "VEC3", false);
+    int growTimes = buffer.Floats({0.0f, 0.6f, 1.2f}, 1, "SCALAR", true);
+    int growValues =
+        buffer.Floats({0.8f, 0.8f, 0.8f, 1.3f, 1.3f, 1.3f, 1.1f, 1.1f, 1.1f}, 3, "VEC3", false);
+    nlohmann::json document = {
+        {"asset", {{"version", "2.0"}, {"generator", "platform-sim"}}},
+        {"scene", 0},
+        {"scenes", {{{"name", "Machine"}, {"nodes", {0}}}}},
+        {"nodes",
+         {{{"name", "Machine"}, {"children", {1, 2}}},
+          {{"name", "Base"}, {"mesh", 0}},
+          {{"name", "Arm"}, {"mesh", 1}, {"translation", {0.0f, 0.3f, 0.0f}}}}},
+        {"meshes",
+         {{{"name", "Base"}, {"primitives", {Primitive(basePositions, indices)}}},
+          {{"name", "Arm"}, {"primitives", {Primitive(armPositions, indices)}}}}},
+        {"animations",
+         {{{"name", "Spin"},
+           {"channels", {Channel(0, 2, "rotation")}},
+           {"samplers", {Sampler(spinTimes, spinValues)}}},
+          {{"name", "Lift"},
+           {"channels", {Channel(0, 2, "translation")}},
+           {"samplers", {Sampler(liftTimes, liftValues)}}},
+          {{"name", "Grow"},
+           {"channels", {Channel(0, 1, "scale")}},
+           {"samplers", {Sampler(growTimes, growValues)}}}}},
+    };
+    return buffer.Glb(std::move(document));
+}
+
+std::string MakeMultiMaterialGlb() {
+    BufferBuilder buffer;
+    int positions = buffer.Floats(CubePositions(0.5f), 3, "VEC3", true);
+    // Two faces to each primitive, each primitive its own material.
+    std::vector<int> faces;
+    for (int part = 0; part < 3; ++part) {
+        faces.push_back(buffer.Indices(std::vector<std::uint16_t>(
+            CUBE_INDICES.begin() + part * 12, CUBE_INDICES.begin() + (part + 1) * 12)));
+    }
+    int lidPositions = buffer.Floats(CubePositions(0.1f), 3, "VEC3", true);
+    auto material = [](const char* name, float red, float green, float blue) {
+        return nlohmann::json{
+            {"name", name},
+            {"pbrMetallicRoughness", {{"baseColorFactor", {red, green, blue, 1.0f}}}}};
+    };
+    nlohmann::json document = {
+        {"asset", {{"version", "2.0"}, {"generator", "platform-sim"}}},
+        {"scene", 0},
+        {"scenes", {{{"name", "Crate"}, {"nodes", {0}}}}},
+        {"nodes",
+         {{{"name", "Crate"}, {"mesh", 0}, {"children", {1}}},
+          {{"name", "Handle"}, {"mesh", 1}, {"translation", {0.0f, 0.3f, 0.0f}}}}},
+        {"meshes",
+         {{{"name", "Crate"},
+           {"primitives",
+            {Primitive(positions, faces[0], 0), Primitive(positions, faces[1], 1),
+             Primitive(positions, faces[2], 2)}}},
+          {{"name", "Handle"},
+           {"primitives",
+            {Primitive(lidPositions, faces[0], 1), Primitive(lidPositions, faces[1], 2)}}}}},
+        {"materials",
+         {material("Red", 0.8f, 0.1f, 0.1f), material("Green", 0.1f, 0.7f, 0.2f),
+          material("Blue", 0.1f, 0.2f, 0.8f)}},
+    };
+    return buffer.Glb(std::move(document));
+}
 
 std::string MakeCubeGlb(float side, std::uint64_t paddingBytes) {
     std::string buffer = CubeBuffer(side);
@@ -167,6 +345,8 @@ std::optional<ModelFiles> ModelFiles::Generate(const std::filesystem::path& fold
         if (!write(cube.fileId, cube.extension, bytes)) return std::nullopt;
     }
     if (!write(LARGE_MODEL, ".glb", MakeCubeGlb(1.0f, LARGE_MODEL_BYTES))) return std::nullopt;
+    if (!write(ANIMATED_MODEL, ".glb", MakeAnimatedGlb())) return std::nullopt;
+    if (!write(MATERIALS_MODEL, ".glb", MakeMultiMaterialGlb())) return std::nullopt;
     std::string broken = MakeCubeGlb(0.5f);
     broken.resize(broken.size() / 2);
     if (!write(BROKEN_MODEL, ".glb", broken)) return std::nullopt;

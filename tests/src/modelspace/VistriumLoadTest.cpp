@@ -13,6 +13,7 @@
 #include "src/hub/panels/UI_ORVEL_Error.h"
 #include "src/hub/requests/HubRequests.h"
 #include "src/modelspace/objects/UI_SceneOutliner.h"
+#include "src/modelspace/objects/UI_VistriumAnimations.h"
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
@@ -23,10 +24,13 @@
 #include "engine/core/Layers.h"
 #include "engine/core/SceneDump.h"
 #include "engine/core/World.h"
+#include "engine/gltf/Animation.h"
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
 #include "engine/realtime/InProcessRoomServer.h"
 #include "engine/realtime/RoomClient.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
@@ -343,6 +347,44 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
 
 // The same scene in a connected room (an in-process room server): a load becomes the room's spawn
 // record, and this headset loads the model when the record changes.
+TEST_F(VistriumLoadTest, ThePlatformsAnimatedAndManyMaterialModelsImportWhole) {
+    // The animated listing's preview: three clips, its panel configured, nothing playing alone.
+    LoadAndReveal("PF-1007", "Boiler");
+    VistriumObject& boiler = *manager()->GetVistriumObject("Boiler");
+    auto* animation = boiler.Owner().GetComponentInChildren<engine::gltf::Animation>(
+        engine::IncludeInactive::Yes);
+    ASSERT_NE(animation, nullptr);
+    std::vector<std::string> clips;
+    for (const auto& state : animation->States()) clips.push_back(state->name);
+    EXPECT_EQ(clips, (std::vector<std::string>{"Spin", "Lift", "Grow"}));
+    EXPECT_FALSE(animation->IsPlaying());
+    auto* outliner = headset.World().FindFirst<UI_SceneOutliner>(engine::IncludeInactive::Yes);
+    ASSERT_NE(outliner, nullptr);
+    ASSERT_EQ(outliner->Entries().size(), 1u);
+    const UI_SceneOutliner::Entry& entry = outliner->Entries()[0];
+    ASSERT_TRUE(entry.clips);
+    EXPECT_EQ(entry.clips->size(), 3u);
+    ASSERT_TRUE(entry.animations);
+    EXPECT_EQ(entry.animations->clipTracks->size(), 3u);
+
+    // The other listing's preview: each primitive keeps its own material, in file order.
+    LoadAndReveal("PF-1047", "Turbine");
+    engine::SceneObject& turbine = manager()->GetVistriumObject("Turbine")->Owner();
+    auto materialsOf = [&](const char* path) {
+        std::vector<std::string> names;
+        engine::SceneObject* part = turbine.FindChild(path);
+        auto* renderer = part ? part->GetComponent<engine::render::MeshRenderer>() : nullptr;
+        if (renderer == nullptr) return names;
+        for (const auto& material : renderer->materials) names.push_back(material->name);
+        return names;
+    };
+    EXPECT_EQ(materialsOf("Crate/Crate"), (std::vector<std::string>{"Red", "Green", "Blue"}));
+    EXPECT_EQ(materialsOf("Crate/Crate/Handle"), (std::vector<std::string>{"Green", "Blue"}));
+    ASSERT_EQ(outliner->Entries().size(), 2u);
+    EXPECT_TRUE(outliner->Entries()[1].clips && outliner->Entries()[1].clips->empty());
+    EXPECT_FALSE(outliner->Entries()[1].animations);
+}
+
 class VistriumRoomTest : public VistriumLoadTest {
 protected:
     void PrepareScene() override {
