@@ -1,0 +1,200 @@
+// A headset process opens the local platform's animated model from the hub and plays its clips
+// through the model's animation panel: once, in a loop and cycled, read back from scene dumps
+// and the log. Real parts on loopback: the local platform over https and a nats-server.
+
+#include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/HeadsetProcess.h"
+#include "tests/support/PlatformSim.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* MODEL = "Boiler Assembly 07 v1.0.0";
+constexpr const char* PANEL = "SceneOutliner/Animations_1/AnimationGroup";
+
+// The model's clips in file order, as its preview file holds them: Spin 1 s, Lift 0.8 s and
+// Grow 1.2 s (the base's scale from 0.8).
+std::string Scenario(const std::filesystem::path& folder) {
+    auto dump = [&](const char* name) { return "dump " + (folder / name).string() + "\n"; };
+    const std::string panel = PANEL;
+    return std::string(
+               "wait-object SignIn/Canvas_Sync/URLInputField 20\n"
+               "type SignIn/Canvas_Sync/URLInputField acme.test\n"
+               "click SignIn/Canvas_Sync/Keyboard/Enter\n"
+               "wait-interactable SignIn/Canvas_Welcome/ContinueButton 60\n"
+               "click SignIn/Canvas_Welcome/ContinueButton\n"
+               "wait-scene Scene_Vistrium 20\n"
+               "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
+               "wait-object HubScroll/Viewport/Content/Card_6 30\n"
+               "wait-gone Browser/LoadingOverlay 30\n"
+               "expect-text Card_6/CardTitle \"Boiler Assembly 07\"\n"
+               "click Card_6\n"
+               "wait-text \"Launch in Vistrium\" 30\n"
+               "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
+               "click DetailsLaunchVistrium/LaunchVistriumButton\n"
+               "wait-object \"") +
+           MODEL + "\" 60\n" + "wait-object " + panel + " 10\n" + "seconds 1\n" +
+           dump("loaded.json") +
+           // Once: Grow plays, then its toggle turns off and the base shows the first frame.
+           "toggle " + panel + "/Tracks/Clip_3 on\n" + "frames 2\n" + dump("once-playing.json") +
+           "seconds 2.5\n" + dump("once-done.json") +
+           // Loop: Lift goes on past its length until loop is switched off.
+           "click " + panel + "/Loop/LoopOff\n" + "toggle " + panel + "/Tracks/Clip_2 on\n" +
+           "seconds 2.5\n" + dump("loop-playing.json") + "click " + panel + "/Loop/LoopOn\n" +
+           dump("loop-stopped.json") +
+           // Cycled with loop off: every clip in turn, then the switch returns to off.
+           "click " + panel + "/Cycle/CycleOff\n" + "frames 2\n" + dump("cycle-started.json") +
+           "wait-object " + panel + "/Cycle/CycleOff 20\n" + dump("cycle-done.json") + "quit\n";
+}
+
+const nlohmann::json* Child(const nlohmann::json& list, const std::string& name) {
+    for (const auto& object : list) {
+        if (object["name"] == name) return &object;
+    }
+    return nullptr;
+}
+
+// The dumped object at a path of names from the scene's roots.
+const nlohmann::json* At(const nlohmann::json& dump, std::initializer_list<std::string> path) {
+    const nlohmann::json* object = nullptr;
+    const nlohmann::json* list = &dump["objects"];
+    for (const std::string& name : path) {
+        object = Child(*list, name);
+        if (object == nullptr) return nullptr;
+        list = &(*object)["children"];
+    }
+    return object;
+}
+
+const nlohmann::json& State(const nlohmann::json* object, const std::string& type) {
+    static const nlohmann::json none = nlohmann::json::object();
+    if (object == nullptr) return none;
+    for (const auto& component : (*object)["components"]) {
+        if (component["type"] == type) return component;
+    }
+    return none;
+}
+
+struct Dumped {
+    nlohmann::json dump;
+
+    const nlohmann::json& Animation() const {
+        return State(At(dump, {MODEL, "Machine"}), "Animation");
+    }
+    std::vector<std::string> Playing() const {
+        return Animation().value("playing", std::vector<std::string>{});
+    }
+    const nlohmann::json& Panel() const {
+        return State(At(dump, {"Vistrium", "SceneOutliner", "Animations_1"}),
+                     "UI_VistriumAnimations");
+    }
+    const nlohmann::json* Track(int number) const {
+        return At(dump, {"Vistrium", "SceneOutliner", "Animations_1", "AnimationGroup", "Tracks",
+                         "Clip_" + std::to_string(number)});
+    }
+    const nlohmann::json& Toggle(int number) const { return State(Track(number), "Toggle"); }
+    float BaseScale() const {
+        const nlohmann::json* base = At(dump, {MODEL, "Machine", "Machine", "Base"});
+        if (base == nullptr || !base->contains("localScale")) return 1.0f;
+        return (*base)["localScale"][0].get<float>();
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoopAndCycled) {
+    engine::realtime::testing::NatsServerProcess nats({"acme.test"});
+    ASSERT_TRUE(nats.Start());
+    test_support::PlatformSimOptions options;
+    options.roomCredentials = nats.CredentialsFile().string();
+    auto started = test_support::PlatformSim::Start(options);
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "animations",
+                                         Scenario(folder));
+    std::set<std::string> approved;
+    int exitCode = headset.Wait(
+        [&] {
+            for (const auto& code : simulator.DeviceCodes()) {
+                std::string userCode = code.value("userCode", "");
+                if (code.value("state", "") == "pending" && !approved.contains(userCode) &&
+                    simulator.ApproveCode(userCode, "ada")) {
+                    approved.insert(userCode);
+                }
+            }
+        },
+        std::chrono::seconds(180));
+    ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
+
+    auto read = [&](const char* name) {
+        return Dumped{nlohmann::json::parse(test_support::ReadFile((folder / name).string()))};
+    };
+    Dumped loaded = read("loaded.json");
+    EXPECT_EQ(loaded.Animation().value("clips", Names{}), (Names{"Spin", "Lift", "Grow"}));
+    EXPECT_EQ(loaded.Playing(), Names{}) << "the model does not play on its own";
+    EXPECT_EQ(loaded.Panel().value("configured", false), true);
+    for (int number = 1; number <= 3; ++number) {
+        const nlohmann::json* label =
+            At(loaded.dump, {"Vistrium", "SceneOutliner", "Animations_1", "AnimationGroup",
+                             "Tracks", "Clip_" + std::to_string(number), "Label"});
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(State(label, "Text").value("text", ""),
+                  (Names{"Spin", "Lift", "Grow"})[number - 1]);
+    }
+
+    Dumped oncePlaying = read("once-playing.json");
+    EXPECT_EQ(oncePlaying.Playing(), Names{"Grow"});
+    EXPECT_EQ(oncePlaying.Toggle(3).value("isOn", false), true);
+    Dumped onceDone = read("once-done.json");
+    EXPECT_EQ(onceDone.Playing(), Names{});
+    EXPECT_EQ(onceDone.Toggle(3).value("isOn", true), false);
+    EXPECT_NEAR(onceDone.BaseScale(), 0.8f, 1e-3) << "back on the clip's first frame";
+
+    Dumped loopPlaying = read("loop-playing.json");
+    EXPECT_EQ(loopPlaying.Panel().value("loop", false), true);
+    EXPECT_EQ(loopPlaying.Playing(), Names{"Lift"}) << "still playing after three of its lengths";
+    EXPECT_EQ(loopPlaying.Toggle(2).value("isOn", false), true);
+    Dumped loopStopped = read("loop-stopped.json");
+    EXPECT_EQ(loopStopped.Panel().value("loop", true), false);
+    EXPECT_EQ(loopStopped.Playing(), Names{});
+    EXPECT_EQ(loopStopped.Toggle(2).value("isOn", true), false);
+
+    Dumped cycleStarted = read("cycle-started.json");
+    EXPECT_EQ(cycleStarted.Panel().value("cycling", false), true);
+    EXPECT_EQ(cycleStarted.Playing(), Names{"Spin"});
+    for (int number = 1; number <= 3; ++number) {
+        EXPECT_EQ(cycleStarted.Toggle(number).value("interactable", true), false) << number;
+    }
+    Dumped cycleDone = read("cycle-done.json");
+    EXPECT_EQ(cycleDone.Panel().value("cycling", true), false);
+    EXPECT_EQ(cycleDone.Playing(), Names{});
+    for (int number = 1; number <= 3; ++number) {
+        EXPECT_EQ(cycleDone.Toggle(number).value("interactable", false), true) << number;
+        EXPECT_EQ(cycleDone.Toggle(number).value("isOn", true), false) << number;
+    }
+
+    // The cycle played every clip once, in list order, after the loop's play.
+    const std::string log = headset.Log();
+    std::size_t cycleStart = log.rfind("The animation panel plays \"Lift\" in a loop");
+    ASSERT_NE(cycleStart, std::string::npos) << log;
+    std::size_t at = cycleStart;
+    for (const char* clip : {"Spin", "Lift", "Grow"}) {
+        at = log.find(std::string("The animation panel plays \"") + clip + "\" once", at);
+        ASSERT_NE(at, std::string::npos) << clip << "\n" << log;
+    }
+    EXPECT_EQ(log.find("The animation panel plays", at + 1), std::string::npos) << "one pass";
+}
+
+}  // namespace
