@@ -19,7 +19,8 @@
 namespace {
 
 constexpr const char* MODEL = "Boiler Assembly 07 v1.0.0";
-constexpr const char* PANEL = "SceneOutliner/Animations_1/AnimationGroup";
+// Wherever the outliner puts the panel, its path ends so.
+constexpr const char* PANEL = "UI_VistriumAnimations/AnimationGroup";
 
 // The model's clips in file order, as its preview file holds them: Spin 1 s, Lift 0.8 s and
 // Grow 1.2 s (the base's scale from 0.8).
@@ -63,6 +64,16 @@ const nlohmann::json* Child(const nlohmann::json& list, const std::string& name)
     return nullptr;
 }
 
+// The first dumped object of that name, depth first.
+const nlohmann::json* Named(const nlohmann::json& list, const std::string& name) {
+    for (const auto& object : list) {
+        if (object["name"] == name) return &object;
+        if (!object.contains("children")) continue;
+        if (const nlohmann::json* found = Named(object["children"], name)) return found;
+    }
+    return nullptr;
+}
+
 // The dumped object at a path of names from the scene's roots.
 const nlohmann::json* At(const nlohmann::json& dump, std::initializer_list<std::string> path) {
     const nlohmann::json* object = nullptr;
@@ -93,13 +104,16 @@ struct Dumped {
     std::vector<std::string> Playing() const {
         return Animation().value("playing", std::vector<std::string>{});
     }
-    const nlohmann::json& Panel() const {
-        return State(At(dump, {"Vistrium", "SceneOutliner", "Animations_1"}),
-                     "UI_VistriumAnimations");
+    const nlohmann::json* PanelObject() const {
+        return Named(dump["objects"], "UI_VistriumAnimations");
     }
+    const nlohmann::json& Panel() const { return State(PanelObject(), "UI_VistriumAnimations"); }
     const nlohmann::json* Track(int number) const {
-        return At(dump, {"Vistrium", "SceneOutliner", "Animations_1", "AnimationGroup", "Tracks",
-                         "Clip_" + std::to_string(number)});
+        const nlohmann::json* panel = PanelObject();
+        if (panel == nullptr) return nullptr;
+        const nlohmann::json* group = Child((*panel)["children"], "AnimationGroup");
+        const nlohmann::json* tracks = group ? Child((*group)["children"], "Tracks") : nullptr;
+        return tracks ? Child((*tracks)["children"], "Clip_" + std::to_string(number)) : nullptr;
     }
     const nlohmann::json& Toggle(int number) const { return State(Track(number), "Toggle"); }
     float BaseScale() const {
@@ -146,9 +160,9 @@ TEST(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoopA
     EXPECT_EQ(loaded.Playing(), Names{}) << "the model does not play on its own";
     EXPECT_EQ(loaded.Panel().value("configured", false), true);
     for (int number = 1; number <= 3; ++number) {
-        const nlohmann::json* label =
-            At(loaded.dump, {"Vistrium", "SceneOutliner", "Animations_1", "AnimationGroup",
-                             "Tracks", "Clip_" + std::to_string(number), "Label"});
+        const nlohmann::json* track = loaded.Track(number);
+        ASSERT_NE(track, nullptr) << number;
+        const nlohmann::json* label = Child((*track)["children"], "Label");
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(State(label, "Text").value("text", ""),
                   (Names{"Spin", "Lift", "Grow"})[number - 1]);
