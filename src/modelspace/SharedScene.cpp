@@ -1,8 +1,10 @@
 #include "src/modelspace/SharedScene.h"
 
 #include "src/hub/details/UI_DetailsRight.h"
+#include "src/modelspace/objects/AnimationPanelPrefabs.h"
 #include "src/modelspace/objects/OutlinerPrefabs.h"
 #include "src/modelspace/objects/UI_SceneObject.h"
+#include "src/modelspace/objects/UI_VistriumAnimations.h"
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
@@ -85,6 +87,21 @@ void WireOutlinerRows() {
     pipeline.endPlacement = [](VistriumObject& model) {
         if (auto* placement = model.Owner().GetComponent<VistriumObjectPlacement>())
             placement->EndPlacementMode();
+    };
+    // A model row's animation panel opens under the row's expander; its routines run on the
+    // manager, which stays active while the outliner or the expander is closed.
+    pipeline.configureAnimations = [](UI_SceneObject& row, const UI_SceneObject::Clips& clips,
+                                      engine::gltf::Animation* animation) {
+        engine::SceneObject* parent = row.animationGroup ? row.animationGroup.Get() : &row.Owner();
+        UI_VistriumAnimations& panel = BuildAnimationPanel(row.GetWorld(), parent);
+        panel.routineHost = &TQXRVistriumManager::instance();
+        panel.ConfigureAnimations(clips, animation, &row.Owner());
+    };
+    pipeline.resetAnimations = [](UI_SceneObject& row) {
+        if (auto* panel = row.Owner().GetComponentInChildren<UI_VistriumAnimations>(
+                engine::IncludeInactive::Yes)) {
+            panel->ResetAll();
+        }
     };
 }
 

@@ -28,9 +28,9 @@ class UI_VistriumAnimationTrack;
 // turned off; turning a toggle off puts the model back to the clip's first frame. Cycling plays
 // every clip once in list order, and over and over with loop on. The state is this headset's own.
 //
-// The outliner's row opens the panel through two stable entry points: ConfigureAnimations, once,
+// The outliner's rows reach the panel through two stable entry points: ConfigureAnimations, once,
 // for a model with at least one clip, and ResetAll, from the row's reset, also on a panel that
-// was never configured. The template "Prefabs/UI_VistriumAnimations" (AnimationPanelPrefabs.h)
+// was never configured (the shared scene wires both into UI_SceneObject::pipeline). The template "Prefabs/UI_VistriumAnimations" (AnimationPanelPrefabs.h)
 // is the panel with its switch faces and clip-row template wired.
 class UI_VistriumAnimations : public engine::Component {
 public:

@@ -1,6 +1,6 @@
-// A headset process opens the local platform's animated model from the hub and plays its clips
-// through the model's animation panel: once, in a loop and cycled, read back from scene dumps
-// and the log. Real parts on loopback: the local platform over https and a nats-server.
+// A headset process opens the local platform's animated model from the hub, opens the animation
+// panel under its outliner row and plays its clips: once, in a loop and cycled, read back from
+// scene dumps and the log. Real parts on loopback: the local platform over https and a nats-server.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/HeadsetProcess.h"
@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* MODEL = "Boiler Assembly 07 v1.0.0";
-// Wherever the outliner puts the panel, its path ends so.
+// The panel of the model's outliner row.
 constexpr const char* PANEL = "UI_VistriumAnimations/AnimationGroup";
 
 // The model's clips in file order, as its preview file holds them: Spin 1 s, Lift 0.8 s and
@@ -43,8 +43,10 @@ std::string Scenario(const std::filesystem::path& folder) {
                "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
                "click DetailsLaunchVistrium/LaunchVistriumButton\n"
                "wait-object \"") +
-           MODEL + "\" 60\n" + "wait-object " + panel + " 10\n" + "seconds 1\n" +
-           dump("loaded.json") +
+           MODEL + "\" 60\n" +
+           // The panel opens under the model's outliner row.
+           "click SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_1/Expand\n" + "wait-object " +
+           panel + " 10\n" + "seconds 1\n" + dump("loaded.json") +
            // Once: Grow plays, then its toggle turns off and the base shows the first frame.
            "toggle " + panel + "/Tracks/Clip_3 on\n" + "frames 2\n" + dump("once-playing.json") +
            "seconds 2.5\n" + dump("once-done.json") +
@@ -54,7 +56,10 @@ std::string Scenario(const std::filesystem::path& folder) {
            dump("loop-stopped.json") +
            // Cycled with loop off: every clip in turn, then the switch returns to off.
            "click " + panel + "/Cycle/CycleOff\n" + "frames 2\n" + dump("cycle-started.json") +
-           "wait-object " + panel + "/Cycle/CycleOff 20\n" + dump("cycle-done.json") + "quit\n";
+           "wait-object " + panel + "/Cycle/CycleOff 20\n" + dump("cycle-done.json") +
+           // The row's reset switches loop off and stops a looping clip at its first frame.
+           "click " + panel + "/Loop/LoopOff\n" + "toggle " + panel + "/Tracks/Clip_3 on\n" +
+           "frames 5\n" + "click SceneObject_1/Reset\n" + dump("reset.json") + "quit\n";
 }
 
 const nlohmann::json* Child(const nlohmann::json& list, const std::string& name) {
@@ -199,6 +204,12 @@ TEST(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoopA
         EXPECT_EQ(cycleDone.Toggle(number).value("isOn", true), false) << number;
     }
 
+    Dumped reset = read("reset.json");
+    EXPECT_EQ(reset.Panel().value("loop", true), false);
+    EXPECT_EQ(reset.Playing(), Names{});
+    EXPECT_EQ(reset.Toggle(3).value("isOn", true), false);
+    EXPECT_NEAR(reset.BaseScale(), 0.8f, 1e-3);
+
     // The cycle played every clip once, in list order, after the loop's play.
     const std::string log = headset.Log();
     std::size_t cycleStart = log.rfind("The animation panel plays \"Lift\" in a loop");
@@ -208,7 +219,11 @@ TEST(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoopA
         at = log.find(std::string("The animation panel plays \"") + clip + "\" once", at);
         ASSERT_NE(at, std::string::npos) << clip << "\n" << log;
     }
-    EXPECT_EQ(log.find("The animation panel plays", at + 1), std::string::npos) << "one pass";
+    std::size_t next = log.find("The animation panel plays", at + 1);
+    ASSERT_NE(next, std::string::npos);
+    EXPECT_EQ(log.substr(next, log.find('\n', next) - next),
+              "The animation panel plays \"Grow\" in a loop")
+        << "one pass, then the loop before the reset";
 }
 
 }  // namespace

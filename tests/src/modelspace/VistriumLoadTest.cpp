@@ -12,6 +12,7 @@
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/panels/UI_ORVEL_Error.h"
 #include "src/hub/requests/HubRequests.h"
+#include "src/modelspace/objects/UI_SceneObject.h"
 #include "src/modelspace/objects/UI_SceneOutliner.h"
 #include "src/modelspace/objects/UI_VistriumAnimations.h"
 #include "src/modelspace/objects/VistriumObject.h"
@@ -358,14 +359,14 @@ TEST_F(VistriumLoadTest, ThePlatformsAnimatedAndManyMaterialModelsImportWhole) {
     for (const auto& state : animation->States()) clips.push_back(state->name);
     EXPECT_EQ(clips, (std::vector<std::string>{"Spin", "Lift", "Grow"}));
     EXPECT_FALSE(animation->IsPlaying());
-    auto* outliner = headset.World().FindFirst<UI_SceneOutliner>(engine::IncludeInactive::Yes);
-    ASSERT_NE(outliner, nullptr);
-    ASSERT_EQ(outliner->Entries().size(), 1u);
-    const UI_SceneOutliner::Entry& entry = outliner->Entries()[0];
-    ASSERT_TRUE(entry.clips);
-    EXPECT_EQ(entry.clips->size(), 3u);
-    ASSERT_TRUE(entry.animations);
-    EXPECT_EQ(entry.animations->clipTracks->size(), 3u);
+    // Its row's panel, under the row's expander, has a row per clip.
+    std::vector<engine::Handle<UI_SceneObject>> rows = UI_SceneOutliner::CurrentSceneObjects();
+    ASSERT_EQ(rows.size(), 1u);
+    auto* panel = rows[0]->Owner().GetComponentInChildren<UI_VistriumAnimations>(
+        engine::IncludeInactive::Yes);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsConfigured());
+    EXPECT_EQ(panel->clipTracks->size(), 3u);
 
     // The other listing's preview: each primitive keeps its own material, in file order.
     LoadAndReveal("PF-1047", "Turbine");
@@ -380,9 +381,11 @@ TEST_F(VistriumLoadTest, ThePlatformsAnimatedAndManyMaterialModelsImportWhole) {
     };
     EXPECT_EQ(materialsOf("Crate/Crate"), (std::vector<std::string>{"Red", "Green", "Blue"}));
     EXPECT_EQ(materialsOf("Crate/Crate/Handle"), (std::vector<std::string>{"Green", "Blue"}));
-    ASSERT_EQ(outliner->Entries().size(), 2u);
-    EXPECT_TRUE(outliner->Entries()[1].clips && outliner->Entries()[1].clips->empty());
-    EXPECT_FALSE(outliner->Entries()[1].animations);
+    rows = UI_SceneOutliner::CurrentSceneObjects();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]->Owner().GetComponentInChildren<UI_VistriumAnimations>(
+                  engine::IncludeInactive::Yes),
+              nullptr);
 }
 
 class VistriumRoomTest : public VistriumLoadTest {
