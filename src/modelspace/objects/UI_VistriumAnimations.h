@@ -30,8 +30,9 @@ class UI_VistriumAnimationTrack;
 //
 // The outliner's rows reach the panel through two stable entry points: ConfigureAnimations, once,
 // for a model with at least one clip, and ResetAll, from the row's reset, also on a panel that
-// was never configured (the shared scene wires both into UI_SceneObject::pipeline). The template "Prefabs/UI_VistriumAnimations" (AnimationPanelPrefabs.h)
-// is the panel with its switch faces and clip-row template wired.
+// was never configured (the shared scene wires both into UI_SceneObject::pipeline). The template
+// "Prefabs/UI_VistriumAnimations" (AnimationPanelPrefabs.h) is the panel with its switch faces and
+// clip-row template wired.
 class UI_VistriumAnimations : public engine::Component {
 public:
     using Clips = std::vector<std::shared_ptr<engine::gltf::AnimationClip>>;
