@@ -129,6 +129,8 @@ TEST_F(AvatarRoomTest, ALateJoinerSeesTheNameAndPictureOfAUserAlreadyInTheRoom) 
     std::string escaped = NameOn(*second, ada);
     EXPECT_EQ(escaped.find("<b>"), std::string::npos) << escaped;
     EXPECT_NE(escaped.find("Dr Ada"), std::string::npos) << escaped;
+    // Shown as typed: every character of the name and none of the escaping.
+    EXPECT_EQ(SyncOf(*second, ada)->_nameTag->PlainText(), "Dr Ada <b>Lind");
     EXPECT_EQ(NameOn(*second, ben), "Ben Okafor");
     // No picture was written for ben, so no copy replaced its material.
     EXPECT_EQ(PictureOn(*first, ben), "ProfilePicture");
