@@ -1,15 +1,16 @@
 // Putting a model down on the floor by hand on one headset process, signed in to the local
-// platform over https and in its room on a real nats-server: the model opened from the hub is
-// set to full size from its outliner row, turns into a ghost on the floor, follows the right
-// controller's ray where it meets the ground and is put down by the trigger, with its materials,
-// its colliders and the ray's and curve caster's masks as they were before, and its pose goes to
-// the room.
+// platform over https and in its room on a real nats-server: a model of several materials,
+// opened by the room, is set to full size from its outliner row, turns into a ghost on the
+// floor, follows the right controller's ray where it meets the ground and is put down by the
+// trigger, with each renderer's material list, its colliders and the ray's and curve caster's
+// masks as they were before, and its pose goes to the room.
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
 
+#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
 #include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
 
 #include "engine/realtime/NatsRoomConnection.h"
@@ -27,9 +28,10 @@
 
 namespace {
 
-constexpr const char* MODEL = "Generator Inspection 02 v1.0";
+// The platform's listing whose preview (file "PF-1047") has parts of several materials each.
+constexpr const char* MODEL = "Turbine Assembly 47";
 
-// Opens the model from the hub, then dumps the scene at each stage: on its slot, ghosted, after
+// Waits for the room's model, then dumps the scene at each stage: on its slot, ghosted, after
 // each of two aims of the ray, and put down.
 constexpr const char* SCENARIO = R"(wait-object SignIn/Canvas_Sync/URLInputField 20
 type SignIn/Canvas_Sync/URLInputField acme.test
@@ -38,12 +40,7 @@ wait-interactable SignIn/Canvas_Welcome/ContinueButton 60
 click SignIn/Canvas_Welcome/ContinueButton
 wait-scene Scene_Vistrium 20
 wait-count Avatar 2 30
-click VistriumMenu/Canvas_VistriumMenu/HubButton
-wait-object HubScroll/Viewport/Content/Card_2 30
-click Card_2
-wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30
-click DetailsLaunchVistrium/LaunchVistriumButton
-wait-object "Generator Inspection 02 v1.0" 60
+wait-object "Turbine Assembly 47" 60
 seconds 1.5
 dump
 click Rows/SceneObject_1/FullScale/Off
@@ -62,6 +59,11 @@ xr-release right trigger
 dump
 quit
 )";
+
+class SpawnRecordWriter : public engine::realtime::RealtimeComponent<TQXRVistriumManagerModel> {
+protected:
+    void OnRealtimeModelReplaced(TQXRVistriumManagerModel*, TQXRVistriumManagerModel*) override {}
+};
 
 // Reads the room's pose model without applying it anywhere.
 class PoseWatcher : public engine::realtime::RealtimeComponent<TQXRVistriumObjectTrackerModel> {
@@ -154,7 +156,7 @@ TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
 
-    // The test's own client in the room reads the pose the headset publishes.
+    // The test's own client in the room opens the model and reads the pose the headset publishes.
     engine::realtime::RoomSettings room;
     room.url = nats.Url();
     room.user = nats.CredentialOf("acme.test").user;
@@ -167,7 +169,11 @@ TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
     trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
         "TQXRVistriumObjectTracker";
     auto& poses = trackerObject.AddComponent<PoseWatcher>();
+    engine::SceneObject& managerObject = client.world.CreateObject("TQXRVistriumManager");
+    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
+    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
     client.client->Connect("acme.test");
+    bool spawned = false;
 
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     std::string folder = std::filesystem::path(simulator.settingsPath()).parent_path();
@@ -176,6 +182,13 @@ TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
     int exitCode = headset.Wait(
         [&] {
             client.Step();
+            if (!spawned && client.client->Clients().size() == 2 && spawn.Model()) {
+                // The record as a manager writes it, members in their order.
+                spawn.Model()->vistriumJson.Set(
+                    R"({"threeDAssetID":"PF-1047","assetName":"Turbine Assembly 47",)"
+                    R"("directURL":"","inZidoVozo":false,"timestamp":1})");
+                spawned = true;
+            }
             for (const auto& code : simulator.DeviceCodes()) {
                 std::string userCode = code.value("userCode", "");
                 if (code.value("state", "") == "pending" && !approved.contains(userCode) &&
@@ -195,7 +208,8 @@ TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
     const nlohmann::json &onSlot = dumps[0], &ghosted = dumps[1], &put = dumps[4];
 
     const Borrowed before = Borrowed::Of(onSlot);
-    ASSERT_FALSE(before.materials.empty());
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(before.materials, (std::vector<Names>{{"Red", "Green", "Blue"}, {"Green", "Blue"}}));
     ASSERT_FALSE(before.colliders.empty());
     const glm::vec3 slot = VectorOf(Named(onSlot, MODEL)["position"]);
 
