@@ -27,8 +27,11 @@ void VistriumObjectPlacement::Start() {
 
 bool VistriumObjectPlacement::FindRig() {
     if (!controller) {
+        // The rig is built first, so its hand comes before anything else that follows one.
         for (auto* driver : GetWorld().FindAll<engine::xr::TrackedPoseDriver>()) {
-            if (driver->node == engine::xr::XRNode::RightHand) controller = &driver->Owner();
+            if (driver->node != engine::xr::XRNode::RightHand) continue;
+            controller = &driver->Owner();
+            break;
         }
         if (!controller) return false;
     }
