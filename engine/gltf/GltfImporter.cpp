@@ -1,6 +1,7 @@
 #include "engine/gltf/GltfImporter.h"
 
 #include "engine/av/Texture.h"
+#include "engine/core/Assert.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/gltf/Animation.h"
@@ -20,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 namespace engine::gltf {
 namespace {
@@ -377,6 +379,43 @@ Status ForEachObject(const json& root, const char* key, const char* what, Read r
     return Ok();
 }
 
+// One stored component as a float, its type fixed at compile time so that a loop over an
+// accessor reads each element without choosing its conversion again.
+template <typename Stored>
+float ReadComponent(const std::uint8_t* at, bool normalized) {
+    Stored value;
+    std::memcpy(&value, at, sizeof(Stored));
+    if constexpr (std::is_same_v<Stored, float>) {
+        return value;
+    } else if constexpr (std::is_same_v<Stored, std::uint32_t>) {
+        return static_cast<float>(value);  // glTF never normalises 32-bit integers
+    } else {
+        if (!normalized) return static_cast<float>(value);
+        constexpr float largest = float(std::numeric_limits<Stored>::max());
+        // Signed ranges reach one step past -1; that step reads as -1.
+        return std::max(static_cast<float>(value) / largest, -1.0f);
+    }
+}
+
+// Calls `read.template operator()<Stored>()` with the C++ type of a glTF component type.
+template <typename Read>
+auto WithStoredType(int componentType, Read&& read) {
+    switch (componentType) {
+        case BYTE:
+            return read.template operator()<std::int8_t>();
+        case UNSIGNED_BYTE:
+            return read.template operator()<std::uint8_t>();
+        case SHORT:
+            return read.template operator()<std::int16_t>();
+        case UNSIGNED_SHORT:
+            return read.template operator()<std::uint16_t>();
+        case UNSIGNED_INT:
+            return read.template operator()<std::uint32_t>();
+        default:
+            return read.template operator()<float>();
+    }
+}
+
 // A checked window onto an accessor's elements.
 struct AccessorView {
     const std::uint8_t* base = nullptr;  // none: every element reads as zero
@@ -386,52 +425,74 @@ struct AccessorView {
     int components = 0;
     bool normalized = false;
 
-    double Component(std::size_t element, int component) const {
-        if (!base) return 0.0;
-        const std::uint8_t* at = base + element * stride +
-                                 std::size_t(component) * std::size_t(ComponentSize(componentType));
-        switch (componentType) {
-            case BYTE: {
-                std::int8_t value;
-                std::memcpy(&value, at, 1);
-                return normalized ? std::max(value / 127.0, -1.0) : value;
-            }
-            case UNSIGNED_BYTE: {
-                std::uint8_t value;
-                std::memcpy(&value, at, 1);
-                return normalized ? value / 255.0 : value;
-            }
-            case SHORT: {
-                std::int16_t value;
-                std::memcpy(&value, at, 2);
-                return normalized ? std::max(value / 32767.0, -1.0) : value;
-            }
-            case UNSIGNED_SHORT: {
-                std::uint16_t value;
-                std::memcpy(&value, at, 2);
-                return normalized ? value / 65535.0 : value;
-            }
-            case UNSIGNED_INT: {
-                std::uint32_t value;
-                std::memcpy(&value, at, 4);
-                return value;
-            }
-            case FLOAT: {
-                float value;
-                std::memcpy(&value, at, 4);
-                return value;
-            }
-            default:
-                return 0.0;
-        }
+    float Component(std::size_t element, int component) const {
+        if (!base) return 0.0f;
+        return WithStoredType(componentType, [&]<typename Stored>() {
+            return ReadComponent<Stored>(
+                base + element * stride + std::size_t(component) * sizeof(Stored), normalized);
+        });
     }
 
     glm::vec4 Vector(std::size_t element, const glm::vec4& fallback) const {
         glm::vec4 value = fallback;
-        for (int component = 0; component < std::min(components, 4); ++component) {
-            value[component] = static_cast<float>(Component(element, component));
-        }
+        for (int component = 0; component < std::min(components, 4); ++component)
+            value[component] = Component(element, component);
         return value;
+    }
+
+    // Appends every element as a `Vector` (glm::vec2/3/4), reading up to its width of components
+    // and taking the rest from `fallback`. The caller reserves `target`; tightly packed floats of
+    // the same width are copied as one block.
+    template <typename Vector>
+    void AppendTo(std::vector<Vector>& target, const glm::vec4& fallback) const {
+        constexpr int width = Vector::length();
+        const int read = std::min(components, width);
+        Vector value{fallback};
+        if (!base) {
+            for (int component = 0; component < read; ++component) value[component] = 0.0f;
+            target.insert(target.end(), count, value);
+            return;
+        }
+        if (componentType == FLOAT && components == width && stride == sizeof(Vector)) {
+            const std::size_t first = target.size();
+            target.resize(first + count);
+            std::memcpy(target.data() + first, base, count * sizeof(Vector));
+            return;
+        }
+        WithStoredType(componentType, [&]<typename Stored>() {
+            for (std::size_t element = 0; element < count; ++element) {
+                const std::uint8_t* at = base + element * stride;
+                for (int component = 0; component < read; ++component)
+                    value[component] =
+                        ReadComponent<Stored>(at + component * sizeof(Stored), normalized);
+                target.push_back(value);
+            }
+        });
+    }
+
+    // Appends every element of an unsigned integer scalar accessor, refusing one at or past
+    // `limit`; false when one was (what was appended so far stays).
+    bool AppendIndicesTo(std::vector<std::uint32_t>& target, std::uint32_t limit) const {
+        if (!base) {
+            if (count > 0 && limit == 0) return false;
+            target.insert(target.end(), count, 0u);
+            return true;
+        }
+        auto append = [&]<typename Stored>() {
+            if constexpr (std::is_integral_v<Stored> && std::is_unsigned_v<Stored>) {
+                for (std::size_t element = 0; element < count; ++element) {
+                    Stored value;
+                    std::memcpy(&value, base + element * stride, sizeof(Stored));
+                    if (std::uint32_t(value) >= limit) return false;
+                    target.push_back(std::uint32_t(value));
+                }
+                return true;
+            } else {
+                ENGINE_ASSERT(false, "indices are checked to be unsigned integers first");
+                return false;
+            }
+        };
+        return WithStoredType(componentType, append);
     }
 };
 
@@ -918,6 +979,31 @@ private:
         return Ok();
     }
 
+    // Reserves the mesh's lists for all its primitives at once, from their accessors' counts
+    // (already charged to the budget), so that large meshes are not copied as they grow. Strips
+    // and fans are reserved as lists of the same length; they grow past that if need be.
+    void ReserveVertices(const Document::Mesh& from, bool normals, bool uvs, bool colors,
+                         render::Mesh& mesh) const {
+        auto count = [&](int accessor) -> std::size_t {
+            return InRange(accessor, source.accessors.size())
+                       ? source.accessors[std::size_t(accessor)].count
+                       : 0;
+        };
+        std::size_t vertices = 0, indices = 0;
+        for (const Document::Primitive& primitive : from.primitives) {
+            const auto position = primitive.attributes.find("POSITION");
+            const std::size_t primitiveVertices =
+                position == primitive.attributes.end() ? 0 : count(position->second);
+            vertices += primitiveVertices;
+            indices += primitive.indices >= 0 ? count(primitive.indices) : primitiveVertices;
+        }
+        mesh.positions.reserve(vertices);
+        if (normals) mesh.normals.reserve(vertices);
+        if (uvs) mesh.uvs.reserve(vertices);
+        if (colors) mesh.colors.reserve(vertices);
+        mesh.indices.reserve(indices);
+    }
+
     Status ConvertMesh(std::size_t meshIndex) {
         const Document::Mesh& from = source.meshes[meshIndex];
         auto mesh = std::make_shared<render::Mesh>();
@@ -929,6 +1015,7 @@ private:
             anyUvs = anyUvs || primitive.attributes.count("TEXCOORD_0");
             anyColors = anyColors || primitive.attributes.count("COLOR_0");
         }
+        ReserveVertices(from, anyNormals, anyUvs, anyColors, *mesh);
         for (std::size_t primitiveIndex = 0; primitiveIndex < from.primitives.size();
              ++primitiveIndex) {
             const Document::Primitive& primitive = from.primitives[primitiveIndex];
@@ -946,12 +1033,12 @@ private:
                 return Failure(name + " has too many vertices.");
             }
 
-            for (std::size_t vertex = 0; vertex < vertexCount; ++vertex) {
-                const glm::vec3 value{positions.Vector(vertex, glm::vec4(0.0f))};
+            positions.AppendTo(mesh->positions, glm::vec4(0.0f));
+            for (std::size_t vertex = firstVertex; vertex < mesh->positions.size(); ++vertex) {
+                const glm::vec3& value = mesh->positions[vertex];
                 if (!std::isfinite(value.x) || !std::isfinite(value.y) || !std::isfinite(value.z)) {
                     return Failure(name + " has a position that is not a finite number.");
                 }
-                mesh->positions.push_back(value);
             }
             auto readAttribute = [&](const char* attribute, int components, auto& target,
                                      const glm::vec4& fallback, bool wanted) -> Status {
@@ -971,10 +1058,7 @@ private:
                 if (view.components < components || view.components > 4) {
                     return Failure(name + ": " + attribute + " has the wrong element type.");
                 }
-                for (std::size_t vertex = 0; vertex < vertexCount; ++vertex) {
-                    target.push_back(typename std::decay_t<decltype(target)>::value_type(
-                        view.Vector(vertex, fallback)));
-                }
+                view.AppendTo(target, fallback);
                 return Ok();
             };
             ENGINE_TRY(readAttribute("NORMAL", 3, mesh->normals, glm::vec4(0.0f), anyNormals));
@@ -992,12 +1076,8 @@ private:
                 }
 
                 indices.reserve(view.count);
-                for (std::size_t element = 0; element < view.count; ++element) {
-                    const double value = view.Component(element, 0);
-                    if (value >= double(vertexCount))
-                        return Failure(name + " has an index past its vertices.");
-                    indices.push_back(static_cast<std::uint32_t>(value));
-                }
+                if (!view.AppendIndicesTo(indices, std::uint32_t(vertexCount)))
+                    return Failure(name + " has an index past its vertices.");
             } else {
                 indices.resize(vertexCount);
                 for (std::size_t vertex = 0; vertex < vertexCount; ++vertex)
@@ -1052,8 +1132,12 @@ private:
             }
             subMesh.indexStart = static_cast<std::uint32_t>(mesh->indices.size());
             subMesh.indexCount = static_cast<std::uint32_t>(list.size());
-            for (std::uint32_t index : list)
-                mesh->indices.push_back(index + std::uint32_t(firstVertex));
+            const auto offset = std::uint32_t(firstVertex);
+            if (offset == 0) {
+                mesh->indices.insert(mesh->indices.end(), list.begin(), list.end());
+            } else {
+                for (std::uint32_t index : list) mesh->indices.push_back(index + offset);
+            }
             mesh->subMeshes.push_back(subMesh);
 
             if (primitive.material >= 0 && !InRange(primitive.material, model.materials.size())) {

@@ -467,6 +467,178 @@ TEST_F(GltfImporterTest, NodeCountIsBoundedByTheMemoryBudget) {
     EXPECT_TRUE(GltfImporter::ParseGlb(model.Glb()));
 }
 
+// Three elements of `components` values each, `stride` bytes apart (0: packed).
+template <typename Stored>
+std::vector<std::uint8_t> Elements(std::vector<Stored> values, int components, int stride = 0) {
+    const std::size_t size = sizeof(Stored) * std::size_t(components);
+    const std::size_t step = stride ? std::size_t(stride) : size;
+    std::vector<std::uint8_t> bytes(step * (values.size() / std::size_t(components)));
+    for (std::size_t element = 0; element * components < values.size(); ++element)
+        std::memcpy(bytes.data() + element * step, values.data() + element * components, size);
+    return bytes;
+}
+
+// Every component type, normalised or not, packed or interleaved, reads as its value in each
+// vertex list; elements narrower than the list take the rest from its default.
+TEST_F(GltfImporterTest, AccessorsOfEveryComponentTypeReadAsTheirValues) {
+    struct Case {
+        const char* attribute;
+        int componentType;
+        bool normalized;
+        const char* type;
+        std::vector<std::uint8_t> bytes;  // three elements
+        int stride;
+        std::vector<glm::vec4> expected;  // as read into the list, padded with zeros
+    };
+    const std::vector<Case> cases = {
+        {"POSITION",
+         5126,
+         false,
+         "VEC3",
+         Elements<float>({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, 16),
+         16,
+         {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}}},
+        {"POSITION",
+         5122,
+         true,
+         "VEC3",
+         Elements<std::int16_t>({-32768, -32767, 0, 32767, 16384, 0, 1, 2, 3}, 3, 8),
+         8,
+         {{-1, -1, 0, 0},
+          {1, 16384 / 32767.0f, 0, 0},
+          {1 / 32767.0f, 2 / 32767.0f, 3 / 32767.0f, 0}}},
+        {"POSITION",
+         5120,
+         false,
+         "VEC3",
+         Elements<std::int8_t>({-5, 0, 5, 1, 2, 3, 4, 5, 6}, 3, 4),
+         4,
+         {{-5, 0, 5, 0}, {1, 2, 3, 0}, {4, 5, 6, 0}}},
+        {"POSITION",
+         5123,
+         false,
+         "VEC3",
+         Elements<std::uint16_t>({65535, 0, 1, 2, 3, 4, 5, 6, 7}, 3, 8),
+         8,
+         {{65535, 0, 1, 0}, {2, 3, 4, 0}, {5, 6, 7, 0}}},
+        {"TEXCOORD_0",
+         5121,
+         true,
+         "VEC2",
+         Elements<std::uint8_t>({255, 0, 51, 102, 0, 255}, 2, 4),
+         4,
+         {{1, 0, 0, 0}, {0.2f, 0.4f, 0, 0}, {0, 1, 0, 0}}},
+        {"TEXCOORD_0",
+         5123,
+         true,
+         "VEC2",
+         Elements<std::uint16_t>({65535, 0, 0, 65535, 13107, 0}, 2),
+         0,
+         {{1, 0, 0, 0}, {0, 1, 0, 0}, {0.2f, 0, 0, 0}}},
+        {"TEXCOORD_0",
+         5126,
+         false,
+         "VEC2",
+         Elements<float>({0.5f, 1, 2, 3, 4, 5}, 2),
+         0,
+         {{0.5f, 1, 0, 0}, {2, 3, 0, 0}, {4, 5, 0, 0}}},
+        {"NORMAL",
+         5120,
+         true,
+         "VEC3",
+         Elements<std::int8_t>({127, -128, 0, 0, 127, 0, 0, 0, -127}, 3, 4),
+         4,
+         {{1, -1, 0, 0}, {0, 1, 0, 0}, {0, 0, -1, 0}}},
+        {"COLOR_0",
+         5126,
+         false,
+         "VEC3",
+         Elements<float>({1, 0, 0, 0, 1, 0, 0, 0, 1}, 3),
+         0,
+         {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}}},
+        {"COLOR_0",
+         5121,
+         true,
+         "VEC4",
+         Elements<std::uint8_t>({255, 0, 0, 51, 0, 255, 0, 255, 0, 0, 255, 0}, 4),
+         0,
+         {{1, 0, 0, 0.2f}, {0, 1, 0, 1}, {0, 0, 1, 0}}},
+        {"COLOR_0", 5123, true, "VEC4", {}, 0, {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.attribute) + " of type " + std::to_string(c.componentType));
+        GltfBuilder model;
+        nlohmann::json accessor = {
+            {"componentType", c.componentType}, {"count", 3}, {"type", c.type}};
+        if (!c.bytes.empty()) {
+            accessor["bufferView"] = model.AddView(c.bytes.data(), c.bytes.size());
+            if (c.stride) model.json["bufferViews"].back()["byteStride"] = c.stride;
+        }
+        if (c.normalized) accessor["normalized"] = true;
+        const int read = model.Add("accessors", accessor);
+        nlohmann::json attributes = {{c.attribute, read}};
+        if (std::string(c.attribute) != "POSITION")
+            attributes["POSITION"] = model.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+        model.Add("meshes", {{"primitives", {{{"attributes", attributes}}}}});
+        model.Add("nodes", {{"mesh", 0}});
+
+        const Result<ParsedModel> parsed = GltfImporter::ParseGlb(model.Glb());
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
+        const render::Mesh& mesh = *parsed->meshes.at(0).mesh;
+        std::vector<glm::vec4> actual;
+        const std::string attribute = c.attribute;
+        for (std::size_t vertex = 0; vertex < 3; ++vertex) {
+            if (attribute == "POSITION") actual.emplace_back(mesh.positions.at(vertex), 0);
+            if (attribute == "NORMAL") actual.emplace_back(mesh.normals.at(vertex), 0);
+            if (attribute == "TEXCOORD_0") actual.emplace_back(mesh.uvs.at(vertex), 0, 0);
+            if (attribute == "COLOR_0") actual.push_back(mesh.colors.at(vertex));
+        }
+        for (std::size_t vertex = 0; vertex < 3; ++vertex) {
+            for (int component = 0; component < 4; ++component) {
+                EXPECT_FLOAT_EQ(actual[vertex][component], c.expected[vertex][component])
+                    << "vertex " << vertex << ", component " << component;
+            }
+        }
+    }
+}
+
+// Each unsigned index type is read as its value, and one index at the vertex count is refused.
+TEST_F(GltfImporterTest, IndicesOfEveryUnsignedTypeReadAsTheirValues) {
+    struct Case {
+        int componentType;
+        std::vector<std::uint8_t> bytes;    // indices 2, 0, 1
+        std::vector<std::uint8_t> pastEnd;  // indices 0, 1, 3
+    };
+    const std::vector<Case> cases = {
+        {5121, Elements<std::uint8_t>({2, 0, 1}, 1), Elements<std::uint8_t>({0, 1, 3}, 1)},
+        {5123, Elements<std::uint16_t>({2, 0, 1}, 1), Elements<std::uint16_t>({0, 1, 3}, 1)},
+        {5125, Elements<std::uint32_t>({2, 0, 1}, 1), Elements<std::uint32_t>({0, 1, 3}, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.componentType));
+        for (bool past : {false, true}) {
+            GltfBuilder model;
+            const std::vector<std::uint8_t>& bytes = past ? c.pastEnd : c.bytes;
+            const int view = model.AddView(bytes.data(), bytes.size());
+            const int indices = model.AddAccessor(view, c.componentType, 3, "SCALAR");
+            const int positions = model.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+            model.Add("meshes",
+                      {{"primitives",
+                        {{{"attributes", {{"POSITION", positions}}}, {"indices", indices}}}}});
+            model.Add("nodes", {{"mesh", 0}});
+            const Result<ParsedModel> parsed = GltfImporter::ParseGlb(model.Glb());
+            if (past) {
+                ASSERT_FALSE(parsed);
+                EXPECT_NE(parsed.ErrorText().find("index past its vertices"), std::string::npos);
+            } else {
+                ASSERT_TRUE(parsed) << parsed.ErrorText();
+                EXPECT_EQ(parsed->meshes.at(0).mesh->indices,
+                          (std::vector<std::uint32_t>{2, 0, 1}));
+            }
+        }
+    }
+}
+
 TEST_F(GltfImporterTest, IndexPastTheVerticesIsRefused) {
     GltfBuilder model = test::BoxModel();
     // Point the second primitive at the first primitive's indices with only four positions.
