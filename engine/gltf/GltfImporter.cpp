@@ -273,7 +273,10 @@ struct Document {
         std::vector<Sampler> samplers;
     };
 
-    std::vector<std::vector<std::uint8_t>> buffers;
+    // Each buffer's bytes: the GLB's own chunk where the buffer uses it, read in place, else
+    // the decoded data URI held in `decodedBuffers`.
+    std::vector<std::span<const std::uint8_t>> buffers;
+    std::vector<std::vector<std::uint8_t>> decodedBuffers;
     std::vector<BufferView> bufferViews;
     std::vector<Accessor> accessors;
     std::vector<Image> images;
@@ -454,9 +457,10 @@ struct AccessorView {
             return;
         }
         if (componentType == FLOAT && components == width && stride == sizeof(Vector)) {
+            // Reserved by the caller, so this grows in place; the copy goes in as one block.
             const std::size_t first = target.size();
             target.resize(first + count);
-            std::memcpy(target.data() + first, base, count * sizeof(Vector));
+            std::memcpy(static_cast<void*>(target.data() + first), base, count * sizeof(Vector));
             return;
         }
         WithStoredType(componentType, [&]<typename Stored>() {
@@ -555,23 +559,23 @@ private:
                 if (!length) return Failure(name + " has no valid byteLength.");
                 auto uri = TextMember(buffer, "uri", name);
                 ENGINE_TRY(uri);
-                std::vector<std::uint8_t> data;
+                std::span<const std::uint8_t> data;
                 if (!uri->empty()) {
                     if (!IsDataUri(*uri))
                         return Failure(name +
                                        " refers to an external file; only embedded data is read.");
                     auto decoded = DecodeDataUri(*uri);
                     if (!decoded) return Failure(name + " has a data URI that does not decode.");
-                    data = std::move(*decoded);
+                    source.decodedBuffers.push_back(std::move(*decoded));
+                    data = source.decodedBuffers.back();
                 } else if (binary && source.buffers.empty()) {
-                    data.assign(binary->begin(), binary->end());
+                    data = *binary;
                 } else {
                     return Failure(name + " has no data.");
                 }
                 if (data.size() < *length)
                     return Failure(name + " is shorter than its byteLength.");
-                data.resize(*length);
-                source.buffers.push_back(std::move(data));
+                source.buffers.push_back(data.first(*length));
                 return Ok();
             }));
         return ForEachObject(
@@ -866,7 +870,7 @@ private:
         const Document::BufferView& bufferView =
             source.bufferViews[std::size_t(accessor.bufferView)];
         // Buffer views were checked against their buffers when read.
-        const std::vector<std::uint8_t>& data = source.buffers[bufferView.buffer];
+        const std::span<const std::uint8_t> data = source.buffers[bufferView.buffer];
         const std::size_t stride = bufferView.byteStride ? bufferView.byteStride : elementSize;
         if (stride < elementSize)
             return Failure(name + "'s elements overlap (stride below element size).");
