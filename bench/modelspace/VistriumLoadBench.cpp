@@ -1,7 +1,9 @@
-// The 50 MB GLB of the local platform from request to reveal, against a plain download of the same
-// file from the same server and against parsing the same bytes alone, in one run; and the longest
-// main-thread frame while the model loads. One benchmark times all three per iteration and reports
-// their ratios as counters.
+// A real 50 MB mesh (a rippled 1 m sheet of about 1.8 million triangles with normals and texture
+// coordinates, made here and served by the local platform in place of its padded large model)
+// from request to placed, against what it takes at least: a plain libcurl download of the same
+// address plus a tinygltf parse of the same bytes, measured in the same iteration. The fixed
+// reveal after placing (0.6 s + 0.3 s) is reported apart, and so is the longest main-thread frame
+// while the model loads.
 
 #include "tests/harness/HeadsetHarness.h"
 #include "tests/src/hub/HubSignIn.h"
@@ -20,14 +22,27 @@
 #include "engine/net/HttpResponse.h"
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/Mesh.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
+#define TINYGLTF_NO_STB_IMAGE_WRITE
+#define TINYGLTF_NO_EXTERNAL_IMAGE
+#define TINYGLTF_NO_INCLUDE_STB_IMAGE
+#define TINYGLTF_NO_INCLUDE_STB_IMAGE_WRITE
+#include <tiny_gltf.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace {
@@ -35,13 +50,146 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* LARGE_MODEL = "vistrium-large";
+// 950 x 950 vertices: 1,801,202 triangles, 50.5 MB of buffer.
+constexpr std::uint32_t GRID = 950;
 
 double Seconds(Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();
 }
 
+void Append(std::string& out, const void* data, std::size_t size) {
+    out.append(static_cast<const char*>(data), size);
+}
+
+void AppendU32(std::string& out, std::uint32_t value) {
+    Append(out, &value, 4);
+}
+
+// A 1 m square sheet rippled in y, as one indexed triangle list with positions, normals and
+// texture coordinates, packed in one GLB.
+std::string RippledSheetGlb() {
+    const std::size_t vertices = std::size_t(GRID) * GRID;
+    const std::size_t indices = std::size_t(GRID - 1) * (GRID - 1) * 6;
+    std::vector<float> positions, normals, uvs;
+    positions.reserve(vertices * 3);
+    normals.reserve(vertices * 3);
+    uvs.reserve(vertices * 2);
+    for (std::uint32_t row = 0; row < GRID; ++row) {
+        for (std::uint32_t column = 0; column < GRID; ++column) {
+            const float u = float(column) / float(GRID - 1), v = float(row) / float(GRID - 1);
+            const float wave = 12.0f * float(M_PI);
+            const float y = 0.02f * std::sin(wave * u) * std::cos(wave * v);
+            const float dx = 0.02f * wave * std::cos(wave * u) * std::cos(wave * v);
+            const float dz = -0.02f * wave * std::sin(wave * u) * std::sin(wave * v);
+            const float length = std::sqrt(dx * dx + 1.0f + dz * dz);
+            positions.insert(positions.end(), {u - 0.5f, y, v - 0.5f});
+            normals.insert(normals.end(), {-dx / length, 1.0f / length, -dz / length});
+            uvs.insert(uvs.end(), {u, v});
+        }
+    }
+    std::vector<std::uint32_t> list;
+    list.reserve(indices);
+    for (std::uint32_t row = 0; row + 1 < GRID; ++row) {
+        for (std::uint32_t column = 0; column + 1 < GRID; ++column) {
+            const std::uint32_t corner = row * GRID + column;
+            list.insert(list.end(), {corner, corner + GRID, corner + 1, corner + 1, corner + GRID,
+                                     corner + GRID + 1});
+        }
+    }
+    std::string buffer;
+    Append(buffer, positions.data(), positions.size() * sizeof(float));
+    Append(buffer, normals.data(), normals.size() * sizeof(float));
+    Append(buffer, uvs.data(), uvs.size() * sizeof(float));
+    Append(buffer, list.data(), list.size() * sizeof(std::uint32_t));
+    const std::size_t vec3Bytes = vertices * 12, vec2Bytes = vertices * 8;
+    nlohmann::json document = {
+        {"asset", {{"version", "2.0"}, {"generator", "vistrium_load_bench"}}},
+        {"scene", 0},
+        {"scenes", {{{"name", "Sheet"}, {"nodes", {0}}}}},
+        {"nodes", {{{"name", "Sheet"}, {"mesh", 0}}}},
+        {"meshes",
+         {{{"name", "Sheet"},
+           {"primitives",
+            {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}}},
+              {"indices", 3}}}}}}},
+        {"accessors",
+         {{{"bufferView", 0},
+           {"componentType", 5126},
+           {"count", vertices},
+           {"type", "VEC3"},
+           {"min", {-0.5f, -0.02f, -0.5f}},
+           {"max", {0.5f, 0.02f, 0.5f}}},
+          {{"bufferView", 1}, {"componentType", 5126}, {"count", vertices}, {"type", "VEC3"}},
+          {{"bufferView", 2}, {"componentType", 5126}, {"count", vertices}, {"type", "VEC2"}},
+          {{"bufferView", 3}, {"componentType", 5125}, {"count", indices}, {"type", "SCALAR"}}}},
+        {"bufferViews",
+         {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", vec3Bytes}},
+          {{"buffer", 0}, {"byteOffset", vec3Bytes}, {"byteLength", vec3Bytes}},
+          {{"buffer", 0}, {"byteOffset", 2 * vec3Bytes}, {"byteLength", vec2Bytes}},
+          {{"buffer", 0}, {"byteOffset", 2 * vec3Bytes + vec2Bytes}, {"byteLength", indices * 4}}}},
+        {"buffers", {{{"byteLength", buffer.size()}}}},
+    };
+    std::string json = document.dump();
+    while (json.size() % 4 != 0) json.push_back(' ');
+    std::string glb;
+    AppendU32(glb, 0x46546C67);  // "glTF"
+    AppendU32(glb, 2);
+    AppendU32(glb, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + buffer.size()));
+    AppendU32(glb, static_cast<std::uint32_t>(json.size()));
+    AppendU32(glb, 0x4E4F534A);  // "JSON"
+    glb += json;
+    AppendU32(glb, static_cast<std::uint32_t>(buffer.size()));
+    AppendU32(glb, 0x004E4942);  // "BIN\0"
+    glb += buffer;
+    return glb;
+}
+
+std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body) {
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+// A plain libcurl download into memory, trusting the local platform's CA and reaching its
+// host on loopback, as the app's client is set up to.
+std::optional<std::string> PlainDownload(const std::string& url,
+                                         const test_support::PlatformSim& simulator) {
+    // Every host of the platform is served on one loopback port.
+    const std::string connectTo = "::127.0.0.1:" + std::to_string(simulator.port());
+    CURL* curl = curl_easy_init();
+    std::string body;
+    curl_slist* hosts = curl_slist_append(nullptr, connectTo.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, hosts);
+    curl_easy_setopt(curl, CURLOPT_CAINFO, simulator.caFile().c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(hosts);
+    if (result != CURLE_OK || status != 200) {
+        std::fprintf(stderr, "plain download: %s, status %ld (%s)\n", curl_easy_strerror(result),
+                     status, connectTo.c_str());
+        return std::nullopt;
+    }
+    return body;
+}
+
 void VistriumLargeModelLoad(benchmark::State& state) {
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
+    // Served in place of the platform's padded cube, read by it at each download.
+    const std::string sheet = RippledSheetGlb();
+    {
+        std::ofstream file(std::filesystem::path(simulator.stateFolder()) / "models" /
+                               (std::string(LARGE_MODEL) + ".glb"),
+                           std::ios::binary | std::ios::trunc);
+        file.write(sheet.data(), static_cast<std::streamsize>(sheet.size()));
+        if (!file) {
+            state.SkipWithError("could not write the mesh into the platform's models");
+            return;
+        }
+    }
     test_harness::HeadsetHarness headset(simulator);
     hub_test::SignIn(headset, simulator);
     RegisterAppScenes(headset.World());
@@ -54,14 +202,15 @@ void VistriumLargeModelLoad(benchmark::State& state) {
     std::filesystem::path cache =
         engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
             .CacheFolder();
-    std::filesystem::path plainFile =
-        std::filesystem::temp_directory_path() / "vistrium-bench-plain.glb";
 
-    double download = 0.0, parse = 0.0, placed = 0.0, revealed = 0.0, longestFrame = 0.0;
+    double download = 0.0, referenceParse = 0.0, ownDownload = 0.0, ownParse = 0.0, placed = 0.0,
+           revealed = 0.0;
+    double longestFrame = 0.0;
+    std::size_t triangles = 0;
     int iteration = 0;
     for (auto _ : state) {
         ++iteration;
-        // (a) A plain download of the same file from the same server.
+        // (a) The least it takes: a plain download of the same address and a tinygltf parse.
         std::optional<std::string> url =
             headset
                 .Value(HubRequests::DownloadUrl(
@@ -72,28 +221,57 @@ void VistriumLargeModelLoad(benchmark::State& state) {
             state.SkipWithError("no download address");
             return;
         }
-        std::filesystem::remove(plainFile);
         auto started = Clock::now();
+        std::optional<std::string> bytes = PlainDownload(*url, simulator);
+        download += Seconds(Clock::now() - started);
+        if (!bytes || *bytes != sheet) {
+            std::fprintf(stderr, "downloaded %zu bytes of %zu\n", bytes ? bytes->size() : 0,
+                         sheet.size());
+            state.SkipWithError("the plain download failed or differs from the mesh");
+            return;
+        }
+        started = Clock::now();
+        {
+            tinygltf::TinyGLTF loader;
+            tinygltf::Model reference;
+            std::string error, warning;
+            const bool read = loader.LoadBinaryFromMemory(
+                &reference, &error, &warning, reinterpret_cast<const unsigned char*>(bytes->data()),
+                static_cast<unsigned int>(bytes->size()));
+            referenceParse += Seconds(Clock::now() - started);
+            if (!read) {
+                state.SkipWithError(("tinygltf did not read the mesh: " + error).c_str());
+                return;
+            }
+        }
+        // Where the time goes: the engine's own download of the same address into a file, and its
+        // parse and conversion of the same bytes.
+        std::filesystem::path plainFile =
+            std::filesystem::temp_directory_path() / "vistrium-bench-plain.glb";
+        std::filesystem::remove(plainFile);
+        started = Clock::now();
         engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(
             engine::net::HttpRequest::Download(*url, plainFile));
         operation.Wait(std::chrono::seconds(120));
-        download += Seconds(Clock::now() - started);
+        ownDownload += Seconds(Clock::now() - started);
+        std::filesystem::remove(plainFile);
         if (!operation.IsDone() || !operation.Response().Succeeded()) {
-            state.SkipWithError("the plain download failed");
+            state.SkipWithError("the engine's download failed");
             return;
         }
-
-        // (b) Parsing the same bytes alone.
-        std::ifstream stream(plainFile, std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                                        std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> data(bytes->begin(), bytes->end());
         started = Clock::now();
         engine::Result<engine::gltf::ParsedModel> parsed =
-            engine::gltf::GltfImporter::ParseGlb(bytes);
-        parse += Seconds(Clock::now() - started);
-        benchmark::DoNotOptimize(parsed);
+            engine::gltf::GltfImporter::ParseGlb(data);
+        ownParse += Seconds(Clock::now() - started);
+        if (!parsed) {
+            state.SkipWithError(
+                ("the engine did not read the mesh: " + parsed.ErrorText()).c_str());
+            return;
+        }
+        triangles = parsed->meshes.at(0).mesh->TriangleCount();
 
-        // (c) The whole load, from the request to the end of the reveal, with an empty cache.
+        // (b) The whole load, from the request to the end of the reveal, with an empty cache.
         for (auto& model : manager()->GetModels()) {
             if (!model) continue;
             if (model->Pedestal) headset.World().Destroy(*model->Pedestal);
@@ -129,16 +307,17 @@ void VistriumLargeModelLoad(benchmark::State& state) {
             return;
         }
     }
-    double count = static_cast<double>(iteration);
+    const double count = static_cast<double>(iteration);
+    state.counters["file_mb"] = static_cast<double>(sheet.size()) / 1e6;
+    state.counters["triangles"] = static_cast<double>(triangles);
     state.counters["download_s"] = download / count;
-    state.counters["parse_s"] = parse / count;
+    state.counters["tinygltf_parse_s"] = referenceParse / count;
+    state.counters["engine_download_s"] = ownDownload / count;
+    state.counters["engine_parse_s"] = ownParse / count;
     state.counters["request_to_placed_s"] = placed / count;
-    state.counters["request_to_reveal_s"] = revealed / count;
-    state.counters["placed_to_download"] = placed / download;
-    state.counters["placed_to_parse"] = placed / parse;
-    state.counters["reveal_to_download"] = revealed / download;
+    state.counters["reveal_after_placed_s"] = (revealed - placed) / count;
+    state.counters["placed_to_download_and_parse"] = placed / (download + referenceParse);
     state.counters["longest_frame_ms"] = longestFrame * 1000.0;
-    std::filesystem::remove(plainFile);
 }
 
 BENCHMARK(VistriumLargeModelLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();

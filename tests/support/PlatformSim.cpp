@@ -135,7 +135,8 @@ PlatformSim::Started PlatformSim::Start(const PlatformSimOptions& options) {
         simulator->httpsPort = ready.at("port").get<int>();
         simulator->adminHttpPort = ready.at("adminPort").get<int>();
         simulator->caPath = ready.at("caFile").get<std::string>();
-        simulator->serverCertificatePath = ready.at("stateDir").get<std::string>() + "/server.pem";
+        simulator->stateDirectory = ready.at("stateDir").get<std::string>();
+        simulator->serverCertificatePath = simulator->stateDirectory + "/server.pem";
         simulator->settingsFile = ready.at("settingsFile").get<std::string>();
         simulator->environmentDomains = ready.at("environments").get<std::vector<std::string>>();
         simulator->serviceLabels = ready.at("serviceLabels");

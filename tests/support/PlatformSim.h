@@ -57,6 +57,9 @@ public:
     int adminPort() const { return adminHttpPort; }
     // The PEM file of the simulator's test CA.
     const std::string& caFile() const { return caPath; }
+    // The folder the simulator keeps its state in; the model files it serves are read from its
+    // models/ folder at each download.
+    const std::string& stateFolder() const { return stateDirectory; }
     // The PEM file of the certificate every host is served with (signed by that CA).
     const std::string& serverCertificateFile() const { return serverCertificatePath; }
     // A complete headset settings file pointing at this simulator (docs/settings.md).
@@ -122,6 +125,7 @@ private:
     int outputDescriptor = -1;
     std::string folder;
     std::string caPath;
+    std::string stateDirectory;
     std::string serverCertificatePath;
     std::string settingsFile;
     int httpsPort = 0;
