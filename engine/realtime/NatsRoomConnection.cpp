@@ -4,13 +4,17 @@
 #include "engine/realtime/RoomAddress.h"
 
 #include <nats/nats.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace engine::realtime {
@@ -27,6 +31,39 @@ using SteadyClock = std::chrono::steady_clock;
 
 std::string StatusText(natsStatus status) {
     return natsStatus_GetText(status);
+}
+
+// JetStream's answer to a store whose expected revision is not the key's last.
+constexpr int WRONG_LAST_SEQUENCE = 10071;
+
+// What a JetStream publish acknowledgement says: the stored revision, or the error code (0 when
+// the answer is not an acknowledgement at all, such as "no responders").
+struct Acknowledgement {
+    std::uint64_t revision = 0;
+    int errorCode = 0;
+};
+
+Acknowledgement ReadAcknowledgement(natsMsg* message) {
+    Acknowledgement read;
+    const char* status = nullptr;
+    if (natsMsgHeader_Get(message, "Status", &status) == NATS_OK) return read;
+    const char* data = natsMsg_GetData(message);
+    const int length = natsMsg_GetDataLength(message);
+    if (!data || length <= 0) return read;
+    const nlohmann::json answer = nlohmann::json::parse(data, data + length, nullptr, false);
+    if (!answer.is_object()) return read;
+    if (const auto error = answer.find("error"); error != answer.end()) {
+        if (error->is_object() && error->contains("err_code") &&
+            (*error)["err_code"].is_number_integer()) {
+            read.errorCode = (*error)["err_code"].get<int>();
+        }
+        return read;
+    }
+    if (const auto sequence = answer.find("seq");
+        sequence != answer.end() && sequence->is_number_unsigned()) {
+        read.revision = sequence->get<std::uint64_t>();
+    }
+    return read;
 }
 
 }  // namespace
@@ -70,6 +107,22 @@ public:
     natsSubscription* unreliable = nullptr;
     ChannelContext presenceContext;
     ChannelContext unreliableContext;
+
+    // Reliable writes go out at once from the caller's thread as JetStream publishes that name
+    // the revision they expect, and their acknowledgements come back on one inbox subscription
+    // (`writeInbox`.<write number>), so a write waits for no worker. Each write in flight is
+    // kept until its answer, or until the request time-out fails it.
+    struct WriteInFlight {
+        std::string key;
+        std::vector<std::uint8_t> value;
+        std::uint64_t expectedRevision = 0;
+        SteadyClock::time_point deadline;
+    };
+    natsSubscription* acknowledgements = nullptr;
+    std::string writeInbox;
+    std::mutex writesMutex;
+    std::map<std::uint64_t, WriteInFlight> writesInFlight;
+    std::uint64_t nextWrite = 1;
 
     // The worker runs server requests in order.
     std::thread worker;
@@ -305,6 +358,7 @@ public:
         status = subscribe(&presence, presenceSubject, &presenceContext);
         if (status == NATS_OK)
             status = subscribe(&unreliable, unreliableSubject, &unreliableContext);
+        if (status == NATS_OK) status = SubscribeAcknowledgements();
         if (status == NATS_OK) status = natsConnection_Flush(connection);
         if (status != NATS_OK) return Fail("could not subscribe: " + StatusText(status));
 
@@ -315,6 +369,106 @@ public:
         if (status != NATS_OK) return Fail("could not watch the room: " + StatusText(status));
         int id = *clientID;
         watchThread = std::thread([this, id] { Watch(id); });
+    }
+
+    natsStatus SubscribeAcknowledgements() {
+        natsInbox* inbox = nullptr;
+        natsStatus status = natsInbox_Create(&inbox);
+        if (status != NATS_OK) return status;
+        std::string prefix = std::string(inbox) + ".";
+        natsInbox_Destroy(inbox);
+        natsSubscription* subscription = nullptr;
+        const std::string pattern = prefix + "*";
+        status = natsConnection_Subscribe(&subscription, connection, pattern.c_str(),
+                                          OnAcknowledgement, this);
+        if (status != NATS_OK) return status;
+        status = natsSubscription_SetOnCompleteCB(subscription, OnSubscriptionComplete, this);
+        if (status == NATS_OK) ExpectEnd();
+        std::lock_guard lock(mutex);
+        writeInbox = std::move(prefix);
+        acknowledgements = subscription;
+        return status;
+    }
+
+    static void OnAcknowledgement(natsConnection*, natsSubscription*, natsMsg* message,
+                                  void* closure) {
+        auto* impl = static_cast<Impl*>(closure);
+        const std::string_view subject = natsMsg_GetSubject(message);
+        const std::uint64_t number =
+            std::strtoull(std::string(subject.substr(subject.rfind('.') + 1)).c_str(), nullptr, 10);
+        const Acknowledgement answer = ReadAcknowledgement(message);
+        natsMsg_Destroy(message);
+        std::optional<WriteInFlight> write;
+        {
+            std::lock_guard lock(impl->writesMutex);
+            auto found = impl->writesInFlight.find(number);
+            if (found == impl->writesInFlight.end()) return;  // failed by the time-out already
+            write = std::move(found->second);
+            impl->writesInFlight.erase(found);
+        }
+        if (answer.revision == 0 && write->expectedRevision == 0 &&
+            answer.errorCode == WRONG_LAST_SEQUENCE) {
+            // A key that was erased keeps a delete marker, which a create must replace: the
+            // store's own create does that, on the worker.
+            impl->Enqueue([impl, key = std::move(write->key), value = std::move(write->value)] {
+                impl->RunWrite(key, value, 0);
+            });
+            return;
+        }
+        impl->slot->With([&](RoomConnectionListener& listener) {
+            listener.WriteFinished(write->key, answer.revision != 0, answer.revision);
+        });
+    }
+
+    // Sends a reliable write; its answer comes to OnAcknowledgement.
+    void PublishWrite(const std::string& key, std::vector<std::uint8_t> value,
+                      std::uint64_t expectedRevision) {
+        std::lock_guard lock(mutex);
+        if (closing || !connection || !acknowledgements || !address) return;
+        std::uint64_t number = 0;
+        const auto timeout = std::chrono::milliseconds(
+            static_cast<std::int64_t>(settings.requestTimeoutSeconds * 1000.0));
+        {
+            std::lock_guard writes(writesMutex);
+            number = nextWrite++;
+            writesInFlight[number] = {key, value, expectedRevision, SteadyClock::now() + timeout};
+        }
+        const std::string subject = "$KV." + address->Bucket() + "." + address->ModelKey(key);
+        const std::string reply = writeInbox + std::to_string(number);
+        const std::string expected = std::to_string(expectedRevision);
+        natsMsg* message = nullptr;
+        natsStatus status =
+            natsMsg_Create(&message, subject.c_str(), reply.c_str(),
+                           reinterpret_cast<const char*>(value.data()), int(value.size()));
+        if (status == NATS_OK) {
+            status =
+                natsMsgHeader_Set(message, "Nats-Expected-Last-Subject-Sequence", expected.c_str());
+        }
+        if (status == NATS_OK) status = natsConnection_PublishMsg(connection, message);
+        natsMsg_Destroy(message);
+        // A write that could not be sent is failed by the time-out, as one the server never
+        // answered.
+    }
+
+    // Fails the writes whose answer is overdue (a lost server answers nothing).
+    void FailOverdueWrites() {
+        std::vector<std::string> overdue;
+        {
+            std::lock_guard lock(writesMutex);
+            const auto now = SteadyClock::now();
+            for (auto write = writesInFlight.begin(); write != writesInFlight.end();) {
+                if (write->second.deadline > now) {
+                    ++write;
+                    continue;
+                }
+                overdue.push_back(std::move(write->second.key));
+                write = writesInFlight.erase(write);
+            }
+        }
+        for (const std::string& key : overdue) {
+            slot->With(
+                [&](RoomConnectionListener& listener) { listener.WriteFinished(key, false, 0); });
+        }
     }
 
     StoredEntry ToStored(kvEntry* entry) {
@@ -333,6 +487,7 @@ public:
         std::vector<StoredEntry> snapshot;
         bool caughtUp = false;
         while (!Closing()) {
+            FailOverdueWrites();
             kvEntry* entry = nullptr;
             natsStatus status = kvWatcher_Next(&entry, watcher, WATCH_POLL_MILLISECONDS);
             if (status == NATS_TIMEOUT) continue;
@@ -428,12 +583,13 @@ public:
         if (jetStream) jsCtx_Destroy(jetStream);
         if (presence) natsSubscription_Destroy(presence);
         if (unreliable) natsSubscription_Destroy(unreliable);
+        if (acknowledgements) natsSubscription_Destroy(acknowledgements);
         if (connection) natsConnection_Destroy(connection);
         if (options) natsOptions_Destroy(options);
         watcher = nullptr;
         store = nullptr;
         jetStream = nullptr;
-        presence = unreliable = nullptr;
+        presence = unreliable = acknowledgements = nullptr;
         connection = nullptr;
         options = nullptr;
         WaitForEnds();
@@ -460,10 +616,7 @@ void NatsRoomConnection::Join(const std::string& roomName,
 
 void NatsRoomConnection::Write(const std::string& key, std::vector<std::uint8_t> value,
                                std::uint64_t expectedRevision) {
-    Impl* target = impl.get();
-    impl->Enqueue([target, key, value = std::move(value), expectedRevision] {
-        target->RunWrite(key, value, expectedRevision);
-    });
+    impl->PublishWrite(key, std::move(value), expectedRevision);
 }
 
 void NatsRoomConnection::Erase(const std::string& key) {

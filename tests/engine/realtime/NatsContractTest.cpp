@@ -11,6 +11,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -164,6 +169,10 @@ public:
         std::uint64_t revision = 0;
         return store && kvStore_PutString(&revision, store, key.c_str(), value.c_str()) == NATS_OK;
     }
+    // Removes the room's whole bucket, as a hostile or careless client could.
+    bool DeleteBucket(const std::string& bucket) {
+        return jetStream && js_DeleteKeyValue(jetStream, bucket.c_str()) == NATS_OK;
+    }
 
 private:
     natsConnection* connection = nullptr;
@@ -193,6 +202,117 @@ TEST(NatsRoomConnectionTest, AWrittenCounterNeverBreaksJoinsNorHandsOutALiveId) 
         join(std::string("after the counter was set to \"") + value + "\"");
     }
     join("after the repairs");
+}
+
+// What a connection driven directly reports, from its own threads.
+class RecordingListener final : public RoomConnectionListener {
+public:
+    struct Finished {
+        bool accepted = false;
+        std::uint64_t revision = 0;
+    };
+
+    void Joined(int, std::vector<StoredEntry>) override {
+        Record([&] { joined = true; });
+    }
+    void JoinFailed(std::string) override {
+        Record([&] { failed = true; });
+    }
+    void ClientIDIssued(int) override {}
+    void StoredChanged(StoredEntry entry) override {
+        Record([&] { erasures += entry.erased; });
+    }
+    void WriteFinished(std::string, bool accepted, std::uint64_t revision) override {
+        Record([&] { writes.push_back({accepted, revision}); });
+    }
+    void Received(RoomChannel, std::vector<std::uint8_t>) override {}
+    void Closed(std::string) override {}
+
+    // Waits up to ten seconds for `done`, read under the listener's lock.
+    bool Until(const std::function<bool()>& done) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), done);
+    }
+
+    bool joined = false;
+    bool failed = false;
+    int erasures = 0;
+    std::vector<Finished> writes;
+
+private:
+    template <typename Change>
+    void Record(Change&& change) {
+        {
+            std::lock_guard lock(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+// The room alone decides each reliable write by its revision: a create of a key that holds
+// state, or an update from a stale revision, is refused; a create over an erased key is taken;
+// and with the bucket gone a write is refused at once rather than left waiting.
+TEST(NatsRoomConnectionTest, ReliableWritesAreDecidedByTheRoomAtTheRevisionTheyName) {
+    NatsBackend backend;
+    ASSERT_TRUE(backend.started);
+    RoomSettings settings = backend.Settings();
+    // Past the listener's watchdog, so a write refused only by the time-out fails the test.
+    settings.requestTimeoutSeconds = 60.0;
+    NatsRoomConnection connection(settings);
+    auto listener = std::make_shared<RecordingListener>();
+    connection.Join("acme.test", listener);
+    ASSERT_TRUE(listener->Until([&] { return listener->joined || listener->failed; }));
+    ASSERT_TRUE(listener->joined);
+
+    enum class Expect { Nothing, Latest, Stale };
+    struct Step {
+        const char* what;
+        bool eraseFirst;
+        Expect revision;
+        bool accepted;
+    };
+    const Step steps[] = {
+        {"a create of a new key", false, Expect::Nothing, true},
+        {"a create of a key that holds state", false, Expect::Nothing, false},
+        {"an update at the latest revision", false, Expect::Latest, true},
+        {"an update at a stale revision", false, Expect::Stale, false},
+        {"a create over an erased key", true, Expect::Nothing, true},
+        {"an update after the create over the erased key", false, Expect::Latest, true},
+    };
+    std::uint64_t latest = 0, stale = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.eraseFirst) {
+            connection.Erase("v.shared.0");
+            ASSERT_TRUE(listener->Until([&] { return listener->erasures == 1; }));
+        }
+        const std::uint64_t expected = step.revision == Expect::Nothing  ? 0
+                                       : step.revision == Expect::Latest ? latest
+                                                                         : stale;
+        const std::size_t before = listener->writes.size();
+        connection.Write("v.shared.0", {std::uint8_t(before)}, expected);
+        ASSERT_TRUE(listener->Until([&] { return listener->writes.size() == before + 1; }));
+        const RecordingListener::Finished finished = listener->writes.back();
+        EXPECT_EQ(finished.accepted, step.accepted);
+        if (finished.accepted) {
+            EXPECT_GT(finished.revision, latest);
+            stale = latest;
+            latest = finished.revision;
+        }
+    }
+
+    BucketWriter writer(backend.Settings());
+    ASSERT_TRUE(writer.DeleteBucket(RoomAddress(backend.prefix, "acme.test").Bucket()));
+    const std::size_t before = listener->writes.size();
+    connection.Write("v.shared.0", {9}, latest);
+    ASSERT_TRUE(listener->Until([&] { return listener->writes.size() == before + 1; }))
+        << "a write nobody can store is refused by the server's answer";
+    EXPECT_FALSE(listener->writes.back().accepted);
+    connection.Close();
 }
 
 TEST(NatsRoomConnectionTest, ThirtyTwoHeadsetsJoiningAFreshServerAtOnceAllGetIn) {
