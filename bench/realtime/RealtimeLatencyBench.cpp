@@ -1,5 +1,10 @@
 // The time from a property write on one headset to its change event on another, through a
-// nats-server on loopback, against a bare publish-to-subscriber trip measured in the same run.
+// nats-server on loopback, against a bare publish-to-subscriber trip on two plain connections of
+// the same server. The two kinds of trip are interleaved (their order alternating) once per
+// 11.1 ms slot, as at 90 Hz, after a warm-up, and both headsets step one frame in every slot;
+// once a write is made, their frame loops run flat out until the event has fired (and, for a
+// reliable write, the writer has its confirmation). Reports medians, 99th percentiles and their
+// ratios as counters.
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 
@@ -12,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,7 +29,9 @@ using engine::realtime::testing::NatsServerProcess;
 using engine::realtime::testing::PumpUntil;
 using Clock = std::chrono::steady_clock;
 
-constexpr int SAMPLES = 1000;
+constexpr int WARM_UP_SAMPLES = 300;
+constexpr int SAMPLES = 5000;
+constexpr auto SLOT = std::chrono::nanoseconds(1'000'000'000 / 90);
 
 double Percentile(std::vector<double> samples, double fraction) {
     std::sort(samples.begin(), samples.end());
@@ -32,12 +40,44 @@ double Percentile(std::vector<double> samples, double fraction) {
     return samples[index];
 }
 
-// One-way trips of a bare core publish to a subscriber on a second connection, microseconds.
-std::vector<double> BareTrips(const NatsServerProcess& server) {
-    struct Receiver {
-        std::atomic<Clock::time_point::rep> arrived{0};
-    } receiver;
-    auto connect = [&](natsConnection** connection) {
+double Micros(Clock::duration duration) {
+    return std::chrono::duration<double, std::micro>(duration).count();
+}
+
+// A bare core publish to a subscriber on a second connection.
+class BareTrip {
+public:
+    explicit BareTrip(const NatsServerProcess& server) {
+        if (!Connect(server, &publisher) || !Connect(server, &subscriber)) return;
+        natsConnection_Subscribe(
+            &subscription, subscriber, "bench.bare",
+            [](natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+                static_cast<BareTrip*>(closure)->arrived = Clock::now().time_since_epoch().count();
+                natsMsg_Destroy(message);
+            },
+            this);
+        natsConnection_Flush(subscriber);
+    }
+    ~BareTrip() {
+        if (subscription) natsSubscription_Destroy(subscription);
+        natsConnection_Destroy(publisher);
+        natsConnection_Destroy(subscriber);
+    }
+
+    bool Ready() const { return subscription != nullptr; }
+
+    // One trip in microseconds.
+    double Run() {
+        arrived = 0;
+        const auto sent = Clock::now();
+        natsConnection_Publish(publisher, "bench.bare", "x", 1);
+        while (arrived == 0) {
+        }
+        return Micros(Clock::time_point(Clock::duration(arrived.load())) - sent);
+    }
+
+private:
+    static bool Connect(const NatsServerProcess& server, natsConnection** connection) {
         natsOptions* options = nullptr;
         natsOptions_Create(&options);
         natsOptions_SetURL(options, server.Url().c_str());
@@ -47,34 +87,13 @@ std::vector<double> BareTrips(const NatsServerProcess& server) {
         natsStatus status = natsConnection_Connect(connection, options);
         natsOptions_Destroy(options);
         return status == NATS_OK;
-    };
+    }
+
     natsConnection* publisher = nullptr;
     natsConnection* subscriber = nullptr;
-    std::vector<double> trips;
-    if (!connect(&publisher) || !connect(&subscriber)) return trips;
     natsSubscription* subscription = nullptr;
-    natsConnection_Subscribe(
-        &subscription, subscriber, "bench.bare",
-        [](natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
-            static_cast<Receiver*>(closure)->arrived = Clock::now().time_since_epoch().count();
-            natsMsg_Destroy(message);
-        },
-        &receiver);
-    natsConnection_Flush(subscriber);
-    for (int sample = 0; sample < SAMPLES; ++sample) {
-        receiver.arrived = 0;
-        auto sent = Clock::now();
-        natsConnection_Publish(publisher, "bench.bare", "x", 1);
-        while (receiver.arrived == 0) {
-        }
-        auto arrived = Clock::time_point(Clock::duration(receiver.arrived.load()));
-        trips.push_back(std::chrono::duration<double, std::micro>(arrived - sent).count());
-    }
-    natsSubscription_Destroy(subscription);
-    natsConnection_Destroy(publisher);
-    natsConnection_Destroy(subscriber);
-    return trips;
-}
+    std::atomic<Clock::time_point::rep> arrived{0};
+};
 
 enum class Path { Reliable, Unreliable };
 
@@ -84,8 +103,8 @@ void WriteToRemoteEvent(benchmark::State& state, Path path) {
         state.SkipWithError("nats-server did not start");
         return;
     }
-    std::vector<double> bare = BareTrips(server);
-    if (bare.empty()) {
+    BareTrip bareTrip(server);
+    if (!bareTrip.Ready()) {
         state.SkipWithError("no bare connection");
         return;
     }
@@ -100,12 +119,11 @@ void WriteToRemoteEvent(benchmark::State& state, Path path) {
     auto reader = std::make_unique<Headset>(settings, factory);
     writer->client->Connect("bench.test");
     reader->client->Connect("bench.test");
-    if (!PumpUntil(
-            [&] {
-                writer->Step();
-                reader->Step();
-            },
-            [&] { return writer->SharedModel() && reader->SharedModel(); })) {
+    auto step = [&] {
+        reader->Step();
+        writer->Step();
+    };
+    if (!PumpUntil(step, [&] { return writer->SharedModel() && reader->SharedModel(); })) {
         state.SkipWithError("the headsets did not join");
         return;
     }
@@ -115,33 +133,54 @@ void WriteToRemoteEvent(benchmark::State& state, Path path) {
     reader->SharedModel()->stampDidChange.AddListener(
         [&](auto&, const std::int64_t&) { fired = Clock::now(); });
 
-    std::vector<double> trips;
     std::int32_t value = 0;
-    for (auto _ : state) {
+    auto roomTrip = [&] {
         ++value;
         fired = {};
-        auto written = Clock::now();
+        const auto written = Clock::now();
         if (path == Path::Reliable) {
             writer->SharedModel()->number.Set(value);
         } else {
             writer->SharedModel()->stamp.Set(value);
         }
         writer->client->Flush();
-        // Both frame loops run flat out; the writer must hear its confirmation before its next
-        // reliable write.
         while (fired == Clock::time_point{} ||
                (path == Path::Reliable && writer->SharedModel()->number.PendingConfirmation())) {
-            reader->Step();
-            writer->Step();
+            step();
         }
-        double micros = std::chrono::duration<double, std::micro>(fired - written).count();
-        trips.push_back(micros);
-        state.SetIterationTime(micros / 1e6);
+        return Micros(fired - written);
+    };
+
+    std::vector<double> bare, room;
+    bare.reserve(SAMPLES);
+    room.reserve(SAMPLES);
+    for (auto _ : state) {
+        bare.clear();
+        room.clear();
+        Clock::time_point next = Clock::now();
+        for (int sample = 0; sample < WARM_UP_SAMPLES + SAMPLES; ++sample) {
+            next += SLOT;
+            std::this_thread::sleep_until(next);
+            step();
+            double bareMicros = 0.0, roomMicros = 0.0;
+            if (sample % 2 == 0) {
+                bareMicros = bareTrip.Run();
+                roomMicros = roomTrip();
+            } else {
+                roomMicros = roomTrip();
+                bareMicros = bareTrip.Run();
+            }
+            if (sample < WARM_UP_SAMPLES) continue;
+            bare.push_back(bareMicros);
+            room.push_back(roomMicros);
+        }
+        state.SetIterationTime(Percentile(room, 0.5) / 1e6);
     }
-    double median = Percentile(trips, 0.5);
-    double p99 = Percentile(trips, 0.99);
-    double bareMedian = Percentile(bare, 0.5);
-    double bareP99 = Percentile(bare, 0.99);
+    const double median = Percentile(room, 0.5);
+    const double p99 = Percentile(room, 0.99);
+    const double bareMedian = Percentile(bare, 0.5);
+    const double bareP99 = Percentile(bare, 0.99);
+    state.counters["samples"] = static_cast<double>(room.size());
     state.counters["median_us"] = median;
     state.counters["p99_us"] = p99;
     state.counters["bare_median_us"] = bareMedian;
@@ -160,11 +199,11 @@ void BM_UnreliableWriteToRemoteChangeEvent(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReliableWriteToRemoteChangeEvent)
-    ->Iterations(SAMPLES)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UnreliableWriteToRemoteChangeEvent)
-    ->Iterations(SAMPLES)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
