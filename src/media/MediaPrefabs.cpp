@@ -1,8 +1,12 @@
 #include "src/media/MediaPrefabs.h"
 
 #include "src/media/ImageToggle.h"
+#include "src/media/PopOutWindow.h"
+#include "src/media/PositionConstraint.h"
+#include "src/media/ResizableWindow.h"
 #include "src/media/UI_AudioPlayer.h"
 #include "src/media/UI_ImageCarousel.h"
+#include "src/media/UI_ImageViewer.h"
 #include "src/media/UI_VideoPlayer.h"
 
 #include "engine/av/AudioSource.h"
@@ -12,6 +16,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -23,6 +28,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "engine/ui/ToggleGroup.h"
+#include "engine/xr/InteractionEventArgs.h"
+#include "engine/xr/XRGrabInteractable.h"
 
 namespace {
 
@@ -146,25 +153,24 @@ struct AudioActions {
 
 }  // namespace
 
-UI_VideoPlayer& BuildVideoPane(engine::World& world, SceneObject* parent, glm::vec2 size,
-                               glm::vec2 position) {
-    SceneObject& paneObject = Node(world, "VideoPlayer", parent, size, position);
-    paneObject.SetActive(false);
-    auto& pane = paneObject.AddComponent<UI_VideoPlayer>();
-    SceneObject& playerObject = Node(world, "Player", &paneObject, size);
+namespace {
+
+// The video pane's parts under `body` (the pane's own object, or a window's canvas).
+void FillVideoPane(engine::World& world, UI_VideoPlayer& pane, SceneObject& body, glm::vec2 size) {
+    SceneObject& playerObject = Node(world, "Player", &body, size);
     auto& player = playerObject.AddComponent<engine::av::VideoPlayer>();
-    auto& picture = Node(world, "Picture", &paneObject, {size.x, size.y - 120.0f}, {0.0f, 60.0f})
+    auto& picture = Node(world, "Picture", &body, {size.x, size.y - 120.0f}, {0.0f, 60.0f})
                         .AddComponent<ui::RawImage>();
     picture.texture =
         std::make_shared<engine::av::Texture>(RENDER_TEXTURE_WIDTH, RENDER_TEXTURE_HEIGHT);
     player.targetTexture = picture.texture;
     picture.SetEnabled(false);
-    SceneObject& loading = Node(world, "LoadingScreen", &paneObject, size);
+    SceneObject& loading = Node(world, "LoadingScreen", &body, size);
     loading.AddComponent<ui::Image>();
     ui::MakeText(world, "Text", &loading, "Loading...", {300.0f, 40.0f});
 
     SceneObject& controls =
-        Node(world, "Controls", &paneObject, {size.x, 120.0f}, {0.0f, -size.y / 2 + 60.0f});
+        Node(world, "Controls", &body, {size.x, 120.0f}, {0.0f, -size.y / 2 + 60.0f});
     PaneControls<UI_VideoPlayer> made = BuildControls(world, controls, pane, VideoActions{});
     pane.videoTrack = &SeekSlider<UI_VideoPlayer>(
         world, "VideoTrack", &controls, {0.0f, 0.0f}, pane,
@@ -180,16 +186,12 @@ UI_VideoPlayer& BuildVideoPane(engine::World& world, SceneObject* parent, glm::v
     pane.unmuteButton = made.unmute;
     pane.videoTime = made.time;
     pane.videoSeekTime = made.seekTime;
-    return pane;
 }
 
-UI_AudioPlayer& BuildAudioPane(engine::World& world, SceneObject* parent, glm::vec2 size,
-                               glm::vec2 position) {
-    SceneObject& paneObject = Node(world, "AudioPlayer", parent, size, position);
-    paneObject.SetActive(false);
-    auto& source = paneObject.AddComponent<engine::av::AudioSource>();
-    auto& pane = paneObject.AddComponent<UI_AudioPlayer>();
-    SceneObject& controls = Node(world, "Controls", &paneObject, {size.x, 120.0f});
+// The audio pane's controls under `body`, for the source on the pane's object.
+void FillAudioPane(engine::World& world, UI_AudioPlayer& pane, engine::av::AudioSource& source,
+                   SceneObject& body, glm::vec2 size) {
+    SceneObject& controls = Node(world, "Controls", &body, {size.x, 120.0f});
     PaneControls<UI_AudioPlayer> made = BuildControls(world, controls, pane, AudioActions{});
     pane.audioTrack = &SeekSlider<UI_AudioPlayer>(
         world, "AudioTrack", &controls, {0.0f, 0.0f}, pane,
@@ -203,7 +205,148 @@ UI_AudioPlayer& BuildAudioPane(engine::World& world, SceneObject* parent, glm::v
     pane.unmuteButton = made.unmute;
     pane.audioTime = made.time;
     pane.audioSeekTime = made.seekTime;
+}
+
+// A window's world-space canvas with its "Title" (rich text, set at the hand-over) along the top.
+SceneObject& WindowCanvas(engine::World& world, const char* name, SceneObject& root,
+                          glm::vec2 size) {
+    SceneObject& canvas = Node(world, name, &root, size);
+    canvas.transform.localScale = glm::vec3(0.001f);
+    canvas.AddComponent<ui::Canvas>();
+    canvas.AddComponent<ui::Image>();
+    ui::MakeText(world, "Title", &canvas, "", {size.x - 40.0f, 50.0f}, {0.0f, size.y / 2 - 30.0f});
+    return canvas;
+}
+
+// The resize parts of a window: a second canvas with the corner handle at `handlePosition`
+// (its own image, a position constraint following the grab object), the placeholder picture,
+// and the grab object under the handle.
+struct Scaler {
+    SceneObject* canvas;
+    ui::RectTransform* handle;
+    ui::Image* dummy;
+    SceneObject* grab;
+};
+
+Scaler BuildScaler(engine::World& world, SceneObject& root, glm::vec2 size,
+                   glm::vec2 handlePosition) {
+    SceneObject& canvas = Node(world, "Canvas_Scaler", &root, size);
+    canvas.transform.localScale = glm::vec3(0.001f);
+    canvas.AddComponent<ui::Canvas>();
+    SceneObject& handle = Node(world, "ScaleHandle", &canvas, {60.0f, 60.0f});
+    handle.AddComponent<ui::Image>();
+    auto* handleRect = handle.GetComponent<ui::RectTransform>();
+    handleRect->SetAnchoredPosition(handlePosition);
+    auto& constraint = handle.AddComponent<PositionConstraint>();
+    auto& dummy = Node(world, "ScaleHandleDummy", &canvas, {60.0f, 60.0f}, handlePosition)
+                      .AddComponent<ui::Image>();
+    dummy.SetEnabled(false);
+    SceneObject& grab = Node(world, "ScaleGrabable", &handle, {80.0f, 80.0f});
+    grab.transform.localPosition = ResizableWindow::GRAB_LOCAL_POSITION;
+    constraint.source = &grab;
+    return {&canvas, handleRect, &dummy, &grab};
+}
+
+// A grab of the handle resizes the window while it lasts: the grab object leaves the handle so
+// the handle can follow it, and on release it goes back.
+template <typename Window>
+void WireScaleGrab(SceneObject& grab, Window& window) {
+    auto& interactable = grab.AddComponent<engine::xr::XRGrabInteractable>();
+    engine::Handle<Window> target(&window);
+    engine::Handle<SceneObject> grabObject(&grab);
+    using Args = const engine::xr::InteractionEventArgs&;
+    interactable.selectEntered.AddListener([target, grabObject](Args) {
+        if (!target || !grabObject) return;
+        if (SceneObject* handle = grabObject->Parent())
+            grabObject->SetParent(handle->Parent(), SceneObject::KeepWorld::Yes);
+        target->ToggleScaling();
+    });
+    interactable.selectExited.AddListener([target](Args) {
+        if (!target) return;
+        target->ToggleScaling();
+        target->ResetScaleGrabber();
+    });
+}
+
+constexpr glm::vec2 IMAGE_WINDOW_SIZE{1300.0f, 745.0f};
+constexpr glm::vec2 VIDEO_WINDOW_SIZE{1300.0f, 860.0f};
+constexpr glm::vec2 AUDIO_WINDOW_SIZE{900.0f, 260.0f};
+
+}  // namespace
+
+UI_VideoPlayer& BuildVideoPane(engine::World& world, SceneObject* parent, glm::vec2 size,
+                               glm::vec2 position) {
+    SceneObject& paneObject = Node(world, "VideoPlayer", parent, size, position);
+    paneObject.SetActive(false);
+    auto& pane = paneObject.AddComponent<UI_VideoPlayer>();
+    FillVideoPane(world, pane, paneObject, size);
     return pane;
+}
+
+UI_AudioPlayer& BuildAudioPane(engine::World& world, SceneObject* parent, glm::vec2 size,
+                               glm::vec2 position) {
+    SceneObject& paneObject = Node(world, "AudioPlayer", parent, size, position);
+    paneObject.SetActive(false);
+    auto& source = paneObject.AddComponent<engine::av::AudioSource>();
+    auto& pane = paneObject.AddComponent<UI_AudioPlayer>();
+    FillAudioPane(world, pane, source, paneObject, size);
+    return pane;
+}
+
+SceneObject& BuildPopOutImageWindow(engine::World& world, SceneObject* parent) {
+    SceneObject& root = world.CreateObject(PopOutWindow::IMAGE_TEMPLATE, parent);
+    root.SetActive(false);
+    auto& viewer = root.AddComponent<UI_ImageViewer>();
+    viewer.isPopoutWindow = true;
+    SceneObject& canvas = WindowCanvas(world, "Canvas_ImageViewer", root, IMAGE_WINDOW_SIZE);
+    viewer.displayImage = &Node(world, "DisplayImage", &canvas,
+                                {IMAGE_WINDOW_SIZE.x, IMAGE_WINDOW_SIZE.y - 80.0f}, {0.0f, -40.0f})
+                               .AddComponent<ui::RawImage>();
+    // The start size is the handle's place plus the margins: 1285 + 15 by 700 + 45.
+    Scaler scaler = BuildScaler(world, root, {200.0f, IMAGE_WINDOW_SIZE.y},
+                                {IMAGE_WINDOW_SIZE.x - ResizableWindow::WIDTH_MARGIN,
+                                 IMAGE_WINDOW_SIZE.y - UI_ImageViewer::HEIGHT_OFFSET});
+    viewer.imageViewerCanvas = &canvas;
+    viewer.scalerCanvas = scaler.canvas;
+    viewer.scaleHandle = scaler.handle;
+    viewer.scaleHandleDummy = scaler.dummy;
+    viewer.scaleGrabable = scaler.grab;
+    WireScaleGrab(*scaler.grab, viewer);
+    return root;
+}
+
+SceneObject& BuildPopOutVideoWindow(engine::World& world, SceneObject* parent) {
+    SceneObject& root = world.CreateObject(PopOutWindow::VIDEO_TEMPLATE, parent);
+    root.SetActive(false);
+    auto& pane = root.AddComponent<UI_VideoPlayer>();
+    pane.isPopoutWindow = true;
+    SceneObject& canvas = WindowCanvas(world, "Canvas_VideoPlayer", root, VIDEO_WINDOW_SIZE);
+    SceneObject& body = Node(world, "Body", &canvas,
+                             {VIDEO_WINDOW_SIZE.x, VIDEO_WINDOW_SIZE.y - 80.0f}, {0.0f, -40.0f});
+    FillVideoPane(world, pane, body, {VIDEO_WINDOW_SIZE.x, VIDEO_WINDOW_SIZE.y - 80.0f});
+    // The start size is the handle's place plus the margins: 1285 + 15 by 975 - 115.
+    Scaler scaler = BuildScaler(world, root, {200.0f, VIDEO_WINDOW_SIZE.y},
+                                {VIDEO_WINDOW_SIZE.x - ResizableWindow::WIDTH_MARGIN,
+                                 VIDEO_WINDOW_SIZE.y - UI_VideoPlayer::HEIGHT_OFFSET});
+    pane.videoPlayerCanvas = &canvas;
+    pane.scalerCanvas = scaler.canvas;
+    pane.scaleHandle = scaler.handle;
+    pane.scaleHandleDummy = scaler.dummy;
+    pane.scaleGrabable = scaler.grab;
+    WireScaleGrab(*scaler.grab, pane);
+    return root;
+}
+
+SceneObject& BuildPopOutAudioWindow(engine::World& world, SceneObject* parent) {
+    SceneObject& root = world.CreateObject(PopOutWindow::AUDIO_TEMPLATE, parent);
+    root.SetActive(false);
+    auto& source = root.AddComponent<engine::av::AudioSource>();
+    auto& pane = root.AddComponent<UI_AudioPlayer>();
+    pane.isPopoutWindow = true;
+    SceneObject& canvas = WindowCanvas(world, "Canvas_AudioPlayer", root, AUDIO_WINDOW_SIZE);
+    pane.audioPlayerCanvas = &canvas;
+    FillAudioPane(world, pane, source, canvas, AUDIO_WINDOW_SIZE);
+    return root;
 }
 
 void RegisterMediaPrefabs() {

@@ -42,3 +42,19 @@ UI_VideoPlayer& BuildVideoPane(engine::World& world, engine::SceneObject* parent
 // AudioTrack, AudioTime, SeekBubble/SeekTime.
 UI_AudioPlayer& BuildAudioPane(engine::World& world, engine::SceneObject* parent, glm::vec2 size,
                                glm::vec2 position);
+
+// The pop-out windows, inactive, each with its component on the root and a world-space canvas
+// with a "Title" as its first child. The scene that offers pop-outs registers them as the panel
+// templates of PopOutWindow's names.
+//   UI_ORVEL_PopOutImageViewer        UI_ImageViewer (a pop-out window)
+//     Canvas_ImageViewer/Title, DisplayImage
+//     Canvas_Scaler/ScaleHandle/ScaleGrabable, Canvas_Scaler/ScaleHandleDummy
+//   UI_ORVEL_PopOutVideoPlayer        UI_VideoPlayer (a pop-out window)
+//     Canvas_VideoPlayer/Title, Body (the pane's parts as in BuildVideoPane)
+//     Canvas_Scaler/...                as above
+//   UI_ORVEL_PopOutAudioPlayer        AudioSource, UI_AudioPlayer (a pop-out window)
+//     Canvas_AudioPlayer/Title, Controls (as in BuildAudioPane)
+// A grab of ScaleGrabable resizes the window while it lasts.
+engine::SceneObject& BuildPopOutImageWindow(engine::World& world, engine::SceneObject* parent);
+engine::SceneObject& BuildPopOutVideoWindow(engine::World& world, engine::SceneObject* parent);
+engine::SceneObject& BuildPopOutAudioWindow(engine::World& world, engine::SceneObject* parent);

@@ -1,8 +1,10 @@
 #include "src/media/UI_AudioPlayer.h"
 
 #include "src/hub/listings/UI_HubListings_V2.h"
+#include "src/hub/panels/UIManager.h"
 #include "src/hub/requests/HubRequests.h"
 #include "src/media/MediaTime.h"
+#include "src/media/PopOutWindow.h"
 #include "src/media/WindowCamera.h"
 
 #include "engine/av/AudioClip.h"
@@ -244,9 +246,48 @@ void UI_AudioPlayer::EndScrub() {
 
 void UI_AudioPlayer::CreatePopoutAudio(UI_AudioPlayer& audioPlayerOld) {
     ++popoutCount;
-    if (openPopout) {
-        openPopout(audioPlayerOld);
-    } else {
-        engine::log::Info("Pop-out audio windows are not available yet");
+    // The window is named after the clip, and has nothing to play without one.
+    if (!audioPlayerOld.audioPlayer || !audioPlayerOld.audioPlayer->Clip()) {
+        engine::log::Info("The audio has not arrived yet; there is nothing to pop out");
+        return;
     }
+    if (!PopOutWindow::Available("audio")) return;
+    (void)PopOutAudio(&audioPlayerOld);
+}
+
+engine::Task<> UI_AudioPlayer::PopOutAudio(engine::Handle<UI_AudioPlayer> audioPlayerOld) {
+    engine::Handle<engine::SceneObject> window =
+        co_await UIManager::instance().LaunchUI(PopOutWindow::AUDIO_TEMPLATE, true);
+    if (!window) co_return;
+    auto* player = window->GetComponent<UI_AudioPlayer>();
+    // The pane (or its clip) went while the window was made: a window with nothing to play
+    // would have no name and no row, so it goes too.
+    if (player == nullptr || !player->audioPlayer || !audioPlayerOld ||
+        !audioPlayerOld->audioPlayer || !audioPlayerOld->audioPlayer->Clip()) {
+        UIManager::instance().DestroyUI(window.Get());
+        co_return;
+    }
+    player->TakeOver(*audioPlayerOld);
+    PopOutWindow::Complete(*window, PopOutWindow::Kind::AUDIO, player->audioPlayer->Clip()->name);
+}
+
+void UI_AudioPlayer::TakeOver(UI_AudioPlayer& old) {
+    engine::av::AudioSource& source = *old.audioPlayer;
+    // The same clip object, not a copy.
+    audioPlayer->SetClip(source.Clip());
+    audioPlayer->SetTime(source.Time());
+    ToggleMute(source.Mute());
+    if (audioTrack && old.audioTrack) {
+        // The range first: set into the template's range the value would be cut short.
+        audioTrack->SetMaxValue(old.audioTrack->MaxValue());
+        audioTrack->SetValue(old.audioTrack->Value());
+    }
+    EnableControls(true);
+    ShowLabels(audioPlayer->Time());
+    if (source.IsPlaying()) PlayAudio();
+    old.PauseAudio();
+    source.SetTime(0.0);
+    // The pane shows where it now stands.
+    if (old.audioTrack) old.audioTrack->SetValueWithoutNotify(0.0f);
+    old.ShowLabels(0.0);
 }

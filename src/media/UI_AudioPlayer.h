@@ -6,6 +6,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Task.h"
 
 #include <functional>
 #include <optional>
@@ -31,8 +32,6 @@ class Text;
 // only read and trimmed here, never written.
 class UI_AudioPlayer : public engine::Component {
 public:
-    // Where a pop-out audio window is opened; none logs that pop-outs are not available yet.
-    static inline std::function<void(UI_AudioPlayer& pane)> openPopout;
     // A slider move smaller than this neither seeks nor updates the bubble.
     static constexpr double SCRUB_THRESHOLD = 0.01;
 
@@ -58,7 +57,9 @@ public:
     // Starts loading file `audioId`; `audioName` becomes the clip's name. A load still under way
     // is stopped: only the newest request's clip is applied.
     void PopulateAudio(const std::string& audioId, const std::string& audioName);
-    // Opens a pop-out window that continues `audioPlayerOld`'s clip.
+    // Opens a new pop-out window that continues `audioPlayerOld`'s clip from where it stands
+    // when the window arrives, playing when it played; the old pane then stops at 0. Returns at
+    // once. A pane without a clip opens nothing.
     void CreatePopoutAudio(UI_AudioPlayer& audioPlayerOld);
 
     void PlayAudio();
@@ -102,6 +103,9 @@ private:
     void ShowLabels(double seconds);
 
     static engine::ActionQueue& MainThreadActions();
+    static engine::Task<> PopOutAudio(engine::Handle<UI_AudioPlayer> audioPlayerOld);
+    // Takes over `old`'s clip, position, mute and slider.
+    void TakeOver(UI_AudioPlayer& old);
 
     engine::LatestWins loading;
     engine::ListenerId doneListener;

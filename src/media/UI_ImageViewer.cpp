@@ -1,13 +1,30 @@
 #include "src/media/UI_ImageViewer.h"
 
+#include "src/hub/panels/UIManager.h"
+#include "src/media/PopOutWindow.h"
 #include "src/media/ResizableWindow.h"
 #include "src/media/WindowCamera.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Task.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
+
+namespace {
+
+engine::Task<> PopOutImage(std::string title, engine::Handle<engine::ui::RawImage> imgOld) {
+    engine::Handle<engine::SceneObject> window =
+        co_await UIManager::instance().LaunchUI(PopOutWindow::IMAGE_TEMPLATE, true);
+    if (!window) co_return;
+    auto* viewer = window->GetComponent<UI_ImageViewer>();
+    // Shared, not copied: the window keeps the picture when the page later shows another one.
+    if (viewer != nullptr && viewer->displayImage && imgOld)
+        viewer->displayImage->texture = imgOld->texture;
+    PopOutWindow::Complete(*window, PopOutWindow::Kind::IMAGE, title);
+}
+
+}  // namespace
 
 void UI_ImageViewer::Start() {
     if (!isPopoutWindow) return;
@@ -47,9 +64,6 @@ void UI_ImageViewer::CreatePopoutImage(const std::string& title, engine::ui::Raw
     popoutTitle = title;
     popoutImage = image;
     ++popoutCount;
-    if (openPopout) {
-        openPopout(title, image);
-    } else {
-        engine::log::Info("Pop-out image windows are not available yet");
-    }
+    if (!PopOutWindow::Available("image")) return;
+    (void)PopOutImage(title, image);
 }

@@ -3,7 +3,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 
-#include <functional>
 #include <string>
 
 namespace engine {
@@ -23,10 +22,6 @@ class UI_ImageViewer : public engine::Component {
 public:
     // The start height is the handle's y on the first frame plus this.
     static constexpr float HEIGHT_OFFSET = 45.0f;
-
-    // Where a pop-out image window is opened; none logs that pop-outs are not available yet.
-    static inline std::function<void(const std::string& title, engine::ui::RawImage* image)>
-        openPopout;
 
     bool isPopoutWindow = false;
     engine::Handle<engine::SceneObject> imageViewerCanvas;
@@ -52,7 +47,8 @@ public:
     void ResetScaleGrabber();
     // One resize step; runs each frame while scaling.
     void ScaleImage();
-    // Opens a pop-out window titled `title` showing `image`'s picture.
+    // Opens a new pop-out window titled `title` that shows the very texture of `image`; returns
+    // at once, the window follows when the panel registry has made it.
     void CreatePopoutImage(const std::string& title, engine::ui::RawImage* image);
 
 protected:

@@ -1,7 +1,9 @@
 #include "src/media/UI_VideoPlayer.h"
 
+#include "src/hub/panels/UIManager.h"
 #include "src/hub/requests/HubRequests.h"
 #include "src/media/MediaTime.h"
+#include "src/media/PopOutWindow.h"
 #include "src/media/ResizableWindow.h"
 #include "src/media/WindowCamera.h"
 
@@ -45,6 +47,13 @@ engine::Result<std::string> ReadDownloadUrl(const std::string& body) {
     if (found == parsed.end() || !found->is_string())
         return engine::Failure("The answer has no \"downloadUrl\" text.");
     return found->get<std::string>();
+}
+
+// A slider's value to 7 significant digits, as a decimal number would hold it.
+double DecimalValue(float value) {
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.7g", static_cast<double>(value));
+    return std::strtod(rounded, nullptr);
 }
 
 }  // namespace
@@ -101,7 +110,8 @@ void UI_VideoPlayer::VideoPrepared(engine::av::VideoPlayer& source) {
     engine::log::Info("Video Prepared");
     if (!videoPlayer) return;
     if (videoTrack) videoTrack->SetMaxValue(static_cast<float>(videoPlayer->Length()));
-    videoPlayer->SetTime(source.Time());
+    videoPlayer->SetTime(startTime.value_or(source.Time()));
+    startTime.reset();
     if (videoTime) videoTime->text = SetTime(videoPlayer->Time());
     if (videoImage) {
         videoImage->SetEnabled(true);
@@ -184,10 +194,7 @@ void UI_VideoPlayer::BeginScrub() {
 
 void UI_VideoPlayer::ScrubVideo() {
     if (!scrubbing || !videoPlayer || !videoTrack) return;
-    // The slider's value to 7 significant digits, as a decimal number would hold it.
-    char rounded[32];
-    std::snprintf(rounded, sizeof rounded, "%.7g", static_cast<double>(videoTrack->Value()));
-    double value = std::strtod(rounded, nullptr);
+    double value = DecimalValue(videoTrack->Value());
     if (std::fabs(videoPlayer->Time() - value) < SCRUB_THRESHOLD) return;
     videoPlayer->SetTime(value);
     if (videoSeekTime) videoSeekTime->text = SetTime(value);
@@ -296,9 +303,55 @@ void UI_VideoPlayer::ScaleVideo() {
 
 void UI_VideoPlayer::CreatePopoutVideo(UI_VideoPlayer& vpOld) {
     ++popoutCount;
-    if (openPopout) {
-        openPopout(vpOld);
-    } else {
-        engine::log::Info("Pop-out video windows are not available yet");
+    bool wasPlaying = vpOld.playing;
+    if (!vpOld.videoPlayer || vpOld.videoPlayer->Url().empty()) {
+        engine::log::Info("The video has no address yet; there is nothing to pop out");
+        return;
     }
+    if (!PopOutWindow::Available("video")) return;
+    (void)PopOutVideo(&vpOld, this, wasPlaying);
+}
+
+engine::Task<> UI_VideoPlayer::PopOutVideo(engine::Handle<UI_VideoPlayer> vpOld,
+                                           engine::Handle<UI_VideoPlayer> titled, bool playing) {
+    engine::Handle<engine::SceneObject> window =
+        co_await UIManager::instance().LaunchUI(PopOutWindow::VIDEO_TEMPLATE, true);
+    if (!window) co_return;
+    auto* player = window->GetComponent<UI_VideoPlayer>();
+    // The pane went while the window was made: a window with no stream would have no row.
+    if (player == nullptr || !player->videoPlayer || !vpOld || !vpOld->videoPlayer ||
+        vpOld->videoPlayer->Url().empty()) {
+        UIManager::instance().DestroyUI(window.Get());
+        co_return;
+    }
+    std::string name = titled ? titled->videoTitle : vpOld->videoTitle;
+    player->TakeOver(*vpOld, playing);
+    player->videoTitle = name;
+    PopOutWindow::Complete(*window, PopOutWindow::Kind::VIDEO, name);
+}
+
+void UI_VideoPlayer::TakeOver(UI_VideoPlayer& old, bool autoplay) {
+    engine::av::VideoPlayer& source = *old.videoPlayer;
+    SetVideo(source.Url(), autoplay);
+    // A picture of its own, made like the template's, so the pane and the window never share a
+    // frame. Without one the player makes its own at the video's size.
+    if (const std::shared_ptr<engine::av::Texture>& current = videoPlayer->targetTexture) {
+        auto texture = std::make_shared<engine::av::Texture>(current->Width(), current->Height());
+        videoPlayer->targetTexture = texture;
+        if (videoImage) videoImage->texture = texture;
+    }
+    if (old.videoTrack) startTime = DecimalValue(old.videoTrack->Value());
+    ToggleMute(source.GetDirectAudioMute(0));
+    if (videoTrack && old.videoTrack) {
+        // The range first: set into the template's range the value would be cut short; the
+        // preparation sets the stream's own length.
+        videoTrack->SetMaxValue(old.videoTrack->MaxValue());
+        videoTrack->SetValue(old.videoTrack->Value());
+    }
+    old.PauseVideo();
+    source.SetTime(0.0);
+    // The pane shows where it now stands.
+    if (old.videoTrack) old.videoTrack->SetValueWithoutNotify(0.0f);
+    if (old.videoTime)
+        old.videoTime->text = old.SetTime(0.0) + " / " + old.SetTime(source.Length());
 }

@@ -5,9 +5,10 @@
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Task.h"
 
-#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -34,8 +35,6 @@ struct ResizableWindow;
 // waits until the stream has caught up, at most 2 s.
 class UI_VideoPlayer : public engine::Component {
 public:
-    // Where a pop-out video window is opened; none logs that pop-outs are not available yet.
-    static inline std::function<void(UI_VideoPlayer& pane)> openPopout;
     static constexpr double SCRUB_THRESHOLD = 0.01;
     static constexpr float BUFFERING_TIMEOUT = 2.0f;
     // The slider follows the position again this long after play.
@@ -78,7 +77,10 @@ public:
     void PopulateVideo(const std::string& videoId, const std::string& videoName);
     // Plays from `path` (https), playing at once when `autoplay`.
     void SetVideo(const std::string& path, bool autoplay);
-    // Opens a pop-out window that continues `vpOld`'s video.
+    // Opens a new pop-out window that streams `vpOld`'s address from its slider's position,
+    // playing once prepared when `vpOld` was playing at the call; `vpOld` then stops at 0. The
+    // window is named after this pane's title. Returns at once; a pane without an address opens
+    // nothing.
     void CreatePopoutVideo(UI_VideoPlayer& vpOld);
 
     void PlayVideo();
@@ -110,9 +112,15 @@ private:
     void EnableVideoControls(bool state);
     void ShowBubble(bool shown);
     ResizableWindow Window() const;
+    static engine::Task<> PopOutVideo(engine::Handle<UI_VideoPlayer> vpOld,
+                                      engine::Handle<UI_VideoPlayer> titled, bool playing);
+    // Takes over `old`'s address, position, mute and slider.
+    void TakeOver(UI_VideoPlayer& old, bool autoplay);
 
     engine::LatestWins fetching;
     engine::LatestWins buffering;
     engine::ListenerId preparedListener;
     engine::ListenerId doneListener;
+    // Where the stream starts once prepared; a player seeks only after its preparation.
+    std::optional<double> startTime;
 };
