@@ -1,6 +1,7 @@
 #include "src/modelspace/SharedScene.h"
 
 #include "src/hub/details/UI_DetailsRight.h"
+#include "src/modelspace/MediaPopOuts.h"
 #include "src/modelspace/objects/AnimationPanelPrefabs.h"
 #include "src/modelspace/objects/OutlinerPrefabs.h"
 #include "src/modelspace/objects/UI_SceneObject.h"
@@ -141,6 +142,8 @@ void BuildSharedScene(engine::World& world) {
                                          const std::string& directURL) {
         TQXRVistriumManager::instance().LoadInVistriumAsync(threeDAssetID, assetName, directURL);
     };
+    // Its picture, audio and video buttons open their pop-out windows here.
+    OfferMediaPopOuts();
 
     engine::SceneObject& realtime = world.CreateObject("Realtime");
     realtime.AddComponent<engine::realtime::RoomClient>();
