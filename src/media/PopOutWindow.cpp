@@ -13,9 +13,15 @@ bool PopOutWindow::Available(const char* what) {
     return false;
 }
 
-void PopOutWindow::Complete(engine::SceneObject& window, Kind kind, const std::string& name) {
+bool PopOutWindow::Register(engine::SceneObject& window, Kind kind, const std::string& name) {
+    if (registerWindow && registerWindow(window, kind, name)) return true;
+    engine::log::Warning("The pop-out window \"" + name + "\" has no place here; it is closed");
+    UIManager::instance().DestroyUI(&window);
+    return false;
+}
+
+void PopOutWindow::Complete(engine::SceneObject& window, const std::string& name) {
     ShowTitle(window, name);
-    if (registerWindow) registerWindow(window, kind, name);
     UIManager::instance().CloseUI(HUB_PANEL);
 }
 

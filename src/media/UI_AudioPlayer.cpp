@@ -267,8 +267,11 @@ engine::Task<> UI_AudioPlayer::PopOutAudio(engine::Handle<UI_AudioPlayer> audioP
         UIManager::instance().DestroyUI(window.Get());
         co_return;
     }
+    // The window shares the pane's clip, so it takes that clip's name.
+    std::string name = audioPlayerOld->audioPlayer->Clip()->name;
+    if (!PopOutWindow::Register(*window, PopOutWindow::Kind::AUDIO, name)) co_return;
     player->TakeOver(*audioPlayerOld);
-    PopOutWindow::Complete(*window, PopOutWindow::Kind::AUDIO, player->audioPlayer->Clip()->name);
+    PopOutWindow::Complete(*window, name);
 }
 
 void UI_AudioPlayer::TakeOver(UI_AudioPlayer& old) {

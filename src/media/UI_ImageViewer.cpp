@@ -17,11 +17,12 @@ engine::Task<> PopOutImage(std::string title, engine::Handle<engine::ui::RawImag
     engine::Handle<engine::SceneObject> window =
         co_await UIManager::instance().LaunchUI(PopOutWindow::IMAGE_TEMPLATE, true);
     if (!window) co_return;
+    if (!PopOutWindow::Register(*window, PopOutWindow::Kind::IMAGE, title)) co_return;
     auto* viewer = window->GetComponent<UI_ImageViewer>();
     // Shared, not copied: the window keeps the picture when the page later shows another one.
     if (viewer != nullptr && viewer->displayImage && imgOld)
         viewer->displayImage->texture = imgOld->texture;
-    PopOutWindow::Complete(*window, PopOutWindow::Kind::IMAGE, title);
+    PopOutWindow::Complete(*window, title);
 }
 
 }  // namespace

@@ -325,9 +325,10 @@ engine::Task<> UI_VideoPlayer::PopOutVideo(engine::Handle<UI_VideoPlayer> vpOld,
         co_return;
     }
     std::string name = titled ? titled->videoTitle : vpOld->videoTitle;
+    if (!PopOutWindow::Register(*window, PopOutWindow::Kind::VIDEO, name)) co_return;
     player->TakeOver(*vpOld, playing);
     player->videoTitle = name;
-    PopOutWindow::Complete(*window, PopOutWindow::Kind::VIDEO, name);
+    PopOutWindow::Complete(*window, name);
 }
 
 void UI_VideoPlayer::TakeOver(UI_VideoPlayer& old, bool autoplay) {

@@ -49,6 +49,6 @@ void OfferMediaPopOuts() {
         if (object == nullptr) object = &window.AddComponent<VistriumObject>();
         object->ObjectName = name;
         object->SceneObjectType = TypeOf(kind);
-        UI_SceneOutliner::AddSceneObject(*object, std::nullopt);
+        return UI_SceneOutliner::AddSceneObject(*object, std::nullopt) != nullptr;
     };
 }

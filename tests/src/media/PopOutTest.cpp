@@ -84,6 +84,7 @@ protected:
         PopOutWindow::registerWindow = [this](SceneObject& window, PopOutWindow::Kind kind,
                                               const std::string& name) {
             registered.push_back({&window, kind, name});
+            return true;
         };
     }
 
@@ -176,6 +177,13 @@ TEST_F(PopOutTest, AHandOverThatCannotCompleteOpensNoWindowAndLeavesThePaneAsItW
          [this] {
              LoadAudio();
              PopOutWindow::registerWindow = nullptr;
+         },
+         [this] { audio->CreatePopoutAudio(*audio); }, PopOutWindow::AUDIO_TEMPLATE, true},
+        {"audio whose window gets no place",
+         [this] {
+             LoadAudio();
+             PopOutWindow::registerWindow = [](SceneObject&, PopOutWindow::Kind,
+                                               const std::string&) { return false; };
          },
          [this] { audio->CreatePopoutAudio(*audio); }, PopOutWindow::AUDIO_TEMPLATE, true},
         {"video before its address", [] {}, [this] { video->CreatePopoutVideo(*video); },
