@@ -4,6 +4,8 @@
 #include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
+#include <vector>
+
 namespace engine {}
 
 namespace engine::ui {
@@ -24,7 +26,15 @@ public:
     Canvas& RootCanvas();
     bool IsRootCanvas() const;
 
+    // The enabled canvases on active objects of `world`, in the order they became so, so that
+    // pointer rays find canvases without walking the scene.
+    static const std::vector<Canvas*>& Live(const World& world);
+
     void DescribeState(nlohmann::json& state) const override;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace engine::ui

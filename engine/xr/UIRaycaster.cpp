@@ -9,7 +9,6 @@
 #include <glm/geometric.hpp>
 
 #include <cmath>
-#include <functional>
 
 namespace engine::xr {
 namespace {
@@ -102,20 +101,21 @@ std::optional<UIRaycastResult> UIRaycaster::RaycastAll(const World& world, const
                                                        const glm::vec3& direction,
                                                        float maxDistance, unsigned layerMask) {
     std::optional<UIRaycastResult> nearest;
-    // Down the active objects to the first canvas of each branch: a root canvas's own walk
-    // covers what lies below it, nested canvases included, so its elements are not walked twice.
-    std::function<void(const SceneObject&)> find = [&](const SceneObject& object) {
-        if (!object.ActiveSelf()) return;
-        if (auto* canvas = object.GetComponent<ui::Canvas>()) {
-            if (canvas->Enabled() && canvas->renderMode == ui::RenderMode::WorldSpace) {
-                auto hit = Raycast(*canvas, origin, direction, maxDistance, layerMask);
-                if (hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
-            }
-            return;
+    // The first canvas of each branch: a root canvas's own walk covers what lies below it,
+    // nested canvases included, so its elements are not walked twice; a canvas below another
+    // canvas, enabled or not, is left to that one's walk.
+    auto outermost = [](const ui::Canvas& canvas) {
+        for (const SceneObject* object = canvas.Owner().Parent(); object;
+             object = object->Parent()) {
+            if (object->GetComponent<ui::Canvas>()) return false;
         }
-        for (const SceneObject* child : object.Children()) find(*child);
+        return true;
     };
-    for (const SceneObject* root : world.Roots()) find(*root);
+    for (ui::Canvas* canvas : ui::Canvas::Live(world)) {
+        if (canvas->renderMode != ui::RenderMode::WorldSpace || !outermost(*canvas)) continue;
+        auto hit = Raycast(*canvas, origin, direction, maxDistance, layerMask);
+        if (hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
+    }
     return nearest;
 }
 
