@@ -1,7 +1,8 @@
 // A real headset takes a listing's media out of the hub's details page into the shared scene:
 // the local platform over https serves the MP3, WAV and MP4 files it encoded and the picture,
 // a nats-server holds the room. For each kind the window continues from where the pane stood,
-// the pane stops at 0, the window gets its outliner row and the hub closes.
+// the pane stops at 0, the window gets its outliner row and the hub closes; the row deletes its
+// window.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/HeadsetProcess.h"
@@ -52,6 +53,8 @@ std::string PlayThenPopOut(const std::string& pane, const std::string& window,
            window + " 10\n" + "expect-active UI_ORVEL_Hub no\n" + "seconds 1\n" + "dump " + dump +
            "\n";
 }
+
+constexpr const char* FIRST_ROW = "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_1";
 
 struct Approver {
     test_support::PlatformSim& simulator;
@@ -149,7 +152,10 @@ TEST_F(MediaPopOutsTest, EachKindOfMediaLeavesTheDetailsPageForAWindowThatPlaysO
                            "wait-object UI_ORVEL_PopOutImageViewer 10\n"
                            "expect-active UI_ORVEL_Hub no\n"
                            "dump " +
-                           (folder / "image.json").string() + "\nquit\n";
+                           (folder / "image.json").string() +
+                           // The first window's row deletes it.
+                           "\nclick " + std::string(FIRST_ROW) + "/Delete\nframes 2\ndump " +
+                           (folder / "deleted.json").string() + "\nquit\n";
     test_support::HeadsetProcess headset(simulator->settingsPath(), folder, "popouts", scenario);
     Approver approve{*simulator, {}};
     ASSERT_EQ(headset.Wait(std::ref(approve), std::chrono::seconds(180)), 0)
@@ -216,6 +222,10 @@ TEST_F(MediaPopOutsTest, EachKindOfMediaLeavesTheDetailsPageForAWindowThatPlaysO
     std::vector<std::string> rows = Rows(image);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows.back(), "Forklift Safety 01");
+
+    nlohmann::json deleted = Read(folder / "deleted.json");
+    EXPECT_EQ(Objects(deleted, "UI_ORVEL_PopOutAudioPlayer").size(), 1u);
+    EXPECT_EQ(Rows(deleted).size(), 3u);
 }
 
 }  // namespace
