@@ -183,14 +183,16 @@ void UI_SceneObject::DeleteObject() {
     VistriumObject* object = _sceneObject.Get();
     engine::World& world = GetWorld();
     if (object) {
-        if (pipeline.endPlacement && IsModel()) pipeline.endPlacement(*object);
+        bool isModel = IsModel();
+        if (pipeline.endPlacement && isModel) pipeline.endPlacement(*object);
         if (object->Pedestal) {
             world.Destroy(*object->Pedestal);
             object->Pedestal = nullptr;
         }
         world.Destroy(object->Owner());
         // The destroy waits for the frame's end, so the pipeline still reads the model's place.
-        if (pipeline.deleteModel) pipeline.deleteModel(*object);
+        // A pop-out window is none of the pipeline's models: it only goes.
+        if (pipeline.deleteModel && isModel) pipeline.deleteModel(*object);
     }
     UI_SceneOutliner::DeleteSceneObject(this);
     world.Destroy(Owner());

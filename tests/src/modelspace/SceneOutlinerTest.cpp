@@ -393,6 +393,7 @@ TEST_F(SceneOutlinerTest, DeleteTakesTheObjectItsPedestalAndItsRowAway) {
 
     engine::Handle<engine::SceneObject> windowObject = &window.Owner();
     windowRow.DeleteObject();
+    EXPECT_EQ(deleted.size(), 1u) << "a window is none of the pipeline's models";
     world.Step(FRAME);
     EXPECT_FALSE(windowObject);
     EXPECT_EQ(outliner->sceneObjects.size(), 1u);
