@@ -57,6 +57,12 @@ bool WaitForExit(pid_t child, std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+PlatformSim::Started PlatformSim::StartForRoom(const std::string& roomCredentials) {
+    PlatformSimOptions options;
+    options.roomCredentials = roomCredentials;
+    return Start(options);
+}
+
 PlatformSim::Started PlatformSim::Start(const PlatformSimOptions& options) {
     Started started;
     std::unique_ptr<PlatformSim> simulator(new PlatformSim());

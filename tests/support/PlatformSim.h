@@ -47,6 +47,9 @@ public:
 
     // Starts the simulator and waits for its ready line until the options' deadline.
     static Started Start(const PlatformSimOptions& options = {});
+    // Starts it with the simulator's own data, handing out the room server's credentials from
+    // `roomCredentials` (PlatformSimOptions::roomCredentials).
+    static Started StartForRoom(const std::string& roomCredentials);
 
     ~PlatformSim();
     PlatformSim(const PlatformSim&) = delete;

@@ -133,9 +133,7 @@ using Names = std::vector<std::string>;
 TEST(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoopAndCycled) {
     engine::realtime::testing::NatsServerProcess nats({"acme.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();

@@ -7,6 +7,7 @@
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/BareRealtimeComponent.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
 
@@ -14,7 +15,6 @@
 #include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
 
 #include "engine/realtime/NatsRoomConnection.h"
-#include "engine/realtime/RealtimeComponent.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
@@ -60,17 +60,10 @@ dump
 quit
 )";
 
-class SpawnRecordWriter : public engine::realtime::RealtimeComponent<TQXRVistriumManagerModel> {
-protected:
-    void OnRealtimeModelReplaced(TQXRVistriumManagerModel*, TQXRVistriumManagerModel*) override {}
-};
+using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManagerModel>;
 
 // Reads the room's pose model without applying it anywhere.
-class PoseWatcher : public engine::realtime::RealtimeComponent<TQXRVistriumObjectTrackerModel> {
-protected:
-    void OnRealtimeModelReplaced(TQXRVistriumObjectTrackerModel*,
-                                 TQXRVistriumObjectTrackerModel*) override {}
-};
+using PoseWatcher = test_support::BareRealtimeComponent<TQXRVistriumObjectTrackerModel>;
 
 const nlohmann::json* Find(const nlohmann::json& object,
                            const std::function<bool(const nlohmann::json&)>& match) {
@@ -150,9 +143,7 @@ struct Borrowed {
 TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
     engine::realtime::testing::NatsServerProcess nats({"acme.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
 

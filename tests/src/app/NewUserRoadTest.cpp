@@ -50,9 +50,7 @@ TEST(NewUserRoadTest, SignsInThroughTheDevicesPageInABrowserAndOpensAModelFromTh
     }
     engine::realtime::testing::NatsServerProcess nats({"acme.test", "other.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
 

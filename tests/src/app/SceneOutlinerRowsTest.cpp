@@ -7,8 +7,11 @@
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SceneDump.h"
+#include "tests/support/SignInSteps.h"
 
 #include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
@@ -19,79 +22,28 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 namespace {
 
 using nlohmann::json;
+using test_support::ComponentOf;
+using test_support::DumpsByLabel;
+using test_support::ObjectAt;
 
 constexpr const char* MODEL = "Generator Inspection 02 v1.0";
 constexpr const char* ROW = "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_1";
 
+// Signed in, with the right controller's ray up.
 std::string SignIn(const std::string& domain) {
-    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
-    for (char key : domain) {
-        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
-                    (key == '.' ? std::string("Dot")
-                                : std::string(1, static_cast<char>(std::toupper(key)))) +
-                    "\n";
-    }
-    return scenario +
-           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
-           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
-           "click SignIn/Canvas_Welcome/ContinueButton\n"
-           "wait-scene Scene_Vistrium 10\n"
+    return test_support::SignInSteps(domain) +
            "wait-object PlayerRig/XRRig/RightController/NearFarInteractor 10\n";
 }
 
-// The dumps of a run by the label echoed before each ("echo NAME" then "dump").
-std::map<std::string, json> Dumps(const std::string& output) {
-    std::map<std::string, json> dumps;
-    std::istringstream lines(output);
-    std::string line;
-    std::string label;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.front() == '{') {
-            dumps[label] = json::parse(line);
-        } else {
-            label = line;
-        }
-    }
-    return dumps;
-}
-
-const json* At(const json& dump, const std::string& path) {
-    static const json none = json::array();
-    const json* level = &dump["objects"];
-    const json* found = nullptr;
-    std::istringstream names(path);
-    std::string name;
-    while (std::getline(names, name, '/')) {
-        found = nullptr;
-        for (const json& object : *level) {
-            if (object["name"] == name) found = &object;
-        }
-        if (!found) return nullptr;
-        level = found->contains("children") ? &(*found)["children"] : &none;
-    }
-    return found;
-}
-
-const json& Component(const json* object, const std::string& type) {
-    static const json none;
-    if (!object) return none;
-    for (const json& component : (*object)["components"]) {
-        if (component["type"] == type) return component;
-    }
-    return none;
-}
-
 bool Active(const json& dump, const std::string& path) {
-    const json* object = At(dump, path);
+    const json* object = ObjectAt(dump, path);
     return object && (*object)["active"].get<bool>();
 }
 
@@ -132,9 +84,7 @@ std::string OpenModel() {
 TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     engine::realtime::testing::NatsServerProcess nats({"acme.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -186,15 +136,12 @@ TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder.string(), "outliner",
                                          steps);
-    bool approved = false;
+    test_support::DeviceCodeApprover approve(simulator, {"ada"});
     int poses = 0;
     std::int64_t lastStamp = 0;
     int code = headset.Wait(
         [&] {
-            for (const auto& device : simulator.DeviceCodes()) {
-                if (!approved && device.value("state", "") == "pending")
-                    approved = simulator.ApproveCode(device.value("userCode", ""), "ada");
-            }
+            approve();
             listener.Step();
             if (tracker.Model() && tracker.Model()->timestamp.Get() != lastStamp) {
                 lastStamp = tracker.Model()->timestamp.Get();
@@ -204,24 +151,24 @@ TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
         std::chrono::seconds(120));
     ASSERT_EQ(code, 0) << headset.Log();
     TQXRVistriumManager::SetInstance(nullptr);
-    std::map<std::string, json> dumps = Dumps(headset.Output());
+    std::map<std::string, json> dumps = DumpsByLabel(headset.Output());
     for (const char* label : {"loaded", "hidden", "waiting", "popping", "shown", "fullSize",
                               "switchedBack", "onPedestal", "reset", "deleted", "reopened"})
         ASSERT_TRUE(dumps.contains(label)) << label;
 
     // The row: model icon, escaped name, expander, full-size switch, free transform on.
     const json& loaded = dumps["loaded"];
-    const json& rowState = Component(At(loaded, row), "UI_SceneObject");
+    const json& rowState = ComponentOf(ObjectAt(loaded, row), "UI_SceneObject");
     ASSERT_FALSE(rowState.is_null()) << loaded.dump();
     EXPECT_TRUE(rowState["visible"].get<bool>());
     EXPECT_TRUE(rowState["freeTransform"].get<bool>());
     EXPECT_FALSE(rowState["fullScale"].get<bool>());
-    EXPECT_EQ(Component(At(loaded, row + "/Name"), "Text")["text"], MODEL);
+    EXPECT_EQ(ComponentOf(ObjectAt(loaded, row + "/Name"), "Text")["text"], MODEL);
     EXPECT_TRUE(Active(loaded, row + "/Expand"));
     EXPECT_TRUE(Active(loaded, row + "/FullScale"));
-    EXPECT_TRUE(Component(At(loaded, MODEL), "XRGrabInteractable")["enabled"].get<bool>());
-    glm::vec3 slot = Vector((*At(loaded, MODEL))["position"]);
-    glm::vec3 tabletop = Scale(At(loaded, MODEL));
+    EXPECT_TRUE(ComponentOf(ObjectAt(loaded, MODEL), "XRGrabInteractable")["enabled"].get<bool>());
+    glm::vec3 slot = Vector((*ObjectAt(loaded, MODEL))["position"]);
+    glm::vec3 tabletop = Scale(ObjectAt(loaded, MODEL));
     EXPECT_LT(tabletop.x, 1.0f) << "the model stands scaled down";
     ExpectNear(Vector(rowState["objectStartingPosition"]), slot);
 
@@ -230,34 +177,37 @@ TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     EXPECT_TRUE(Active(dumps["hidden"], "Vistrium_Pedestal"));
     EXPECT_FALSE(Active(dumps["waiting"], MODEL));
     EXPECT_TRUE(Active(dumps["popping"], MODEL));
-    EXPECT_LT(Scale(At(dumps["popping"], MODEL)).x, tabletop.x);
-    ExpectNear(Scale(At(dumps["shown"], MODEL)), tabletop);
+    EXPECT_LT(Scale(ObjectAt(dumps["popping"], MODEL)).x, tabletop.x);
+    ExpectNear(Scale(ObjectAt(dumps["shown"], MODEL)), tabletop);
 
     // Full size: 1:1, pedestal hidden; back: above the pedestal at tabletop scale after the pop-in.
     const json& fullSize = dumps["fullSize"];
-    ExpectNear(Scale(At(fullSize, MODEL)), glm::vec3(1.0f));
+    ExpectNear(Scale(ObjectAt(fullSize, MODEL)), glm::vec3(1.0f));
     EXPECT_FALSE(Active(fullSize, "Vistrium_Pedestal"));
-    EXPECT_TRUE(Component(At(fullSize, MODEL), "VistriumObject")["pedestalIsHidden"].get<bool>());
-    EXPECT_TRUE(Component(At(fullSize, MODEL), "VistriumObjectPlacement")["isPlacing"].get<bool>());
-    EXPECT_NEAR((*At(fullSize, MODEL))["position"][2].get<float>(), slot.z + 4.0f, 1e-4f);
-    EXPECT_FALSE(Component(At(dumps["switchedBack"], MODEL), "VistriumObjectPlacement")["isPlacing"]
-                     .get<bool>());
+    EXPECT_TRUE(
+        ComponentOf(ObjectAt(fullSize, MODEL), "VistriumObject")["pedestalIsHidden"].get<bool>());
+    EXPECT_TRUE(
+        ComponentOf(ObjectAt(fullSize, MODEL), "VistriumObjectPlacement")["isPlacing"].get<bool>());
+    EXPECT_NEAR((*ObjectAt(fullSize, MODEL))["position"][2].get<float>(), slot.z + 4.0f, 1e-4f);
+    EXPECT_FALSE(
+        ComponentOf(ObjectAt(dumps["switchedBack"], MODEL), "VistriumObjectPlacement")["isPlacing"]
+            .get<bool>());
     EXPECT_FALSE(Active(dumps["switchedBack"], MODEL));
     EXPECT_TRUE(Active(dumps["switchedBack"], "Vistrium_Pedestal"));
-    const json* back = At(dumps["onPedestal"], MODEL);
+    const json* back = ObjectAt(dumps["onPedestal"], MODEL);
     ExpectNear(Scale(back), tabletop);
     ExpectNear(Vector((*back)["position"]), slot);
 
     // Reset: on its slot at tabletop scale, knob-controlled, published with its pedestal shown.
     const json& reset = dumps["reset"];
-    const json* model = At(reset, MODEL);
+    const json* model = ObjectAt(reset, MODEL);
     ExpectNear(Vector((*model)["position"]), slot);
     ExpectNear(Scale(model), tabletop);
-    EXPECT_TRUE(Component(model, "XRKnob")["enabled"].get<bool>());
-    EXPECT_FALSE(Component(model, "XRGrabInteractable")["enabled"].get<bool>());
-    EXPECT_FALSE(Component(At(reset, row), "UI_SceneObject")["freeTransform"].get<bool>());
+    EXPECT_TRUE(ComponentOf(model, "XRKnob")["enabled"].get<bool>());
+    EXPECT_FALSE(ComponentOf(model, "XRGrabInteractable")["enabled"].get<bool>());
+    EXPECT_FALSE(ComponentOf(ObjectAt(reset, row), "UI_SceneObject")["freeTransform"].get<bool>());
     EXPECT_TRUE(Active(reset, "Vistrium_Pedestal"));
-    EXPECT_FALSE(Component(model, "VistriumObjectPlacement")["isPlacing"].get<bool>());
+    EXPECT_FALSE(ComponentOf(model, "VistriumObjectPlacement")["isPlacing"].get<bool>());
     ASSERT_NE(tracker.Model(), nullptr);
     EXPECT_EQ(poses, 1) << "only the reset publishes";
     EXPECT_EQ(*tracker.Model()->nameInScene.Get(), MODEL);
@@ -267,14 +217,15 @@ TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
 
     // Delete: the model, its pedestal and its row are gone, and the slot is the next model's.
     const json& deleted = dumps["deleted"];
-    EXPECT_EQ(At(deleted, MODEL), nullptr);
-    EXPECT_EQ(At(deleted, "Vistrium_Pedestal"), nullptr);
-    EXPECT_EQ(At(deleted, row), nullptr);
+    EXPECT_EQ(ObjectAt(deleted, MODEL), nullptr);
+    EXPECT_EQ(ObjectAt(deleted, "Vistrium_Pedestal"), nullptr);
+    EXPECT_EQ(ObjectAt(deleted, row), nullptr);
     EXPECT_TRUE(
-        Component(At(deleted, "TQXRVistriumManager"), "TQXRVistriumManager")["models"].empty());
+        ComponentOf(ObjectAt(deleted, "TQXRVistriumManager"), "TQXRVistriumManager")["models"]
+            .empty());
     const json& reopened = dumps["reopened"];
-    ExpectNear(Vector((*At(reopened, MODEL))["position"]), slot);
-    EXPECT_NE(At(reopened, "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_2"),
+    ExpectNear(Vector((*ObjectAt(reopened, MODEL))["position"]), slot);
+    EXPECT_NE(ObjectAt(reopened, "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_2"),
               nullptr);
 }
 

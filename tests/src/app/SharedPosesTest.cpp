@@ -6,8 +6,11 @@
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/BareRealtimeComponent.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SignInSteps.h"
 
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
@@ -20,7 +23,6 @@
 #include "engine/core/Prefabs.h"
 #include "engine/realtime/Equality.h"
 #include "engine/realtime/NatsRoomConnection.h"
-#include "engine/realtime/RealtimeComponent.h"
 #include "engine/xr/XRGrabInteractable.h"
 #include "engine/xr/XRInteractor.h"
 #include "engine/xr/XRKnob.h"
@@ -31,61 +33,21 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 namespace {
 
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using engine::realtime::testing::NatsServerProcess;
+using test_support::SignInSteps;
 
-std::string SignIn(const std::string& domainKeys) {
-    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
-    for (char key : domainKeys) {
-        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
-                    (key == '.' ? std::string("Dot")
-                                : std::string(1, static_cast<char>(std::toupper(key)))) +
-                    "\n";
-    }
-    return scenario +
-           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
-           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
-           "click SignIn/Canvas_Welcome/ContinueButton\n"
-           "wait-scene Scene_Vistrium 10\n";
-}
-
-class SpawnRecordWriter : public engine::realtime::RealtimeComponent<TQXRVistriumManagerModel> {
-protected:
-    void OnRealtimeModelReplaced(TQXRVistriumManagerModel*, TQXRVistriumManagerModel*) override {}
-};
+using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManagerModel>;
 
 // Reads the room's pose model without applying it anywhere.
-class PoseWatcher : public engine::realtime::RealtimeComponent<TQXRVistriumObjectTrackerModel> {
-protected:
-    void OnRealtimeModelReplaced(TQXRVistriumObjectTrackerModel*,
-                                 TQXRVistriumObjectTrackerModel*) override {}
-};
-
-struct Approver {
-    test_support::PlatformSim& simulator;
-    std::vector<std::string> users;
-    std::set<std::string> approved;
-
-    void operator()() {
-        for (const auto& code : simulator.DeviceCodes()) {
-            std::string userCode = code.value("userCode", "");
-            if (code.value("state", "") != "pending" || approved.contains(userCode)) continue;
-            if (approved.size() < users.size() &&
-                simulator.ApproveCode(userCode, users[approved.size()])) {
-                approved.insert(userCode);
-            }
-        }
-    }
-};
+using PoseWatcher = test_support::BareRealtimeComponent<TQXRVistriumObjectTrackerModel>;
 
 const nlohmann::json* Root(const nlohmann::json& dump, const std::string& name) {
     for (const auto& object : dump["objects"]) {
@@ -108,9 +70,7 @@ std::string Record(const std::string& id, const std::string& name, const std::st
 TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNothing) {
     NatsServerProcess nats({"acme.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
@@ -119,7 +79,7 @@ TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNoth
     ASSERT_FALSE(secondSettings.empty());
 
     // Each headset loads the room's model, then stays long after the last move to show its pose.
-    const std::string scenario = SignIn("acme.test") +
+    const std::string scenario = SignInSteps("acme.test") +
                                  "wait-count Avatar 3 30\n"
                                  "wait-object Engine 40\n"
                                  "seconds 12\n"
@@ -162,7 +122,7 @@ TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNoth
     const glm::vec3 finalPosition{0.25f, 1.4f, 1.5f};
     const glm::vec3 finalScale{0.3f, 0.3f, 0.3f};
     const float finalKnob = 0.8f;
-    Approver approve{simulator, {"ada", "ben"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
     enum class Step { Meet, ForeignAddress, Spawn, Load, Move, Hold } step = Step::Meet;
     int calls = 0;
     auto drive = [&] {
@@ -265,9 +225,7 @@ glm::quat RotationOf(const nlohmann::json& object) {
 TEST(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther) {
     NatsServerProcess nats({"acme.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
@@ -278,7 +236,7 @@ TEST(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther
     // The mover points its right hand at the model on its slot, grips it, carries it up and to
     // the right while turning the hand, lets go and leaves; the watcher shows its pose once the
     // mover has left the room.
-    const std::string grab = SignIn("acme.test") +
+    const std::string grab = SignInSteps("acme.test") +
                              "wait-count Avatar 3 30\n"
                              "wait-object Engine 40\n"
                              "seconds 4\n"
@@ -292,7 +250,7 @@ TEST(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther
                              "frames 10\n"
                              "dump\n"
                              "quit\n";
-    const std::string watch = SignIn("acme.test") +
+    const std::string watch = SignInSteps("acme.test") +
                               "wait-count Avatar 3 30\n"
                               "wait-object Engine 40\n"
                               "wait-count Avatar 2 90\n"
@@ -322,7 +280,7 @@ TEST(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther
     auto& poses = trackerObject.AddComponent<PoseWatcher>();
     client.client->Connect("acme.test");
 
-    Approver approve{simulator, {"ada", "ben"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
     bool spawned = false;
     auto drive = [&] {
         approve();

@@ -5,23 +5,23 @@
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/BareRealtimeComponent.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SignInSteps.h"
 
 #include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
 
 #include "engine/realtime/NatsRoomConnection.h"
-#include "engine/realtime/RealtimeComponent.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <thread>
 
 namespace {
@@ -29,24 +29,10 @@ namespace {
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using engine::realtime::testing::NatsServerProcess;
-
-std::string SignIn(const std::string& domainKeys) {
-    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
-    for (char key : domainKeys) {
-        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
-                    (key == '.' ? std::string("Dot")
-                                : std::string(1, static_cast<char>(std::toupper(key)))) +
-                    "\n";
-    }
-    return scenario +
-           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
-           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
-           "click SignIn/Canvas_Welcome/ContinueButton\n"
-           "wait-scene Scene_Vistrium 10\n";
-}
+using test_support::SignInSteps;
 
 std::string SignInAndMeet(const std::string& domainKeys) {
-    return SignIn(domainKeys) +
+    return SignInSteps(domainKeys) +
            "wait-count Avatar 2 20\n"
            "dump\n"
            "seconds 3\n"
@@ -54,10 +40,7 @@ std::string SignInAndMeet(const std::string& domainKeys) {
 }
 
 // The test's own client of the shared scene's spawn record, to start a load on every headset.
-class SpawnRecordWriter : public engine::realtime::RealtimeComponent<TQXRVistriumManagerModel> {
-protected:
-    void OnRealtimeModelReplaced(TQXRVistriumManagerModel*, TQXRVistriumManagerModel*) override {}
-};
+using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManagerModel>;
 
 // The test's own eye in a room: a headset of the engine's tests with the room credential of one
 // environment, as the local platform hands it out.
@@ -72,24 +55,6 @@ std::unique_ptr<Headset> Watcher(const NatsServerProcess& nats, const std::strin
         return engine::realtime::MakeNatsRoomConnection(roomSettings);
     });
 }
-
-// Approves each device code as it shows, for the users in turn.
-struct Approver {
-    test_support::PlatformSim& simulator;
-    std::vector<std::string> users;
-    std::set<std::string> approved;
-
-    void operator()() {
-        for (const auto& code : simulator.DeviceCodes()) {
-            std::string userCode = code.value("userCode", "");
-            if (code.value("state", "") != "pending" || approved.contains(userCode)) continue;
-            if (approved.size() < users.size() &&
-                simulator.ApproveCode(userCode, users[approved.size()])) {
-                approved.insert(userCode);
-            }
-        }
-    }
-};
 
 std::size_t Count(const std::string& text, const std::string& fragment) {
     std::size_t count = 0;
@@ -111,9 +76,7 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
     ASSERT_TRUE(nats.Start());
     // The local platform writes this test's room server into the headsets' settings and hands
     // them its credential.
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
 
@@ -131,7 +94,7 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
                                         SignInAndMeet("acme.test"));
 
     // Approve each code as it shows: the first for ada, the next for ben.
-    Approver approve{simulator, {"ada", "ben"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
     ASSERT_EQ(first.Wait(std::ref(approve)), 0) << first.Log();
     ASSERT_EQ(second.Wait(std::ref(approve)), 0) << second.Log();
 
@@ -146,7 +109,7 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
 // Each waits for both names, ada's picture and the other's untouchable watch before it writes
 // its dump; ada stays until ben has left, so his picture load is not cut short by her leaving.
 std::string SignInAndSeeBoth(bool stayUntilAlone) {
-    return SignIn("acme.test") +
+    return SignInSteps("acme.test") +
            "wait-count Avatar 2 20\n"
            "wait-text \"Dr. Ada Lindqvist\" 20\n"
            "wait-text \"Ben Okafor\" 20\n"
@@ -159,9 +122,7 @@ std::string SignInAndSeeBoth(bool stayUntilAlone) {
 TEST(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsTouchable) {
     NatsServerProcess nats({"acme.test", "other.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
 
@@ -172,15 +133,15 @@ TEST(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsToucha
 
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Ada signs in first: ben's headset starts once her code is approved.
-    Approver approve{simulator, {"ada", "ben"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first",
                                        SignInAndSeeBoth(true));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (approve.approved.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (approve.ApprovedCount() == 0 && std::chrono::steady_clock::now() < deadline) {
         approve();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_EQ(approve.approved.size(), 1u) << first.Log();
+    ASSERT_EQ(approve.ApprovedCount(), 1u) << first.Log();
     test_support::HeadsetProcess second(secondSettings, folder, "second", SignInAndSeeBoth(false));
     int firstCode = first.Wait(std::ref(approve));
     int secondCode = second.Wait(std::ref(approve));
@@ -222,9 +183,7 @@ constexpr const char* ADA_HEAD_WORLD = "0.6 1.5 -0.4 0.1";
 TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentSeesNone) {
     NatsServerProcess nats({"acme.test", "other.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
@@ -236,7 +195,7 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
 
     // Ada and ben stay until the late joiner has come and gone; ada turns her head once all three
     // are in and leaves last.
-    const std::string ada = SignIn("acme.test") +
+    const std::string ada = SignInSteps("acme.test") +
                             "wait-text \"Ben Okafor\" 30\n"
                             "echo \"ada sees ben\"\n"
                             "wait-count Avatar 3 120\n"
@@ -248,7 +207,7 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
                             " 20\n"
                             "wait-count Avatar 1 120\n"
                             "quit\n";
-    const std::string ben = SignIn("acme.test") +
+    const std::string ben = SignInSteps("acme.test") +
                             "wait-count Avatar 3 120\n"
                             "wait-near Avatar/Head " +
                             ADA_HEAD_WORLD +
@@ -256,7 +215,7 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
                             "wait-count Avatar 2 60\n"
                             "quit\n";
     // Finn, of the other environment, looks while ada and ben are in their room.
-    const std::string finn = SignIn("other.test") +
+    const std::string finn = SignInSteps("other.test") +
                              "wait-text \"Finn Berg\" 30\n"
                              "seconds 3\n"
                              "dump " +
@@ -264,7 +223,7 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
                              "\n"
                              "echo watched\n"
                              "quit\n";
-    const std::string cara = SignIn("acme.test") +
+    const std::string cara = SignInSteps("acme.test") +
                              "wait-count Avatar 3 30\n"
                              "wait-text \"Dr. Ada Lindqvist\" 20\n"
                              "wait-text \"Ben Okafor\" 20\n"
@@ -278,21 +237,21 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Each headset starts once the one before it has its code approved, so the codes come in the
     // users' order; finn comes after ada saw ben, cara after finn had his look.
-    Approver approve{simulator, {"ada", "ben", "finn", "cara"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada", "ben", "finn", "cara"}};
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "ada", ada);
     std::unique_ptr<test_support::HeadsetProcess> second, other, late;
     auto drive = [&] {
         approve();
-        if (!second && approve.approved.size() == 1) {
+        if (!second && approve.ApprovedCount() == 1) {
             second = std::make_unique<test_support::HeadsetProcess>(settingsOf("ben"), folder,
                                                                     "ben", ben);
         }
-        if (!other && approve.approved.size() == 2 &&
+        if (!other && approve.ApprovedCount() == 2 &&
             first.Output().find("ada sees ben") != std::string::npos) {
             other = std::make_unique<test_support::HeadsetProcess>(settingsOf("finn"), folder,
                                                                    "finn", finn);
         }
-        if (!late && other && approve.approved.size() == 3 &&
+        if (!late && other && approve.ApprovedCount() == 3 &&
             other->Output().find("watched") != std::string::npos) {
             late = std::make_unique<test_support::HeadsetProcess>(settingsOf("cara"), folder,
                                                                   "cara", cara);
@@ -325,9 +284,7 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
 TEST(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) {
     NatsServerProcess nats({"acme.test", "other.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
@@ -336,7 +293,7 @@ TEST(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) 
     // stays until the test's own acme.test client has gone.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "acme",
-                                         SignIn("acme.test") +
+                                         SignInSteps("acme.test") +
                                              "wait-count Avatar 2 30\n"
                                              "wait-count Avatar 1 60\n"
                                              "quit\n");
@@ -345,7 +302,7 @@ TEST(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) 
     // other.test's credential, used on acme.test's room.
     std::unique_ptr<Headset> intruder = Watcher(nats, "other.test");
 
-    Approver approve{simulator, {"ada"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada"}};
     enum class Step { Meet, Store, Intrude, Watch, Done } step = Step::Meet;
     int watchedFrames = 0;
     auto drive = [&] {
@@ -404,9 +361,7 @@ TEST(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) 
 TEST(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRecord) {
     NatsServerProcess nats({"acme.test", "other.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
@@ -416,7 +371,7 @@ TEST(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRec
 
     // Each headset: in the room with the other and the test's client, the room lost and back,
     // the others again, then the model of a spawn record written after the return.
-    const std::string scenario = SignIn("acme.test") +
+    const std::string scenario = SignInSteps("acme.test") +
                                  "wait-count Avatar 3 30\n"
                                  "wait-log \"Realtime: lost the room\" 30\n"
                                  "wait-log \"Realtime: rejoined the room\" 30\n"
@@ -437,7 +392,7 @@ TEST(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRec
     }
     watcher->client->Connect("acme.test");
 
-    Approver approve{simulator, {"ada", "ben"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
     enum class Step { Meet, Restarted, Rejoined, Done } step = Step::Meet;
     auto drive = [&] {
         approve();

@@ -6,14 +6,15 @@
 // KZN button nor the model; the KZN button takes the user to the KZN destination.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SignInSteps.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -31,38 +32,10 @@ constexpr const char* SWITCH = "VistriumMenu/Canvas_ZidoVozo/ZidoVozoToggle";
 constexpr const char* KZN_BUTTON = "VistriumMenu/Canvas_ZidoVozo/KZNButton";
 constexpr unsigned ZIDO_VOZO_BIT = 1u << 8;
 
+// Signed in, then waiting until three avatars are in the room.
 std::string SignIn() {
-    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
-    for (char key : std::string("acme.test")) {
-        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
-                    (key == '.' ? std::string("Dot")
-                                : std::string(1, static_cast<char>(std::toupper(key)))) +
-                    "\n";
-    }
-    return scenario +
-           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
-           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
-           "click SignIn/Canvas_Welcome/ContinueButton\n"
-           "wait-scene Scene_Vistrium 10\n"
-           "wait-count Avatar 3 60\n";
+    return test_support::SignInSteps("acme.test") + "wait-count Avatar 3 60\n";
 }
-
-struct Approver {
-    test_support::PlatformSim& simulator;
-    std::vector<std::string> users;
-    std::set<std::string> approved;
-
-    void operator()() {
-        for (const auto& code : simulator.DeviceCodes()) {
-            std::string userCode = code.value("userCode", "");
-            if (code.value("state", "") != "pending" || approved.contains(userCode)) continue;
-            if (approved.size() < users.size() &&
-                simulator.ApproveCode(userCode, users[approved.size()])) {
-                approved.insert(userCode);
-            }
-        }
-    }
-};
 
 nlohmann::json ReadDump(const std::filesystem::path& file) {
     return nlohmann::json::parse(test_support::ReadFile(file.string()));
@@ -189,9 +162,7 @@ bool Active(const nlohmann::json& dump, const std::string& path) {
 TEST(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTransports) {
     NatsServerProcess nats({"acme.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
@@ -240,7 +211,7 @@ TEST(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTrans
     test_support::HeadsetProcess a(permitted, folder, "a", first);
     test_support::HeadsetProcess b(alsoPermitted, folder, "b", second);
     test_support::HeadsetProcess c(withheld, folder, "c", third);
-    Approver approve{simulator, {"ada", "ben", "cara"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada", "ben", "cara"}};
     int cCode = c.Wait(std::ref(approve), std::chrono::seconds(180));
     int bCode = b.Wait(std::ref(approve), std::chrono::seconds(180));
     int aCode = a.Wait(std::ref(approve), std::chrono::seconds(120));
@@ -307,9 +278,7 @@ TEST(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTrans
 TEST(ZidoVozoTest, TheRightRayPressesTheSwitchAndTheKZNButton) {
     NatsServerProcess nats({"acme.test"});
     ASSERT_TRUE(nats.Start());
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
@@ -329,7 +298,7 @@ TEST(ZidoVozoTest, TheRightRayPressesTheSwitchAndTheKZNButton) {
 
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess headset(permitted, folder, "ray", scenario);
-    Approver approve{simulator, {"ada"}};
+    test_support::DeviceCodeApprover approve{simulator, {"ada"}};
     ASSERT_EQ(headset.Wait(std::ref(approve)), 0) << headset.Output() << headset.Log();
 
     const nlohmann::json on = ReadDump(folder / "on.json");

@@ -4,97 +4,47 @@
 // passthrough switch and the occlusion zones.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SceneDump.h"
+#include "tests/support/SignInSteps.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 namespace {
 
 using nlohmann::json;
+using test_support::ComponentOf;
+using test_support::DumpsByLabel;
+using test_support::ObjectAt;
 
+// Signed in, with the right controller's interactors up and a few frames for the rig to settle.
 std::string SignIn(const std::string& domain) {
-    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
-    for (char key : domain) {
-        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
-                    (key == '.' ? std::string("Dot")
-                                : std::string(1, static_cast<char>(std::toupper(key)))) +
-                    "\n";
-    }
-    return scenario +
-           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
-           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
-           "click SignIn/Canvas_Welcome/ContinueButton\n"
-           "wait-scene Scene_Vistrium 10\n"
+    return test_support::SignInSteps(domain) +
            "wait-object PlayerRig/XRRig/RightController/NearFarInteractor 10\n"
            "frames 30\n";
 }
 
-// The dumps of a run by the label echoed before each ("echo NAME" then "dump").
-std::map<std::string, json> Dumps(const std::string& output) {
-    std::map<std::string, json> dumps;
-    std::istringstream lines(output);
-    std::string line;
-    std::string label;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.front() == '{') {
-            dumps[label] = json::parse(line);
-        } else {
-            label = line;
-        }
-    }
-    return dumps;
-}
-
-// The object at a path of names from the dump's roots.
-const json* At(const json& dump, const std::string& path) {
-    static const json none = json::array();
-    const json* level = &dump["objects"];
-    const json* found = nullptr;
-    std::istringstream names(path);
-    std::string name;
-    while (std::getline(names, name, '/')) {
-        found = nullptr;
-        for (const json& object : *level) {
-            if (object["name"] == name) found = &object;
-        }
-        if (!found) return nullptr;
-        level = found->contains("children") ? &(*found)["children"] : &none;
-    }
-    return found;
-}
-
-const json& Component(const json& object, const std::string& type) {
-    for (const json& component : object["components"]) {
-        if (component["type"] == type) return component;
-    }
-    static const json none;
-    return none;
-}
-
 bool Active(const json& dump, const std::string& path) {
-    const json* object = At(dump, path);
+    const json* object = ObjectAt(dump, path);
     return object && (*object)["activeInHierarchy"].get<bool>();
 }
 
 json Head(const json& dump) {
-    return Component(*At(dump, "PlayerRig/XRRig"), "XROrigin")["headPosition"];
+    return ComponentOf(ObjectAt(dump, "PlayerRig/XRRig"), "XROrigin")["headPosition"];
 }
 
 class RigSceneTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(nats.Start());
-        test_support::PlatformSimOptions options;
-        options.roomCredentials = nats.CredentialsFile().string();
-        auto started = test_support::PlatformSim::Start(options);
+        auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
         ASSERT_TRUE(started.simulator) << started.error;
         simulator = std::move(started.simulator);
         // Refresh tokens stay in memory, away from the session keyring of the sign-in tests.
@@ -108,16 +58,10 @@ protected:
             std::filesystem::path(simulator->settingsPath()).parent_path();
         test_support::HeadsetProcess headset(simulator->settingsPath(), folder.string(), name,
                                              SignIn("acme.test") + steps + "quit\n");
-        bool approved = false;
-        int code = headset.Wait([&] {
-            for (const auto& device : simulator->DeviceCodes()) {
-                if (!approved && device.value("state", "") == "pending")
-                    approved = simulator->ApproveCode(device.value("userCode", ""), "ada");
-            }
-        });
+        int code = headset.Wait(test_support::DeviceCodeApprover(*simulator, {"ada"}));
         EXPECT_EQ(code, 0) << headset.Log();
         if (log) *log = headset.Log();
-        return Dumps(headset.Output());
+        return DumpsByLabel(headset.Output());
     }
 
     engine::realtime::testing::NatsServerProcess nats{{"acme.test"}};
@@ -168,7 +112,7 @@ TEST_F(RigSceneTest, TeleportWalkIntoAWallTransportAndGaze) {
     ASSERT_TRUE(dumps.contains("aimed"));
     EXPECT_TRUE(Active(dumps["aimed"], ray)) << "the ray comes on with the aim";
     EXPECT_FALSE(Active(dumps["aimed"], nearFar)) << "and the near-far interactor goes off";
-    const json& aiming = Component(*At(dumps["aiming"], ray), "XRRayInteractor");
+    const json& aiming = ComponentOf(ObjectAt(dumps["aiming"], ray), "XRRayInteractor");
     ASSERT_TRUE(aiming.contains("hitPoint")) << aiming.dump();
     EXPECT_EQ(aiming["hovered"], "RigRoom/Floor");
     EXPECT_TRUE(Active(dumps["released"], nearFar)) << "near-far back at once";
@@ -190,19 +134,21 @@ TEST_F(RigSceneTest, TeleportWalkIntoAWallTransportAndGaze) {
     const json there = Head(arrived);
     EXPECT_NEAR(there[0].get<float>(), -3.0f, 0.05f);
     EXPECT_NEAR(there[2].get<float>(), -3.0f, 0.05f);
-    const json forward = Component(*At(arrived, "PlayerRig/XRRig"), "XROrigin")["headForward"];
+    const json forward =
+        ComponentOf(ObjectAt(arrived, "PlayerRig/XRRig"), "XROrigin")["headForward"];
     EXPECT_GT(forward[0].get<float>(), 0.99f);
     const char* vignette = "PlayerRig/XRRig/CameraOffset/MainCamera/Vignette";
-    EXPECT_EQ(Component(*At(dumps["transporting"], vignette), "Animator")["playing"], "FadeOut");
-    EXPECT_TRUE(Component(*At(arrived, vignette), "ORVELVignette")["fadedIn"]);
+    EXPECT_EQ(ComponentOf(ObjectAt(dumps["transporting"], vignette), "Animator")["playing"],
+              "FadeOut");
+    EXPECT_TRUE(ComponentOf(ObjectAt(arrived, vignette), "ORVELVignette")["fadedIn"]);
 
     // The dwell fired once.
     std::size_t first = log.find("The gaze target was activated");
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(log.find("The gaze target was activated", first + 1), std::string::npos);
-    EXPECT_TRUE(
-        Component(*At(dumps["gazed"], "RigRoom/GazeTarget"), "TQXRGazeInteractable")["isActivated"]
-            .get<bool>());
+    EXPECT_TRUE(ComponentOf(ObjectAt(dumps["gazed"], "RigRoom/GazeTarget"),
+                            "TQXRGazeInteractable")["isActivated"]
+                    .get<bool>());
 }
 
 TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage) {
@@ -227,17 +173,17 @@ TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage
                      "frames 30\n"
                      "echo scrolled\ndump\n");
     ASSERT_TRUE(dumps.contains("hovering"));
-    const json& rules = Component(*At(dumps["hovering"], manager), "ORVELControllerManager");
+    const json& rules = ComponentOf(ObjectAt(dumps["hovering"], manager), "ORVELControllerManager");
     EXPECT_TRUE(rules["hoveringScrollableUI"].get<bool>()) << rules.dump();
     EXPECT_TRUE(rules["UIScrollInput"]["enabled"].get<bool>());
     for (const char* action : {"teleportModeInput", "teleportModeCancelInput", "moveInput",
                                "turnInput", "snapTurnInput"})
         EXPECT_FALSE(rules[action]["enabled"].get<bool>()) << action;
 
-    const json& before =
-        Component(*At(dumps["before"], "UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll"), "ScrollRect");
-    const json& after = Component(
-        *At(dumps["scrolled"], "UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll"), "ScrollRect");
+    const json& before = ComponentOf(
+        ObjectAt(dumps["before"], "UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll"), "ScrollRect");
+    const json& after = ComponentOf(
+        ObjectAt(dumps["scrolled"], "UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll"), "ScrollRect");
     EXPECT_GT(before["normalizedPosition"][1].get<float>(), 0.9f) << "the list starts at its top";
     EXPECT_NE(before.dump(), after.dump()) << "the list moved";
     bool secondPage = false;
@@ -291,14 +237,15 @@ TEST_F(RigSceneTest, TheMenuSwitchesPassthroughAndWalkingSwitchesTheOcclusionZon
     ASSERT_EQ(start["passthrough"]["layers"].size(), 1u) << start["passthrough"].dump();
     EXPECT_EQ(start["passthrough"]["layers"][0]["type"], "underlay");
     EXPECT_EQ(start["passthrough"]["layers"][0]["opacity"], 1.0);
-    EXPECT_EQ(Component(*At(start, "Passthrough"), "VIVEPassthrough")["ID"],
+    EXPECT_EQ(ComponentOf(ObjectAt(start, "Passthrough"), "VIVEPassthrough")["ID"],
               start["passthrough"]["layers"][0]["id"]);
 
     auto fade = [](const json& dump, const std::string& path) {
-        return Component(*At(dump, path), "Animator")["parameters"].value("Fade", false);
+        return ComponentOf(ObjectAt(dump, path), "Animator")["parameters"].value("Fade", false);
     };
     auto passThroughON = [](const json& dump) {
-        return Component(*At(dump, "TQXRVistriumManager"), "TQXRVistriumManager")["passThroughON"]
+        return ComponentOf(ObjectAt(dump, "TQXRVistriumManager"),
+                           "TQXRVistriumManager")["passThroughON"]
             .get<bool>();
     };
     for (const char* label : {"start", "on", "off"}) {
@@ -310,9 +257,10 @@ TEST_F(RigSceneTest, TheMenuSwitchesPassthroughAndWalkingSwitchesTheOcclusionZon
         EXPECT_EQ(fade(dumps[label], "Vistrium_Pedestal"), on);
         EXPECT_EQ(Active(dumps[label], "Vistrium_Pedestal"), !on) << "the pedestal hides";
     }
-    EXPECT_EQ(Component(*At(dumps["on"], "VistriumMenu/Canvas_VistriumMenu/PassthroughButton"),
-                        "TQXRTogglePassthrough")["foundAvatar"],
-              "Avatar");
+    EXPECT_EQ(
+        ComponentOf(ObjectAt(dumps["on"], "VistriumMenu/Canvas_VistriumMenu/PassthroughButton"),
+                    "TQXRTogglePassthrough")["foundAvatar"],
+        "Avatar");
     EXPECT_EQ(dumps["off"]["passthrough"], start["passthrough"]) << "the underlay stays";
 
     EXPECT_GT(Head(dumps["north"])[2].get<float>(), 2.5f);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+
+namespace test_support {
+
+// Reading the scene dumps a headset prints (the scenario command "dump": one JSON line of
+// {"objects": [{"name", "components": [{"type", ...}], "children": [...]}, ...]}).
+
+// The dumps of a run's output by the line echoed before each ("echo NAME" then "dump").
+std::map<std::string, nlohmann::json> DumpsByLabel(const std::string& output);
+
+// The object at a '/'-separated path of names from the dump's roots, or null. Where siblings
+// share a name, the last of them counts.
+const nlohmann::json* ObjectAt(const nlohmann::json& dump, const std::string& path);
+
+// The component of `type` on a dumped object; a null value when the object is null or has none.
+const nlohmann::json& ComponentOf(const nlohmann::json* object, const std::string& type);
+
+}  // namespace test_support
