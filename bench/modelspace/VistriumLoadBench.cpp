@@ -7,6 +7,7 @@
 
 #include "tests/harness/HeadsetHarness.h"
 #include "tests/src/hub/HubSignIn.h"
+#include "tools/platform-sim/PackGlb.h"
 
 #include "src/app/AppScenes.h"
 #include "src/hub/requests/HubRequests.h"
@@ -59,10 +60,6 @@ double Seconds(Clock::duration duration) {
 
 void Append(std::string& out, const void* data, std::size_t size) {
     out.append(static_cast<const char*>(data), size);
-}
-
-void AppendU32(std::string& out, std::uint32_t value) {
-    Append(out, &value, 4);
 }
 
 // A 1 m square sheet rippled in y, as one indexed triangle list with positions, normals and
@@ -129,19 +126,7 @@ std::string RippledSheetGlb() {
           {{"buffer", 0}, {"byteOffset", 2 * vec3Bytes + vec2Bytes}, {"byteLength", indices * 4}}}},
         {"buffers", {{{"byteLength", buffer.size()}}}},
     };
-    std::string json = document.dump();
-    while (json.size() % 4 != 0) json.push_back(' ');
-    std::string glb;
-    AppendU32(glb, 0x46546C67);  // "glTF"
-    AppendU32(glb, 2);
-    AppendU32(glb, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + buffer.size()));
-    AppendU32(glb, static_cast<std::uint32_t>(json.size()));
-    AppendU32(glb, 0x4E4F534A);  // "JSON"
-    glb += json;
-    AppendU32(glb, static_cast<std::uint32_t>(buffer.size()));
-    AppendU32(glb, 0x004E4942);  // "BIN\0"
-    glb += buffer;
-    return glb;
+    return platformsim::PackGlb(document.dump(), buffer);
 }
 
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* body) {

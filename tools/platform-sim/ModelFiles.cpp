@@ -1,5 +1,7 @@
 #include "tools/platform-sim/ModelFiles.h"
 
+#include "tools/platform-sim/PackGlb.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -34,10 +36,6 @@ constexpr const char* BROKEN_MODEL = "vistrium-broken";
 
 void Append(std::string& out, const void* data, std::size_t size) {
     out.append(static_cast<const char*>(data), size);
-}
-
-void AppendU32(std::string& out, std::uint32_t value) {
-    Append(out, &value, 4);
 }
 
 // Positions then indices of the cube: 96 + 72 bytes.
@@ -151,19 +149,7 @@ public:
         document["accessors"] = accessors;
         document["bufferViews"] = views;
         document["buffers"] = {{{"byteLength", bytes.size()}}};
-        std::string json = document.dump();
-        while (json.size() % 4 != 0) json.push_back(' ');
-        std::string glb;
-        AppendU32(glb, 0x46546C67);  // "glTF"
-        AppendU32(glb, 2);
-        AppendU32(glb, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bytes.size()));
-        AppendU32(glb, static_cast<std::uint32_t>(json.size()));
-        AppendU32(glb, 0x4E4F534A);  // "JSON"
-        glb += json;
-        AppendU32(glb, static_cast<std::uint32_t>(bytes.size()));
-        AppendU32(glb, 0x004E4942);  // "BIN\0"
-        glb += bytes;
-        return glb;
+        return PackGlb(document.dump(), bytes);
     }
 
 private:
@@ -297,20 +283,7 @@ std::string MakeCubeGlb(float side, std::uint64_t paddingBytes) {
         buffer[168 + index] = static_cast<char>((index * 31) & 0xFF);
     }
     while (buffer.size() % 4 != 0) buffer.push_back('\0');
-    std::string json = CubeDocument(side, buffer.size(), paddingBytes).dump();
-    while (json.size() % 4 != 0) json.push_back(' ');
-
-    std::string glb;
-    AppendU32(glb, 0x46546C67);  // "glTF"
-    AppendU32(glb, 2);
-    AppendU32(glb, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + buffer.size()));
-    AppendU32(glb, static_cast<std::uint32_t>(json.size()));
-    AppendU32(glb, 0x4E4F534A);  // "JSON"
-    glb += json;
-    AppendU32(glb, static_cast<std::uint32_t>(buffer.size()));
-    AppendU32(glb, 0x004E4942);  // "BIN\0"
-    glb += buffer;
-    return glb;
+    return PackGlb(CubeDocument(side, buffer.size(), paddingBytes).dump(), buffer);
 }
 
 std::string MakeCubeGltfText(float side) {

@@ -17,6 +17,12 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// Pumps the room until each of the two headsets holds both avatars; false at the watchdog.
+bool UntilEachSeesTwo(Room& room, Headset& a, Headset& b) {
+    return room.Until(
+        [&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; });
+}
+
 // Counts what a headset sends, to prove that an equal write sends nothing.
 class CountingConnection final : public RoomConnection {
 public:
@@ -103,8 +109,7 @@ TEST_P(RoomContractTest, JoiningGivesConnectedAndAClientIdDistinctPerClient) {
     EXPECT_NE(a.client->ClientID(), b.client->ClientID());
     EXPECT_EQ(a.joinedCount, 1);
     EXPECT_EQ(a.leftCount, 0);
-    ASSERT_TRUE(
-        room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    ASSERT_TRUE(UntilEachSeesTwo(room, a, b));
     EXPECT_EQ(a.avatars->LocalAvatar(), a.avatars->AvatarOf(a.client->ClientID()));
     EXPECT_NE(a.avatars->AvatarOf(b.client->ClientID()), nullptr);
 }
@@ -114,8 +119,7 @@ TEST_P(RoomContractTest, LeavingGivesLeftAndKeepsTheClientId) {
     Room room(*backend);
     Headset& a = room.Add();
     Headset& b = room.Add();
-    ASSERT_TRUE(
-        room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    ASSERT_TRUE(UntilEachSeesTwo(room, a, b));
     int id = b.client->ClientID();
     ProbeModel* bound = b.SharedModel();
     ASSERT_NE(bound, nullptr);
@@ -364,8 +368,7 @@ TEST_P(RoomContractTest, OnlyTheOwnerChangesItsModels) {
     Room room(*backend);
     Headset& a = room.Add();
     Headset& b = room.Add();
-    ASSERT_TRUE(
-        room.Until([&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; }));
+    ASSERT_TRUE(UntilEachSeesTwo(room, a, b));
     int aID = a.client->ClientID();
     SceneObject* mine = a.avatars->LocalAvatar();
     SceneObject* copy = b.avatars->AvatarOf(aID);
