@@ -3,6 +3,7 @@
 // wearer's own watch keeps its collider.
 
 #include "tests/engine/realtime/Headset.h"
+#include "tests/engine/realtime/InProcessRoom.h"
 
 #include "src/rig/presence/AvatarPrefab.h"
 #include "src/rig/presence/AvatarSync.h"
@@ -13,7 +14,6 @@
 #include "engine/av/Texture.h"
 #include "engine/core/Prefabs.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/realtime/InProcessRoomServer.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
@@ -27,8 +27,6 @@
 
 namespace {
 
-using engine::realtime::InProcessRoomServer;
-using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using engine::realtime::testing::PumpUntil;
 
@@ -70,21 +68,8 @@ protected:
         RealtimeConnectionManager::connected = false;
     }
 
-    std::unique_ptr<Headset> Join() {
-        auto headset = std::make_unique<Headset>(
-            RoomSettings{},
-            [this](const RoomSettings& settings) { return server->Connect(settings); });
-        headset->avatars->avatarTemplate = AVATAR;
-        headset->client->Connect("acme.test");
-        Headset* joined = headset.get();
-        headsets.push_back(joined);
-        EXPECT_TRUE(PumpUntil([&] { Step(); }, [&] { return joined->client->Connected(); }));
-        return headset;
-    }
-
-    void Step() {
-        for (Headset* headset : headsets) headset->Step();
-    }
+    std::unique_ptr<Headset> Join() { return room.Join(AVATAR); }
+    void Step() { room.Step(); }
 
     static AvatarSync* SyncOf(Headset& headset, int clientID) {
         engine::SceneObject* avatar = headset.avatars->AvatarOf(clientID);
@@ -105,8 +90,7 @@ protected:
         return watch ? watch->GetComponent<engine::physics::BoxCollider>() : nullptr;
     }
 
-    std::shared_ptr<InProcessRoomServer> server = InProcessRoomServer::Create();
-    std::vector<Headset*> headsets;
+    engine::realtime::testing::InProcessRoom room;
 };
 
 TEST_F(AvatarRoomTest, ALateJoinerSeesTheNameAndPictureOfAUserAlreadyInTheRoom) {

@@ -4,23 +4,20 @@
 // with the visor mesh's own state.
 
 #include "tests/engine/realtime/Headset.h"
+#include "tests/engine/realtime/InProcessRoom.h"
 
 #include "src/rig/zidovozo/TQXRVisor.h"
 #include "src/rig/zidovozo/TQXRZidoVozoPermission.h"
 
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
-#include "engine/realtime/InProcessRoomServer.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 namespace {
 
-using engine::realtime::InProcessRoomServer;
-using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using engine::realtime::testing::PumpUntil;
 
@@ -51,21 +48,8 @@ protected:
     }
     void TearDown() override { TQXRZidoVozoPermission::_hasPermission = false; }
 
-    std::unique_ptr<Headset> Join(const char* avatar = AVATAR) {
-        auto headset = std::make_unique<Headset>(
-            RoomSettings{},
-            [this](const RoomSettings& settings) { return server->Connect(settings); });
-        headset->avatars->avatarTemplate = avatar;
-        headset->client->Connect("acme.test");
-        Headset* joined = headset.get();
-        headsets.push_back(joined);
-        EXPECT_TRUE(PumpUntil([&] { Step(); }, [&] { return joined->client->Connected(); }));
-        return headset;
-    }
-
-    void Step() {
-        for (Headset* headset : headsets) headset->Step();
-    }
+    std::unique_ptr<Headset> Join(const char* avatar = AVATAR) { return room.Join(avatar); }
+    void Step() { room.Step(); }
 
     static TQXRVisor* VisorOf(Headset& headset, int clientID) {
         engine::SceneObject* avatar = headset.avatars->AvatarOf(clientID);
@@ -84,8 +68,7 @@ protected:
         return PumpUntil([&] { Step(); }, done);
     }
 
-    std::shared_ptr<InProcessRoomServer> server = InProcessRoomServer::Create();
-    std::vector<Headset*> headsets;
+    engine::realtime::testing::InProcessRoom room;
 };
 
 TEST_F(VisorTest, APermittedHeadsetShowsAnotherUsersVisorAsWrittenButNeverTheWearersOwn) {
