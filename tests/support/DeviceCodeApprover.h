@@ -15,6 +15,8 @@ class PlatformSim;
 class DeviceCodeApprover {
 public:
     DeviceCodeApprover(PlatformSim& simulator, std::vector<std::string> users);
+    // Approves every code that shows for `user`, however many.
+    static DeviceCodeApprover EveryCodeFor(PlatformSim& simulator, const std::string& user);
 
     void operator()();
 
@@ -25,6 +27,7 @@ private:
     PlatformSim& simulator;
     std::vector<std::string> users;
     std::set<std::string> approved;
+    bool lastUserTakesTheRest = false;
 };
 
 }  // namespace test_support

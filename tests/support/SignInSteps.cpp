@@ -19,4 +19,15 @@ std::string SignInSteps(const std::string& domain) {
            "wait-scene Scene_Vistrium 10\n";
 }
 
+std::string TypedSignInSteps(const std::string& domain) {
+    return "wait-object SignIn/Canvas_Sync/URLInputField 20\n"
+           "type SignIn/Canvas_Sync/URLInputField " +
+           domain +
+           "\n"
+           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
+           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 60\n"
+           "click SignIn/Canvas_Welcome/ContinueButton\n"
+           "wait-scene Scene_Vistrium 20\n";
+}
+
 }  // namespace test_support

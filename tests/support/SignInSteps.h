@@ -8,4 +8,7 @@ namespace test_support {
 // key, and continue from the welcome page into the shared scene; they end once the scene is up.
 std::string SignInSteps(const std::string& domain);
 
+// The same road with `domain` typed into the address field at once, with longer waits.
+std::string TypedSignInSteps(const std::string& domain);
+
 }  // namespace test_support

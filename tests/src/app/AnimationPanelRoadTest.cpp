@@ -3,8 +3,10 @@
 // scene dumps and the log. Real parts on loopback: the local platform over https and a nats-server.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SignInSteps.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,8 @@ constexpr const char* PANEL = "UI_VistriumAnimations/AnimationGroup";
 std::string Scenario(const std::filesystem::path& folder) {
     auto dump = [&](const char* name) { return "dump " + (folder / name).string() + "\n"; };
     const std::string panel = PANEL;
-    return std::string(
-               "wait-object SignIn/Canvas_Sync/URLInputField 20\n"
-               "type SignIn/Canvas_Sync/URLInputField acme.test\n"
-               "click SignIn/Canvas_Sync/Keyboard/Enter\n"
-               "wait-interactable SignIn/Canvas_Welcome/ContinueButton 60\n"
-               "click SignIn/Canvas_Welcome/ContinueButton\n"
-               "wait-scene Scene_Vistrium 20\n"
+    return test_support::TypedSignInSteps("acme.test") +
+           std::string(
                "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
                "wait-object HubScroll/Viewport/Content/Card_6 30\n"
                "wait-gone Browser/LoadingOverlay 30\n"
@@ -141,18 +137,8 @@ TEST(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoopA
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "animations",
                                          Scenario(folder));
-    std::set<std::string> approved;
-    int exitCode = headset.Wait(
-        [&] {
-            for (const auto& code : simulator.DeviceCodes()) {
-                std::string userCode = code.value("userCode", "");
-                if (code.value("state", "") == "pending" && !approved.contains(userCode) &&
-                    simulator.ApproveCode(userCode, "ada")) {
-                    approved.insert(userCode);
-                }
-            }
-        },
-        std::chrono::seconds(180));
+    int exitCode = headset.Wait(test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada"),
+                                std::chrono::seconds(180));
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
 
     auto read = [&](const char* name) {

@@ -8,8 +8,10 @@
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/BareRealtimeComponent.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SignInSteps.h"
 
 #include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
 #include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
@@ -23,7 +25,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <set>
 #include <sstream>
 
 namespace {
@@ -33,13 +34,7 @@ constexpr const char* MODEL = "Turbine Assembly 47";
 
 // Waits for the room's model, then dumps the scene at each stage: on its slot, ghosted, after
 // each of two aims of the ray, and put down.
-constexpr const char* SCENARIO = R"(wait-object SignIn/Canvas_Sync/URLInputField 20
-type SignIn/Canvas_Sync/URLInputField acme.test
-click SignIn/Canvas_Sync/Keyboard/Enter
-wait-interactable SignIn/Canvas_Welcome/ContinueButton 60
-click SignIn/Canvas_Welcome/ContinueButton
-wait-scene Scene_Vistrium 20
-wait-count Avatar 2 30
+constexpr const char* STAGES = R"(wait-count Avatar 2 30
 wait-object "Turbine Assembly 47" 60
 seconds 1.5
 dump
@@ -168,8 +163,9 @@ TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
 
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     std::string folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "placing", SCENARIO);
-    std::set<std::string> approved;
+    test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "placing",
+                                         test_support::TypedSignInSteps("acme.test") + STAGES);
+    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");
     int exitCode = headset.Wait(
         [&] {
             client.Step();
@@ -180,12 +176,7 @@ TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
                     R"("directURL":"","inZidoVozo":false,"timestamp":1})");
                 spawned = true;
             }
-            for (const auto& code : simulator.DeviceCodes()) {
-                std::string userCode = code.value("userCode", "");
-                if (code.value("state", "") == "pending" && !approved.contains(userCode) &&
-                    simulator.ApproveCode(userCode, "ada"))
-                    approved.insert(userCode);
-            }
+            approve();
         },
         std::chrono::seconds(180));
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
