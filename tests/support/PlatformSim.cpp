@@ -277,6 +277,11 @@ nlohmann::json PlatformSim::AdminGet(const std::string& path) {
     return nlohmann::json::parse(result->body, nullptr, false);
 }
 
+std::string PlatformSim::SettingsWithOwnData(const std::string& name) const {
+    std::filesystem::path beside = std::filesystem::path(settingsFile).parent_path();
+    return SettingsWith(name + "-settings", {{"dataFolder", (beside / (name + "-data")).string()}});
+}
+
 std::string PlatformSim::SettingsWith(const std::string& name, const nlohmann::json& patch) const {
     std::ifstream original(settingsFile);
     nlohmann::json settings = nlohmann::json::parse(original, nullptr, false);

@@ -71,6 +71,9 @@ public:
     // merge patch, e.g. {"http": {"stallTimeoutSeconds": 1}}); its path, or "" when it could not
     // be written. Relative paths in it still mean what they meant in the original.
     std::string SettingsWith(const std::string& name, const nlohmann::json& patch) const;
+    // The settings of another headset on this machine: `name`-settings.json with its own data
+    // folder `name`-data beside it, so its tokens and caches are its own; "" when not written.
+    std::string SettingsWithOwnData(const std::string& name) const;
     // The environment domains the simulator serves, in data order ("acme.test", ...).
     const std::vector<std::string>& environments() const { return environmentDomains; }
     // The host of a service of an environment: ServiceHost("studio", "acme.test") is

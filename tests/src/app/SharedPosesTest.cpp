@@ -74,8 +74,7 @@ TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNoth
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    std::string secondSettings = simulator.SettingsWith(
-        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
     // Each headset loads the room's model, then stays long after the last move to show its pose.
@@ -229,8 +228,7 @@ TEST(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    std::string secondSettings = simulator.SettingsWith(
-        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
     // The mover points its right hand at the model on its slot, grips it, carries it up and to

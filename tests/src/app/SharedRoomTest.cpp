@@ -81,8 +81,7 @@ TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
     test_support::PlatformSim& simulator = *started.simulator;
 
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    std::string secondSettings = simulator.SettingsWith(
-        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
     // These headsets keep their refresh tokens in memory, away from the session keyring that the
@@ -127,8 +126,7 @@ TEST(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsToucha
     test_support::PlatformSim& simulator = *started.simulator;
 
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    std::string secondSettings = simulator.SettingsWith(
-        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -187,10 +185,7 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    auto settingsOf = [&](const std::string& name) {
-        return simulator.SettingsWith(name + "-settings",
-                                      {{"dataFolder", (folder / (name + "-data")).string()}});
-    };
+    auto settingsOf = [&](const std::string& name) { return simulator.SettingsWithOwnData(name); };
     const std::string finnDump = (folder / "finn-dump.json").string();
 
     // Ada and ben stay until the late joiner has come and gone; ada turns her head once all three
@@ -365,8 +360,7 @@ TEST(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRec
     ASSERT_TRUE(started.simulator) << started.error;
     test_support::PlatformSim& simulator = *started.simulator;
     std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
-    std::string secondSettings = simulator.SettingsWith(
-        "second-settings", {{"dataFolder", (folder / "second-data").string()}});
+    std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
     // Each headset: in the room with the other and the test's client, the room lost and back,
