@@ -80,9 +80,7 @@ void SharedSceneFrame(benchmark::State& state) {
         state.SkipWithError("nats-server did not start");
         return;
     }
-    test_support::PlatformSimOptions options;
-    options.roomCredentials = nats.CredentialsFile().string();
-    auto started = test_support::PlatformSim::Start(options);
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     if (!started.simulator) {
         state.SkipWithError(("the local platform did not start: " + started.error).c_str());
         return;

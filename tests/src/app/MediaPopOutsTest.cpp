@@ -5,34 +5,19 @@
 // window.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SignInSteps.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 
 namespace {
-
-std::string SignIn(const std::string& domainKeys) {
-    std::string scenario = "wait-object SignIn/Canvas_Sync/Keyboard/Keys/A 10\n";
-    for (char key : domainKeys) {
-        scenario += std::string("click SignIn/Canvas_Sync/Keyboard/Keys/") +
-                    (key == '.' ? std::string("Dot")
-                                : std::string(1, static_cast<char>(std::toupper(key)))) +
-                    "\n";
-    }
-    return scenario +
-           "click SignIn/Canvas_Sync/Keyboard/Enter\n"
-           "wait-interactable SignIn/Canvas_Welcome/ContinueButton 30\n"
-           "click SignIn/Canvas_Welcome/ContinueButton\n"
-           "wait-scene Scene_Vistrium 10\n";
-}
 
 // Opens a card's details page from the Vistrium menu, from the listings.
 std::string OpenCard(const std::string& card, bool back) {
@@ -55,19 +40,6 @@ std::string PlayThenPopOut(const std::string& pane, const std::string& window,
 }
 
 constexpr const char* FIRST_ROW = "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_1";
-
-struct Approver {
-    test_support::PlatformSim& simulator;
-    std::set<std::string> approved;
-
-    void operator()() {
-        for (const auto& code : simulator.DeviceCodes()) {
-            std::string userCode = code.value("userCode", "");
-            if (code.value("state", "") != "pending" || approved.contains(userCode)) continue;
-            if (simulator.ApproveCode(userCode, "ada")) approved.insert(userCode);
-        }
-    }
-};
 
 nlohmann::json Read(const std::filesystem::path& path) {
     std::ifstream file(path);
@@ -118,9 +90,7 @@ class MediaPopOutsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(nats.Start());
-        test_support::PlatformSimOptions options;
-        options.roomCredentials = nats.CredentialsFile().string();
-        auto started = test_support::PlatformSim::Start(options);
+        auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
         ASSERT_TRUE(started.simulator) << started.error;
         simulator = std::move(started.simulator);
         folder = std::filesystem::path(simulator->settingsPath()).parent_path();
@@ -135,7 +105,7 @@ protected:
 
 TEST_F(MediaPopOutsTest, EachKindOfMediaLeavesTheDetailsPageForAWindowThatPlaysOn) {
     // Card_3 is an MP3 listing, Card_15 a WAV one, Card_8 an MP4 and Card_1 a picture.
-    std::string scenario = SignIn("acme.test") + OpenCard("Card_3", false) +
+    std::string scenario = test_support::SignInSteps("acme.test") + OpenCard("Card_3", false) +
                            PlayThenPopOut("AudioPlayer", "UI_ORVEL_PopOutAudioPlayer",
                                           (folder / "mp3.json").string()) +
                            OpenCard("Card_15", true) +
@@ -157,7 +127,7 @@ TEST_F(MediaPopOutsTest, EachKindOfMediaLeavesTheDetailsPageForAWindowThatPlaysO
                            "\nclick " + std::string(FIRST_ROW) + "/Delete\nframes 2\ndump " +
                            (folder / "deleted.json").string() + "\nquit\n";
     test_support::HeadsetProcess headset(simulator->settingsPath(), folder, "popouts", scenario);
-    Approver approve{*simulator, {}};
+    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(*simulator, "ada");
     ASSERT_EQ(headset.Wait(std::ref(approve), std::chrono::seconds(180)), 0)
         << headset.Output() << headset.Log();
 
