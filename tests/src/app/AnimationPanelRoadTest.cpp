@@ -6,6 +6,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SignInSteps.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using AnimationPanelRoadTest = test_support::RoomPlatformTest;
 
 constexpr const char* MODEL = "Boiler Assembly 07 v1.0.0";
 // The panel of the model's outliner row.
@@ -126,15 +129,9 @@ struct Dumped {
 
 using Names = std::vector<std::string>;
 
-TEST(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoopAndCycled) {
-    engine::realtime::testing::NatsServerProcess nats({"acme.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoopAndCycled) {
+    test_support::PlatformSim& simulator = *platform;
 
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "animations",
                                          Scenario(folder));
     int exitCode = headset.Wait(test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada"),

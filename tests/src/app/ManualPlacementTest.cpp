@@ -11,6 +11,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SignInSteps.h"
 
 #include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
@@ -28,6 +29,8 @@
 #include <sstream>
 
 namespace {
+
+using ManualPlacementTest = test_support::RoomPlatformTest;
 
 // The platform's listing whose preview (file "PF-1047") has parts of several materials each.
 constexpr const char* MODEL = "Turbine Assembly 47";
@@ -135,12 +138,8 @@ struct Borrowed {
     }
 };
 
-TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
-    engine::realtime::testing::NatsServerProcess nats({"acme.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
+TEST_F(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
+    test_support::PlatformSim& simulator = *platform;
 
     // The test's own client in the room opens the model and reads the pose the headset publishes.
     engine::realtime::RoomSettings room;
@@ -161,8 +160,6 @@ TEST(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) {
     client.client->Connect("acme.test");
     bool spawned = false;
 
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    std::string folder = std::filesystem::path(simulator.settingsPath()).parent_path();
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "placing",
                                          test_support::TypedSignInSteps("acme.test") + STAGES);
     auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");

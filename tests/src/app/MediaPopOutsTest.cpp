@@ -8,6 +8,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SignInSteps.h"
 
 #include <gtest/gtest.h>
@@ -86,22 +87,7 @@ std::vector<std::string> Rows(const nlohmann::json& dump) {
     return names;
 }
 
-class MediaPopOutsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(nats.Start());
-        auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-        ASSERT_TRUE(started.simulator) << started.error;
-        simulator = std::move(started.simulator);
-        folder = std::filesystem::path(simulator->settingsPath()).parent_path();
-        // The refresh token stays in memory, away from the session keyring of the sign-in tests.
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-
-    engine::realtime::testing::NatsServerProcess nats{{"acme.test"}};
-    std::unique_ptr<test_support::PlatformSim> simulator;
-    std::filesystem::path folder;
-};
+using MediaPopOutsTest = test_support::RoomPlatformTest;
 
 TEST_F(MediaPopOutsTest, EachKindOfMediaLeavesTheDetailsPageForAWindowThatPlaysOn) {
     // Card_3 is an MP3 listing, Card_15 a WAV one, Card_8 an MP4 and Card_1 a picture.
@@ -126,8 +112,8 @@ TEST_F(MediaPopOutsTest, EachKindOfMediaLeavesTheDetailsPageForAWindowThatPlaysO
                            // The first window's row deletes it.
                            "\nclick " + std::string(FIRST_ROW) + "/Delete\nframes 2\ndump " +
                            (folder / "deleted.json").string() + "\nquit\n";
-    test_support::HeadsetProcess headset(simulator->settingsPath(), folder, "popouts", scenario);
-    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(*simulator, "ada");
+    test_support::HeadsetProcess headset(platform->settingsPath(), folder, "popouts", scenario);
+    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(*platform, "ada");
     ASSERT_EQ(headset.Wait(std::ref(approve), std::chrono::seconds(180)), 0)
         << headset.Output() << headset.Log();
 

@@ -10,6 +10,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SceneDump.h"
 #include "tests/support/SignInSteps.h"
 
@@ -27,6 +28,8 @@
 #include <map>
 
 namespace {
+
+using SceneOutlinerRowsTest = test_support::RoomPlatformTest;
 
 using nlohmann::json;
 using test_support::ComponentOf;
@@ -81,13 +84,8 @@ std::string OpenModel() {
            "seconds 1.5\n";
 }
 
-TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
-    engine::realtime::testing::NatsServerProcess nats({"acme.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
+    test_support::PlatformSim& simulator = *platform;
 
     const std::string row = ROW;
     const std::string steps =
@@ -133,7 +131,6 @@ TEST(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     auto& tracker = trackerObject.AddComponent<TQXRVistriumObjectTracker>();
     listener.client->Connect("acme.test");
 
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder.string(), "outliner",
                                          steps);
     test_support::DeviceCodeApprover approve(simulator, {"ada"});

@@ -10,6 +10,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SignInSteps.h"
 
 #include "src/modelspace/objects/VistriumObject.h"
@@ -39,9 +40,10 @@
 
 namespace {
 
+using SharedPosesTest = test_support::RoomPlatformTest;
+
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
-using engine::realtime::testing::NatsServerProcess;
 using test_support::SignInSteps;
 
 using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManagerModel>;
@@ -67,13 +69,8 @@ std::string Record(const std::string& id, const std::string& name, const std::st
     return TQXRVistriumManager::SpawnRecord(id, name, url, false, 1);
 }
 
-TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNothing) {
-    NatsServerProcess nats({"acme.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNothing) {
+    test_support::PlatformSim& simulator = *platform;
     std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
@@ -84,7 +81,6 @@ TEST(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNoth
                                  "seconds 12\n"
                                  "dump\n"
                                  "quit\n";
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", scenario);
     test_support::HeadsetProcess second(secondSettings, folder, "second", scenario);
 
@@ -221,13 +217,8 @@ glm::quat RotationOf(const nlohmann::json& object) {
             value[2].get<float>()};
 }
 
-TEST(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther) {
-    NatsServerProcess nats({"acme.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther) {
+    test_support::PlatformSim& simulator = *platform;
     std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
@@ -255,7 +246,6 @@ TEST(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOther
                               "frames 10\n"
                               "dump\n"
                               "quit\n";
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess watcher(simulator.settingsPath(), folder, "watcher", watch);
     test_support::HeadsetProcess holder(secondSettings, folder, "holder", grab);
 

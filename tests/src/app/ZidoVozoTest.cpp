@@ -9,6 +9,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SignInSteps.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@
 
 namespace {
 
-using engine::realtime::testing::NatsServerProcess;
+using ZidoVozoTest = test_support::RoomPlatformTest;
 
 constexpr const char* MODEL = "Generator Inspection 02 v1.0";
 constexpr const char* SWITCH = "VistriumMenu/Canvas_ZidoVozo/ZidoVozoToggle";
@@ -159,13 +160,8 @@ bool Active(const nlohmann::json& dump, const std::string& path) {
     return object && (*object)["activeInHierarchy"].get<bool>();
 }
 
-TEST(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTransports) {
-    NatsServerProcess nats({"acme.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTransports) {
+    test_support::PlatformSim& simulator = *platform;
     auto settings = [&](const std::string& name, bool permitted) {
         return simulator.SettingsWith(
             name, {{"dataFolder", (folder / (name + "-data")).string()},
@@ -207,7 +203,6 @@ TEST(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTrans
                               KZN_BUTTON + " no\n" + "wait-log \"No permissions\" 90\nseconds 1\n" +
                               dumpTo("c.json") + "quit\n";
 
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess a(permitted, folder, "a", first);
     test_support::HeadsetProcess b(alsoPermitted, folder, "b", second);
     test_support::HeadsetProcess c(withheld, folder, "c", third);
@@ -275,13 +270,8 @@ TEST(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTrans
 }
 
 // A person in the headset: the right ray presses the switch and then the KZN button.
-TEST(ZidoVozoTest, TheRightRayPressesTheSwitchAndTheKZNButton) {
-    NatsServerProcess nats({"acme.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(ZidoVozoTest, TheRightRayPressesTheSwitchAndTheKZNButton) {
+    test_support::PlatformSim& simulator = *platform;
     std::string permitted = simulator.SettingsWith(
         "permitted", {{"assets", {{"ZidoVozo Permission", {{"hasPermission", true}}}}}});
     ASSERT_FALSE(permitted.empty());
@@ -296,7 +286,6 @@ TEST(ZidoVozoTest, TheRightRayPressesTheSwitchAndTheKZNButton) {
     scenario += press(SWITCH) + "dump " + (folder / "on.json").string() + "\n" + press(KZN_BUTTON) +
                 "seconds 2\ndump " + (folder / "kzn.json").string() + "\nquit\n";
 
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess headset(permitted, folder, "ray", scenario);
     test_support::DeviceCodeApprover approve{simulator, {"ada"}};
     ASSERT_EQ(headset.Wait(std::ref(approve)), 0) << headset.Output() << headset.Log();

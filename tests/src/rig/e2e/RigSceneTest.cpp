@@ -7,6 +7,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SceneDump.h"
 #include "tests/support/SignInSteps.h"
 
@@ -40,32 +41,18 @@ json Head(const json& dump) {
     return ComponentOf(ObjectAt(dump, "PlayerRig/XRRig"), "XROrigin")["headPosition"];
 }
 
-class RigSceneTest : public ::testing::Test {
+class RigSceneTest : public test_support::RoomPlatformTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(nats.Start());
-        auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-        ASSERT_TRUE(started.simulator) << started.error;
-        simulator = std::move(started.simulator);
-        // Refresh tokens stay in memory, away from the session keyring of the sign-in tests.
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-
     // Runs a headset through sign-in and `steps`, approving its device code for ada.
     std::map<std::string, json> Run(const std::string& name, const std::string& steps,
                                     std::string* log = nullptr) {
-        std::filesystem::path folder =
-            std::filesystem::path(simulator->settingsPath()).parent_path();
-        test_support::HeadsetProcess headset(simulator->settingsPath(), folder.string(), name,
+        test_support::HeadsetProcess headset(platform->settingsPath(), folder.string(), name,
                                              SignIn("acme.test") + steps + "quit\n");
-        int code = headset.Wait(test_support::DeviceCodeApprover(*simulator, {"ada"}));
+        int code = headset.Wait(test_support::DeviceCodeApprover(*platform, {"ada"}));
         EXPECT_EQ(code, 0) << headset.Log();
         if (log) *log = headset.Log();
         return DumpsByLabel(headset.Output());
     }
-
-    engine::realtime::testing::NatsServerProcess nats{{"acme.test"}};
-    std::unique_ptr<test_support::PlatformSim> simulator;
 };
 
 TEST_F(RigSceneTest, TeleportWalkIntoAWallTransportAndGaze) {
@@ -187,7 +174,7 @@ TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage
     EXPECT_GT(before["normalizedPosition"][1].get<float>(), 0.9f) << "the list starts at its top";
     EXPECT_NE(before.dump(), after.dump()) << "the list moved";
     bool secondPage = false;
-    for (const json& request : simulator->Requests()) {
+    for (const json& request : platform->Requests()) {
         std::string query = request.value("query", "");
         secondPage = secondPage || query.find("&page=2&") != std::string::npos;
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/PlatformSim.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace test_support {
+
+// The fixture of end-to-end tests whose headsets meet in a room: a nats-server with the account
+// of acme.test and the local platform that hands its credential to the headsets it signs in.
+// Tests that use it build tests/engine/realtime/NatsServerProcess.cpp and this fixture's source.
+class RoomPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    engine::realtime::testing::NatsServerProcess nats{{"acme.test"}};
+    std::unique_ptr<PlatformSim> platform;
+    // The folder of the simulator's settings file, for the headsets' files.
+    std::filesystem::path folder;
+};
+
+}  // namespace test_support
