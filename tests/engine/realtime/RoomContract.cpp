@@ -251,6 +251,9 @@ TEST_P(RoomContractTest, AnEqualWriteSendsNothingAndFiresNothing) {
                b.SharedModel()->position.Get() == glm::vec3(1, 2, 3) &&
                !a.SharedModel()->name.PendingConfirmation();
     }));
+    // A newcomer gets the owned models once more when first heard of: count only what follows.
+    ASSERT_TRUE(room.Until([&] { return a.client->Clients().size() == 2; }));
+    room.Settle();
     int sentBefore = *sent;
 
     a.SharedModel()->name.Set("Ada");
