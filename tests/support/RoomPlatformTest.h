@@ -7,17 +7,23 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace test_support {
 
-// The fixture of end-to-end tests whose headsets meet in a room: a nats-server with the account
-// of acme.test and the local platform that hands its credential to the headsets it signs in.
-// Tests that use it build tests/engine/realtime/NatsServerProcess.cpp and this fixture's source.
+// The fixture of end-to-end tests whose headsets meet in a room: a nats-server with an account
+// for each environment (acme.test unless a test's fixture names others) and the local platform
+// that hands the credentials to the headsets it signs in. Tests that use it build
+// tests/engine/realtime/NatsServerProcess.cpp and this fixture's source.
 class RoomPlatformTest : public ::testing::Test {
 protected:
+    explicit RoomPlatformTest(std::vector<std::string> environments = {"acme.test"})
+        : nats(std::move(environments)) {}
     void SetUp() override;
 
-    engine::realtime::testing::NatsServerProcess nats{{"acme.test"}};
+    engine::realtime::testing::NatsServerProcess nats;
     std::unique_ptr<PlatformSim> platform;
     // The folder of the simulator's settings file, for the headsets' files.
     std::filesystem::path folder;

@@ -9,6 +9,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SignInSteps.h"
 
 #include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
@@ -25,6 +26,12 @@
 #include <thread>
 
 namespace {
+
+// Its headsets meet in acme.test's room; other.test has an account on the same server.
+class SharedRoomTest : public test_support::RoomPlatformTest {
+protected:
+    SharedRoomTest() : RoomPlatformTest({"acme.test", "other.test"}) {}
+};
 
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
@@ -71,22 +78,11 @@ int CountRoots(const nlohmann::json& dump, const std::string& name) {
     return count;
 }
 
-TEST(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
-    engine::realtime::testing::NatsServerProcess nats({"acme.test", "other.test"});
-    ASSERT_TRUE(nats.Start());
-    // The local platform writes this test's room server into the headsets' settings and hands
-    // them its credential.
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
+    test_support::PlatformSim& simulator = *platform;
     std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
-    // These headsets keep their refresh tokens in memory, away from the session keyring that the
-    // sign-in tests own.
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first",
                                        SignInAndMeet("acme.test"));
     test_support::HeadsetProcess second(secondSettings, folder, "second",
@@ -118,18 +114,11 @@ std::string SignInAndSeeBoth(bool stayUntilAlone) {
            (stayUntilAlone ? "wait-count Avatar 1 90\n" : "") + "quit\n";
 }
 
-TEST(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsTouchable) {
-    NatsServerProcess nats({"acme.test", "other.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsTouchable) {
+    test_support::PlatformSim& simulator = *platform;
     std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Ada signs in first: ben's headset starts once her code is approved.
     test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first",
@@ -178,13 +167,8 @@ TEST(SharedRoomTest, EachSeesTheOthersNameAndPictureAndOnlyTheirOwnWatchIsToucha
 constexpr const char* ADA_HEAD_POSE = "0.6 1.5 -0.4 90";
 constexpr const char* ADA_HEAD_WORLD = "0.6 1.5 -0.4 0.1";
 
-TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentSeesNone) {
-    NatsServerProcess nats({"acme.test", "other.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentSeesNone) {
+    test_support::PlatformSim& simulator = *platform;
     auto settingsOf = [&](const std::string& name) { return simulator.SettingsWithOwnData(name); };
     const std::string finnDump = (folder / "finn-dump.json").string();
 
@@ -229,7 +213,6 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
                              "dump\n"
                              "quit\n";
 
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // Each headset starts once the one before it has its code approved, so the codes come in the
     // users' order; finn comes after ada saw ben, cara after finn had his look.
     test_support::DeviceCodeApprover approve{simulator, {"ada", "ben", "finn", "cara"}};
@@ -276,17 +259,11 @@ TEST(SharedRoomTest, ALateJoinerSeesEveryoneAHeadMoveShowsAndAnotherEnvironmentS
     EXPECT_EQ(other->Log().find("Get profile picture 5001"), std::string::npos);
 }
 
-TEST(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) {
-    NatsServerProcess nats({"acme.test", "other.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) {
+    test_support::PlatformSim& simulator = *platform;
 
     // A real headset of acme.test joins its room with the credential the platform gave it; it
     // stays until the test's own acme.test client has gone.
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "acme",
                                          SignInSteps("acme.test") +
                                              "wait-count Avatar 2 30\n"
@@ -353,13 +330,8 @@ TEST(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom) 
     }
 }
 
-TEST(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRecord) {
-    NatsServerProcess nats({"acme.test", "other.test"});
-    ASSERT_TRUE(nats.Start());
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    ASSERT_TRUE(started.simulator) << started.error;
-    test_support::PlatformSim& simulator = *started.simulator;
-    std::filesystem::path folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+TEST_F(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRecord) {
+    test_support::PlatformSim& simulator = *platform;
     std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
@@ -372,7 +344,6 @@ TEST(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRec
                                  "wait-count Avatar 3 30\n"
                                  "wait-object AfterRestart 40\n"
                                  "quit\n";
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", scenario);
     test_support::HeadsetProcess second(secondSettings, folder, "second", scenario);
     std::unique_ptr<Headset> watcher = Watcher(nats, "acme.test");
