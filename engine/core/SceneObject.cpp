@@ -7,7 +7,10 @@
 
 namespace engine {
 
-SceneObject::SceneObject(World& world, std::string name) : name(std::move(name)), world(world) {}
+SceneObject::SceneObject(World& world, std::string name) : name(std::move(name)), world(world) {
+    // Most objects carry a few components: one allocation instead of a regrowth for each.
+    components.reserve(4);
+}
 
 SceneObject::~SceneObject() {
     // Children and components go first, while this object is still whole.

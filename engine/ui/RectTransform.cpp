@@ -144,8 +144,13 @@ void RectTransform::Relayout(Propagation propagation) {
 }
 
 void RectTransform::RefreshRects() {
+    ui::Rect previous = rect;
+    bool wasLaidOut = laidOut;
     rect = ComputeRect(ParentRect());
     laidOut = true;
+    // The rectangles below were laid out against this one: when it kept its size and pivot
+    // (a card with point anchors, say), they are still right.
+    if (wasLaidOut && rect == previous) return;
     SceneObject& owner = Owner();
     for (std::size_t index = 0; index < owner.ChildCount(); ++index) {
         if (auto* childRect = owner.Child(index).GetComponent<RectTransform>()) {
