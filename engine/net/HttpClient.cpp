@@ -222,6 +222,17 @@ struct Transfer {
         return file != nullptr;
     }
 
+    // Growing a large body by doubling copies it again and again; the announced length is only
+    // a hint, bounded so that a hostile header cannot make the client take much memory at once.
+    void ReserveForAnnouncedLength() {
+        constexpr curl_off_t MOST_RESERVED = curl_off_t(1) << 30;
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0) {
+            text.reserve(static_cast<std::size_t>(std::min(announced, MOST_RESERVED)));
+        }
+    }
+
     void DiscardFile() {
         if (file) {
             std::fclose(file);
@@ -338,14 +349,18 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
             if (transfer->sink == BodySink::Undecided) {
                 return CURL_WRITEFUNC_ERROR;
             }
+            if (transfer->request.keepFileBytes) transfer->ReserveForAnnouncedLength();
         } else {
             transfer->sink = BodySink::Memory;
         }
     }
     switch (transfer->sink) {
         case BodySink::File:
-            return std::fwrite(data, 1, length, transfer->file) == length ? length
-                                                                          : CURL_WRITEFUNC_ERROR;
+            if (std::fwrite(data, 1, length, transfer->file) != length) {
+                return CURL_WRITEFUNC_ERROR;
+            }
+            if (transfer->request.keepFileBytes) transfer->text.append(data, length);
+            return length;
         case BodySink::Memory:
             transfer->text.append(data, length);
             return length;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace engine::net {
 
@@ -62,6 +63,12 @@ const HttpResponse& HttpOperation::Response() const {
     }
     ENGINE_ASSERT(IsDone(), "HttpOperation::Response() read before the request was done");
     return state->response;
+}
+
+HttpResponse HttpOperation::TakeResponse() {
+    if (!state) return Response();
+    ENGINE_ASSERT(IsDone(), "HttpOperation::TakeResponse() before the request was done");
+    return std::exchange(state->response, HttpResponse{});
 }
 
 void HttpOperation::Abort() {

@@ -26,6 +26,8 @@ public:
     bool IsDone() const;
     // The result; only valid once IsDone() is true (asserted).
     const HttpResponse& Response() const;
+    // Moves the result out (for large bodies); Response() reads an empty one afterwards.
+    HttpResponse TakeResponse();
     // Stops the request. If it was still running it is done at once with ConnectionError
     // "Request aborted"; its connection closes and any temporary file goes shortly after.
     void Abort();

@@ -32,6 +32,9 @@ struct HttpRequest {
     // For HttpResultKind::File: the target; its folder must exist. Written to a temporary file
     // beside it and renamed into place on success; on failure nothing is left under this name.
     std::filesystem::path filePath;
+    // For HttpResultKind::File: the bytes written also end up in HttpResponse::text once the
+    // file is in place, so a caller that uses the file at once need not read it back.
+    bool keepFileBytes = false;
 
     static HttpRequest Get(std::string url);
     static HttpRequest Post(std::string url, std::string body, std::string contentType);

@@ -48,7 +48,7 @@ struct HttpResponse {
     // phrase, or the standard one when it sent none); one of http_error otherwise.
     std::string error;
     // The answer body, on success and on a ProtocolError (may be empty). Stays empty when a
-    // successful answer went to a file.
+    // successful answer went to a file, unless the request asked to keep the file's bytes.
     std::string text;
     // The final answer's headers in arrival order.
     std::vector<HttpHeader> headers;

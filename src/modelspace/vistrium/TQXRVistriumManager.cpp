@@ -331,35 +331,39 @@ engine::Routine<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelI
         queueError();
         co_return;
     }
-    auto queueCreate = [self, modelName, type, inZidoVozo, loadHold](std::filesystem::path file) {
-        RunOnMainThread([self, file, modelName, type, inZidoVozo, loadHold] {
+    auto queueCreate = [self, modelName, type, inZidoVozo, loadHold](
+                           std::filesystem::path file,
+                           std::shared_ptr<const std::string> fileBytes) {
+        RunOnMainThread([self, file, modelName, type, inZidoVozo, loadHold,
+                         fileBytes = std::move(fileBytes)]() mutable {
             if (self)
-                self->StartRoutine(
-                    self->CreateModelRoutine(file, modelName, type, inZidoVozo, loadHold));
+                self->StartRoutine(self->CreateModelRoutine(file, modelName, type, inZidoVozo,
+                                                            loadHold, std::move(fileBytes)));
         });
     };
     std::error_code error;
     if (std::filesystem::is_regular_file(*path, error)) {
-        queueCreate(*path);
+        queueCreate(*path, {});
         co_return;
     }
-    bool downloaded = co_await DownloadFileAsync(cloudLink, *path);
+    std::optional<std::string> downloaded = co_await DownloadFileAsync(cloudLink, *path);
     if (downloaded) {
-        queueCreate(*path);
+        queueCreate(*path, std::make_shared<const std::string>(std::move(*downloaded)));
     } else {
         queueError();
     }
 }
 
-engine::Routine<bool> TQXRVistriumManager::DownloadFileAsync(std::string url,
-                                                             std::filesystem::path path) {
-    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(
-        engine::net::HttpRequest::Download(std::move(url), path));
+engine::Routine<std::optional<std::string>> TQXRVistriumManager::DownloadFileAsync(
+    std::string url, std::filesystem::path path) {
+    engine::net::HttpRequest request = engine::net::HttpRequest::Download(std::move(url), path);
+    request.keepFileBytes = true;
+    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(request);
     co_await operation;
-    const engine::net::HttpResponse& response = operation.Response();
-    if (response.Succeeded()) co_return true;
+    engine::net::HttpResponse response = operation.TakeResponse();
+    if (response.Succeeded()) co_return std::move(response.text);
     engine::log::Error(response.error + " : " + RedactSecrets(response.text));
-    co_return false;
+    co_return std::nullopt;
 }
 
 void TQXRVistriumManager::CreateModel(std::filesystem::path path, std::string modelName,
@@ -379,11 +383,9 @@ VistriumObject* TQXRVistriumManager::GetNewWrapper(const std::string& name) {
     return &object;
 }
 
-engine::Routine<> TQXRVistriumManager::CreateModelRoutine(std::filesystem::path path,
-                                                          std::string modelName,
-                                                          std::string extension,
-                                                          ZidoVozo inZidoVozo,
-                                                          std::shared_ptr<void> loadHold) {
+engine::Routine<> TQXRVistriumManager::CreateModelRoutine(
+    std::filesystem::path path, std::string modelName, std::string extension, ZidoVozo inZidoVozo,
+    std::shared_ptr<void> loadHold, std::shared_ptr<const std::string> fileBytes) {
     if (GetVistriumObject(modelName)) {
         HideLoadingUI();
         co_return;
@@ -404,12 +406,19 @@ engine::Routine<> TQXRVistriumManager::CreateModelRoutine(std::filesystem::path 
         DiscardWrapper(*model);
         co_return;
     }
-    // Reading and parsing both run on a worker, so a large file never holds up a frame.
+    // Reading and parsing both run on a worker, so a large file never holds up a frame. A file
+    // just downloaded is not read back: its bytes came with the download.
     bool binary = kind == ".glb";
     auto job = engine::WorkerPool::Shared().Run(
-        [path, binary]() -> engine::Result<engine::gltf::ParsedModel> {
-            std::optional<std::string> content = ReadWholeFile(path);
-            if (!content) return engine::Failure("the model file cannot be read");
+        [path, binary,
+         kept = std::move(fileBytes)]() mutable -> engine::Result<engine::gltf::ParsedModel> {
+            // Taken here so the bytes are let go on the worker: freeing them takes a frame.
+            std::shared_ptr<const std::string> content = std::move(kept);
+            if (!content) {
+                std::optional<std::string> read = ReadWholeFile(path);
+                if (!read) return engine::Failure("the model file cannot be read");
+                content = std::make_shared<const std::string>(std::move(*read));
+            }
             if (!binary) return engine::gltf::GltfImporter::ParseGltfText(*content);
             auto bytes =
                 std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());

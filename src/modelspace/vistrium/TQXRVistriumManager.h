@@ -120,8 +120,10 @@ public:
     // cannot name a cache file.
     std::optional<std::filesystem::path> GetFilePath(const std::string& modelID,
                                                      const std::string& extension);
-    // Downloads `url` (no bearer header) to `path`; nothing is left at `path` on failure.
-    engine::Routine<bool> DownloadFileAsync(std::string url, std::filesystem::path path);
+    // Downloads `url` (no bearer header) to `path` and gives back the bytes now in the file;
+    // nothing is left at `path` on failure.
+    engine::Routine<std::optional<std::string>> DownloadFileAsync(std::string url,
+                                                                  std::filesystem::path path);
     // Makes the wrapper and imports the file into it; runs on by itself on the manager.
     void CreateModel(std::filesystem::path path, std::string modelName, std::string extension,
                      ZidoVozo inZidoVozo);
@@ -179,9 +181,12 @@ private:
     engine::Routine<> StartUp();
     engine::Routine<> LoadModel(std::string threeDAssetID, std::string assetName,
                                 std::string directURL, ZidoVozo inZidoVozo);
+    // `fileBytes`, when given, are the bytes just written to `path`: parsed in place of a
+    // read back.
     engine::Routine<> CreateModelRoutine(std::filesystem::path path, std::string modelName,
                                          std::string extension, ZidoVozo inZidoVozo,
-                                         std::shared_ptr<void> loadHold);
+                                         std::shared_ptr<void> loadHold,
+                                         std::shared_ptr<const std::string> fileBytes = {});
     TQXRVistriumLoading* Loading();
     // Takes a wrapper that will never stand out of the list and destroys it with its pedestal.
     void DiscardWrapper(VistriumObject& wrapper);

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -688,6 +689,31 @@ TEST_F(HttpClientTest, AServerThatNeverCompletesTheHandshakeEndsAsATimeout) {
     ::close(listener);
     EXPECT_EQ(response.outcome, HttpOutcome::ConnectionError);
     EXPECT_EQ(response.error, "Request timeout");
+}
+
+TEST_F(HttpClientTest, AKeptDownloadGivesBackExactlyTheBytesInPlace) {
+    HttpClient client(TrustingSettings());
+    fs::path target = downloads / "model.glb";
+    HttpRequest request = HttpRequest::Download("https://files.acme.test/file", target);
+    request.keepFileBytes = true;
+
+    HttpOperation done = client.Send(request);
+    Await(done);
+    HttpResponse response = done.TakeResponse();
+    ASSERT_EQ(response.outcome, HttpOutcome::Success) << response.error;
+    std::ifstream file(target, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written.size(), 100000u);
+    EXPECT_EQ(response.text, written);
+    EXPECT_EQ(done.Response().text, "") << "taken, not copied";
+    fs::remove(target);
+
+    // A download that breaks off keeps nothing, in memory or on disk.
+    request.url = "https://files.acme.test/file/truncated";
+    HttpOperation failed = client.Send(request);
+    EXPECT_EQ(Await(failed).outcome, HttpOutcome::ConnectionError);
+    EXPECT_EQ(Await(failed).text, "");
+    EXPECT_TRUE(DownloadFolderEntries().empty());
 }
 
 TEST_F(HttpClientTest, DownloadsAreReadableByTheirOwnerOnly) {
