@@ -4,13 +4,13 @@
 // and longest frame logic (one World::RunFrame) as counters; the other headsets step between
 // frames, outside the timing.
 
+#include "bench/support/HubCards.h"
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/harness/HeadsetHarness.h"
 #include "tests/src/hub/HubSignIn.h"
 
 #include "src/app/AppScenes.h"
-#include "src/hub/data/HubRecordReader.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
@@ -22,7 +22,6 @@
 #include "engine/ui/Button.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -48,26 +47,6 @@ constexpr const char* DOMAIN = "acme.test";
 constexpr std::array<const char*, 7> MODELS = {
     "vistrium-cube-030", "vistrium-cube-050", "vistrium-cube-070",     "vistrium-cube-090",
     "vistrium-cube-100", "vistrium-cube-200", "vistrium-cube-text-060"};
-
-// The hub's list as a long search leaves it: 100 model listings, their cards made.
-void FillHub() {
-    UI_HubListings_V2::listings.clear();
-    UI_HubListings_V2::currentListing.reset();
-    for (int index = 0; index < CARDS; ++index) {
-        std::string number = std::to_string(1001 + index);
-        nlohmann::json element = {
-            {"listingId", "L-" + number},           {"assetId", "A-" + number},
-            {"name", "Pump Safety " + number},      {"classification", "unclassified"},
-            {"icon", std::to_string(7000 + index)}, {"assetType", "threeDModel"},
-            {"versionName", "Pump Safety v1.2"},    {"isUnlocked", true},
-        };
-        auto read = HubRecordReader::Read<TQHubData::TQListing>(element,
-                                                                HubRecordReader::ReadMode::Lenient);
-        UI_HubListings_V2::listings.push_back(
-            std::make_shared<TQHubData::TQListing>(std::move(*read)));
-    }
-    UI_HubListings_V2::PopulateHubCards();
-}
 
 double Percentile(std::vector<double> samples, double fraction) {
     std::sort(samples.begin(), samples.end());
@@ -132,7 +111,7 @@ void SharedSceneFrame(benchmark::State& state) {
         state.SkipWithError("the hub did not open with its listings");
         return;
     }
-    FillHub();
+    bench_support::FillHubWithModelCards(CARDS);
 
     for (const char* model : MODELS) manager()->LoadInVistriumAsync(model, model, "");
     auto placed = [&] {

@@ -3,9 +3,9 @@
 // same scene with the casts switched off. Reports the cast cost per frame in microseconds and
 // the ratio of the two frame times.
 
+#include "bench/support/HubCards.h"
+
 #include "src/hub/HubPrefabs.h"
-#include "src/hub/data/HubRecordReader.h"
-#include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/rig/input/ORVELControllerManager.h"
 #include "src/rig/player/PlayerRig.h"
 #include "src/signin/connection/Communications.h"
@@ -23,7 +23,6 @@
 
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <vector>
@@ -34,25 +33,6 @@ constexpr int CARDS = 100;
 constexpr int MODELS = 7;
 constexpr int FRAMES_PER_SIDE = 20;
 constexpr double FRAME = 1.0 / 60.0;
-
-void FillHub() {
-    UI_HubListings_V2::listings.clear();
-    UI_HubListings_V2::currentListing.reset();
-    for (int index = 0; index < CARDS; ++index) {
-        std::string number = std::to_string(1001 + index);
-        nlohmann::json element = {
-            {"listingId", "L-" + number},           {"assetId", "A-" + number},
-            {"name", "Pump Safety " + number},      {"classification", "unclassified"},
-            {"icon", std::to_string(7000 + index)}, {"assetType", "threeDModel"},
-            {"versionName", "Pump Safety v1.2"},    {"isUnlocked", true},
-        };
-        auto read = HubRecordReader::Read<TQHubData::TQListing>(element,
-                                                                HubRecordReader::ReadMode::Lenient);
-        UI_HubListings_V2::listings.push_back(
-            std::make_shared<TQHubData::TQListing>(std::move(*read)));
-    }
-    UI_HubListings_V2::PopulateHubCards();
-}
 
 glm::quat Toward(const glm::vec3& from, const glm::vec3& to) {
     return glm::quatLookAtLH(glm::normalize(to - from), glm::vec3(0, 1, 0));
@@ -74,7 +54,7 @@ void BM_FrameWithHandCasts(benchmark::State& state) {
     hub->transform.localPosition = {0.0f, 1.5f, 1.2f};
     hub->SetActive(true);
     world.Step(FRAME);
-    FillHub();
+    bench_support::FillHubWithModelCards(CARDS);
     // The first search has no platform to reach here; its error overlay would hide the list.
     if (engine::SceneObject* error = hub->FindChild("Canvas_Hub/Error")) error->SetActive(false);
     for (int index = 0; index < MODELS; ++index) {
