@@ -223,16 +223,7 @@ void NearFarInteractor::FollowHand() {
 }
 
 void NearFarInteractor::OnDisable() {
-    if (selected) {
-        Handle<XRBaseInteractable> released = selected;
-        selected.Reset();
-        released->EndSelect(*this, true);
-    }
-    if (hovered) {
-        Handle<XRBaseInteractable> left = hovered;
-        hovered.Reset();
-        left->EndHover(*this, true);
-    }
+    CancelInteractions();
     if (pressedControl) {
         pressedControl->OnPointerUp(ui::EventData{});
         pressedControl.Reset();

@@ -47,8 +47,6 @@ public:
     Event<const UIHoverEventArgs&> uiHoverEntered{"NearFarInteractor.uiHoverEntered"};
     Event<const UIHoverEventArgs&> uiHoverExited{"NearFarInteractor.uiHoverExited"};
 
-    Handle<XRBaseInteractable> HoveredInteractable() const { return hovered; }
-    Handle<XRBaseInteractable> SelectedInteractable() const { return selected; }
     Handle<SceneObject> HoveredUI() const { return hoveredUI; }
     bool HoveringScrollableUI() const { return hoveredUI && hoveredScroll; }
 
@@ -77,8 +75,6 @@ private:
     void ProcessUIScroll();
     void FollowHand();
 
-    Handle<XRBaseInteractable> hovered;
-    Handle<XRBaseInteractable> selected;
     glm::vec3 grabOffset{0.0f};
     glm::quat grabRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Handle<SceneObject> hoveredUI;

@@ -69,16 +69,7 @@ void XRRayInteractor::Process() {
 }
 
 void XRRayInteractor::OnDisable() {
-    if (selected) {
-        Handle<XRBaseInteractable> released = selected;
-        selected.Reset();
-        released->EndSelect(*this, true);
-    }
-    if (hovered) {
-        Handle<XRBaseInteractable> left = hovered;
-        hovered.Reset();
-        left->EndHover(*this, true);
-    }
+    CancelInteractions();
     hitPoint.reset();
     hitObject.Reset();
 }

@@ -35,8 +35,6 @@ public:
     // Where the last cast hit, if it did, and the object of the collider it met there.
     std::optional<glm::vec3> CurrentHitPoint() const { return hitPoint; }
     Handle<SceneObject> CurrentHitObject() const { return hitObject; }
-    Handle<XRBaseInteractable> HoveredInteractable() const { return hovered; }
-    Handle<XRBaseInteractable> SelectedInteractable() const { return selected; }
     // The points of the cast line, from the hand on.
     std::vector<glm::vec3> SamplePoints() const;
 
@@ -48,8 +46,6 @@ protected:
     void OnDisable() override;
 
 private:
-    Handle<XRBaseInteractable> hovered;
-    Handle<XRBaseInteractable> selected;
     std::optional<glm::vec3> hitPoint;
     Handle<SceneObject> hitObject;
 };
