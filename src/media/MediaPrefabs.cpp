@@ -247,10 +247,15 @@ Scaler BuildScaler(engine::World& world, SceneObject& root, glm::vec2 size,
     return {&canvas, handleRect, &dummy, &grab};
 }
 
-// A grab of the handle resizes the window while it lasts: the grab object leaves the handle so
-// the handle can follow it, and on release it goes back.
+// Gives the window its scaler; a grab of the handle resizes the window while it lasts: the grab
+// object leaves the handle so the handle can follow it, and on release it goes back.
 template <typename Window>
-void WireScaleGrab(SceneObject& grab, Window& window) {
+void AttachScaler(const Scaler& scaler, Window& window) {
+    window.scalerCanvas = scaler.canvas;
+    window.scaleHandle = scaler.handle;
+    window.scaleHandleDummy = scaler.dummy;
+    window.scaleGrabable = scaler.grab;
+    SceneObject& grab = *scaler.grab;
     auto& interactable = grab.AddComponent<engine::xr::XRGrabInteractable>();
     engine::Handle<Window> target(&window);
     engine::Handle<SceneObject> grabObject(&grab);
@@ -307,11 +312,7 @@ SceneObject& BuildPopOutImageWindow(engine::World& world, SceneObject* parent) {
                                 {IMAGE_WINDOW_SIZE.x - ResizableWindow::WIDTH_MARGIN,
                                  IMAGE_WINDOW_SIZE.y - UI_ImageViewer::HEIGHT_OFFSET});
     viewer.imageViewerCanvas = &canvas;
-    viewer.scalerCanvas = scaler.canvas;
-    viewer.scaleHandle = scaler.handle;
-    viewer.scaleHandleDummy = scaler.dummy;
-    viewer.scaleGrabable = scaler.grab;
-    WireScaleGrab(*scaler.grab, viewer);
+    AttachScaler(scaler, viewer);
     return root;
 }
 
@@ -329,11 +330,7 @@ SceneObject& BuildPopOutVideoWindow(engine::World& world, SceneObject* parent) {
                                 {VIDEO_WINDOW_SIZE.x - ResizableWindow::WIDTH_MARGIN,
                                  VIDEO_WINDOW_SIZE.y - UI_VideoPlayer::HEIGHT_OFFSET});
     pane.videoPlayerCanvas = &canvas;
-    pane.scalerCanvas = scaler.canvas;
-    pane.scaleHandle = scaler.handle;
-    pane.scaleHandleDummy = scaler.dummy;
-    pane.scaleGrabable = scaler.grab;
-    WireScaleGrab(*scaler.grab, pane);
+    AttachScaler(scaler, pane);
     return root;
 }
 
