@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Assert.h"
+
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -32,14 +34,14 @@ public:
     bool IsOk() const { return value.has_value(); }
     explicit operator bool() const { return IsOk(); }
 
-    // Only on success.
-    const T& Value() const& { return *value; }
-    T& Value() & { return *value; }
-    T&& Value() && { return std::move(*value); }
-    const T* operator->() const { return &*value; }
-    T* operator->() { return &*value; }
-    const T& operator*() const& { return *value; }
-    T& operator*() & { return *value; }
+    // Only on success: reading a failed result's value is a programming error.
+    const T& Value() const& { return Checked(); }
+    T& Value() & { return Checked(); }
+    T&& Value() && { return std::move(Checked()); }
+    const T* operator->() const { return &Checked(); }
+    T* operator->() { return &Checked(); }
+    const T& operator*() const& { return Checked(); }
+    T& operator*() & { return Checked(); }
 
     // Empty on success.
     const std::string& ErrorText() const { return error.text; }
@@ -47,6 +49,15 @@ public:
     const Error& GetError() const { return error; }
 
 private:
+    const T& Checked() const {
+        ENGINE_ASSERT(value.has_value(), "the value of a failed result was read");
+        return *value;
+    }
+    T& Checked() {
+        ENGINE_ASSERT(value.has_value(), "the value of a failed result was read");
+        return *value;
+    }
+
     std::optional<T> value;
     Error error;
 };
@@ -77,10 +88,35 @@ using Status = Result<void>;
 
 }  // namespace engine
 
-// Passes a failure up: `ENGINE_TRY(ReadHeader(bytes));` returns the error from the enclosing
-// function when the result failed.
-#define ENGINE_TRY(expression)                                     \
-    do {                                                           \
-        if (auto engineTryResult = (expression); !engineTryResult) \
-            return ::engine::Error{engineTryResult.GetError()};    \
-    } while (false)
+namespace engine::detail {
+
+// What ENGINE_TRY gives on success: the result's value, or nothing for a Status.
+template <typename T>
+T TakeValue(Result<T>&& result) {
+    return std::move(result).Value();
+}
+inline void TakeValue(Result<void>&&) {}
+
+template <typename T>
+inline constexpr bool IS_RESULT = false;
+template <typename T>
+inline constexpr bool IS_RESULT<Result<T>> = true;
+
+}  // namespace engine::detail
+
+// Passes a failure up and gives the value on success:
+//     auto model = ENGINE_TRY(Load(bytes));
+//     ENGINE_TRY(ReadHeader(bytes));
+// returns the error from the enclosing function (not a coroutine) when the result failed. The
+// expression must be a fresh result, not a named one: its value is moved out.
+#define ENGINE_TRY(expression)                                                         \
+    __extension__({                                                                    \
+        auto&& engineTryResult = (expression);                                         \
+        using EngineTryType = decltype(engineTryResult);                               \
+        static_assert(!std::is_lvalue_reference_v<EngineTryType>,                      \
+                      "ENGINE_TRY takes a fresh result: auto x = ENGINE_TRY(F());");   \
+        static_assert(::engine::detail::IS_RESULT<std::remove_cvref_t<EngineTryType>>, \
+                      "ENGINE_TRY takes an engine::Result or an engine::Status");      \
+        if (!engineTryResult) return ::engine::Error{engineTryResult.GetError()};      \
+        ::engine::detail::TakeValue(std::move(engineTryResult));                       \
+    })

@@ -320,11 +320,10 @@ Result<std::uint64_t> UnsignedMember(const json& object, const char* key, const 
 // An index member: -1 when absent.
 Result<int> IndexMember(const json& object, const char* key, const std::string& name) {
     if (!object.contains(key)) return -1;
-    auto value = UnsignedMember(object, key, name, std::nullopt);
-    ENGINE_TRY(value);
-    if (*value > std::uint64_t(std::numeric_limits<int>::max()))
+    const std::uint64_t value = ENGINE_TRY(UnsignedMember(object, key, name, std::nullopt));
+    if (value > std::uint64_t(std::numeric_limits<int>::max()))
         return Failure(name + " has a \"" + key + "\" out of range.");
-    return int(*value);
+    return int(value);
 }
 
 Result<std::string> TextMember(const json& object, const char* key, const std::string& name) {
@@ -337,13 +336,11 @@ Result<std::string> TextMember(const json& object, const char* key, const std::s
 // A list of exactly `size` numbers; empty when absent.
 Result<std::vector<double>> NumbersMember(const json& object, const char* key,
                                           const std::string& name, std::size_t size) {
-    auto list = ListMember(object, key, name);
-    ENGINE_TRY(list);
+    const json* list = ENGINE_TRY(ListMember(object, key, name));
     std::vector<double> numbers;
-    if (!*list) return numbers;
-    if ((*list)->size() != size)
-        return Failure(name + " has a \"" + key + "\" of the wrong length.");
-    for (const json& number : **list) {
+    if (!list) return numbers;
+    if (list->size() != size) return Failure(name + " has a \"" + key + "\" of the wrong length.");
+    for (const json& number : *list) {
         if (!number.is_number())
             return Failure(name + " has a \"" + key + "\" that is not numbers.");
         numbers.push_back(number.get<double>());
@@ -353,11 +350,10 @@ Result<std::vector<double>> NumbersMember(const json& object, const char* key,
 
 Result<std::vector<int>> IndicesMember(const json& object, const char* key,
                                        const std::string& name) {
-    auto list = ListMember(object, key, name);
-    ENGINE_TRY(list);
+    const json* list = ENGINE_TRY(ListMember(object, key, name));
     std::vector<int> indices;
-    if (!*list) return indices;
-    for (const json& index : **list) {
+    if (!list) return indices;
+    for (const json& index : *list) {
         if (!index.is_number_integer() || index.get<std::int64_t>() < 0 ||
             index.get<std::int64_t>() > std::numeric_limits<int>::max()) {
             return Failure(name + " has a \"" + key + "\" that is not a list of indices.");
@@ -370,11 +366,10 @@ Result<std::vector<int>> IndicesMember(const json& object, const char* key,
 // Calls `read(element, name)` for each object of the root's list `key`.
 template <typename Read>
 Status ForEachObject(const json& root, const char* key, const char* what, Read read) {
-    auto list = ListMember(root, key, "The glTF");
-    ENGINE_TRY(list);
-    if (!*list) return Ok();
-    for (std::size_t index = 0; index < (*list)->size(); ++index) {
-        const json& element = (**list)[index];
+    const json* list = ENGINE_TRY(ListMember(root, key, "The glTF"));
+    if (!list) return Ok();
+    for (std::size_t index = 0; index < list->size(); ++index) {
+        const json& element = (*list)[index];
         const std::string name = std::string(what) + " " + std::to_string(index);
         if (!element.is_object()) return Failure(name + " is not an object.");
         ENGINE_TRY(read(element, name));
@@ -528,14 +523,12 @@ private:
     // The version, and the extensions the file says cannot be read without: checked first, so a
     // compressed file is refused for what it is rather than for the accessors it leaves empty.
     Status ReadHeader() {
-        auto asset = ObjectMember(root, "asset", "The glTF");
-        ENGINE_TRY(asset);
-        if (!*asset || !(*asset)->contains("version"))
+        const json* asset = ENGINE_TRY(ObjectMember(root, "asset", "The glTF"));
+        if (!asset || !asset->contains("version"))
             return Failure("The glTF does not parse: it has no asset version.");
-        auto required = ListMember(root, "extensionsRequired", "The glTF");
-        ENGINE_TRY(required);
-        if (*required) {
-            for (const json& extension : **required) {
+        const json* required = ENGINE_TRY(ListMember(root, "extensionsRequired", "The glTF"));
+        if (required) {
+            for (const json& extension : *required) {
                 const bool supported =
                     extension.is_string() && std::find(SUPPORTED_REQUIRED_EXTENSIONS.begin(),
                                                        SUPPORTED_REQUIRED_EXTENSIONS.end(),
@@ -557,14 +550,13 @@ private:
             root, "buffers", "Buffer", [&](const json& buffer, const std::string& name) -> Status {
                 auto length = UnsignedMember(buffer, "byteLength", name, std::nullopt);
                 if (!length) return Failure(name + " has no valid byteLength.");
-                auto uri = TextMember(buffer, "uri", name);
-                ENGINE_TRY(uri);
+                const std::string uri = ENGINE_TRY(TextMember(buffer, "uri", name));
                 std::span<const std::uint8_t> data;
-                if (!uri->empty()) {
-                    if (!IsDataUri(*uri))
+                if (!uri.empty()) {
+                    if (!IsDataUri(uri))
                         return Failure(name +
                                        " refers to an external file; only embedded data is read.");
-                    auto decoded = DecodeDataUri(*uri);
+                    auto decoded = DecodeDataUri(uri);
                     if (!decoded) return Failure(name + " has a data URI that does not decode.");
                     source.decodedBuffers.push_back(std::move(*decoded));
                     data = source.decodedBuffers.back();
@@ -604,21 +596,11 @@ private:
             root, "accessors", "Accessor",
             [&](const json& from, const std::string& name) -> Status {
                 Document::Accessor accessor;
-                auto view = IndexMember(from, "bufferView", name);
-                ENGINE_TRY(view);
-                auto offset = UnsignedMember(from, "byteOffset", name, 0);
-                ENGINE_TRY(offset);
-                auto count = UnsignedMember(from, "count", name, std::nullopt);
-                ENGINE_TRY(count);
-                auto componentType = IndexMember(from, "componentType", name);
-                ENGINE_TRY(componentType);
-                auto type = TextMember(from, "type", name);
-                ENGINE_TRY(type);
-                accessor.bufferView = *view;
-                accessor.byteOffset = *offset;
-                accessor.count = *count;
-                accessor.componentType = *componentType;
-                accessor.type = std::move(*type);
+                accessor.bufferView = ENGINE_TRY(IndexMember(from, "bufferView", name));
+                accessor.byteOffset = ENGINE_TRY(UnsignedMember(from, "byteOffset", name, 0));
+                accessor.count = ENGINE_TRY(UnsignedMember(from, "count", name, std::nullopt));
+                accessor.componentType = ENGINE_TRY(IndexMember(from, "componentType", name));
+                accessor.type = ENGINE_TRY(TextMember(from, "type", name));
                 if (const auto normalized = from.find("normalized"); normalized != from.end()) {
                     if (!normalized->is_boolean())
                         return Failure(name + " has a \"normalized\" that is not a bool.");
@@ -634,75 +616,61 @@ private:
         ENGINE_TRY(ForEachObject(
             root, "images", "Image", [&](const json& from, const std::string& name) -> Status {
                 Document::Image image;
-                auto view = IndexMember(from, "bufferView", name);
-                ENGINE_TRY(view);
-                if (*view >= 0 && std::size_t(*view) >= source.bufferViews.size())
+                const int view = ENGINE_TRY(IndexMember(from, "bufferView", name));
+                if (view >= 0 && std::size_t(view) >= source.bufferViews.size())
                     return Failure(name + " names a buffer view that does not exist.");
-                image.bufferView = *view;
-                auto uri = TextMember(from, "uri", name);
-                ENGINE_TRY(uri);
-                if (!uri->empty()) {
-                    if (!IsDataUri(*uri)) {
+                image.bufferView = view;
+                const std::string uri = ENGINE_TRY(TextMember(from, "uri", name));
+                if (!uri.empty()) {
+                    if (!IsDataUri(uri)) {
                         return Failure(name +
                                        " refers to an external file; only embedded data is read.");
                     }
-                    auto decoded = DecodeDataUri(*uri);
+                    auto decoded = DecodeDataUri(uri);
                     if (!decoded) return Failure(name + " has a data URI that does not decode.");
                     image.bytes = std::move(*decoded);
                 }
                 source.images.push_back(std::move(image));
                 return Ok();
             }));
-        ENGINE_TRY(ForEachObject(root, "textures", "Texture",
-                                 [&](const json& from, const std::string& name) -> Status {
-                                     auto image = IndexMember(from, "source", name);
-                                     ENGINE_TRY(image);
-                                     source.textures.push_back(*image);
-                                     return Ok();
-                                 }));
-        return ForEachObject(root, "materials", "Material",
-                             [&](const json& from, const std::string& name) -> Status {
-                                 Document::Material material;
-                                 auto text = TextMember(from, "name", name);
-                                 ENGINE_TRY(text);
-                                 material.name = std::move(*text);
-                                 auto pbr = ObjectMember(from, "pbrMetallicRoughness", name);
-                                 ENGINE_TRY(pbr);
-                                 if (*pbr) {
-                                     auto factor = NumbersMember(**pbr, "baseColorFactor", name, 4);
-                                     ENGINE_TRY(factor);
-                                     material.baseColorFactor = std::move(*factor);
-                                     auto texture = ObjectMember(**pbr, "baseColorTexture", name);
-                                     ENGINE_TRY(texture);
-                                     if (*texture) {
-                                         auto index = IndexMember(**texture, "index", name);
-                                         ENGINE_TRY(index);
-                                         material.baseColorTexture = *index;
-                                     }
-                                 }
-                                 source.materials.push_back(std::move(material));
-                                 return Ok();
-                             });
+        ENGINE_TRY(ForEachObject(
+            root, "textures", "Texture", [&](const json& from, const std::string& name) -> Status {
+                source.textures.push_back(ENGINE_TRY(IndexMember(from, "source", name)));
+                return Ok();
+            }));
+        return ForEachObject(
+            root, "materials", "Material",
+            [&](const json& from, const std::string& name) -> Status {
+                Document::Material material;
+                material.name = ENGINE_TRY(TextMember(from, "name", name));
+                const json* pbr = ENGINE_TRY(ObjectMember(from, "pbrMetallicRoughness", name));
+                if (pbr) {
+                    material.baseColorFactor =
+                        ENGINE_TRY(NumbersMember(*pbr, "baseColorFactor", name, 4));
+                    const json* texture = ENGINE_TRY(ObjectMember(*pbr, "baseColorTexture", name));
+                    if (texture)
+                        material.baseColorTexture =
+                            ENGINE_TRY(IndexMember(*texture, "index", name));
+                }
+                source.materials.push_back(std::move(material));
+                return Ok();
+            });
     }
 
     Status ReadMeshes() {
         return ForEachObject(
             root, "meshes", "Mesh", [&](const json& from, const std::string& name) -> Status {
                 Document::Mesh mesh;
-                auto text = TextMember(from, "name", name);
-                ENGINE_TRY(text);
-                mesh.name = std::move(*text);
-                auto primitives = ListMember(from, "primitives", name);
-                ENGINE_TRY(primitives);
-                if (!*primitives) return Failure(name + " has no primitives.");
-                for (const json& element : **primitives) {
+                mesh.name = ENGINE_TRY(TextMember(from, "name", name));
+                const json* primitives = ENGINE_TRY(ListMember(from, "primitives", name));
+                if (!primitives) return Failure(name + " has no primitives.");
+                for (const json& element : *primitives) {
                     if (!element.is_object())
                         return Failure(name + " has a primitive that is not an object.");
                     Document::Primitive primitive;
-                    auto attributes = ObjectMember(element, "attributes", name);
-                    ENGINE_TRY(attributes);
-                    if (*attributes) {
-                        for (const auto& [attribute, accessor] : (*attributes)->items()) {
+                    const json* attributes = ENGINE_TRY(ObjectMember(element, "attributes", name));
+                    if (attributes) {
+                        for (const auto& [attribute, accessor] : attributes->items()) {
                             if (!accessor.is_number_integer() || accessor.get<std::int64_t>() < 0 ||
                                 accessor.get<std::int64_t>() > std::numeric_limits<int>::max()) {
                                 return Failure(name + " has an attribute that is not an index.");
@@ -710,15 +678,11 @@ private:
                             primitive.attributes[attribute] = int(accessor.get<std::int64_t>());
                         }
                     }
-                    auto indices = IndexMember(element, "indices", name);
-                    ENGINE_TRY(indices);
-                    auto material = IndexMember(element, "material", name);
-                    ENGINE_TRY(material);
-                    auto mode = UnsignedMember(element, "mode", name, TRIANGLES);
-                    ENGINE_TRY(mode);
-                    primitive.indices = *indices;
-                    primitive.material = *material;
-                    primitive.mode = *mode > TRIANGLE_FAN ? -1 : int(*mode);
+                    primitive.indices = ENGINE_TRY(IndexMember(element, "indices", name));
+                    primitive.material = ENGINE_TRY(IndexMember(element, "material", name));
+                    const std::uint64_t mode =
+                        ENGINE_TRY(UnsignedMember(element, "mode", name, TRIANGLES));
+                    primitive.mode = mode > TRIANGLE_FAN ? -1 : int(mode);
                     mesh.primitives.push_back(std::move(primitive));
                 }
                 source.meshes.push_back(std::move(mesh));
@@ -727,48 +691,29 @@ private:
     }
 
     Status ReadNodesAndScenes() {
-        auto nodes = ListMember(root, "nodes", "The glTF");
-        ENGINE_TRY(nodes);
-        if (*nodes) ENGINE_TRY(Spend(std::uint64_t((*nodes)->size()) * NODE_BYTES));
-        ENGINE_TRY(ForEachObject(root, "nodes", "Node",
-                                 [&](const json& from, const std::string& name) -> Status {
-                                     Document::Node node;
-                                     auto text = TextMember(from, "name", name);
-                                     ENGINE_TRY(text);
-                                     auto mesh = IndexMember(from, "mesh", name);
-                                     ENGINE_TRY(mesh);
-                                     auto children = IndicesMember(from, "children", name);
-                                     ENGINE_TRY(children);
-                                     auto matrix = NumbersMember(from, "matrix", name, 16);
-                                     ENGINE_TRY(matrix);
-                                     auto translation = NumbersMember(from, "translation", name, 3);
-                                     ENGINE_TRY(translation);
-                                     auto rotation = NumbersMember(from, "rotation", name, 4);
-                                     ENGINE_TRY(rotation);
-                                     auto scale = NumbersMember(from, "scale", name, 3);
-                                     ENGINE_TRY(scale);
-                                     node.name = std::move(*text);
-                                     node.mesh = *mesh;
-                                     node.children = std::move(*children);
-                                     node.matrix = std::move(*matrix);
-                                     node.translation = std::move(*translation);
-                                     node.rotation = std::move(*rotation);
-                                     node.scale = std::move(*scale);
-                                     source.nodes.push_back(std::move(node));
-                                     return Ok();
-                                 }));
-        ENGINE_TRY(ForEachObject(root, "scenes", "Scene",
-                                 [&](const json& from, const std::string& name) -> Status {
-                                     auto text = TextMember(from, "name", name);
-                                     ENGINE_TRY(text);
-                                     auto roots = IndicesMember(from, "nodes", name);
-                                     ENGINE_TRY(roots);
-                                     source.scenes.push_back({std::move(*text), std::move(*roots)});
-                                     return Ok();
-                                 }));
-        auto scene = IndexMember(root, "scene", "The glTF");
-        ENGINE_TRY(scene);
-        source.defaultScene = *scene;
+        const json* nodes = ENGINE_TRY(ListMember(root, "nodes", "The glTF"));
+        if (nodes) ENGINE_TRY(Spend(std::uint64_t(nodes->size()) * NODE_BYTES));
+        ENGINE_TRY(ForEachObject(
+            root, "nodes", "Node", [&](const json& from, const std::string& name) -> Status {
+                Document::Node node;
+                node.name = ENGINE_TRY(TextMember(from, "name", name));
+                node.mesh = ENGINE_TRY(IndexMember(from, "mesh", name));
+                node.children = ENGINE_TRY(IndicesMember(from, "children", name));
+                node.matrix = ENGINE_TRY(NumbersMember(from, "matrix", name, 16));
+                node.translation = ENGINE_TRY(NumbersMember(from, "translation", name, 3));
+                node.rotation = ENGINE_TRY(NumbersMember(from, "rotation", name, 4));
+                node.scale = ENGINE_TRY(NumbersMember(from, "scale", name, 3));
+                source.nodes.push_back(std::move(node));
+                return Ok();
+            }));
+        ENGINE_TRY(ForEachObject(
+            root, "scenes", "Scene", [&](const json& from, const std::string& name) -> Status {
+                std::string text = ENGINE_TRY(TextMember(from, "name", name));
+                std::vector<int> roots = ENGINE_TRY(IndicesMember(from, "nodes", name));
+                source.scenes.push_back({std::move(text), std::move(roots)});
+                return Ok();
+            }));
+        source.defaultScene = ENGINE_TRY(IndexMember(root, "scene", "The glTF"));
         return Ok();
     }
 
@@ -777,14 +722,10 @@ private:
             root, "animations", "Animation",
             [&](const json& from, const std::string& name) -> Status {
                 Document::Animation animation;
-                auto text = TextMember(from, "name", name);
-                ENGINE_TRY(text);
-                animation.name = std::move(*text);
-                auto channels = ListMember(from, "channels", name);
-                ENGINE_TRY(channels);
-                auto samplers = ListMember(from, "samplers", name);
-                ENGINE_TRY(samplers);
-                for (const json* list : {*channels, *samplers}) {
+                animation.name = ENGINE_TRY(TextMember(from, "name", name));
+                const json* channels = ENGINE_TRY(ListMember(from, "channels", name));
+                const json* samplers = ENGINE_TRY(ListMember(from, "samplers", name));
+                for (const json* list : {channels, samplers}) {
                     if (!list) continue;
                     for (const json& element : *list) {
                         if (!element.is_object())
@@ -792,36 +733,24 @@ private:
                                            " has a channel or sampler that is not an object.");
                     }
                 }
-                if (*channels) {
-                    for (const json& element : **channels) {
+                if (channels) {
+                    for (const json& element : *channels) {
                         Document::Channel channel;
-                        auto sampler = IndexMember(element, "sampler", name);
-                        ENGINE_TRY(sampler);
-                        auto target = ObjectMember(element, "target", name);
-                        ENGINE_TRY(target);
-                        if (!*target) return Failure(name + " has a channel without a target.");
-                        auto node = IndexMember(**target, "node", name);
-                        ENGINE_TRY(node);
-                        auto path = TextMember(**target, "path", name);
-                        ENGINE_TRY(path);
-                        channel.sampler = *sampler;
-                        channel.node = *node;
-                        channel.path = std::move(*path);
+                        channel.sampler = ENGINE_TRY(IndexMember(element, "sampler", name));
+                        const json* target = ENGINE_TRY(ObjectMember(element, "target", name));
+                        if (!target) return Failure(name + " has a channel without a target.");
+                        channel.node = ENGINE_TRY(IndexMember(*target, "node", name));
+                        channel.path = ENGINE_TRY(TextMember(*target, "path", name));
                         animation.channels.push_back(std::move(channel));
                     }
                 }
-                if (*samplers) {
-                    for (const json& element : **samplers) {
+                if (samplers) {
+                    for (const json& element : *samplers) {
                         Document::Sampler sampler;
-                        auto input = IndexMember(element, "input", name);
-                        ENGINE_TRY(input);
-                        auto output = IndexMember(element, "output", name);
-                        ENGINE_TRY(output);
-                        auto interpolation = TextMember(element, "interpolation", name);
-                        ENGINE_TRY(interpolation);
-                        sampler.input = *input;
-                        sampler.output = *output;
-                        sampler.interpolation = std::move(*interpolation);
+                        sampler.input = ENGINE_TRY(IndexMember(element, "input", name));
+                        sampler.output = ENGINE_TRY(IndexMember(element, "output", name));
+                        sampler.interpolation =
+                            ENGINE_TRY(TextMember(element, "interpolation", name));
                         animation.samplers.push_back(std::move(sampler));
                     }
                 }
@@ -937,9 +866,7 @@ private:
                         return Failure("Texture " + std::to_string(textureIndex) +
                                        " names an image that does not exist.");
                     }
-                    auto texture = Image(imageIndex);
-                    ENGINE_TRY(texture);
-                    material->baseColorTexture = std::move(*texture);
+                    material->baseColorTexture = ENGINE_TRY(Image(imageIndex));
                 }
             }
             model.materials.push_back(std::move(material));
@@ -1027,9 +954,7 @@ private:
                                      std::to_string(meshIndex);
             const auto position = primitive.attributes.find("POSITION");
             if (position == primitive.attributes.end()) return Failure(name + " has no positions.");
-            auto viewed = View(position->second);
-            ENGINE_TRY(viewed);
-            const AccessorView& positions = *viewed;
+            const AccessorView positions = ENGINE_TRY(View(position->second));
             if (positions.components != 3) return Failure(name + ": positions are not 3-vectors.");
             const std::size_t vertexCount = positions.count;
             const std::size_t firstVertex = mesh->positions.size();
@@ -1054,9 +979,7 @@ private:
                             typename std::decay_t<decltype(target)>::value_type(fallback));
                     return Ok();
                 }
-                auto viewed = View(found->second);
-                ENGINE_TRY(viewed);
-                const AccessorView& view = *viewed;
+                const AccessorView view = ENGINE_TRY(View(found->second));
                 if (view.count != vertexCount)
                     return Failure(name + ": " + attribute + " and positions differ in count.");
                 if (view.components < components || view.components > 4) {
@@ -1071,9 +994,7 @@ private:
 
             std::vector<std::uint32_t> indices;
             if (primitive.indices >= 0) {
-                auto indexView = View(primitive.indices);
-                ENGINE_TRY(indexView);
-                const AccessorView& view = *indexView;
+                const AccessorView view = ENGINE_TRY(View(primitive.indices));
                 if (view.components != 1 || view.componentType == FLOAT ||
                     view.componentType == BYTE || view.componentType == SHORT) {
                     return Failure(name + ": indices are not unsigned integers.");
@@ -1292,12 +1213,8 @@ private:
                 } else {
                     return Failure(name + " has an unknown interpolation.");
                 }
-                auto inputView = View(sampler.input);
-                ENGINE_TRY(inputView);
-                auto outputView = View(sampler.output);
-                ENGINE_TRY(outputView);
-                const AccessorView& input = *inputView;
-                const AccessorView& output = *outputView;
+                const AccessorView input = ENGINE_TRY(View(sampler.input));
+                const AccessorView output = ENGINE_TRY(View(sampler.output));
                 if (input.components != 1 || input.count == 0)
                     return Failure(name + ": key times are not a list of numbers.");
                 const bool rotation = channel.channel.property == AnimatedProperty::Rotation;

@@ -40,11 +40,9 @@ ORVELUserCompanyInfo::ORVELUserCompanyInfo(std::optional<std::string> name, std:
 
 engine::Result<ORVELUserCompanyInfo> ORVELUserCompanyInfo::FromJson(const Json& object) {
     if (!object.is_object()) return engine::Failure("\"companyInfo\" is not an object");
-    auto name = StringOf(object, "name");
-    ENGINE_TRY(name);
-    auto icon = IntOf(object, "icon");
-    ENGINE_TRY(icon);
-    return ORVELUserCompanyInfo(*name, *icon);
+    std::optional<std::string> name = ENGINE_TRY(StringOf(object, "name"));
+    std::optional<int> icon = ENGINE_TRY(IntOf(object, "icon"));
+    return ORVELUserCompanyInfo(std::move(name), icon);
 }
 
 ORVELProfile::ORVELProfile(int userId, std::optional<std::string> prefix,
@@ -74,22 +72,16 @@ engine::Result<ORVELProfile> ORVELProfile::FromJson(const Json& object) {
     if (!object.is_object()) return engine::Failure("The profile answer is not a JSON object");
     std::optional<ORVELUserCompanyInfo> company;
     if (auto found = object.find("companyInfo"); found != object.end() && !found->is_null()) {
-        auto read = ORVELUserCompanyInfo::FromJson(*found);
-        ENGINE_TRY(read);
-        company = std::move(*read);
+        company = ENGINE_TRY(ORVELUserCompanyInfo::FromJson(*found));
     }
-    auto userId = IntOf(object, "userId");
-    ENGINE_TRY(userId);
-    auto profilePicId = IntOf(object, "profilePicId");
-    ENGINE_TRY(profilePicId);
+    const std::optional<int> userId = ENGINE_TRY(IntOf(object, "userId"));
+    const std::optional<int> profilePicId = ENGINE_TRY(IntOf(object, "profilePicId"));
     std::optional<std::string> texts[5];
     const char* keys[5] = {"prefix", "firstName", "lastName", "handle", "title"};
     for (int index = 0; index < 5; ++index) {
-        auto text = StringOf(object, keys[index]);
-        ENGINE_TRY(text);
-        texts[index] = std::move(*text);
+        texts[index] = ENGINE_TRY(StringOf(object, keys[index]));
     }
-    return ORVELProfile(userId->value_or(0), std::move(texts[0]), std::move(texts[1]),
+    return ORVELProfile(userId.value_or(0), std::move(texts[0]), std::move(texts[1]),
                         std::move(texts[2]), std::move(texts[3]), std::move(texts[4]),
-                        std::move(company), *profilePicId);
+                        std::move(company), profilePicId);
 }
