@@ -1,9 +1,9 @@
 #include "engine/core/SceneObject.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/World.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace engine {
 
@@ -59,7 +59,7 @@ std::vector<SceneObject*> SceneObject::Children() const {
 void SceneObject::SetParent(SceneObject* newParent, KeepWorld keep) {
     if (newParent == parent) return;
     for (const SceneObject* ancestor = newParent; ancestor; ancestor = ancestor->parent) {
-        if (ancestor == this) throw std::logic_error("An object cannot become its own descendant");
+        ENGINE_ASSERT(ancestor != this, "an object cannot become its own descendant");
     }
     World::OperationScope scope(world);
     glm::vec3 position = transform.Position();

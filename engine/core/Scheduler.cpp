@@ -1,13 +1,12 @@
 #include "engine/core/Scheduler.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
 
 #include <algorithm>
-#include <cassert>
-#include <stdexcept>
 
 namespace engine {
 namespace {
@@ -101,7 +100,7 @@ Scheduler::~Scheduler() {
 }
 
 Scheduler& Scheduler::Current() {
-    if (!currentScheduler) throw std::logic_error("No scheduler runs on this thread");
+    ENGINE_ASSERT(currentScheduler, "no scheduler runs on this thread");
     return *currentScheduler;
 }
 

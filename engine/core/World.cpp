@@ -1,9 +1,9 @@
 #include "engine/core/World.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace engine {
 namespace {
@@ -35,7 +35,7 @@ World::~World() {
 }
 
 World& World::Current() {
-    if (!currentWorld) throw std::logic_error("No world runs on this thread");
+    ENGINE_ASSERT(currentWorld, "no world runs on this thread");
     return *currentWorld;
 }
 

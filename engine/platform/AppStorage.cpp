@@ -1,10 +1,9 @@
 #include "engine/platform/AppStorage.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/FileCache.h"
-
-#include <stdexcept>
 
 namespace engine::platform {
 
@@ -26,12 +25,12 @@ bool AppStorage::IsOpen() {
 }
 
 Preferences& AppStorage::Prefs() {
-    if (!preferences) throw std::logic_error("The app's storage is not open");
+    ENGINE_ASSERT(preferences, "the app's storage is not open");
     return *preferences;
 }
 
 CredentialStore& AppStorage::Credentials() {
-    if (!credentials) throw std::logic_error("The app's storage is not open");
+    ENGINE_ASSERT(credentials, "the app's storage is not open");
     return *credentials;
 }
 

@@ -135,7 +135,7 @@ TEST_F(SceneTest, ReparentingKeepsWorldPoseAndFollowsActivation) {
     EXPECT_FALSE(marker.IsActiveAndEnabled());
     EXPECT_NEAR(mover.transform.Position().x, 5.0f, 1e-5f);
     EXPECT_NEAR(mover.transform.localPosition.x, 4.0f, 1e-5f);
-    EXPECT_THROW(inactive.SetParent(&mover), std::logic_error);
+    EXPECT_DEATH(inactive.SetParent(&mover), "its own descendant");
 }
 
 }  // namespace
