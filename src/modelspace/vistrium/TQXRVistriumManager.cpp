@@ -101,6 +101,25 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
+// An address fit for the log: scheme, host and path. A signed address carries its signature in the
+// query, so the query goes, and so does anything that is not a plain http(s) address.
+std::string AddressForLog(const std::string& address) {
+    std::optional<engine::net::HttpUrl> url = engine::net::ParseHttpUrl(address);
+    if (!url) return "an address that is not http(s)";
+    std::string path = url->target.substr(0, url->target.find('?'));
+    return url->scheme + "://" + url->Authority() + path;
+}
+
+// The extension the address's path ends in, as it is written; "" when its last segment has none.
+std::string PathExtension(const std::string& address) {
+    std::optional<engine::net::HttpUrl> url = engine::net::ParseHttpUrl(address);
+    if (!url) return "";
+    std::string path = url->target.substr(0, url->target.find('?'));
+    std::string name = path.substr(path.rfind('/') + 1);
+    std::string::size_type dot = name.rfind('.');
+    return dot == std::string::npos ? "" : name.substr(dot);
+}
+
 void SetButtonShown(const Handle<engine::ui::Button>& button, bool shown) {
     if (button) button->Owner().SetActive(shown);
 }
@@ -322,6 +341,12 @@ engine::Routine<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelI
         });
     };
     if (type == "NULL") {
+        std::string extension = PathExtension(cloudLink);
+        std::string reason = extension.empty()
+                                 ? "its address has no extension (.glb or .gltf)"
+                                 : "its address ends in \"" + extension + "\", not .glb or .gltf";
+        engine::log::Error("The model could not be loaded: " + reason + ": " +
+                           AddressForLog(cloudLink));
         queueError();
         co_return;
     }
@@ -585,6 +610,13 @@ std::vector<glm::vec3> TQXRVistriumManager::SpawnedObjectPositions() const {
     std::vector<glm::vec3> positions;
     for (const GridSlot& slot : gridSlots) positions.push_back(slot.position);
     return positions;
+}
+
+std::optional<glm::vec3> TQXRVistriumManager::SpawnPositionOf(const VistriumObject& model) const {
+    for (const GridSlot& slot : gridSlots) {
+        if (slot.model.Get() == &model) return slot.position;
+    }
+    return std::nullopt;
 }
 
 engine::Routine<> TQXRVistriumManager::DelayObjectVisibility(Handle<SceneObject> revealed) {

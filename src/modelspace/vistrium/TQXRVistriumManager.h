@@ -155,6 +155,8 @@ public:
     std::vector<engine::Handle<VistriumObject>>& GetModels() { return models; }
     // The grid positions recorded so far, in the order they were taken.
     std::vector<glm::vec3> SpawnedObjectPositions() const;
+    // The slot `model` took on this headset's grid; none for a model that took none.
+    std::optional<glm::vec3> SpawnPositionOf(const VistriumObject& model) const;
     // Loads between the limit test and the making of their wrapper.
     int LoadsUnderWay() const { return loadsUnderWay; }
 

@@ -88,9 +88,13 @@ engine::Result<TQXRVistriumObjectTracker::Pose> TQXRVistriumObjectTracker::ReadP
 }
 
 void TQXRVistriumObjectTracker::ApplyPose(const Pose& pose, VistriumObject& target,
-                                          bool passThroughON) {
+                                          bool passThroughON,
+                                          std::optional<glm::vec3> spawnPosition) {
     engine::SceneObject& object = target.Owner();
-    object.transform.SetPosition(pose.position);
+    // Each headset takes grid slots on its own (a delete is local), so the publisher's slot
+    // need not be this headset's one: a model back on its pedestal stands on its own here.
+    object.transform.SetPosition(pose.showPedestal && spawnPosition ? *spawnPosition
+                                                                    : pose.position);
     object.transform.SetRotation(pose.rotation);
     if (auto* knob = object.GetComponent<engine::xr::XRKnob>()) knob->SetValue(pose.knobRotation);
     object.transform.localScale = pose.scale;
@@ -112,5 +116,5 @@ void TQXRVistriumObjectTracker::UpdateVistriumObject() {
     TQXRVistriumManager& manager = TQXRVistriumManager::instance();
     VistriumObject* target = manager.FindVistriumObject(pose->nameInScene);
     if (!target) return;
-    ApplyPose(*pose, *target, manager.PassThroughON);
+    ApplyPose(*pose, *target, manager.PassThroughON, manager.SpawnPositionOf(*target));
 }

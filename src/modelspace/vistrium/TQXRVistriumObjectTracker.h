@@ -11,6 +11,7 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -49,7 +50,11 @@ public:
     // The pose the model holds, refused when a peer sent numbers no model can take.
     static engine::Result<Pose> ReadPose(const TQXRVistriumObjectTrackerModel& model);
     // Moves `target` to `pose`; its pedestal shows when the pose allows it and passthrough is off.
-    static void ApplyPose(const Pose& pose, VistriumObject& target, bool passThroughON);
+    // A pose that lets the pedestal show was published from the model's spawn pose on the
+    // publisher, whose slot may be another one here: the model goes to `spawnPosition`, its own
+    // slot on this headset and above its own pedestal, when it has one.
+    static void ApplyPose(const Pose& pose, VistriumObject& target, bool passThroughON,
+                          std::optional<glm::vec3> spawnPosition = std::nullopt);
 
 protected:
     void Awake() override;

@@ -11,6 +11,7 @@
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
+#include "tests/support/SceneDump.h"
 #include "tests/support/SignInSteps.h"
 
 #include "src/modelspace/objects/VistriumObject.h"
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -320,6 +322,151 @@ TEST_F(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOth
     EXPECT_NE(poses.Model()->actingClient.Get(), client.client->ClientID());
     offset = poses.Model()->position.Get() - position;
     EXPECT_LT(glm::dot(offset, offset), engine::realtime::VECTOR_EQUAL_SQUARED_DISTANCE);
+}
+
+// Deletes are local, so each headset takes its grid slots on its own: here the watcher deletes
+// the first model and takes the first slot for the second, which the resetter puts on its second
+// slot. The test's client moves the second model off its pedestal on both, the resetter resets
+// it, and the reset's pose puts it back on the watcher's own slot, above the watcher's pedestal.
+TEST_F(SharedPosesTest, AModelResetOnOneHeadsetStandsOnItsOwnPedestalOnTheOther) {
+    test_support::PlatformSim& simulator = *platform;
+    std::string secondSettings = simulator.SettingsWithOwnData("second");
+    ASSERT_FALSE(secondSettings.empty());
+
+    const std::string pumpRow = "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_2";
+    const std::string reset = SignInSteps("acme.test") +
+                              "wait-count Avatar 3 30\n"
+                              "wait-object Engine 40\n"
+                              "echo engine\n"
+                              "wait-object Pump 40\n"
+                              "echo pump\n"
+                              "wait-near Pump 1.5 1.2 2 0.01 30\n"
+                              // The watcher has the move too: reset.
+                              "wait-object Go 40\n"
+                              "click " +
+                              pumpRow +
+                              "/Reset\n"
+                              "wait-count Avatar 2 90\n"
+                              "echo reset\n"
+                              "dump\n"
+                              "quit\n";
+    const std::string watch = SignInSteps("acme.test") +
+                              "wait-count Avatar 3 30\n"
+                              "wait-object Engine 40\n"
+                              "click Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/"
+                              "SceneObject_1/Delete\n"
+                              "wait-gone Engine 10\n"
+                              "echo deleted\n"
+                              "wait-object Pump 40\n"
+                              "echo pump\n"
+                              "wait-near Pump 1.5 1.2 2 0.01 30\n"
+                              "echo moved\n"
+                              "wait-near Pump 0 0.85 0.75 0.001 40\n"
+                              "frames 2\n"
+                              "echo back\n"
+                              "dump\n"
+                              "quit\n";
+    test_support::HeadsetProcess resetter(simulator.settingsPath(), folder, "resetter", reset);
+    test_support::HeadsetProcess watcher(secondSettings, folder, "watcher", watch);
+
+    RoomSettings room;
+    room.url = nats.Url();
+    room.user = nats.CredentialOf("acme.test").user;
+    room.password = nats.CredentialOf("acme.test").password;
+    room.heartbeatSeconds = 0.1;
+    Headset client(room, [](const RoomSettings& roomSettings) {
+        return engine::realtime::MakeNatsRoomConnection(roomSettings);
+    });
+    engine::World& world = client.world;
+    engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
+    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
+    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
+    engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");
+    trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
+        "TQXRVistriumObjectTracker";
+    auto& poses = trackerObject.AddComponent<PoseWatcher>();
+    client.client->Connect("acme.test");
+
+    auto printed = [](const test_support::HeadsetProcess& headset, const std::string& line) {
+        return headset.Output().find(line + "\n") != std::string::npos;
+    };
+    test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
+    enum class Step { Meet, Delete, Load, Move, Go, Done } step = Step::Meet;
+    auto drive = [&] {
+        approve();
+        client.Step();
+        switch (step) {
+            case Step::Meet:
+                if (client.client->Clients().size() == 3 && spawn.Model() && poses.Model()) {
+                    spawn.Model()->vistriumJson.Set(Record("vistrium-cube-050", "Engine", ""));
+                    step = Step::Delete;
+                }
+                break;
+            case Step::Delete:
+                if (printed(resetter, "engine") && printed(watcher, "deleted")) {
+                    spawn.Model()->vistriumJson.Set(Record("vistrium-cube-030", "Pump", ""));
+                    step = Step::Load;
+                }
+                break;
+            case Step::Load:
+                if (printed(resetter, "pump") && printed(watcher, "pump")) {
+                    // A held model's pose, in the order the tracker writes one.
+                    TQXRVistriumObjectTrackerModel& pose = *poses.Model();
+                    pose.nameInScene.Set("Pump");
+                    pose.actingClient.Set(client.client->ClientID());
+                    pose.position.Set({1.5f, 1.2f, 2.0f});
+                    pose.rotation.Set({1.0f, 0.0f, 0.0f, 0.0f});
+                    pose.knobRotation.Set(0.5f);
+                    pose.scale.Set(glm::vec3(1.0f));
+                    pose.showPedestal.Set(false);
+                    pose.timestamp.Set(2);
+                    step = Step::Move;
+                }
+                break;
+            case Step::Move:
+                if (printed(watcher, "moved")) {
+                    spawn.Model()->vistriumJson.Set(Record("vistrium-cube-030", "Go", ""));
+                    step = Step::Go;
+                }
+                break;
+            case Step::Go:
+            case Step::Done:
+                break;
+        }
+    };
+    ASSERT_EQ(watcher.Wait(drive, std::chrono::seconds(150)), 0) << watcher.Log();
+    ASSERT_EQ(resetter.Wait(drive, std::chrono::seconds(60)), 0) << resetter.Log();
+
+    // The reset's pose came from the resetter's second slot.
+    ASSERT_TRUE(poses.Model());
+    EXPECT_EQ(poses.Model()->nameInScene.Get(), "Pump");
+    EXPECT_TRUE(poses.Model()->showPedestal.Get());
+    glm::vec3 published = poses.Model()->position.Get();
+    EXPECT_NEAR(published.x, -0.6f, 1e-4f);
+
+    // On each headset the model stands on its own slot, above its own shown pedestal.
+    const std::map<std::string, float> slotX = {{"resetter", -0.6f}, {"watcher", 0.0f}};
+    for (const auto* headset : {&resetter, &watcher}) {
+        SCOPED_TRACE(headset->logPath);
+        const std::string name = headset == &resetter ? "resetter" : "watcher";
+        std::map<std::string, nlohmann::json> dumps = test_support::DumpsByLabel(headset->Output());
+        const nlohmann::json& dump = dumps[headset == &resetter ? "reset" : "back"];
+        const nlohmann::json* pump = Root(dump, "Pump");
+        ASSERT_NE(pump, nullptr);
+        glm::vec3 position = VectorOf(pump->at("position"));
+        EXPECT_NEAR(position.x, slotX.at(name), 1e-4f);
+        const nlohmann::json* model = ComponentOf(*pump, "VistriumObject");
+        ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->at("pedestalIsHidden").get<bool>());
+        int underIt = 0;
+        for (const nlohmann::json& object : dump["objects"]) {
+            if (object["name"] != "Vistrium_Pedestal" || !object["active"].get<bool>()) continue;
+            glm::vec3 pedestal = VectorOf(object["position"]);
+            underIt += std::abs(pedestal.x - position.x) < 1e-4f &&
+                       std::abs(pedestal.z - position.z) < 1e-4f;
+        }
+        EXPECT_EQ(underIt, 1) << pump->dump();
+    }
 }
 
 }  // namespace

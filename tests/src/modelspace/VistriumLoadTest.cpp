@@ -346,6 +346,46 @@ TEST_F(VistriumLoadTest, RefusesBadFilesIdsAndForeignAddresses) {
         EXPECT_NE(request["host"], "files.example");
 }
 
+// An address whose path names no model type shows the import notice and says why in the log,
+// with the address but never its signature; nothing is fetched.
+TEST_F(VistriumLoadTest, AnAddressWithoutAModelExtensionSaysWhyWithoutItsSignature) {
+    std::optional<std::string> signedUrl =
+        headset
+            .Value(HubRequests::DownloadUrl(
+                "https://hub.acme.test/orvel2-api/media/file/downloadUrl/vistrium-cube-030"))
+            .value_or(std::nullopt);
+    ASSERT_TRUE(signedUrl && signedUrl->find(".glb?") != std::string::npos);
+    const std::string::size_type query = signedUrl->find('?');
+    const std::string bare = signedUrl->substr(0, query - 4);  // without ".glb" and the query
+    struct Case {
+        std::string extension;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {".fbx", "its address ends in \".fbx\", not .glb or .gltf: "},
+        {"", "its address has no extension (.glb or .gltf): "},
+    };
+    auto* loading = headset.World().FindFirst<TQXRVistriumLoading>(engine::IncludeInactive::Yes);
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.extension);
+        loading->importError->Owner().SetActive(false);
+        headset.Log().Clear();
+        simulator.ClearRequests();
+        manager()->LoadInVistriumAsync("vistrium-cube-030", "Typeless" + entry.extension,
+                                       bare + entry.extension + signedUrl->substr(query));
+        ASSERT_TRUE(headset.RunUntil([&] { return ImportErrorShown(); }));
+        const std::string log = headset.Log().Text();
+        EXPECT_TRUE(headset.Log().Contains(
+            "The model could not be loaded: " + entry.reason + bare + entry.extension,
+            engine::LogLevel::Error))
+            << log;
+        EXPECT_EQ(log.find("signature"), std::string::npos) << log;
+        EXPECT_EQ(log.find("expires"), std::string::npos) << log;
+        EXPECT_EQ(LoadRequests(), 0);
+        EXPECT_TRUE(manager()->GetModels().empty());
+    }
+}
+
 // The same scene in a connected room (an in-process room server): a load becomes the room's spawn
 // record, and this headset loads the model when the record changes.
 TEST_F(VistriumLoadTest, ThePlatformsAnimatedAndManyMaterialModelsImportWhole) {

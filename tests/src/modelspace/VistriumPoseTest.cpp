@@ -152,6 +152,37 @@ TEST_F(VistriumWrapperTest, AnAppliedPoseMovesTheModelAndItsPedestalFollowsPasst
     }
 }
 
+// Slots are taken on each headset on its own: a pose that puts the model back on its pedestal
+// (a reset, a held model back at its start) puts it on this headset's slot for it, while a pose
+// off the pedestal is taken as it is.
+TEST_F(VistriumWrapperTest, APoseBackOnThePedestalPutsTheModelOnItsOwnSlot) {
+    VistriumObject& model = Wrapper("Engine", {0.0f, 0.85f, 0.75f});
+    const glm::vec3 ownSlot{0.0f, 0.85f, 0.75f};
+    TQXRVistriumObjectTracker::Pose pose;
+    pose.nameInScene = "Engine";
+    pose.position = {-0.6f, 0.85f, 0.75f};  // the publisher's slot
+    pose.rotation = glm::quat{0.0f, 0.0f, 1.0f, 0.0f};
+    pose.scale = {0.7f, 0.7f, 0.7f};
+    pose.knobRotation = 0.5f;
+    pose.showPedestal = true;
+    TQXRVistriumObjectTracker::ApplyPose(pose, model, false, ownSlot);
+    EXPECT_EQ(model.Owner().transform.Position(), ownSlot);
+    EXPECT_GT(std::abs(glm::dot(model.Owner().transform.Rotation(), pose.rotation)), 0.9999f);
+    EXPECT_EQ(model.Owner().transform.localScale, pose.scale);
+    EXPECT_TRUE(model.Pedestal->ActiveSelf());
+
+    pose.showPedestal = false;
+    pose.position = {1.0f, 1.5f, 2.0f};
+    TQXRVistriumObjectTracker::ApplyPose(pose, model, false, ownSlot);
+    EXPECT_EQ(model.Owner().transform.Position(), pose.position);
+    EXPECT_FALSE(model.Pedestal->ActiveSelf());
+
+    // A model that took no slot here goes where the pose says.
+    pose.showPedestal = true;
+    TQXRVistriumObjectTracker::ApplyPose(pose, model, false);
+    EXPECT_EQ(model.Owner().transform.Position(), pose.position);
+}
+
 // The loop shows the pedestal only while the model stands on its slot, and ends on release.
 TEST_F(VistriumWrapperTest, HoldingTheModelTracksItsPedestalUntilReleased) {
     VistriumObject& model = Wrapper("Engine");
