@@ -55,11 +55,11 @@ public:
     }
 
 protected:
-    void OnRealtimeModelReplaced(TQXRVistriumObjectTrackerModel* previous,
+    void OnRealtimeModelReplaced(TQXRVistriumObjectTrackerModel*,
                                  TQXRVistriumObjectTrackerModel* current) override {
-        if (previous) previous->timestampDidChange.RemoveListener(listener);
+        listener.Reset();
         if (!current) return;
-        listener = current->timestampDidChange.AddListener(
+        listener = current->timestampDidChange.Subscribe(
             [this](TQXRVistriumObjectTrackerModel& model, const std::int64_t&) {
                 if (model.actingClient.Get() == ownClient || !target) return;
                 auto pose = TQXRVistriumObjectTracker::ReadPose(model);
@@ -70,7 +70,7 @@ protected:
     }
 
 private:
-    engine::ListenerId listener;
+    engine::Subscription listener;
 };
 
 long ResidentKilobytes() {

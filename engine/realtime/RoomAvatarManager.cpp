@@ -12,27 +12,18 @@ void RoomAvatarManager::Start() {
     RoomClient* found = Owner().GetComponent<RoomClient>();
     if (!found) return;
     client = found;
-    joinedSubscription = found->joined.AddListener([this](RoomClient& room) {
+    joinedSubscription = found->joined.Subscribe([this](RoomClient& room) {
         localClientID = room.ClientID();
         for (int id : room.Clients()) CreateAvatar(id);
     });
-    leftSubscription = found->left.AddListener([this](RoomClient&) { DestroyAll(); });
+    leftSubscription = found->left.Subscribe([this](RoomClient&) { DestroyAll(); });
     clientJoinedSubscription =
-        found->clientJoined.AddListener([this](RoomClient&, int id) { CreateAvatar(id); });
+        found->clientJoined.Subscribe([this](RoomClient&, int id) { CreateAvatar(id); });
     clientLeftSubscription =
-        found->clientLeft.AddListener([this](RoomClient&, int id) { DestroyAvatar(id); });
+        found->clientLeft.Subscribe([this](RoomClient&, int id) { DestroyAvatar(id); });
     if (found->Connected()) {
         localClientID = found->ClientID();
         for (int id : found->Clients()) CreateAvatar(id);
-    }
-}
-
-void RoomAvatarManager::OnDestroy() {
-    if (RoomClient* room = client.Get()) {
-        room->joined.RemoveListener(joinedSubscription);
-        room->left.RemoveListener(leftSubscription);
-        room->clientJoined.RemoveListener(clientJoinedSubscription);
-        room->clientLeft.RemoveListener(clientLeftSubscription);
     }
 }
 

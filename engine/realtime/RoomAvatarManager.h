@@ -36,7 +36,6 @@ public:
 
 protected:
     void Start() override;
-    void OnDestroy() override;
 
 private:
     void CreateAvatar(int clientID);
@@ -46,7 +45,7 @@ private:
     Handle<RoomClient> client;
     std::map<int, Handle<SceneObject>> avatars;
     int localClientID = -1;
-    ListenerId joinedSubscription, leftSubscription, clientJoinedSubscription,
+    Subscription joinedSubscription, leftSubscription, clientJoinedSubscription,
         clientLeftSubscription;
 };
 

@@ -5,8 +5,8 @@
 namespace engine::ui {
 
 using engine::Event;
-using engine::ListenerId;
 using engine::ListenerKind;
+using engine::Subscription;
 
 // Whether a change of a widget's value raises its value-changed event.
 enum class Notify { Yes, No };

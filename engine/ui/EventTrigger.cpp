@@ -15,16 +15,14 @@ bool EventTrigger::Has(EventTriggerType type) const {
     return found != entries.end() && found->second->ListenerCount() > 0;
 }
 
-ListenerId EventTrigger::AddListener(EventTriggerType type, std::function<void()> listener,
-                                     ListenerKind kind) {
-    return Get(type).AddListener([listener = std::move(listener)](const EventData&) { listener(); },
-                                 kind);
+void EventTrigger::AddListener(EventTriggerType type, std::function<void()> listener,
+                               ListenerKind kind) {
+    Get(type).AddListener([listener = std::move(listener)](const EventData&) { listener(); }, kind);
 }
 
-ListenerId EventTrigger::AddListener(EventTriggerType type,
-                                     std::function<void(const EventData&)> listener,
-                                     ListenerKind kind) {
-    return Get(type).AddListener(std::move(listener), kind);
+void EventTrigger::AddListener(EventTriggerType type,
+                               std::function<void(const EventData&)> listener, ListenerKind kind) {
+    Get(type).AddListener(std::move(listener), kind);
 }
 
 bool EventTrigger::Invoke(EventTriggerType type, const EventData& data) {

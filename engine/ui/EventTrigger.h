@@ -39,10 +39,10 @@ public:
     // The listeners of one event type; made on first use.
     Entry& Get(EventTriggerType type);
     bool Has(EventTriggerType type) const;
-    ListenerId AddListener(EventTriggerType type, std::function<void()> listener,
-                           ListenerKind kind = ListenerKind::Runtime);
-    ListenerId AddListener(EventTriggerType type, std::function<void(const EventData&)> listener,
-                           ListenerKind kind = ListenerKind::Runtime);
+    void AddListener(EventTriggerType type, std::function<void()> listener,
+                     ListenerKind kind = ListenerKind::Runtime);
+    void AddListener(EventTriggerType type, std::function<void(const EventData&)> listener,
+                     ListenerKind kind = ListenerKind::Runtime);
 
     // Runs the listeners of `type`; false (and nothing runs) while the trigger is not active
     // and enabled.

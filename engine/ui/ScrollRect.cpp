@@ -171,15 +171,13 @@ void ScrollRect::LateUpdate() {
     Report();
 }
 
-void ScrollRect::Link(Handle<Scrollbar>& slot, ListenerId& listener, Scrollbar* scrollbar,
+void ScrollRect::Link(Handle<Scrollbar>& slot, Subscription& listener, Scrollbar* scrollbar,
                       int axis) {
-    if (Scrollbar* old = slot.Get()) old->onValueChanged.RemoveListener(listener);
-    listener = {};
+    listener.Reset();
     slot = scrollbar;
     if (!scrollbar) return;
-    Handle<ScrollRect> self(this);
-    listener = scrollbar->onValueChanged.AddListener([self, axis](float value) {
-        if (self && !self->updatingScrollbars) self->SetAxisPosition(axis, value);
+    listener = scrollbar->onValueChanged.Subscribe([this, axis](float value) {
+        if (!updatingScrollbars) SetAxisPosition(axis, value);
     });
     UpdateScrollbars();
 }
@@ -198,13 +196,6 @@ void ScrollRect::SetHorizontalScrollbar(Scrollbar* scrollbar) {
 
 void ScrollRect::SetVerticalScrollbar(Scrollbar* scrollbar) {
     Link(verticalScrollbar, verticalListener, scrollbar, 1);
-}
-
-void ScrollRect::OnDestroy() {
-    if (Scrollbar* bar = horizontalScrollbar.Get())
-        bar->onValueChanged.RemoveListener(horizontalListener);
-    if (Scrollbar* bar = verticalScrollbar.Get())
-        bar->onValueChanged.RemoveListener(verticalListener);
 }
 
 void ScrollRect::DescribeState(nlohmann::json& state) const {

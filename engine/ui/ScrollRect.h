@@ -41,7 +41,6 @@ public:
 
 protected:
     void LateUpdate() override;
-    void OnDestroy() override;
 
 private:
     struct Bounds {
@@ -61,12 +60,12 @@ private:
     void ClampContent();
     void UpdateScrollbars();
     void Report();
-    void Link(Handle<Scrollbar>& slot, ListenerId& listener, Scrollbar* scrollbar, int axis);
+    void Link(Handle<Scrollbar>& slot, Subscription& listener, Scrollbar* scrollbar, int axis);
 
     Handle<Scrollbar> horizontalScrollbar;
     Handle<Scrollbar> verticalScrollbar;
-    ListenerId horizontalListener;
-    ListenerId verticalListener;
+    Subscription horizontalListener;
+    Subscription verticalListener;
     glm::vec2 lastReported{-1.0f};
     bool updatingScrollbars = false;
 };

@@ -171,7 +171,7 @@ void UI_AudioPlayer::OnEnable() {
     ShowBubble(false);
     if (audioPlayer) {
         engine::Handle<UI_AudioPlayer> self(this);
-        doneListener = audioPlayer->onEnd.AddListener([self](engine::av::AudioSource& source) {
+        doneListener = audioPlayer->onEnd.Subscribe([self](engine::av::AudioSource& source) {
             if (self) self->AudioDone(source);
         });
     }
@@ -181,8 +181,7 @@ void UI_AudioPlayer::OnDisable() {
     ShowBubble(false);
     Show(playButton, true);
     Show(pauseButton, false);
-    if (audioPlayer && doneListener) audioPlayer->onEnd.RemoveListener(doneListener);
-    doneListener = {};
+    doneListener.Reset();
 }
 
 void UI_AudioPlayer::Update() {

@@ -108,5 +108,5 @@ private:
     void TakeOver(UI_AudioPlayer& old);
 
     engine::LatestWins loading;
-    engine::ListenerId doneListener;
+    engine::Subscription doneListener;
 };

@@ -248,22 +248,17 @@ void UI_VideoPlayer::OnEnable() {
     if (!videoPlayer) return;
     engine::Handle<UI_VideoPlayer> self(this);
     preparedListener =
-        videoPlayer->prepareCompleted.AddListener([self](engine::av::VideoPlayer& source) {
+        videoPlayer->prepareCompleted.Subscribe([self](engine::av::VideoPlayer& source) {
             if (self) self->VideoPrepared(source);
         });
-    doneListener =
-        videoPlayer->loopPointReached.AddListener([self](engine::av::VideoPlayer& source) {
-            if (self) self->VideoDone(source);
-        });
+    doneListener = videoPlayer->loopPointReached.Subscribe([self](engine::av::VideoPlayer& source) {
+        if (self) self->VideoDone(source);
+    });
 }
 
 void UI_VideoPlayer::OnDisable() {
-    if (videoPlayer) {
-        videoPlayer->prepareCompleted.RemoveListener(preparedListener);
-        videoPlayer->loopPointReached.RemoveListener(doneListener);
-    }
-    preparedListener = {};
-    doneListener = {};
+    preparedListener.Reset();
+    doneListener.Reset();
     ClearOutRenderTexture(videoImage ? videoImage->texture.get() : nullptr);
 }
 

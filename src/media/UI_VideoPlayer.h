@@ -119,8 +119,8 @@ private:
 
     engine::LatestWins fetching;
     engine::LatestWins buffering;
-    engine::ListenerId preparedListener;
-    engine::ListenerId doneListener;
+    engine::Subscription preparedListener;
+    engine::Subscription doneListener;
     // Where the stream starts once prepared; a player seeks only after its preparation.
     std::optional<double> startTime;
 };

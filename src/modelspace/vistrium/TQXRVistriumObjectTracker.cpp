@@ -54,10 +54,10 @@ void TQXRVistriumObjectTracker::SetTransform(const std::string& objName, const e
 }
 
 void TQXRVistriumObjectTracker::OnRealtimeModelReplaced(
-    TQXRVistriumObjectTrackerModel* previousModel, TQXRVistriumObjectTrackerModel* currentModel) {
-    if (previousModel) previousModel->timestampDidChange.RemoveListener(listener);
+    TQXRVistriumObjectTrackerModel*, TQXRVistriumObjectTrackerModel* currentModel) {
+    listener.Reset();
     if (currentModel) {
-        listener = currentModel->timestampDidChange.AddListener(
+        listener = currentModel->timestampDidChange.Subscribe(
             [this](TQXRVistriumObjectTrackerModel&, const std::int64_t&) {
                 UpdateVistriumObject();
             });

@@ -62,5 +62,5 @@ protected:
                                  TQXRVistriumObjectTrackerModel* currentModel) override;
 
 private:
-    engine::ListenerId listener;
+    engine::Subscription listener;
 };

@@ -16,11 +16,11 @@ void TQXRVistriumSync::SetJson(const std::string& json) {
     if (TQXRVistriumManagerModel* model = Model()) model->vistriumJson.Set(json);
 }
 
-void TQXRVistriumSync::OnRealtimeModelReplaced(TQXRVistriumManagerModel* previousModel,
+void TQXRVistriumSync::OnRealtimeModelReplaced(TQXRVistriumManagerModel*,
                                                TQXRVistriumManagerModel* currentModel) {
-    if (previousModel) previousModel->vistriumJsonDidChange.RemoveListener(listener);
+    listener.Reset();
     if (currentModel) {
-        listener = currentModel->vistriumJsonDidChange.AddListener(
+        listener = currentModel->vistriumJsonDidChange.Subscribe(
             [this](TQXRVistriumManagerModel& model, const engine::realtime::RealtimeString& value) {
                 JsonDidChange(model, value);
             });

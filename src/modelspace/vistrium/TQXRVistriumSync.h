@@ -36,5 +36,5 @@ private:
     void JsonDidChange(TQXRVistriumManagerModel& model,
                        const engine::realtime::RealtimeString& value);
 
-    engine::ListenerId listener;
+    engine::Subscription listener;
 };

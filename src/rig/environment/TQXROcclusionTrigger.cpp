@@ -13,15 +13,14 @@ void TQXROcclusionTrigger::OnEnable() {
         return;
     }
     engine::Handle<TQXROcclusionTrigger> self = this;
-    entered = volume->onTriggerEnter.AddListener([self](engine::SceneObject& other) {
+    entered = volume->onTriggerEnter.Subscribe([self](engine::SceneObject& other) {
         if (self) self->OnTriggerEnter(other);
     });
 }
 
 void TQXROcclusionTrigger::OnDisable() {
-    if (volume) volume->onTriggerEnter.RemoveListener(entered);
+    entered.Reset();
     volume.Reset();
-    entered = {};
 }
 
 void TQXROcclusionTrigger::OnTriggerEnter(engine::SceneObject& other) {

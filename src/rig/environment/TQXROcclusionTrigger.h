@@ -33,5 +33,5 @@ protected:
 
 private:
     engine::Handle<engine::physics::TriggerVolume> volume;
-    engine::ListenerId entered;
+    engine::Subscription entered;
 };

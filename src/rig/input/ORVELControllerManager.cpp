@@ -14,19 +14,6 @@ using engine::xr::InputAction;
 
 namespace {
 
-using Source = ORVELControllerManager::Subscription::Source;
-
-engine::Event<const CallbackContext&>& PhaseEvent(InputAction& action, Source source) {
-    switch (source) {
-        case Source::Started:
-            return action.started;
-        case Source::Performed:
-            return action.performed;
-        default:
-            return action.canceled;
-    }
-}
-
 nlohmann::json ActionState(const ORVELControllerManager::ActionReference& reference) {
     InputAction* action = engine::xr::ActionOf(reference);
     if (action == nullptr) return nullptr;
@@ -125,54 +112,39 @@ void ORVELControllerManager::OnUIHoverExited(const engine::xr::UIHoverEventArgs&
 }
 
 void ORVELControllerManager::Subscribe(
-    const ActionReference& reference, Subscription::Source source,
+    const ActionReference& reference, PhaseEvent InputAction::*phase,
     void (ORVELControllerManager::*handler)(const CallbackContext&)) {
     InputAction* action = engine::xr::ActionOf(reference);
     if (action == nullptr) return;
-    // Removed in TeardownInteractorEvents, which OnDisable runs before this component can go.
-    engine::ListenerId id =
-        PhaseEvent(*action, source).AddListener([this, handler](const CallbackContext& context) {
+    subscriptions.push_back(
+        (action->*phase).Subscribe([this, handler](const CallbackContext& context) {
             (this->*handler)(context);
-        });
-    subscriptions.push_back({action->shared_from_this(), {}, source, id});
+        }));
 }
 
 void ORVELControllerManager::SetupInteractorEvents() {
     if (nearFarInteractor) {
-        subscriptions.push_back(
-            {nullptr, nearFarInteractor, Source::HoverEntered,
-             nearFarInteractor->uiHoverEntered.AddListener(
-                 [this](const engine::xr::UIHoverEventArgs& args) { OnUIHoverEntered(args); })});
-        subscriptions.push_back(
-            {nullptr, nearFarInteractor, Source::HoverExited,
-             nearFarInteractor->uiHoverExited.AddListener(
-                 [this](const engine::xr::UIHoverEventArgs& args) { OnUIHoverExited(args); })});
+        subscriptions.push_back(nearFarInteractor->uiHoverEntered.Subscribe(
+            [this](const engine::xr::UIHoverEventArgs& args) { OnUIHoverEntered(args); }));
+        subscriptions.push_back(nearFarInteractor->uiHoverExited.Subscribe(
+            [this](const engine::xr::UIHoverEventArgs& args) { OnUIHoverExited(args); }));
     }
-    Subscribe(teleportModeInput, Source::Performed, &ORVELControllerManager::OnStartTeleport);
-    Subscribe(teleportModeInput, Source::Performed, &ORVELControllerManager::OnStartLocomotion);
-    Subscribe(teleportModeInput, Source::Canceled, &ORVELControllerManager::OnCancelTeleport);
-    Subscribe(teleportModeInput, Source::Canceled, &ORVELControllerManager::OnStopLocomotion);
-    Subscribe(teleportModeCancelInput, Source::Performed,
+    Subscribe(teleportModeInput, &InputAction::performed, &ORVELControllerManager::OnStartTeleport);
+    Subscribe(teleportModeInput, &InputAction::performed,
+              &ORVELControllerManager::OnStartLocomotion);
+    Subscribe(teleportModeInput, &InputAction::canceled, &ORVELControllerManager::OnCancelTeleport);
+    Subscribe(teleportModeInput, &InputAction::canceled, &ORVELControllerManager::OnStopLocomotion);
+    Subscribe(teleportModeCancelInput, &InputAction::performed,
               &ORVELControllerManager::OnCancelTeleport);
-    Subscribe(moveInput, Source::Started, &ORVELControllerManager::OnStartLocomotion);
-    Subscribe(moveInput, Source::Canceled, &ORVELControllerManager::OnStopLocomotion);
-    Subscribe(turnInput, Source::Started, &ORVELControllerManager::OnStartLocomotion);
-    Subscribe(turnInput, Source::Canceled, &ORVELControllerManager::OnStopLocomotion);
-    Subscribe(snapTurnInput, Source::Started, &ORVELControllerManager::OnStartLocomotion);
-    Subscribe(snapTurnInput, Source::Canceled, &ORVELControllerManager::OnStopLocomotion);
+    Subscribe(moveInput, &InputAction::started, &ORVELControllerManager::OnStartLocomotion);
+    Subscribe(moveInput, &InputAction::canceled, &ORVELControllerManager::OnStopLocomotion);
+    Subscribe(turnInput, &InputAction::started, &ORVELControllerManager::OnStartLocomotion);
+    Subscribe(turnInput, &InputAction::canceled, &ORVELControllerManager::OnStopLocomotion);
+    Subscribe(snapTurnInput, &InputAction::started, &ORVELControllerManager::OnStartLocomotion);
+    Subscribe(snapTurnInput, &InputAction::canceled, &ORVELControllerManager::OnStopLocomotion);
 }
 
 void ORVELControllerManager::TeardownInteractorEvents() {
-    for (const Subscription& subscription : subscriptions) {
-        if (subscription.action) {
-            PhaseEvent(*subscription.action, subscription.source).RemoveListener(subscription.id);
-        } else if (subscription.interactor) {
-            auto& event = subscription.source == Source::HoverEntered
-                              ? subscription.interactor->uiHoverEntered
-                              : subscription.interactor->uiHoverExited;
-            event.RemoveListener(subscription.id);
-        }
-    }
     subscriptions.clear();
 }
 

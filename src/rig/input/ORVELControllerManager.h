@@ -65,22 +65,16 @@ protected:
     void Update() override;
     void OnDisable() override;
 
-public:
-    // One subscription made by SetupInteractorEvents, for its teardown.
-    struct Subscription {
-        std::shared_ptr<engine::xr::InputAction> action;  // keeps the event alive
-        engine::Handle<engine::xr::NearFarInteractor> interactor;
-        enum class Source { Started, Performed, Canceled, HoverEntered, HoverExited } source;
-        engine::ListenerId id;
-    };
-
 private:
+    using PhaseEvent = engine::Event<const engine::xr::CallbackContext&>;
+
     void SetupInteractorEvents();
     void TeardownInteractorEvents();
-    void Subscribe(const ActionReference& reference, Subscription::Source source,
+    // Runs `handler` on the action's phase event (`&InputAction::started`, ...) until teardown.
+    void Subscribe(const ActionReference& reference, PhaseEvent engine::xr::InputAction::*phase,
                    void (ORVELControllerManager::*handler)(const engine::xr::CallbackContext&));
     void SetTeleportRayActive(bool active);
     void SetNearFarActive(bool active);
 
-    std::vector<Subscription> subscriptions;
+    std::vector<engine::Subscription> subscriptions;
 };

@@ -5,10 +5,8 @@
 void UI_OnTriggerPress::Subscribe(const engine::xr::InputActionReferencePtr& reference) {
     engine::xr::InputAction* action = engine::xr::ActionOf(reference);
     if (action == nullptr) return;
-    // Removed by TriggerEnded, which OnDisable and OnDestroy run.
-    engine::ListenerId id = action->started.AddListener(
-        [this](const engine::xr::CallbackContext& context) { TriggerPress(context); });
-    subscriptions.push_back({action->shared_from_this(), id});
+    subscriptions.push_back(action->started.Subscribe(
+        [this](const engine::xr::CallbackContext& context) { TriggerPress(context); }));
 }
 
 void UI_OnTriggerPress::TriggerStarted() {
@@ -17,8 +15,6 @@ void UI_OnTriggerPress::TriggerStarted() {
 }
 
 void UI_OnTriggerPress::TriggerEnded() {
-    for (const Subscription& subscription : subscriptions)
-        subscription.action->started.RemoveListener(subscription.id);
     subscriptions.clear();
 }
 

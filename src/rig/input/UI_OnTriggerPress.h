@@ -32,11 +32,7 @@ protected:
     void OnDestroy() override { TriggerEnded(); }
 
 private:
-    struct Subscription {
-        std::shared_ptr<engine::xr::InputAction> action;
-        engine::ListenerId id;
-    };
     void Subscribe(const engine::xr::InputActionReferencePtr& reference);
 
-    std::vector<Subscription> subscriptions;
+    std::vector<engine::Subscription> subscriptions;
 };

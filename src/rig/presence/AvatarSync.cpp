@@ -32,11 +32,9 @@ void AvatarSync::SetProfilePicture(std::int32_t value) {
     if (AvatarModel* model = Model()) model->profilePictureID.Set(value);
 }
 
-void AvatarSync::OnRealtimeModelReplaced(AvatarModel* previousModel, AvatarModel* currentModel) {
-    if (previousModel) {
-        previousModel->playerNameDidChange.RemoveListener(nameSubscription);
-        previousModel->profilePictureIDDidChange.RemoveListener(pictureSubscription);
-    }
+void AvatarSync::OnRealtimeModelReplaced(AvatarModel*, AvatarModel* currentModel) {
+    nameSubscription.Reset();
+    pictureSubscription.Reset();
     // A picture of the model left behind is no longer this avatar's.
     picturePending = false;
     pictureUpdate.Stop();
@@ -44,11 +42,11 @@ void AvatarSync::OnRealtimeModelReplaced(AvatarModel* previousModel, AvatarModel
 
     bool owned = currentModel->IsOwnedLocallyInHierarchy();
     if (!owned) UpdatePlayerName();
-    nameSubscription = currentModel->playerNameDidChange.AddListener(
+    nameSubscription = currentModel->playerNameDidChange.Subscribe(
         [this](AvatarModel& model, const engine::realtime::RealtimeString& value) {
             PlayerNameDidChange(model, value);
         });
-    pictureSubscription = currentModel->profilePictureIDDidChange.AddListener(
+    pictureSubscription = currentModel->profilePictureIDDidChange.Subscribe(
         [this](AvatarModel& model, const std::int32_t& value) {
             ProfilePictureIDDidChange(model, value);
         });

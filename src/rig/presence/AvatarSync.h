@@ -44,5 +44,5 @@ private:
     // Only the newest picture change applies; an older load is stopped with its request.
     engine::LatestWins pictureUpdate;
     bool picturePending = false;
-    engine::ListenerId nameSubscription, pictureSubscription;
+    engine::Subscription nameSubscription, pictureSubscription;
 };

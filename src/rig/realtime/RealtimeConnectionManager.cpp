@@ -32,14 +32,14 @@ void RealtimeConnectionManager::Start() {
         return;
     }
     client = found;
-    joinedSubscription = found->joined.AddListener([this](engine::realtime::RoomClient& room) {
+    joinedSubscription = found->joined.Subscribe([this](engine::realtime::RoomClient& room) {
         inRoom = true;
         connected = true;
         clientID = room.ClientID();
         onConnect.Invoke();
     });
     leftSubscription =
-        found->left.AddListener([this](engine::realtime::RoomClient&) { LeftTheRoom(); });
+        found->left.Subscribe([this](engine::realtime::RoomClient&) { LeftTheRoom(); });
     // The realtime client's own configuration applies; the manager passes no options.
     if (found->settings.url.empty()) {
         engine::realtime::RoomSettings configured = ConfiguredSettings();
@@ -81,10 +81,10 @@ void RealtimeConnectionManager::LeftTheRoom() {
 }
 
 void RealtimeConnectionManager::OnDestroy() {
-    if (auto* room = client.Get()) {
-        room->joined.RemoveListener(joinedSubscription);
-        room->left.RemoveListener(leftSubscription);
-    }
+    // Deaf to the room from here: it announces its leaving when it is destroyed after us, and
+    // that leaving is answered once, here.
+    joinedSubscription.Reset();
+    leftSubscription.Reset();
     // The room goes with the manager, whichever of the two is destroyed first.
     if (inRoom) LeftTheRoom();
 }

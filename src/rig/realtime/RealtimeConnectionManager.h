@@ -50,7 +50,7 @@ private:
     engine::Routine<> JoinWithPlatformCredential(std::string room, std::string accessToken);
 
     engine::Handle<engine::realtime::RoomClient> client;
-    engine::ListenerId joinedSubscription, leftSubscription;
+    engine::Subscription joinedSubscription, leftSubscription;
     // Joined and not left since: the manager's own share of `connected`.
     bool inRoom = false;
     static inline std::optional<engine::realtime::RoomSettings> roomSettings;

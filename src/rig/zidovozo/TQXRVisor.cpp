@@ -26,16 +26,15 @@ void TQXRVisor::ToggleVisor() {
     mesh->SetActive(model->showVisor.Get());
 }
 
-void TQXRVisor::OnRealtimeModelReplaced(TQXRVisorModel* previousModel,
-                                        TQXRVisorModel* currentModel) {
-    if (previousModel) previousModel->showVisorDidChange.RemoveListener(subscription);
+void TQXRVisor::OnRealtimeModelReplaced(TQXRVisorModel*, TQXRVisorModel* currentModel) {
+    subscription.Reset();
     if (!currentModel) return;
     if (currentModel->IsFresh()) {
         if (engine::SceneObject* mesh = visor.Get())
             currentModel->showVisor.Set(mesh->ActiveSelf());
     }
     ToggleVisor();
-    subscription = currentModel->showVisorDidChange.AddListener(
+    subscription = currentModel->showVisorDidChange.Subscribe(
         [this](TQXRVisorModel& model, const bool& value) { ShowVisorDidChange(model, value); });
 }
 

@@ -28,5 +28,5 @@ protected:
 private:
     void ShowVisorDidChange(TQXRVisorModel& model, const bool& value);
 
-    engine::ListenerId subscription;
+    engine::Subscription subscription;
 };

@@ -34,27 +34,25 @@ public:
 
 protected:
     void OnRealtimeModelReplaced(ProbeModel* previousModel, ProbeModel* currentModel) override {
-        if (previousModel) {
-            previousModel->numberDidChange.RemoveListener(numberHandler);
-            previousModel->nameDidChange.RemoveListener(nameHandler);
-            previousModel->stampDidChange.RemoveListener(stampHandler);
-        }
+        numberHandler.Reset();
+        nameHandler.Reset();
+        stampHandler.Reset();
         Binding binding{previousModel, currentModel};
         if (currentModel) {
             binding.number = currentModel->number.Get();
             binding.name = currentModel->name.Get();
             binding.fresh = currentModel->IsFresh();
-            numberHandler = currentModel->numberDidChange.AddListener(
+            numberHandler = currentModel->numberDidChange.Subscribe(
                 [this](ProbeModel& model, const std::int32_t& value) {
                     // The whole update has been read when an event fires.
                     events.push_back("number=" + std::to_string(value) +
                                      " name=" + model.name.Get().value_or("<missing>"));
                 });
-            nameHandler = currentModel->nameDidChange.AddListener(
+            nameHandler = currentModel->nameDidChange.Subscribe(
                 [this](ProbeModel&, const RealtimeString& value) {
                     events.push_back("name=" + value.value_or("<missing>"));
                 });
-            stampHandler = currentModel->stampDidChange.AddListener(
+            stampHandler = currentModel->stampDidChange.Subscribe(
                 [this](ProbeModel&, const std::int64_t& value) {
                     events.push_back("stamp=" + std::to_string(value));
                 });
@@ -63,7 +61,7 @@ protected:
     }
 
 private:
-    ListenerId numberHandler, nameHandler, stampHandler;
+    Subscription numberHandler, nameHandler, stampHandler;
 };
 
 }  // namespace engine::realtime::testing

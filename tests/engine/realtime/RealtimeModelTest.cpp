@@ -195,13 +195,13 @@ TEST_F(RealtimeModelTest, AFailingHandlerIsLoggedAndTheOthersStillRun) {
 TEST_F(RealtimeModelTest, HandlersRemovedDuringAnEventAreNotCalled) {
     Event<int> event("test");
     std::vector<std::string> calls;
-    ListenerId second;
+    Subscription second;
     event.AddListener([&](int) {
         calls.push_back("first");
-        event.RemoveListener(second);
+        second.Reset();
         event.AddListener([&](int) { calls.push_back("added"); });
     });
-    second = event.AddListener([&](int) { calls.push_back("second"); });
+    second = event.Subscribe([&](int) { calls.push_back("second"); });
     event.Invoke(1);
     EXPECT_THAT(calls, ElementsAre("first"));
     event.Invoke(2);

@@ -32,18 +32,18 @@ TEST(EventTest, AThrowingListenerIsLoggedAndTheOthersStillRun) {
 TEST(EventTest, ListenersChangedDuringInvokeTakeEffectSafely) {
     Event<> event;
     std::vector<std::string> calls;
-    ListenerId second;
+    Subscription second;
     event.AddListener([&] {
         calls.push_back("first");
         // Removing a later listener stops it in this very call; adding one waits for the next.
-        event.RemoveListener(second);
+        second.Reset();
         event.AddListener([&] { calls.push_back("added"); });
     });
-    second = event.AddListener([&] { calls.push_back("second"); });
-    ListenerId self;
-    self = event.AddListener([&] {
+    second = event.Subscribe([&] { calls.push_back("second"); });
+    Subscription self;
+    self = event.Subscribe([&] {
         calls.push_back("removes itself");
-        event.RemoveListener(self);
+        self.Reset();
     });
 
     event.Invoke();
@@ -63,7 +63,6 @@ TEST(EventTest, RemoveAllListenersKeepsPersistentOnes) {
     EXPECT_EQ(runtime, 0);
     EXPECT_EQ(persistent, 1);
     EXPECT_EQ(event.ListenerCount(), 1u);
-    EXPECT_FALSE(event.RemoveListener(ListenerId{999}));
 }
 
 }  // namespace
