@@ -24,9 +24,8 @@ void TQXRGazeInteractor::Update() {
         if (gazedTarget || gazeTimer != 0.0f) clearGazedTarget();
         return;
     }
-    // Another object starts its own dwell; the last one's leftover time and fill go.
-    if (gazedTarget.Get() != hit->object.Get() && (gazedTarget || gazeTimer != 0.0f))
-        clearGazedTarget();
+    // One timer serves whatever is hit: moving straight onto another target carries the time
+    // counted so far over to it, and the last target keeps its fill.
     gazedTarget = hit->object;
     gazedTargetInteractable = hit->object->GetComponent<TQXRGazeInteractable>();
     TQXRGazeInteractable* interactable = gazedTargetInteractable.Get();

@@ -10,9 +10,10 @@ class TQXRGazeInteractable;
 
 // Gaze dwell from the object's forward direction (the head): each frame a ray of at most
 // maxGazeDistance against raycastMask finds the gazed object; the time spent on a gaze
-// interactable fills its timer image and, once more than its dwell time, fires it. Looking away
-// clears the dwell, and so does looking at another object: each target's dwell starts from
-// zero.
+// interactable fills its timer image and, once more than its dwell time, fires it. One timer
+// serves every target: moving the gaze straight from one interactable onto another carries the
+// time counted so far over, and a hit without an armed interactable only pauses the count for
+// that frame. Looking away (a frame without a hit) clears the dwell.
 class TQXRGazeInteractor : public engine::Component {
 public:
     unsigned raycastMask = 0xFFFFFFFFu;

@@ -1,5 +1,5 @@
-// Gaze dwell (the timer restarts per target, strict dwell, destroyed or fill-less targets), the
-// trigger relay's subscriptions and thumbstick scrolling of one scrollbar.
+// Gaze dwell (one timer carried from target to target, strict dwell, destroyed or fill-less
+// targets), the trigger relay's subscriptions and thumbstick scrolling of one scrollbar.
 
 #include "tests/src/rig/rules/RigWorld.h"
 
@@ -75,28 +75,50 @@ TEST_F(GazeTest, FiresOnceInTheFirstFrameBeyondTheDwellTime) {
     EXPECT_EQ(fired, "AA");
 }
 
-TEST_F(GazeTest, EachTargetDwellsFromZero) {
+TEST_F(GazeTest, OneTimerCarriesTheCountedTimeFromTargetToTarget) {
+    // A plain object (no interactable) between the targets.
+    engine::SceneObject& wall = headset.world.CreateObject("Wall");
+    wall.transform.localPosition = {-0.6f, 1.6f, 0.6f};
+    wall.AddComponent<engine::physics::BoxCollider>().SetSize(glm::vec3(0.1f));
+    enum class Look { A, B, Wall, Away };
+    auto lookAt = [&](Look look) {
+        if (look == Look::Wall) {
+            glm::vec3 direction =
+                glm::normalize(wall.transform.localPosition - eye->GetTransform().Position());
+            eye->GetTransform().localRotation = glm::quatLookAtLH(direction, glm::vec3(0, 1, 0));
+            return;
+        }
+        LookAt(look == Look::A ? a : look == Look::B ? b : nullptr);
+    };
     struct Step {
-        const TQXRGazeInteractable* look;
-        int tenths;
+        const char* what;
+        Look look;
+        int eighths;
         const char* fired;
+        float timer;
         float fillA;
         float fillB;
     };
     const Step steps[] = {
-        {a, 5, "", 0.625f, 0.0f},
-        {b, 4, "", 0.0f, 0.5f},  // A's fill and leftover time go with
-                                 // the gaze
-        {b, 4, "", 0.0f, 1.0f},
-        {b, 1, "B", 0.0f, 0.0f},
-        {nullptr, 1, "B", 0.0f, 0.0f},
-        {a, 3, "B", 0.375f, 0.0f},
-        {nullptr, 1, "B", 0.0f, 0.0f},  // looking away resets the fill
+        {"A counts", Look::A, 5, "", 0.625f, 0.625f, 0.0f},
+        {"straight onto B: the time goes on, A keeps its fill", Look::B, 3, "", 1.0f, 0.625f, 1.0f},
+        {"B fires beyond the dwell time", Look::B, 1, "B", 0.0f, 0.625f, 0.0f},
+        {"looking away clears", Look::Away, 1, "B", 0.0f, 0.625f, 0.0f},
+        {"A again from zero", Look::A, 3, "B", 0.375f, 0.375f, 0.0f},
+        {"looking away resets the timer and the fill", Look::Away, 1, "B", 0.0f, 0.0f, 0.0f},
+        {"A from zero once more", Look::A, 3, "B", 0.375f, 0.375f, 0.0f},
+        {"a hit without an interactable only pauses the count", Look::Wall, 2, "B", 0.375f, 0.375f,
+         0.0f},
+        {"back on A the count goes on", Look::A, 5, "B", 1.0f, 1.0f, 0.0f},
+        {"A fires", Look::A, 1, "BA", 0.0f, 0.0f, 0.0f},
+        {"a fired A counts nothing", Look::A, 4, "BA", 0.0f, 0.0f, 0.0f},
     };
     for (const Step& step : steps) {
-        LookAt(step.look);
-        Gaze(step.tenths);
+        SCOPED_TRACE(step.what);
+        lookAt(step.look);
+        Gaze(step.eighths);
         EXPECT_EQ(fired, step.fired);
+        EXPECT_NEAR(eye->gazeTimer, step.timer, 1e-5f);
         EXPECT_NEAR(Fill(a), step.fillA, 1e-5f);
         EXPECT_NEAR(Fill(b), step.fillB, 1e-5f);
     }
