@@ -198,6 +198,7 @@ void BuildSignInScene(World& world) {
     sync.syncCanvas = &syncCanvas;
     MakeText(world, "Title", &syncCanvas, "Sign in to your environment");
     sync.urlInputField = &MakeInputField(world, "URLInputField", &syncCanvas, "Environment domain");
+    sync.SetOutlineColor("Default");
     sync.syncErrorText = &MakeText(world, "SyncErrorText", &syncCanvas,
                                    "This domain is not valid or cannot be reached.", false)
                               .Owner();
@@ -242,10 +243,12 @@ void BuildSignInScene(World& world) {
         },
         ListenerKind::Persistent);
     sync.tryAgainButton = &tryAgain.Owner();
+    // Opening the keyboard selects the domain field, and its outline says so.
     MakeButton(world, "OpenKeyboardButton", &syncCanvas, "Type a domain")
         .onClick.AddListener(
-            [keyboardObject] {
+            [keyboardObject, device] {
                 if (keyboardObject) keyboardObject->SetActive(true);
+                if (device) device->SetOutlineColor("Selected");
             },
             ListenerKind::Persistent);
     SceneObject& saved = MakeObject(world, "SavedDomains", &syncCanvas);

@@ -145,10 +145,9 @@ void ORVELKeyboard::URLList() {
         engine::ToLowerAscii(engine::platform::Settings::Current()->ServiceLabel("devices"));
     engine::Handle<ORVELKeyboard> self = this;
     for (const auto& entry : sync->urlCache.Entries()) {
-        // A devices address is not a domain to sign in to; a domain that merely contains the
-        // label is.
-        std::string firstLabel = engine::ToLowerAscii(entry.key.substr(0, entry.key.find('.')));
-        if (firstLabel == devicesLabel) continue;
+        // Devices addresses are not domains to sign in to: every key that contains the devices
+        // label is left out, also a domain whose name merely contains it.
+        if (engine::ToLowerAscii(entry.key).find(devicesLabel) != std::string::npos) continue;
         engine::SceneObject* copy =
             engine::Prefabs::Instantiate(GetWorld(), savedURLPrefab, savedURL->Parent());
         if (!copy) continue;

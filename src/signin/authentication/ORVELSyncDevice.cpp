@@ -208,7 +208,7 @@ engine::Routine<> ORVELSyncDevice::ORVELAPIRequest(std::string url,
         SetTimerGroupActive(expiratesIn, true);
         expirationSeconds = CODE_LIFETIME_SECONDS;
         urlCache.Use(url, StudioAddress::DevicesAddress(url), Now());
-        if (preferences) preferences->SetString(URL_CACHE_KEY, urlCache.ToJson());
+        StorePreference(URL_CACHE_KEY, urlCache.ToJson());
         countdown.Start(*this, Countdown());
         auto deviceCode = engine::net::Find(*parsed, "device_code");
         if (!deviceCode || !deviceCode->is_string()) co_return;
@@ -280,7 +280,7 @@ engine::Routine<> ORVELSyncDevice::ORVELAuthTokenGrabCoroutine(std::string url,
     accessToken = tokens->access_token;
     StoreRefreshToken(tokens->refresh_token);
     StoreExpiry();
-    preferences->SetString(LAST_URL_USED_KEY, url);
+    StorePreference(LAST_URL_USED_KEY, url);
     engine::log::Info("Refresh token set with expiration of: " +
                       preferences->GetString(REFRESH_TOKEN_EXPIRES_KEY));
     Communications::Connection::AccessToken = accessToken;
@@ -296,9 +296,18 @@ void ORVELSyncDevice::StoreRefreshToken(const std::string& refreshToken) {
     if (!stored) engine::log::Error("The refresh token could not be stored: " + stored.ErrorText());
 }
 
+void ORVELSyncDevice::StorePreference(const char* key, const std::string& value) {
+    if (!preferences) return;
+    // The sign-in goes on without it; the next start-up will not find what was not stored.
+    engine::Status stored = preferences->SetString(key, value);
+    if (!stored)
+        engine::log::Error(std::string("The preference \"") + key +
+                           "\" could not be stored: " + stored.ErrorText());
+}
+
 void ORVELSyncDevice::StoreExpiry() {
     engine::WallTime expiry = LocalDateTime::AddSeconds(Now(), REFRESH_TOKEN_LIFETIME_SECONDS);
-    preferences->SetString(REFRESH_TOKEN_EXPIRES_KEY, LocalDateTime::Format(expiry));
+    StorePreference(REFRESH_TOKEN_EXPIRES_KEY, LocalDateTime::Format(expiry));
 }
 
 // --- PIN ---------------------------------------------------------------------------------
@@ -396,7 +405,7 @@ engine::Routine<> ORVELSyncDevice::HandoffExchange(std::string handoffCode) {
     accessToken = tokens->access_token;
     StoreRefreshToken(tokens->refresh_token);
     // The stored refresh token now belongs to this domain; a later PIN renewal must go there.
-    preferences->SetString(LAST_URL_USED_KEY, handoff->domain);
+    StorePreference(LAST_URL_USED_KEY, handoff->domain);
     Communications::Connection::AccessToken = accessToken;
     Communications::Connection::env = handoff->domain;
     StartRoutine(GetProfile());
@@ -437,7 +446,7 @@ engine::Routine<> ORVELSyncDevice::PopulateProfile(ORVELProfile profile) {
     SetActive(welcomeCanvas, true);
     std::string name = profile.firstName.value_or("") + " " + profile.lastName.value_or("");
     SetText(profileNameText, name);
-    if (preferences) preferences->SetString(LOGGED_IN_USER_NAME_KEY, name);
+    StorePreference(LOGGED_IN_USER_NAME_KEY, name);
     Communications::Connection::userProfile = profile;
     engine::log::Info(Communications::Connection::envType);
 
@@ -495,8 +504,11 @@ std::optional<std::string> ORVELSyncDevice::GetExtraWithinFiveMinutes() {
         }
         if (shared.HasKey("Extra")) {
             extra = shared.GetString("Extra");
-            shared.DeleteKey("Extra");
-            shared.DeleteKey("Time");
+            // The extra was read: it is returned even when the store keeps it.
+            engine::Status removed = shared.DeleteKey("Extra");
+            if (removed) removed = shared.DeleteKey("Time");
+            if (!removed)
+                engine::log::Warning("Could not retrieve handoff token: " + removed.ErrorText());
         }
     } catch (const std::exception& error) {
         engine::log::Warning(std::string("Could not retrieve handoff token: ") + error.what());

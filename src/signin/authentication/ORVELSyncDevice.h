@@ -170,6 +170,8 @@ private:
     // True when the stored expiry reads as a time at or after now.
     bool StoredExpiryAhead() const;
     void StoreRefreshToken(const std::string& refreshToken);
+    // Writes a preference; a failed write is logged and the sign-in goes on.
+    void StorePreference(const char* key, const std::string& value);
     // Stores now + one day as the expiry and logs it.
     void StoreExpiry();
     engine::WallTime Now() const;

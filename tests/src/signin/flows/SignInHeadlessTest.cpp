@@ -309,11 +309,11 @@ TEST(SignInHeadlessTest, AFailedHandoffFallsToThePinOrTheDomainScreenByTheStored
         SCOPED_TRACE(item.name);
         {
             engine::platform::Preferences preferences(stores.dataFolder / "preferences.json");
-            preferences.SetString("lastUrlUsed", "acme.test");
+            ASSERT_TRUE(preferences.SetString("lastUrlUsed", "acme.test"));
             if (item.expiry)
-                preferences.SetString("refreshTokenExpires", item.expiry);
+                ASSERT_TRUE(preferences.SetString("refreshTokenExpires", item.expiry));
             else
-                preferences.DeleteKey("refreshTokenExpires");
+                ASSERT_TRUE(preferences.DeleteKey("refreshTokenExpires"));
         }
         HeadsetProcess headset(simulator, "failed-handoff", item.scenario,
                                "acme.test:not-a-real-code");

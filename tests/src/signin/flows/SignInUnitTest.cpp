@@ -176,10 +176,12 @@ TEST(SignInStartTest, ChoosesTheFirstScreenFromTheStoresAndTheHandoffExtra) {
         EnvironmentVariable extra("ORVEL_EXTRA_handoffCode", item.handoff);
         SignInWorld headset;
         headset.clock.SetWallTime(At(NOW).utc, At(NOW).utcOffset);
-        if (item.refreshToken) headset.credentials.Store("refreshToken", item.refreshToken);
-        if (item.expiry) headset.preferences->SetString("refreshTokenExpires", item.expiry);
-        headset.preferences->SetString("lastUrlUsed", "acme.test");
-        headset.preferences->SetString("loggedInUserName", "Ada Lindqvist");
+        if (item.refreshToken)
+            ASSERT_TRUE(headset.credentials.Store("refreshToken", item.refreshToken));
+        if (item.expiry)
+            ASSERT_TRUE(headset.preferences->SetString("refreshTokenExpires", item.expiry));
+        ASSERT_TRUE(headset.preferences->SetString("lastUrlUsed", "acme.test"));
+        ASSERT_TRUE(headset.preferences->SetString("loggedInUserName", "Ada Lindqvist"));
         headset.Build();
         headset.Frame();
         EXPECT_EQ(headset.Active(PIN), item.pinScreen);
@@ -389,7 +391,30 @@ TEST(ORVELKeyboardTest, EnterOnAnEmptyFieldClosesTheKeyboardAndResetsTheOutline)
     EXPECT_TRUE(headset.world->FindFirst<ORVELKeyboard>()->keyboardOpen);
 }
 
-TEST(ORVELKeyboardTest, SavedDomainListHidesOnlyDevicesAddresses) {
+TEST(ORVELKeyboardTest, TheDomainOutlineStartsDefaultAndIsSelectedWhileTheKeyboardOpens) {
+    SignInWorld headset;
+    headset.Build();
+    headset.Frame();
+    auto* outline =
+        headset.Object("SignIn/Canvas_Sync/URLInputField").GetComponent<engine::ui::Outline>();
+    struct Step {
+        const char* click;  // nullptr: the scene as built
+        engine::ui::Color color;
+    };
+    const Step steps[] = {
+        {nullptr, engine::ui::Color::FromBytes(170, 174, 177, 255)},
+        {"SignIn/Canvas_Sync/OpenKeyboardButton", engine::ui::Color::FromBytes(0, 187, 201, 255)},
+        {"SignIn/Canvas_Sync/Keyboard/Enter", engine::ui::Color::FromBytes(170, 174, 177, 255)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.click ? step.click : "as built");
+        if (step.click) headset.Click(step.click);
+        headset.Frame();
+        EXPECT_EQ(outline->effectColor, step.color);
+    }
+}
+
+TEST(ORVELKeyboardTest, SavedDomainListHidesEveryKeyContainingTheDevicesLabel) {
     SignInWorld headset;
     ORVELSyncDevice& sync = headset.Build();
     headset.Frame();
@@ -402,7 +427,8 @@ TEST(ORVELKeyboardTest, SavedDomainListHidesOnlyDevicesAddresses) {
     auto* keyboard = headset.world->FindFirst<ORVELKeyboard>();
     std::vector<std::string> shown;
     for (const auto& button : keyboard->urlButtons) shown.push_back(button->name);
-    EXPECT_EQ(shown, (std::vector<std::string>{"mydevices.test", "acme.test"}));
+    // "mydevices.test" is in the cache but merely containing the label is enough to hide it.
+    EXPECT_EQ(shown, (std::vector<std::string>{"acme.test"}));
     EXPECT_TRUE(headset.Active("SignIn/Canvas_Sync/SavedDomains/acme.test"));
     EXPECT_EQ(headset.TextAt("SignIn/Canvas_Sync/SavedDomains/acme.test/Text"), "acme.test");
     std::size_t copies = 0;
