@@ -14,20 +14,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Takes the key out of the in-flight table however the fetch ends: completed, failed or stopped.
-struct InFlightGuard {
-    engine::Handle<UI_ImageLoader> loader;
-    std::string imageKey;
-    std::function<void(UI_ImageLoader&, const std::string&)> release;
-    ~InFlightGuard() {
-        if (UI_ImageLoader* live = loader.Get()) release(*live, imageKey);
-    }
-};
-
-}  // namespace
-
 void UI_ImageLoader::PopulateImage(const std::string& imageKey, engine::ui::RawImage* image) {
     UI_ImageLoader* loader = Instance.Get();
     if (loader == nullptr) {
@@ -47,11 +33,6 @@ void UI_ImageLoader::PopulateImage(const std::string& imageKey, engine::ui::RawI
         return;
     }
     loader->imageQueue.push_back({imageKey, engine::Handle<engine::ui::RawImage>(image)});
-}
-
-void UI_ImageLoader::RunOnMainThread(std::function<void()> action) {
-    std::lock_guard lock(lockObject);
-    mainThreadActions.push_back(std::move(action));
 }
 
 void UI_ImageLoader::DescribeState(nlohmann::json& state) const {
@@ -74,14 +55,10 @@ void UI_ImageLoader::OnEnable() {
     if (Instance.Get() == this) StartRoutine(HandleImageRequestsAsync());
 }
 
-void UI_ImageLoader::Update() {
-    // Actions may post more actions; those run in the next frame's drain.
-    std::vector<std::function<void()>> actions;
-    {
-        std::lock_guard lock(lockObject);
-        actions.swap(mainThreadActions);
-    }
-    for (auto& action : actions) action();
+void UI_ImageLoader::OnDisable() {
+    // The fetches ended with the routines that ran them; their keys may be asked for again.
+    imageFetches.clear();
+    waiting.clear();
 }
 
 void UI_ImageLoader::OnDestroy() {
@@ -145,13 +122,19 @@ engine::Routine<> UI_ImageLoader::HandleImageRequestsAsync() {
 }
 
 engine::Routine<> UI_ImageLoader::FetchAndSetImageAsync(std::string imageKey) {
-    InFlightGuard guard{engine::Handle<UI_ImageLoader>(this), imageKey,
-                        [](UI_ImageLoader& loader, const std::string& key) {
-                            loader.imageFetches.erase(key);
-                            loader.waiting.erase(key);
-                        }};
+    std::shared_ptr<engine::av::Texture> texture = co_await FetchTexture(imageKey);
+    // Back on the main thread with the loader alive: the key leaves the in-flight table however
+    // the fetch ended, and the elements waiting for it are served now.
+    imageFetches.erase(imageKey);
+    std::vector<engine::Handle<engine::ui::RawImage>> elements = std::move(waiting[imageKey]);
+    waiting.erase(imageKey);
+    if (texture) Store(imageKey, texture, std::move(elements));
+}
+
+engine::Routine<std::shared_ptr<engine::av::Texture>> UI_ImageLoader::FetchTexture(
+    std::string imageKey) {
     std::optional<std::string> address = co_await HubLookup::ImageUrl(imageKey);
-    if (!address || address->empty()) co_return;
+    if (!address || address->empty()) co_return nullptr;
 
     // The address carries its own signature; the token never goes with it.
     engine::net::HttpOperation download =
@@ -160,17 +143,9 @@ engine::Routine<> UI_ImageLoader::FetchAndSetImageAsync(std::string imageKey) {
     const engine::net::HttpResponse& response = download.Response();
     if (!response.Succeeded()) {
         engine::log::Error("Texture Download Error: " + response.error);
-        co_return;
+        co_return nullptr;
     }
     std::shared_ptr<engine::av::Texture> texture = engine::av::Texture::Decode(response.Bytes());
-    if (!texture) {
-        engine::log::Error("Texture Download Error: the answer is not an image");
-        co_return;
-    }
-    std::vector<engine::Handle<engine::ui::RawImage>> elements = std::move(waiting[imageKey]);
-    engine::Handle<UI_ImageLoader> self(this);
-    RunOnMainThread([self, imageKey, texture, elements = std::move(elements)]() mutable {
-        if (UI_ImageLoader* loader = self.Get())
-            loader->Store(imageKey, texture, std::move(elements));
-    });
+    if (!texture) engine::log::Error("Texture Download Error: the answer is not an image");
+    co_return texture;
 }

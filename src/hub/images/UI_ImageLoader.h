@@ -7,10 +7,8 @@
 #include "engine/ui/RawImage.h"
 
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +31,6 @@ public:
     // "UI_ImageLoader instance is missing!" and changes nothing.
     static void PopulateImage(const std::string& imageKey, engine::ui::RawImage* image);
 
-    // Appends an action for the next per-frame drain; any thread.
-    static void RunOnMainThread(std::function<void()> action);
-
     int maxImageFetches = 3;
 
     // For tests and the scene dump: fetches running now, and whether a key is cached.
@@ -47,7 +42,7 @@ public:
 protected:
     void Awake() override;
     void OnEnable() override;
-    void Update() override;
+    void OnDisable() override;
     void OnDestroy() override;
 
 private:
@@ -63,6 +58,8 @@ private:
 
     engine::Routine<> HandleImageRequestsAsync();
     engine::Routine<> FetchAndSetImageAsync(std::string imageKey);
+    // The picture of `imageKey`: its signed address, then the download; none on any failure.
+    static engine::Routine<std::shared_ptr<engine::av::Texture>> FetchTexture(std::string imageKey);
     // Sets `texture` on `image` when the element still exists and still wants `imageKey`.
     void Show(const std::string& imageKey, engine::ui::RawImage* image,
               const std::shared_ptr<engine::av::Texture>& texture);
@@ -78,7 +75,4 @@ private:
     // The table's size at which gone elements are next swept out: twice what stayed after the
     // last sweep, so a page of new cards does not walk every card already shown.
     std::size_t sweepAt = 256;
-
-    static inline std::vector<std::function<void()>> mainThreadActions;
-    static inline std::mutex lockObject;
 };

@@ -25,15 +25,6 @@ constexpr const char* MISSING_INSTANCE = "UI_ImageLoader instance is missing!";
 
 }  // namespace
 
-engine::ActionQueue& ORVELImageLoader::MainThreadActions() {
-    static engine::ActionQueue actions;
-    return actions;
-}
-
-void ORVELImageLoader::RunOnMainThread(std::function<void()> action) {
-    MainThreadActions().Post(std::move(action));
-}
-
 void ORVELImageLoader::Awake() {
     if (instance && instance.Get() != this) {
         GetWorld().Destroy(Owner());
@@ -53,10 +44,6 @@ void ORVELImageLoader::OnDisable() {
     // The fetches ended with the routines that ran them, without a picture.
     for (const auto& [key, fetch] : imageFetches) ++failures[key];
     imageFetches.clear();
-}
-
-void ORVELImageLoader::Update() {
-    MainThreadActions().Drain();
 }
 
 void ORVELImageLoader::OnDestroy() {
@@ -104,8 +91,8 @@ void ORVELImageLoader::PopulateImage(const std::string& imageKey,
         image->texture = cached->second;
         return;
     }
-    loader->setterRawImages.push_back({image, imageKey});
-    loader->Enqueue(imageKey, imageType::rawImage);
+    std::uint64_t entry = loader->Enqueue(imageKey, imageType::rawImage);
+    loader->setterRawImages.push_back({image, imageKey, entry});
 }
 
 bool ORVELImageLoader::RequestEndedWithout(const std::string& key, std::uint64_t entryId,
@@ -113,8 +100,6 @@ bool ORVELImageLoader::RequestEndedWithout(const std::string& key, std::uint64_t
     if (queuedEntries.contains(entryId) || imageFetches.contains(key) || images.contains(key)) {
         return false;
     }
-    auto stores = pendingStores.find(key);
-    if (stores != pendingStores.end() && stores->second > 0) return false;
     return FailureCount(key) > failuresBefore;
 }
 
@@ -162,18 +147,13 @@ engine::Routine<> ORVELImageLoader::HandleImageRequestsAsync() {
 }
 
 engine::Routine<> ORVELImageLoader::FetchAndSetImageAsync(std::string imageKey, imageType type) {
-    (void)type;  // every element waiting for the key gets the texture, whoever asked first
+    (void)type;  // the elements served are those whose request left the queue, whoever asked
     TexturePointer texture;
     std::optional<std::string> url = co_await HubLookup::ImageUrl(imageKey);
     if (url && !url->empty()) texture = co_await DownloadTextureAsync(*url);
+    // The routine resumes on the main thread: the texture is stored and shown right here.
     if (texture) {
-        ++pendingStores[imageKey];
-        engine::Handle<ORVELImageLoader> self = this;
-        RunOnMainThread([self, imageKey, texture] {
-            if (!self) return;
-            --self->pendingStores[imageKey];
-            self->Deliver(imageKey, texture);
-        });
+        Deliver(imageKey, texture);
     } else {
         ++failures[imageKey];
     }
@@ -181,16 +161,16 @@ engine::Routine<> ORVELImageLoader::FetchAndSetImageAsync(std::string imageKey, 
 }
 
 void ORVELImageLoader::Deliver(const std::string& key, const TexturePointer& texture) {
-    auto [stored, added] = images.emplace(key, texture);
-    (void)added;  // the first texture stored for a key stays
-    std::vector<ElementRequest> waiting;
+    images.emplace(key, texture);  // the first texture stored for a key stays
+    // Each served element shows this fetch's own texture; requests still queued wait for theirs.
+    std::vector<ElementRequest> served;
     std::erase_if(setterRawImages, [&](const ElementRequest& request) {
-        if (request.key != key) return false;
-        waiting.push_back(request);
+        if (request.key != key || queuedEntries.contains(request.entryId)) return false;
+        served.push_back(request);
         return true;
     });
-    for (const ElementRequest& request : waiting) {
-        if (request.element) request.element->texture = stored->second;
+    for (const ElementRequest& request : served) {
+        if (request.element) request.element->texture = texture;
     }
 }
 

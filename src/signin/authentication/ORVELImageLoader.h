@@ -1,13 +1,11 @@
 #pragma once
 
-#include "engine/core/ActionQueue.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Task.h"
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,15 +35,14 @@ public:
 
     // Shows picture `imageKey` in `image`: at once from the cache, else when its fetch ends. An
     // element shows the picture of the key it asked for last; each element that asked for a key
-    // gets it, also when their requests share one fetch. Never waits.
+    // gets it, also when their requests share one fetch. An element whose request still waits
+    // in the queue when a fetch of its key ends gets the texture of its own, later fetch (the
+    // cache keeps the first). Never waits.
     static void PopulateImage(const std::string& imageKey,
                               engine::Handle<engine::ui::RawImage> image);
     // The texture of `imageKey`, after a fetch if needed; none when there is no loader, the key
     // is empty, or the fetch for it ends without a picture.
     static engine::Task<TexturePointer> PopulateImage(std::string imageKey);
-
-    // Queues `action` for the main thread; any thread may call it.
-    static void RunOnMainThread(std::function<void()> action);
 
     // How many fetches for `imageKey` have ended without a picture so far in this run.
     int FailureCount(const std::string& imageKey) const;
@@ -59,7 +56,6 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
-    void Update() override;
     void OnDestroy() override;
 
 private:
@@ -71,6 +67,9 @@ private:
     struct ElementRequest {
         engine::Handle<engine::ui::RawImage> element;
         std::string key;
+        // The queue entry the request made; a fetch serves the requests whose entry has left
+        // the queue.
+        std::uint64_t entryId;
     };
 
     // The pump: one tick each 100 ms, starting at most one fetch.
@@ -79,7 +78,7 @@ private:
     static engine::Routine<TexturePointer> DownloadTextureAsync(std::string url);
 
     std::uint64_t Enqueue(const std::string& key, imageType type);
-    // Gives the elements waiting for `key` its texture.
+    // Caches `texture` unless `key` has one, and gives it to the elements this fetch serves.
     void Deliver(const std::string& key, const TexturePointer& texture);
     // Forgets what `element` asked for before.
     void DropRequestsOf(const engine::Handle<engine::ui::RawImage>& element);
@@ -88,7 +87,6 @@ private:
                              int failuresBefore) const;
 
     static inline engine::Handle<ORVELImageLoader> instance;
-    static engine::ActionQueue& MainThreadActions();
 
     std::deque<QueueEntry> imageQueue;
     std::map<std::string, engine::RoutineId> imageFetches;
@@ -97,6 +95,5 @@ private:
     std::vector<ElementRequest> setterRawImages;
     std::set<std::uint64_t> queuedEntries;
     std::map<std::string, int> failures;
-    std::map<std::string, int> pendingStores;
     std::uint64_t nextEntryId = 1;
 };

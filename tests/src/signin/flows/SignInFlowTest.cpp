@@ -92,8 +92,8 @@ TEST_F(SignInFlowTest, AuthorizeOutcomesShowOnTheDomainScreen) {
         if (item.failWithHttpError) simulator.FailNext("/orvel2-api/device/authorize", 500, "{}");
         SignInWorld headset(simulator.settingsPath());
         if (item.knownDomain) {
-            headset.preferences->SetString("urlCache",
-                                           R"({"acme.test":"2025-01-01T10:00:00+01:00"})");
+            ASSERT_TRUE(headset.preferences->SetString(
+                "urlCache", R"({"acme.test":"2025-01-01T10:00:00+01:00"})"));
         }
         headset.Build();
         headset.Frame();
@@ -507,6 +507,25 @@ TEST_F(ImageLoaderFlowTest, EveryElementGetsTheKeyItAskedForLast) {
     EXPECT_NE(switched.texture, first.texture);
     EXPECT_TRUE(ORVELImageLoader::Instance()->IsCached("7202"));
     EXPECT_EQ(CountRequests(simulator, "/orvel2-api/media/image/imageURL/7201"), 1);
+}
+
+TEST_F(ImageLoaderFlowTest, ARequestQueuedBehindItsKeysFetchShowsTheTextureOfItsOwnFetch) {
+    ORVELImageLoader& loader = *ORVELImageLoader::Instance();
+    loader.maxImageFetches = 1;  // the second request waits in the queue behind the first fetch
+    ASSERT_TRUE(simulator.StallNextUntilReleased("/files/", 1));
+    auto& first = Element("First");
+    auto& second = Element("Second");
+    ORVELImageLoader::PopulateImage("7501", &first);
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }, FRAME));
+    ORVELImageLoader::PopulateImage("7501", &second);
+    simulator.ReleaseStalls();
+    ASSERT_TRUE(headset.RunUntil([&] { return first.texture && second.texture; }, FRAME));
+    engine::Task<ORVELImageLoader::TexturePointer> cached = ORVELImageLoader::PopulateImage("7501");
+    ASSERT_TRUE(headset.RunUntil([&] { return cached.IsDone(); }, FRAME));
+    EXPECT_EQ(cached.Result(), first.texture) << "the cache keeps the first texture";
+    EXPECT_NE(second.texture, first.texture) << "the second fetch's element shows its own";
+    EXPECT_EQ(CountRequests(simulator, "/orvel2-api/media/image/imageURL/7501"), 2);
+    loader.maxImageFetches = 3;
 }
 
 TEST_F(ImageLoaderFlowTest, TheAwaitedFormEndsWithNoneWhenTheFetchFails) {
