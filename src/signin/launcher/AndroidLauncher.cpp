@@ -15,6 +15,7 @@
 #include "engine/ui/Button.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -115,10 +116,15 @@ void AndroidLauncher::LaunchInstalled(const std::string& packageName,
         engine::log::Error("No launch intent found for package: " + packageName);
         return;
     }
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    auto started = Launcher().Start(
-        *intent, {{HANDOFF_EXTRA, handoffToken}, {"Timestamp", std::to_string(now.count())}});
+    // The launcher starts programs with string extras only: the intent's category and action
+    // travel as extras of their own, and the time as the decimal text of a 64-bit count.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    auto started = Launcher().Start(*intent, {{CATEGORY_EXTRA, LAUNCHER_CATEGORY},
+                                              {ACTION_EXTRA, AUTH_ACTION},
+                                              {HANDOFF_EXTRA, handoffToken},
+                                              {TIMESTAMP_EXTRA, std::to_string(now)}});
     if (!started) engine::log::Error("Error launching app: " + started.ErrorText());
 }
 

@@ -16,6 +16,12 @@ class Button;
 class AndroidLauncher : public engine::Component {
 public:
     static constexpr const char* HANDOFF_EXTRA = "handoffCode";
+    // What LaunchInstalled adds to the intent, passed on as extras of these names.
+    static constexpr const char* CATEGORY_EXTRA = "Category";
+    static constexpr const char* LAUNCHER_CATEGORY = "android.intent.category.LAUNCHER";
+    static constexpr const char* ACTION_EXTRA = "Action";
+    static constexpr const char* AUTH_ACTION = "com.velkora.orvel3d.auth";
+    static constexpr const char* TIMESTAMP_EXTRA = "Timestamp";
 
     // One or more dot-joined segments, each a letter followed by letters, digits or '_'.
     static bool ValidatePackageName(const std::string& packageName);
@@ -28,7 +34,9 @@ public:
     // handoff code "<environment domain>:<code>". Completes with whether the app was started.
     static engine::Routine<bool> AppHandoff(std::string appId, std::string packageName);
 
-    // Starts the package with a handoff token and the current time, as the auth launcher does.
+    // Starts the package as the auth launcher does: the launcher category, the auth action, the
+    // handoff token and the current UTC time in Unix milliseconds (a 64-bit count), each as an
+    // extra. Nothing calls it.
     static void LaunchInstalled(const std::string& packageName, const std::string& handoffToken);
     // The app's persistent data folder (there is no app-specific external folder here).
     static std::string GetAppSpecificDownloadPath();

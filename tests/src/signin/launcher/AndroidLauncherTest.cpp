@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +72,13 @@ protected:
         return headset.Value(AndroidLauncher::AppHandoff(appId, package)).value_or(false);
     }
 
+    std::string ReadReport() {
+        std::ifstream file(report);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
     int HandoffStarts() {
         int count = 0;
         for (const auto& request : simulator.Requests()) {
@@ -119,6 +129,33 @@ TEST_F(AndroidLauncherFlowTest, HandoffLaunchesTheAppWithTheCodeInItsEnvironment
     EXPECT_EQ(text.str().find("codeLength=0\n"), std::string::npos);
     EXPECT_NE(text.str().find("\nvariable=PATH\n"), std::string::npos);
     EXPECT_EQ(text.str().find("\nvariable=ORVEL_NATS_PASSWORD\n"), std::string::npos);
+}
+
+TEST_F(AndroidLauncherFlowTest, LaunchInstalledPassesTheCategoryActionTokenAndA64BitTime) {
+    const std::int64_t before = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    AndroidLauncher::LaunchInstalled("com.example.probe", "acme.test:one-time");
+    ASSERT_TRUE(
+        headset.RunUntil([&] { return ReadReport().find("\nend\n") != std::string::npos; }));
+    const std::int64_t after = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+    std::string text = ReadReport();
+    EXPECT_NE(text.find("domain=acme.test\ncodeLength=8\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nextra Category=android.intent.category.LAUNCHER\n"), std::string::npos);
+    EXPECT_NE(text.find("\nextra Action=com.velkora.orvel3d.auth\n"), std::string::npos);
+    auto stamp = text.find("\nextra Timestamp=");
+    ASSERT_NE(stamp, std::string::npos) << text;
+    std::int64_t sent = std::stoll(text.substr(stamp + std::strlen("\nextra Timestamp=")));
+    EXPECT_GE(sent, before);
+    EXPECT_LE(sent, after);
+    EXPECT_GT(sent, std::int64_t{1} << 32) << "milliseconds since 1970 need 64 bits";
+
+    headset.Log().Clear();
+    AndroidLauncher::LaunchInstalled("com.example.none", "acme.test:one-time");
+    EXPECT_TRUE(headset.Log().Contains("No launch intent found for package: com.example.none",
+                                       engine::LogLevel::Error));
 }
 
 TEST_F(AndroidLauncherFlowTest, FailuresAreFalseWithTheirLines) {

@@ -19,6 +19,11 @@ int main(int argc, char** argv) {
     report << "domain=" << (colon == std::string::npos ? "" : handoff.substr(0, colon)) << "\n";
     report << "codeLength=" << (colon == std::string::npos ? 0 : handoff.size() - colon - 1)
            << "\n";
+    // The extras of an auth launch carry no secret: their values are reported.
+    for (const char* name : {"Category", "Action", "Timestamp"}) {
+        const char* value = std::getenv((std::string("ORVEL_EXTRA_") + name).c_str());
+        if (value != nullptr) report << "extra " << name << "=" << value << "\n";
+    }
     for (char** entry = environ; *entry != nullptr; ++entry) {
         std::string variable = *entry;
         report << "variable=" << variable.substr(0, variable.find('=')) << "\n";
