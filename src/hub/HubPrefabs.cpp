@@ -18,6 +18,7 @@
 #include "src/hub/versions/UI_DTDropdown.h"
 #include "src/hub/versions/UI_VersionDropdown.h"
 #include "src/hub/versions/UI_VersionDropdownData.h"
+#include "src/hub/widgets/UI_SelectedStyleSwap.h"
 #include "src/media/MediaPrefabs.h"
 
 #include "engine/core/Prefabs.h"
@@ -74,6 +75,30 @@ ui::Toggle& Switch(World& world, const char* name, SceneObject* parent, ui::Togg
     toggle.SetIsOnWithoutNotify(on);
     if (group != nullptr) toggle.SetGroup(group);
     return toggle;
+}
+
+// The type and sort strips show their chosen toggle in the accent colour: the strip's style swap
+// runs on every change of one of its toggles (a template binding, so it survives the browser
+// dropping the toggles' own listeners).
+void SwapStyleOnChoice(SceneObject& strip, ui::ToggleGroup& group) {
+    const ui::Color normal = ui::Color::FromBytes(170, 174, 177);
+    const ui::Color chosen = ui::Color::FromBytes(0, 187, 201);
+    auto& swap = strip.AddComponent<UI_SelectedStyleSwap>();
+    swap.toggleGroup = &group;
+    swap.usingIcon = false;
+    swap.toggleNormalColor = normal;
+    engine::Handle<UI_SelectedStyleSwap> swapHandle(&swap);
+    for (auto* toggle : strip.GetComponentsInChildren<ui::Toggle>(engine::IncludeInactive::Yes)) {
+        // The toggle that starts on starts with the chosen look.
+        toggle->colors.normalColor = toggle->IsOn() ? chosen : normal;
+        toggle->colors.selectedColor = chosen;
+        engine::Handle<SceneObject> object(&toggle->Owner());
+        toggle->onValueChanged.AddListener(
+            [swapHandle, object](bool) {
+                if (swapHandle && object) swapHandle->SetSelectedState(*object);
+            },
+            ui::ListenerKind::Persistent);
+    }
 }
 
 std::shared_ptr<ui::Sprite> Status(const char* name) {
@@ -339,6 +364,7 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
         x += 240.0f;
     }
     browser.filterGroup = &filterGroup;
+    SwapStyleOnChoice(types, filterGroup);
 
     SceneObject& sorts = Node(world, "Filters", &browserObject, {1560.0f, 60.0f}, {0.0f, 370.0f});
     auto& sortGroup = sorts.AddComponent<ui::ToggleGroup>();
@@ -346,6 +372,7 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
     Switch(world, "SortAlphabeticalA-Z", &sorts, &sortGroup, "A-Z", {-410.0f, 0.0f}, false);
     Switch(world, "SortAlphabeticalZ-A", &sorts, &sortGroup, "Z-A", {-170.0f, 0.0f}, false);
     browser.sortGroup = &sortGroup;
+    SwapStyleOnChoice(sorts, sortGroup);
     // Outside the sort group's object: every toggle below that object sorts.
     SceneObject& sandboxArea =
         Node(world, "Sandbox", &browserObject, {240.0f, 60.0f}, {650.0f, 370.0f});

@@ -72,26 +72,31 @@ void UI_HubDetails_V2::Start() {
     uiDetailsMain = Owner().GetComponentInChildren<UI_DetailsMain>(engine::IncludeInactive::Yes);
 }
 
-bool UI_HubDetails_V2::StartOpening(engine::Routine<> chain) {
+bool UI_HubDetails_V2::StartOpening(engine::Component* owner, engine::Routine<> opening) {
     UI_HubDetails_V2* controller = instance.Get();
-    // The app record of an older opening is not this one's either.
-    if (controller != nullptr) controller->scopes.Stop();
-    if (controller == nullptr || !controller->opening.Start(*controller, std::move(chain))) {
+    if (controller == nullptr) {
         engine::log::Error("The details page is not ready; the listing's details stop here");
         return false;
     }
+    // The later links and the app record of an older opening are not this one's either.
+    controller->chain.Stop();
+    controller->scopes.Stop();
+    controller->opening.Start(owner ? *owner : *controller, std::move(opening));
     return true;
 }
 
 bool UI_HubDetails_V2::GetHubDetails(Listing listing, bool refreshVersionTree) {
     std::string listingId = listing ? TextOr(listing->listingId) : std::string();
+    // A card's opening runs on the browser: clearing the cards (a sort or filter change) stops
+    // its details request, so the page never opens over the new grid.
     return StartOpening(
+        UI_HubListings_V2::instance.Get(),
         OpenDetails(std::move(listingId), std::move(listing), Origin::Card, refreshVersionTree));
 }
 
 bool UI_HubDetails_V2::GetHubDetails(std::string listingId, bool refreshVersionTree) {
     return StartOpening(
-        OpenDetails(std::move(listingId), nullptr, Origin::Tree, refreshVersionTree));
+        nullptr, OpenDetails(std::move(listingId), nullptr, Origin::Tree, refreshVersionTree));
 }
 
 engine::Routine<> UI_HubDetails_V2::OpenDetails(std::string listingId, Listing listing,
@@ -120,8 +125,11 @@ engine::Routine<> UI_HubDetails_V2::OpenDetails(std::string listingId, Listing l
     }
     Details details = std::make_shared<TQHubData::TQDetails>(std::move(*read));
 
-    if (origin == Origin::Card && listing) details->orgIcon = listing->orgIcon;
     UI_HubDetails_V2* controller = instance.Get();
+    if (controller == nullptr) co_return;
+    // The later links run on the controller, whoever started the opening.
+    controller->chain.Start(*controller, GetThreadDetails(details, refreshVersionTree));
+    if (origin == Origin::Card && listing) details->orgIcon = listing->orgIcon;
     if (controller->ImageVideoViewer) {
         engine::SceneObject& viewer = *controller->ImageVideoViewer;
         for (std::size_t index = 0; index < std::min<std::size_t>(2, viewer.ChildCount());
@@ -134,7 +142,6 @@ engine::Routine<> UI_HubDetails_V2::OpenDetails(std::string listingId, Listing l
     SetShown(controller->ListingTypes.Get(), false);
     SetShown(controller->Filters.Get(), false);
     PopulateDetailsMain(details);
-    co_await GetThreadDetails(details, refreshVersionTree);
 }
 
 engine::Routine<> UI_HubDetails_V2::GetThreadDetails(Details details, bool refreshVersionTree) {

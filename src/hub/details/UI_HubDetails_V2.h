@@ -22,9 +22,11 @@ class UI_ImageCarousel;
 // permissions table). An opening fetches in a chain: the listing's details, its digital threads,
 // the original version's details, then fills the left and right panes, and last the permissions.
 //
-// The chain runs as one routine in the controller's latest-wins slot: a new opening stops the one
-// under way with whatever request it waits for, and the launch and view buttons stay
-// non-interactable until the right pane of the new opening has been filled.
+// An opening's first link (the details request) runs in the `opening` slot on its starter: the
+// browser for a card, so that clearing the cards cancels it, the controller for the tree. The
+// later links run as one routine in the controller's `chain` slot. A new opening stops both with
+// whatever request they wait for, and the launch and view buttons stay non-interactable until
+// the right pane of the new opening has been filled.
 class UI_HubDetails_V2 : public engine::Component {
 public:
     using Details = std::shared_ptr<TQHubData::TQDetails>;
@@ -70,10 +72,12 @@ private:
     enum class Origin { Card, Tree };
     static engine::Routine<> OpenDetails(std::string listingId, Listing listing, Origin origin,
                                          bool refreshVersionTree);
-    // Starts an opening on the controller; false (logged) without a live controller.
-    static bool StartOpening(engine::Routine<> chain);
+    // Starts an opening's first link on `owner` (the controller when none); false (logged)
+    // without a live controller.
+    static bool StartOpening(engine::Component* owner, engine::Routine<> opening);
 
     engine::LatestWins opening;
+    engine::LatestWins chain;
     // The services panel's app record, started by the left pane of an app's opening.
     engine::LatestWins scopes;
 };

@@ -219,12 +219,9 @@ engine::Routine<> UI_HubListings_V2::FetchData() {
     nlohmann::json body = nlohmann::json::parse(answer.text, nullptr, false);
     auto found = body.is_object() ? body.find("listings") : body.end();
     if (body.is_discarded() || !body.is_object() || found == body.end() || !found->is_array()) {
+        // Logged only: the page and the flags stay as they were, and no error panel shows.
         engine::log::Error(": Error: the answer has no \"listings\" array");
         engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
-        if (ORVEL_Error) {
-            ORVEL_Error->ShowError("There was an issue processing your request. Please try again.",
-                                   true, TRY_AGAIN);
-        }
         co_return;
     }
     if (found->empty()) allContentSeen = true;
@@ -399,9 +396,8 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     if (auto* button = card.GetComponent<engine::ui::Button>()) {
         button->onClick.RemoveAllListeners();
         engine::Handle<UI_HubListings_V2> owner(browser);
-        engine::Handle<UI_PermissionsAccess> badge = hubCard->permissionsAccess;
-        button->onClick.AddListener([owner, l, badge] {
-            if (UI_HubListings_V2* live = owner.Get()) live->StartRoutine(CardAction(l, badge));
+        button->onClick.AddListener([owner, l] {
+            if (UI_HubListings_V2* live = owner.Get()) live->CardAction(l);
         });
     }
 }
@@ -476,17 +472,18 @@ void UI_HubListings_V2::PopulateDigitalThread(
     versions->ConfigureDropdown();
 }
 
-engine::Routine<> UI_HubListings_V2::CardAction(Listing l,
-                                                engine::Handle<UI_PermissionsAccess> badge) {
+void UI_HubListings_V2::CardAction(const Listing& l) {
+    // Both requests run on the browser, so that a sort or filter change, which clears the cards,
+    // cancels them with the card that started them.
     if (l->isUnlocked) {
         if (openDetails) {
             openDetails(l);
         } else {
             engine::log::Info("The details page is not available yet");
         }
-        co_return;
+        return;
     }
-    if (badge) badge->OpenPermissionTable(TextOr(l->assetId), TextOr(l->creatorGroupId));
+    UI_PermissionsAccess::OpenPermissionTable(*this, TextOr(l->assetId), TextOr(l->creatorGroupId));
 }
 
 std::string UI_HubListings_V2::GetVistriumModelType(const std::string& url) {

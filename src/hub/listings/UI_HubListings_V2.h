@@ -27,7 +27,6 @@ class ToggleGroup;
 }  // namespace engine
 
 class UI_ORVEL_Error;
-class UI_PermissionsAccess;
 
 // The listings browser of the hub panel: a grid of cards paged from the listings search, with
 // sort and type-filter toggles and an infinite scroll. Its statics are shared by the hub.
@@ -50,8 +49,8 @@ public:
     static inline std::string filterType = "All";
     static const std::map<std::string, engine::ui::Color> classificationColors;
 
-    // What a card click on an unlocked listing runs: the details request of the details page.
-    // Until that page exists nothing is opened (logged).
+    // What a card click on an unlocked listing runs: the details request of the details page,
+    // started on the browser. Until that page exists nothing is opened (logged).
     static inline std::function<void(Listing)> openDetails;
 
     // Scene-set parts (the hub panel template).
@@ -120,7 +119,9 @@ protected:
 private:
     void OnSortChanged(engine::SceneObject& toggle, bool on);
     void OnFilterChanged(engine::SceneObject& toggle, bool on);
-    static engine::Routine<> CardAction(Listing l, engine::Handle<UI_PermissionsAccess> badge);
+    // A card's click: an unlocked listing opens the details page, a locked one the permissions
+    // table; both requests run on the browser.
+    void CardAction(const Listing& l);
     void PlaceCard(engine::SceneObject& cardObject, std::size_t index);
 
     std::vector<engine::Handle<engine::SceneObject>> shownCards;

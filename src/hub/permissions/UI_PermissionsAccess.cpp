@@ -35,7 +35,7 @@ void UI_PermissionsAccess::SetAccess(const TQHubData::TQListing& l) {
     std::string assetId = TQHubData::TextOr(l.assetId);
     std::string groupId = TQHubData::TextOr(l.creatorGroupId);
     trigger->AddListener(engine::ui::EventTriggerType::PointerClick, [self, assetId, groupId] {
-        if (UI_PermissionsAccess* badge = self.Get()) badge->OpenPermissionTable(assetId, groupId);
+        if (UI_PermissionsAccess* badge = self.Get()) OpenPermissionTable(*badge, assetId, groupId);
     });
 }
 
@@ -51,8 +51,9 @@ void UI_PermissionsAccess::hideTip() {
     if (hoverTipToShow) hoverTipToShow->SetActive(false);
 }
 
-void UI_PermissionsAccess::OpenPermissionTable(std::string assetId, std::string groupId) {
-    tableFetch.Start(*this, GetPermissionTable(std::move(assetId), std::move(groupId)));
+void UI_PermissionsAccess::OpenPermissionTable(engine::Component& owner, std::string assetId,
+                                               std::string groupId) {
+    tableFetch.Start(owner, GetPermissionTable(std::move(assetId), std::move(groupId)));
 }
 
 engine::Routine<> UI_PermissionsAccess::GetPermissionTable(std::string assetId,

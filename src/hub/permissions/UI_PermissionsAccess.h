@@ -40,10 +40,12 @@ public:
     void showTip();
     void hideTip();
     // The asset-permissions request; on success PopulatePermissionTable.
-    engine::Routine<> GetPermissionTable(std::string assetId, std::string groupId);
-    // Starts GetPermissionTable on this badge. The browser has one table, so the newest request
-    // of any badge or locked card is the one that fills it.
-    void OpenPermissionTable(std::string assetId, std::string groupId);
+    static engine::Routine<> GetPermissionTable(std::string assetId, std::string groupId);
+    // Starts GetPermissionTable on `owner`: the badge for its own click, the browser for a
+    // locked card's click (so that clearing the cards cancels it). The browser has one table, so
+    // the newest request of any badge or locked card is the one that fills it.
+    static void OpenPermissionTable(engine::Component& owner, std::string assetId,
+                                    std::string groupId);
     static void PopulatePermissionTable(const TQHubData::TQPermission& p);
 
 protected:

@@ -197,6 +197,22 @@ TEST_F(HubListingsTest, FilterAndSortTogglesReplaceTheCards) {
     }
 }
 
+TEST_F(HubListingsTest, TheChosenTypeAndSortShowTheirSelectedLook) {
+    OpenHub();
+    ASSERT_TRUE(WaitForPage());
+    auto chosen = [&](const char* name) {
+        const auto& colors = headset.World().Find(name)->GetComponent<engine::ui::Toggle>()->colors;
+        return colors.normalColor == colors.selectedColor;
+    };
+    EXPECT_TRUE(chosen("Filter_All"));
+    EXPECT_TRUE(chosen("SortNewest"));
+    Click("Filter_video");
+    Click("SortAlphabeticalZ-A");
+    for (const char* name : {"Filter_video", "SortAlphabeticalZ-A"}) EXPECT_TRUE(chosen(name));
+    for (const char* name : {"Filter_All", "Filter_image", "SortNewest", "SortAlphabeticalA-Z"})
+        EXPECT_FALSE(chosen(name)) << name;
+}
+
 TEST_F(HubListingsTest, AnOlderSearchAnsweringLateAddsNoCards) {
     OpenHub();
     ASSERT_TRUE(WaitForPage());
@@ -225,7 +241,7 @@ TEST_F(HubListingsTest, SearchFailuresShowTheirTextsWithTryAgain) {
          "There was a server error. Please try again."},
         {"connection error", [] { Communications::Connection::env = "no domain!"; },
          "There was a connection error."},
-        {"unreadable answer", [&] { simulator.FailNext(SEARCH, 200, "not json at all"); },
+        {"data-processing error", [&] { simulator.GarbleNext(SEARCH, "not gzip at all"); },
          "There was an issue processing your request. Please try again."},
     };
     for (const Case& entry : cases) {
@@ -250,6 +266,31 @@ TEST_F(HubListingsTest, SearchFailuresShowTheirTextsWithTryAgain) {
         EXPECT_TRUE(Browser().Cards().empty());
         EXPECT_FALSE(UI_HubListings_V2::fullyPopulated);
         Communications::Connection::env = "acme.test";
+    }
+}
+
+TEST_F(HubListingsTest, AnAnswerWithoutAListingsArrayIsLoggedAndChangesNothing) {
+    OpenHub();
+    ASSERT_TRUE(WaitForPage());
+    for (const char* body : {"not json at all", R"({"total":3})", R"({"listings":{}})"}) {
+        SCOPED_TRACE(body);
+        headset.Log().Clear();
+        simulator.FailNext(SEARCH, 200, body);
+        Click("Filter_video");
+        ASSERT_TRUE(headset.RunUntil([&] {
+            return headset.Log().Contains(": Error: the answer has no \"listings\" array",
+                                          engine::LogLevel::Error);
+        }));
+        EXPECT_TRUE(
+            headset.Log().Contains(std::string(": HTTP Error: ") + body, engine::LogLevel::Error));
+        EXPECT_EQ(headset.World().Find("Canvas_Hub/Error/ErrorScreen"), nullptr);
+        // The clear before the search set page 1 and removed the cards; the answer adds nothing.
+        EXPECT_EQ(UI_HubListings_V2::currentPage, 1);
+        EXPECT_FALSE(UI_HubListings_V2::fullyPopulated);
+        EXPECT_FALSE(UI_HubListings_V2::allContentSeen);
+        EXPECT_TRUE(Browser().Cards().empty());
+        Click("Filter_All");
+        ASSERT_TRUE(WaitForPage());
     }
 }
 

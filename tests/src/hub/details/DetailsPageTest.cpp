@@ -457,6 +457,42 @@ TEST_F(DetailsPageTest, ANewOpeningSupersedesTheOneUnderWay) {
     EXPECT_EQ(Requests("/orvel2-api/listings/details/L-1005-o"), 0);
 }
 
+TEST_F(DetailsPageTest, ASortChangeCancelsTheRequestACardStarted) {
+    struct Case {
+        const char* listingId;
+        const char* stalled;  // the request the card's click sends first
+    };
+    const Case cases[] = {
+        {"L-1001", "/orvel2-api/listings/details/L-1001"},
+        {"L-1004", "/orvel2-api/permissions/asset/A-1004/"},  // locked
+    };
+    auto sort = [&](const char* toggle) {
+        return headset.World().Find(toggle)->GetComponent<engine::ui::Toggle>()->Click();
+    };
+    SceneObject& permissions = *UI_HubListings_V2::instance->PermissionsTable;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.listingId);
+        ASSERT_TRUE(simulator.StallNextUntilReleased(item.stalled));
+        int abandoned = simulator.AbandonedCount();
+        simulator.ClearRequests();
+        ClickCard(item.listingId);
+        ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
+        ASSERT_TRUE(sort("SortAlphabeticalA-Z"));
+        // The clear closed the card's request: the platform sees its connection go.
+        ASSERT_TRUE(headset.RunUntil([&] {
+            return simulator.AbandonedCount() == abandoned + 1 && UI_HubListings_V2::fullyPopulated;
+        }));
+        simulator.ReleaseStalls();
+        EXPECT_FALSE(Active(UI_HubListings_V2::instance->Details1));
+        EXPECT_FALSE(Active(&permissions.Child(1)));
+        EXPECT_EQ(Requests("/orvel2-api/digital-threads/"), 0);
+        EXPECT_FALSE(UI_HubListings_V2::instance->Cards().empty());
+        // Back to the first grid, which shows the next case's card.
+        ASSERT_TRUE(sort("SortNewest"));
+        ASSERT_TRUE(headset.RunUntil([] { return UI_HubListings_V2::fullyPopulated; }));
+    }
+}
+
 TEST_F(DetailsPageTest, AFailedDetailsRequestFromACardShowsTheErrorPanel) {
     ASSERT_TRUE(
         simulator.FailNext("/orvel2-api/listings/details/", 500, R"({"error_code":"5000"})"));
