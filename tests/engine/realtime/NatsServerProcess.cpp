@@ -1,19 +1,19 @@
 #include "NatsServerProcess.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -33,31 +33,31 @@ std::string ServerProgram() {
     return "nats-server";
 }
 
-int FreeLoopbackPort() {
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
+// The port in the ports file nats-server writes (named after its process id) once it takes
+// connections: {"nats":["nats://127.0.0.1:PORT"],...}; none until then.
+std::optional<int> PortInPortsFile(const std::filesystem::path& folder, pid_t pid) {
+    const std::string suffix = "_" + std::to_string(pid) + ".ports";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.path().filename().string().ends_with(suffix)) continue;
+        std::ifstream file(entry.path());
+        // A file still being written does not parse yet.
+        nlohmann::json ports = nlohmann::json::parse(file, nullptr, false);
+        if (!ports.is_object() || !ports.contains("nats") || !ports["nats"].is_array() ||
+            ports["nats"].empty() || !ports["nats"][0].is_string()) {
+            return std::nullopt;
+        }
+        const std::string address = ports["nats"][0];
+        const std::string prefix = "nats://127.0.0.1:";
+        if (!address.starts_with(prefix)) return std::nullopt;
+        int port = 0;
+        const char* digits = address.data() + prefix.size();
+        const char* end = address.data() + address.size();
+        auto [last, status] = std::from_chars(digits, end, port);
+        if (status != std::errc() || last != end || port <= 0) return std::nullopt;
+        return port;
     }
-    close(socket);
-    return port;
-}
-
-bool Accepts(int port) {
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    bool connected = connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(socket);
-    return connected;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -96,11 +96,13 @@ NatsServerProcess::~NatsServerProcess() {
 
 bool NatsServerProcess::Start() {
     if (folder.empty() || pid > 0) return false;
-    if (port == 0) port = FreeLoopbackPort();
+    // The first start lets the server take a free port itself (-1) and tell it in its ports
+    // file, so no other process can take the port between choosing and binding it; a restart
+    // takes the same port again, for the clients that reconnect to it.
     std::filesystem::path config = folder / "server.conf";
     {
         std::ofstream file(config);
-        file << "listen: \"127.0.0.1:" << port << "\"\n"
+        file << "listen: \"127.0.0.1:" << (port == 0 ? -1 : port) << "\"\n"
              << "jetstream { store_dir: \"" << (folder / "store").string() << "\" }\n";
         if (accounts.empty()) {
             file << "authorization { user: \"" << user << "\", password: \"" << password
@@ -116,6 +118,42 @@ bool NatsServerProcess::Start() {
         }
     }
     chmod(config.c_str(), 0600);
+    std::string logFile = (folder / "server.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string configArgument = config.string();
+    std::string program = ServerProgram();
+    std::string portsFolder = folder.string();
+    char* arguments[] = {program.data(),        const_cast<char*>("-c"),
+                         configArgument.data(), const_cast<char*>("--ports_file_dir"),
+                         portsFolder.data(),    nullptr};
+    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        pid = -1;
+        return false;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::optional<int> taken = PortInPortsFile(folder, pid)) {
+            port = *taken;
+            WriteCredentialsFile();
+            return true;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void NatsServerProcess::WriteCredentialsFile() const {
     {
         std::ofstream file(CredentialsFile());
         file << "{\"url\": \"" << Url() << "\", \"environments\": {";
@@ -128,32 +166,6 @@ bool NatsServerProcess::Start() {
         file << "}}\n";
     }
     chmod(CredentialsFile().c_str(), 0600);
-    std::string logFile = (folder / "server.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::string configArgument = config.string();
-    std::string program = ServerProgram();
-    char* arguments[] = {program.data(), const_cast<char*>("-c"), configArgument.data(), nullptr};
-    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        pid = -1;
-        return false;
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (Accepts(port)) return true;
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            pid = -1;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
 }
 
 void NatsServerProcess::Stop() {

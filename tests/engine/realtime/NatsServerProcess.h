@@ -9,10 +9,11 @@
 
 namespace engine::realtime::testing {
 
-// A nats-server with JetStream for one test: loopback only, an ephemeral port, a temporary
-// store and passwords generated for it. Stopped and removed when it goes. Without environments
-// it has one user; with them, one account per environment (as scripts/nats-server makes them),
-// each with its own user, subjects and JetStream, closed to the others.
+// A nats-server with JetStream for one test: loopback only, a port the server takes itself and
+// names in its ports file (as scripts/nats-server starts it), a temporary store and passwords
+// generated for it. Stopped and removed when it goes. Without environments it has one user; with
+// them, one account per environment (as scripts/nats-server makes them), each with its own user,
+// subjects and JetStream, closed to the others.
 class NatsServerProcess {
 public:
     struct Credential {
@@ -45,6 +46,7 @@ public:
 
 private:
     void End(int signal);
+    void WriteCredentialsFile() const;
 
     std::filesystem::path folder;
     std::string user = "orvel";

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -234,11 +235,19 @@ TEST_F(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) 
     EXPECT_EQ(after.rayMask, before.rayMask);
     EXPECT_EQ(after.curveMask, before.curveMask);
 
-    // The room has the pose it was put down in, with no pedestal to show.
+    // The room has the pose it was put down in, with no pedestal to show. The headset sent it
+    // as it ended; the test's client applies it once its own frames have taken it in.
+    const glm::vec3 putDown = VectorOf(placed["position"]);
+    auto arrived = [&] {
+        TQXRVistriumObjectTrackerModel* pose = poses.Model();
+        return pose && pose->nameInScene.Get() == MODEL &&
+               glm::distance(pose->position.Get(), putDown) < 1e-5f;
+    };
+    engine::realtime::testing::PumpUntil([&] { client.Step(); }, arrived, std::chrono::seconds(30));
     TQXRVistriumObjectTrackerModel* pose = poses.Model();
     ASSERT_NE(pose, nullptr);
     EXPECT_EQ(pose->nameInScene.Get(), MODEL);
-    EXPECT_LT(glm::distance(pose->position.Get(), VectorOf(placed["position"])), 1e-5f);
+    EXPECT_LT(glm::distance(pose->position.Get(), putDown), 1e-5f);
     EXPECT_FALSE(pose->showPedestal.Get());
 }
 
