@@ -136,6 +136,7 @@ SortedError SortCurlError(CURLcode code) {
 // The settings as requests use them: host keys lower-cased and the trust bundle read once.
 struct ActiveSettings {
     std::map<std::string, int> loopbackHosts;
+    bool loopbackHostsOnly = false;
     bool allowPlainHttpToLoopback = false;
     long connectTimeoutSeconds = 15;
     long stallTimeoutSeconds = 30;
@@ -151,6 +152,13 @@ struct ActiveSettings {
             }
         }
         return std::nullopt;
+    }
+
+    // False for a host the system's resolver would have to find while the host table is the
+    // only one. IP literals and "localhost" need no lookup.
+    bool CanResolve(const HttpUrl& url) const {
+        return !loopbackHostsOnly || LoopbackPortFor(url.host) || IsIpLiteral(url.host) ||
+               IsLoopbackHost(url.host);
     }
 
     // Plain http only to a loopback address and only when allowed; everything else is https.
@@ -415,6 +423,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     bool Configure(const HttpSettings& given) {
         auto next = std::make_shared<ActiveSettings>();
         next->allowPlainHttpToLoopback = given.allowPlainHttpToLoopback;
+        next->loopbackHostsOnly = given.loopbackHostsOnly;
         ENGINE_ASSERT(given.connectTimeoutSeconds > 0 && given.stallTimeoutSeconds > 0,
                       "HTTP time limits must be positive");
         next->connectTimeoutSeconds = given.connectTimeoutSeconds;
@@ -681,6 +690,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         if (!IsSameOrigin(*next, transfer.firstUrl)) {
             transfer.keepAuthorization = false;
         }
+        if (!transfer.settings->CanResolve(*next)) {
+            Finish(it, HttpOutcome::ConnectionError, http_error::CANNOT_RESOLVE_HOST);
+            return;
+        }
         transfer.currentUrl = std::move(*next);
         if (!StartHop(transfer)) {
             Finish(it, HttpOutcome::ConnectionError, http_error::UNKNOWN);
@@ -784,6 +797,15 @@ HttpOperation HttpClient::Send(HttpRequest request) {
     if (request.method == HttpMethod::Get) {
         request.body.clear();
         request.contentType.clear();
+    }
+    if (!settings->CanResolve(*url)) {
+        // As a failed lookup ends: a well-formed request that found no host.
+        HttpResponse unresolved;
+        unresolved.sent = true;
+        unresolved.error = std::string(http_error::CANNOT_RESOLVE_HOST);
+        unresolved.finalUrl = url->ToString();
+        state->Complete(std::move(unresolved));
+        return HttpOperation(state);
     }
 
     auto transfer = std::make_unique<Transfer>();

@@ -56,8 +56,9 @@ struct HttpResponse {
     std::string finalUrl;
     // For HttpResultKind::File: the target, set once the file is in place.
     std::filesystem::path filePath;
-    // False when the request was refused before anything was sent (an address or header that
-    // failed its check, or no address at all).
+    // False when the request was refused for its form before anything was sent (an address or
+    // header that failed its check, or no address at all). A host that the host table alone
+    // could not find counts as sent, as any host that does not resolve.
     bool sent = false;
 
     bool Succeeded() const { return outcome == HttpOutcome::Success; }

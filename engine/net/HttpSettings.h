@@ -12,6 +12,11 @@ struct HttpSettings {
     // A request host equal to a key, or ending in "." + a key, connects to 127.0.0.1 on the given
     // port instead of resolving; the certificate is still checked against the real host name.
     std::map<std::string, int> loopbackHosts;
+    // The host table is the only resolver: a host that is neither in it nor an IP literal (nor
+    // "localhost") fails at once as a connection error ("Cannot resolve destination host"), and
+    // the system's resolver is never asked. For a headset set up for a local platform, so that a
+    // mistyped domain never leaves the machine.
+    bool loopbackHostsOnly = false;
     // Development only: lets plain http reach a loopback address (localhost, 127.0.0.0/8, ::1).
     bool allowPlainHttpToLoopback = false;
     // A connection (TCP and TLS handshake) not set up within this time ends the request as a

@@ -229,6 +229,10 @@ std::optional<std::string> HostOf(std::string_view url) {
     return parsed->host;
 }
 
+bool IsIpLiteral(std::string_view host) {
+    return ParseDottedQuadFirstOctet(host).has_value() || IsPlausibleIpv6(host);
+}
+
 bool IsLoopbackHost(std::string_view host) {
     std::string lowered = ToLowerAscii(host);
     if (lowered == "localhost" || lowered == "::1" || lowered == "0:0:0:0:0:0:0:1") {

@@ -43,6 +43,9 @@ std::optional<HttpUrl> ParseHttpUrl(std::string_view url);
 // The lower-cased host of an absolute http(s) address (an IPv6 literal without brackets).
 std::optional<std::string> HostOf(std::string_view url);
 
+// True for an IPv4 address in dotted-quad form or an IPv6 literal: hosts that need no lookup.
+bool IsIpLiteral(std::string_view host);
+
 // True for "localhost", 127.0.0.0/8 in dotted-quad form and ::1.
 bool IsLoopbackHost(std::string_view host);
 

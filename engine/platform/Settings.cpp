@@ -226,6 +226,10 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
                 }
             }
         }
+        if (const json* only = reader.Member(*section, "loopbackHostsOnly", json::value_t::boolean,
+                                             "http.loopbackHostsOnly", "true or false")) {
+            http.loopbackHostsOnly = only->get<bool>();
+        }
         if (const json* plain =
                 reader.Member(*section, "allowPlainHttpToLoopback", json::value_t::boolean,
                               "http.allowPlainHttpToLoopback", "true or false")) {

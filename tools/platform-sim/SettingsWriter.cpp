@@ -39,6 +39,9 @@ nlohmann::json MakeHeadsetSettings(const SimulatorData& data, const std::filesys
         {"http",
          {{"caFile", std::filesystem::absolute(caFile).string()},
           {"loopbackHosts", loopbackHosts},
+          // Every name the headset needs is in the table; any other (a mistyped domain) fails
+          // on this machine instead of going to the system's resolver.
+          {"loopbackHostsOnly", true},
           {"allowPlainHttpToLoopback", false}}},
         {"dataFolder", dataFolder.string()},
         {"launcher", {{"registry", (dataFolder / "apps").string()}}},

@@ -167,6 +167,11 @@ void AddRoutes(httplib::Server& server, Seen& seen, const int& plainPort) {
                    seen.Record(request);
                    response.set_redirect("https://b.acme.test/record");
                });
+    server.Get("/redirect/outside-the-table",
+               [&seen](const httplib::Request& request, httplib::Response& response) {
+                   seen.Record(request);
+                   response.set_redirect("https://studio.acme.tset/record");
+               });
     server.Get("/redirect/same-host",
                [&seen](const httplib::Request& request, httplib::Response& response) {
                    seen.Record(request);
@@ -419,8 +424,11 @@ TEST_F(HttpClientTest, ConnectionFailuresAreSortedWithStableTexts) {
     int closedPort = FreeLoopbackPort();
     HttpSettings closed = TrustingSettings();
     closed.loopbackHosts = {{"acme.test", closedPort}};
+    // The host table alone resolves, so the test asks no resolver of the machine.
+    HttpSettings tableOnly = TrustingSettings();
+    tableOnly.loopbackHostsOnly = true;
     const std::vector<Case> cases = {
-        {"unresolvable", TrustingSettings(), "https://nothing.invalid/text",
+        {"unresolvable", tableOnly, "https://nothing.invalid/text",
          "Cannot resolve destination host"},
         {"untrusted certificate", untrusted, "https://studio.acme.test/text",
          "Unable to complete SSL connection"},
@@ -472,6 +480,44 @@ TEST_F(HttpClientTest, PlainHttpOnlyToLoopbackAndOnlyWhenAllowed) {
             EXPECT_EQ(response.error, "Unsafe address refused") << c.url;
             EXPECT_EQ(plainSeen.Requests().size(), before) << c.url;
         }
+    }
+}
+
+TEST_F(HttpClientTest, WithTheHostTableAloneOtherNamesFailAsUnresolvedOnEveryHop) {
+    struct Case {
+        std::string url;
+        std::string error;  // empty: served
+    };
+    const std::string plain = std::to_string(plainPort);
+    const std::vector<Case> cases = {
+        {"https://studio.acme.test/text", ""},
+        {"https://studio.acme.tset/text", "Cannot resolve destination host"},
+        {"https://acme.test.example/text", "Cannot resolve destination host"},
+        {"https://a.acme.test/redirect/outside-the-table", "Cannot resolve destination host"},
+        // Addresses and "localhost" need no lookup.
+        {"http://127.0.0.1:" + plain + "/text", ""},
+        {"http://localhost:" + plain + "/text", ""},
+    };
+    HttpSettings settings = TrustingSettings();
+    settings.loopbackHostsOnly = true;
+    settings.allowPlainHttpToLoopback = true;
+    HttpClient client(settings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        httpsSeen.Clear();
+        HttpOperation operation = client.Send(HttpRequest::Get(c.url));
+        const HttpResponse& response = Await(operation);
+        if (c.error.empty()) {
+            EXPECT_EQ(response.outcome, HttpOutcome::Success) << response.error;
+            continue;
+        }
+        // As a lookup that failed: sent, no answer, the usual text.
+        EXPECT_EQ(response.outcome, HttpOutcome::ConnectionError);
+        EXPECT_EQ(response.error, c.error);
+        EXPECT_TRUE(response.sent);
+        EXPECT_EQ(response.status, 0);
+        bool redirected = c.url.find("/redirect/") != std::string::npos;
+        EXPECT_EQ(httpsSeen.Requests().size(), redirected ? 1u : 0u);
     }
 }
 

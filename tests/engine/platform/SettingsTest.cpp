@@ -29,6 +29,7 @@ std::string CompleteSettings() {
   "http": {
     "caFile": "certificates/ca.pem",
     "loopbackHosts": { "Acme.Test": 8443, "other.test": 9443 },
+    "loopbackHostsOnly": true,
     "allowPlainHttpToLoopback": true,
     "connectTimeoutSeconds": 5,
     "stallTimeoutSeconds": 3600
@@ -71,6 +72,7 @@ TEST_F(SettingsTest, ReadsEverySectionWithoutLoggingSecrets) {
     EXPECT_EQ(settings.Http().caFile, (file.parent_path() / "certificates" / "ca.pem").string());
     EXPECT_EQ(settings.Http().loopbackHosts,
               (std::map<std::string, int>{{"acme.test", 8443}, {"other.test", 9443}}));
+    EXPECT_TRUE(settings.Http().loopbackHostsOnly);
     EXPECT_TRUE(settings.Http().allowPlainHttpToLoopback);
     EXPECT_EQ(settings.Http().connectTimeoutSeconds, 5);
     EXPECT_EQ(settings.Http().stallTimeoutSeconds, 3600);
@@ -99,6 +101,7 @@ TEST_F(SettingsTest, AMissingFileGivesTheDefaultsWithOneInfoLine) {
         EXPECT_EQ(settings.ServiceLabel(service), service);
     EXPECT_EQ(settings.Http().caFile, "");
     EXPECT_TRUE(settings.Http().loopbackHosts.empty());
+    EXPECT_FALSE(settings.Http().loopbackHostsOnly);
     EXPECT_FALSE(settings.Http().allowPlainHttpToLoopback);
     EXPECT_EQ(settings.Http().connectTimeoutSeconds, 15);
     EXPECT_EQ(settings.Http().stallTimeoutSeconds, 30);
@@ -154,6 +157,7 @@ TEST_F(SettingsTest, MalformedSettingsAreErrorsThatNameThePlaceButNotTheValue) {
         {R"({"http": {"loopbackHosts": {"acme.test": 70000}}})", "http.loopbackHosts.acme.test"},
         {R"({"http": {"loopbackHosts": {"acme.test": "8443"}}})", "http.loopbackHosts.acme.test"},
         {R"({"http": {"allowPlainHttpToLoopback": "yes"}})", "http.allowPlainHttpToLoopback"},
+        {R"({"http": {"loopbackHostsOnly": 1}})", "http.loopbackHostsOnly"},
         // No limit at all is not offered: 0 would let a silent server hold a request for ever.
         {R"({"http": {"connectTimeoutSeconds": 0}})", "http.connectTimeoutSeconds"},
         {R"({"http": {"connectTimeoutSeconds": "10"}})", "http.connectTimeoutSeconds"},

@@ -8,6 +8,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpOperation.h"
 #include "engine/net/Json.h"
+#include "engine/platform/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,8 @@ TEST_F(StudioRequestsTest, FailuresAreLoggedWithTheirAddressAndErrorText) {
 }
 
 TEST_F(StudioRequestsTest, AnUnresolvableDomainIsAConnectionError) {
+    // The local platform's host table is the headset's only resolver: the machine's is not asked.
+    ASSERT_TRUE(engine::platform::Settings::Current()->Http().loopbackHostsOnly);
     HttpResponse answer =
         Send([] { return StudioRequests::DeviceAuthorize("nowhere.invalid", CLIENT_ID); });
     EXPECT_TRUE(answer.sent);

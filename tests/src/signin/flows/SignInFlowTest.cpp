@@ -8,6 +8,7 @@
 #include "engine/av/Texture.h"
 #include "engine/core/SceneObject.h"
 #include "engine/net/HttpResponse.h"
+#include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Outline.h"
@@ -42,6 +43,11 @@ protected:
     void SetUp() override {
         simulator.ClearFaults();
         simulator.ClearRequests();
+        // The domains no platform serves ("nowhere.invalid") fail in the local platform's host
+        // table, which is the headset's only resolver: the machine's is never asked.
+        auto settings = engine::platform::Settings::LoadFile(simulator.settingsPath());
+        ASSERT_TRUE(settings) << settings.ErrorText();
+        ASSERT_TRUE(settings.Value().Http().loopbackHostsOnly);
     }
     void TearDown() override { simulator.ClearFaults(); }
 
