@@ -6,6 +6,7 @@
 #include "engine/core/SceneDump.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/render/ViewCapture.h"
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"
@@ -141,6 +142,9 @@ std::span<const ScenarioRunner::Command> ScenarioRunner::Commands() {
          &Runner::Texts},
         {"dump", 0, 1, "[FILE]", "write the scene as JSON to standard output or FILE",
          &Runner::Dump},
+        {"screenshot", 1, 4, "FILE [WIDTH HEIGHT] [left|right|both]",
+         "write a PNG of what the head camera (or one eye, or both) sees (640 x 480)",
+         &Runner::Screenshot},
         {"echo", 1, 1, "TEXT", "print TEXT", &Runner::Echo},
         {"help", 0, 0, "", "list the commands", &Runner::Help},
         {"quit", 0, 1, "[CODE]", "end the run with an exit code (0)", &Runner::Quit},
@@ -633,6 +637,48 @@ Routine<> ScenarioRunner::Dump(const ScenarioStep& step) {
     std::error_code renamed;
     if (file) std::filesystem::rename(partial, path, renamed);
     if (!file || renamed) Fail(step, "cannot write " + path);
+}
+
+Routine<> ScenarioRunner::Screenshot(const ScenarioStep& step) {
+    const auto& arguments = step.arguments;
+    int width = 640, height = 480;
+    render::CaptureView view = render::CaptureView::Head;
+    std::size_t next = 1;
+    if (arguments.size() >= 3) {
+        auto wide = NumberOf(arguments[1]), high = NumberOf(arguments[2]);
+        if (!wide || !high || *wide != std::floor(*wide) || *high != std::floor(*high)) {
+            Fail(step, "the size is WIDTH HEIGHT in whole pixels");
+            co_return;
+        }
+        width = static_cast<int>(std::clamp(*wide, -1.0, 1e6));
+        height = static_cast<int>(std::clamp(*high, -1.0, 1e6));
+        next = 3;
+    }
+    if (arguments.size() > next) {
+        const std::string& eyes = arguments[next];
+        if (eyes == "left") {
+            view = render::CaptureView::LeftEye;
+        } else if (eyes == "right") {
+            view = render::CaptureView::RightEye;
+        } else if (eyes == "both") {
+            view = render::CaptureView::BothEyes;
+        } else {
+            Fail(step, "the view is left, right or both, not " + eyes);
+            co_return;
+        }
+        ++next;
+    }
+    if (next != arguments.size()) {
+        Fail(step, "screenshot takes FILE [WIDTH HEIGHT] [left|right|both]");
+        co_return;
+    }
+    render::ViewCapture* capture = render::ViewCapture::Current();
+    if (!capture) {
+        Fail(step, "this process draws nothing");
+        co_return;
+    }
+    Status written = capture->WriteScreenshot(arguments[0], width, height, view);
+    if (!written) Fail(step, written.ErrorText());
 }
 
 Routine<> ScenarioRunner::LoadScene(const ScenarioStep& step) {

@@ -100,6 +100,7 @@ private:
     Routine<> Tree(const ScenarioStep& step);
     Routine<> Texts(const ScenarioStep& step);
     Routine<> Dump(const ScenarioStep& step);
+    Routine<> Screenshot(const ScenarioStep& step);
     Routine<> Echo(const ScenarioStep& step);
     Routine<> Help(const ScenarioStep& step);
     Routine<> Quit(const ScenarioStep& step);

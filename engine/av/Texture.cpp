@@ -38,6 +38,7 @@ bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     height = decodedHeight;
     pixels.assign(decoded, decoded + static_cast<std::size_t>(width) * height * 4);
     stbi_image_free(decoded);
+    ++revision;
     return true;
 }
 
@@ -47,10 +48,12 @@ void Texture::SetPixels(int newWidth, int newHeight, std::vector<std::uint8_t> r
     width = newWidth;
     height = newHeight;
     pixels = std::move(rgba);
+    ++revision;
 }
 
 void Texture::Clear() {
     std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
+    ++revision;
 }
 
 std::shared_ptr<Texture> Texture::Decode(std::span<const std::uint8_t> bytes) {

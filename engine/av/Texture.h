@@ -29,12 +29,16 @@ public:
     const std::vector<std::uint8_t>& Pixels() const { return pixels; }
     // A number unique to this texture for the process's lifetime, for logs and scene dumps.
     std::uint64_t Id() const { return id; }
+    // Counts the changes of size or pixels, so that a copy elsewhere (the GPU's) is refreshed
+    // only when a new picture arrived.
+    std::uint64_t Revision() const { return revision; }
 
 private:
     int width;
     int height;
     std::vector<std::uint8_t> pixels;
     std::uint64_t id;
+    std::uint64_t revision = 0;
 };
 
 }  // namespace engine::av

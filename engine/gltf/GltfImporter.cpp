@@ -236,6 +236,13 @@ struct Document {
         std::string name;
         std::vector<double> baseColorFactor;
         int baseColorTexture = -1;
+        double metallicFactor = 1.0;
+        double roughnessFactor = 1.0;
+        int normalTexture = -1;
+        double normalScale = 1.0;
+        std::string alphaMode = "OPAQUE";
+        double alphaCutoff = 0.5;
+        bool doubleSided = false;
     };
     struct Primitive {
         std::map<std::string, int> attributes;
@@ -331,6 +338,23 @@ Result<std::string> TextMember(const json& object, const char* key, const std::s
     if (found == object.end()) return std::string();
     if (!found->is_string()) return Failure(name + " has a \"" + key + "\" that is not text.");
     return found->get<std::string>();
+}
+
+// A number member: `fallback` when absent.
+Result<double> NumberMember(const json& object, const char* key, const std::string& name,
+                            double fallback) {
+    const auto found = object.find(key);
+    if (found == object.end()) return fallback;
+    if (!found->is_number() || !std::isfinite(found->get<double>()))
+        return Failure(name + " has a \"" + key + "\" that is not a number.");
+    return found->get<double>();
+}
+
+// The texture index of a texture-info member ({"index": N, ...}): -1 when absent.
+Result<int> TextureMember(const json& object, const char* key, const std::string& name) {
+    const json* info = ENGINE_TRY(ObjectMember(object, key, name));
+    if (!info) return -1;
+    return IndexMember(*info, "index", name);
 }
 
 // A list of exactly `size` numbers; empty when absent.
@@ -638,23 +662,42 @@ private:
                 source.textures.push_back(ENGINE_TRY(IndexMember(from, "source", name)));
                 return Ok();
             }));
-        return ForEachObject(
-            root, "materials", "Material",
-            [&](const json& from, const std::string& name) -> Status {
-                Document::Material material;
-                material.name = ENGINE_TRY(TextMember(from, "name", name));
-                const json* pbr = ENGINE_TRY(ObjectMember(from, "pbrMetallicRoughness", name));
-                if (pbr) {
-                    material.baseColorFactor =
-                        ENGINE_TRY(NumbersMember(*pbr, "baseColorFactor", name, 4));
-                    const json* texture = ENGINE_TRY(ObjectMember(*pbr, "baseColorTexture", name));
-                    if (texture)
-                        material.baseColorTexture =
-                            ENGINE_TRY(IndexMember(*texture, "index", name));
-                }
-                source.materials.push_back(std::move(material));
-                return Ok();
-            });
+        return ForEachObject(root, "materials", "Material",
+                             [&](const json& from, const std::string& name) -> Status {
+                                 Document::Material material;
+                                 material.name = ENGINE_TRY(TextMember(from, "name", name));
+                                 ENGINE_TRY(ReadMaterial(from, name, material));
+                                 source.materials.push_back(std::move(material));
+                                 return Ok();
+                             });
+    }
+
+    static Status ReadMaterial(const json& from, const std::string& name,
+                               Document::Material& material) {
+        if (const json* pbr = ENGINE_TRY(ObjectMember(from, "pbrMetallicRoughness", name))) {
+            material.baseColorFactor = ENGINE_TRY(NumbersMember(*pbr, "baseColorFactor", name, 4));
+            material.baseColorTexture = ENGINE_TRY(TextureMember(*pbr, "baseColorTexture", name));
+            material.metallicFactor = ENGINE_TRY(NumberMember(*pbr, "metallicFactor", name, 1.0));
+            material.roughnessFactor =
+                ENGINE_TRY(NumberMember(*pbr, "roughnessFactor", name, 1.0));
+        }
+        if (const json* normal = ENGINE_TRY(ObjectMember(from, "normalTexture", name))) {
+            material.normalTexture = ENGINE_TRY(IndexMember(*normal, "index", name));
+            material.normalScale = ENGINE_TRY(NumberMember(*normal, "scale", name, 1.0));
+        }
+        std::string mode = ENGINE_TRY(TextMember(from, "alphaMode", name));
+        if (!mode.empty()) {
+            if (mode != "OPAQUE" && mode != "MASK" && mode != "BLEND")
+                return Failure(name + " has an unknown \"alphaMode\".");
+            material.alphaMode = std::move(mode);
+        }
+        material.alphaCutoff = ENGINE_TRY(NumberMember(from, "alphaCutoff", name, 0.5));
+        if (const auto sided = from.find("doubleSided"); sided != from.end()) {
+            if (!sided->is_boolean())
+                return Failure(name + " has a \"doubleSided\" that is not a bool.");
+            material.doubleSided = sided->get<bool>();
+        }
+        return Ok();
     }
 
     Status ReadMeshes() {
@@ -854,24 +897,36 @@ private:
                 material->baseColor = glm::vec4(float(factor[0]), float(factor[1]),
                                                 float(factor[2]), float(factor[3]));
             }
-            const int textureIndex = from.baseColorTexture;
-            if (textureIndex >= 0) {
-                if (!InRange(textureIndex, source.textures.size())) {
-                    return Failure("Material " + std::to_string(index) +
-                                   " names a texture that does not exist.");
-                }
-                const int imageIndex = source.textures[std::size_t(textureIndex)];
-                if (imageIndex >= 0) {
-                    if (!InRange(imageIndex, source.images.size())) {
-                        return Failure("Texture " + std::to_string(textureIndex) +
-                                       " names an image that does not exist.");
-                    }
-                    material->baseColorTexture = ENGINE_TRY(Image(imageIndex));
-                }
-            }
+            material->baseColorTexture = ENGINE_TRY(TextureOf(index, from.baseColorTexture));
+            material->normalTexture = ENGINE_TRY(TextureOf(index, from.normalTexture));
+            material->normalScale = float(from.normalScale);
+            material->metallic = float(std::clamp(from.metallicFactor, 0.0, 1.0));
+            material->roughness = float(std::clamp(from.roughnessFactor, 0.0, 1.0));
+            material->alphaMode = from.alphaMode == "MASK"    ? render::AlphaMode::Mask
+                                  : from.alphaMode == "BLEND" ? render::AlphaMode::Blend
+                                                              : render::AlphaMode::Opaque;
+            material->alphaCutoff = float(from.alphaCutoff);
+            material->doubleSided = from.doubleSided;
             model.materials.push_back(std::move(material));
         }
         return Ok();
+    }
+
+    // The decoded image of material `materialIndex`'s texture `textureIndex`; none for -1 or a
+    // texture without an image.
+    Result<std::shared_ptr<av::Texture>> TextureOf(std::size_t materialIndex, int textureIndex) {
+        if (textureIndex < 0) return std::shared_ptr<av::Texture>();
+        if (!InRange(textureIndex, source.textures.size())) {
+            return Failure("Material " + std::to_string(materialIndex) +
+                           " names a texture that does not exist.");
+        }
+        const int imageIndex = source.textures[std::size_t(textureIndex)];
+        if (imageIndex < 0) return std::shared_ptr<av::Texture>();
+        if (!InRange(imageIndex, source.images.size())) {
+            return Failure("Texture " + std::to_string(textureIndex) +
+                           " names an image that does not exist.");
+        }
+        return Image(imageIndex);
     }
 
     // The memory the meshes will take, from the accessors' counts alone, before anything is read.

@@ -14,8 +14,13 @@ class Texture;
 
 namespace engine::render {
 
-// How a surface looks: a name, a base colour and an optional base-colour texture. Renderers hold
-// materials through shared pointers; several renderers may share one.
+// How the base colour's alpha is used: ignored, a cut-out at `alphaCutoff`, or blended over what
+// lies behind (glTF's alpha modes).
+enum class AlphaMode { Opaque, Mask, Blend };
+
+// How a surface looks, in glTF's metallic-roughness terms: a base colour (factor and optional
+// texture), metalness and roughness, an optional normal map, the alpha mode and whether both
+// sides are drawn. Renderers hold materials through shared pointers; several may share one.
 class Material {
 public:
     Material() = default;
@@ -25,6 +30,14 @@ public:
     // Linear RGBA; multiplies the texture when there is one.
     glm::vec4 baseColor{1.0f};
     std::shared_ptr<av::Texture> baseColorTexture;
+    float metallic = 1.0f;
+    float roughness = 1.0f;
+    // A tangent-space normal map (glTF's convention: +y up in the texture), scaled in x and y.
+    std::shared_ptr<av::Texture> normalTexture;
+    float normalScale = 1.0f;
+    AlphaMode alphaMode = AlphaMode::Opaque;
+    float alphaCutoff = 0.5f;
+    bool doubleSided = false;
     // The shader's named vector properties ("_Albedo_Tiling").
     std::map<std::string, glm::vec4, std::less<>> vectors;
 

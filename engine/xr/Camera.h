@@ -3,6 +3,8 @@
 #include "engine/core/Component.h"
 #include "engine/render/Forward.h"
 
+#include <glm/vec4.hpp>
+
 #include <vector>
 
 namespace engine::xr {
@@ -17,6 +19,10 @@ public:
     unsigned cullingMask = 0xFFFFFFFFu;
     float nearClipPlane = 0.01f;
     float farClipPlane = 1000.0f;
+    // The vertical field of view, in degrees.
+    float fieldOfView = 60.0f;
+    // What shows where nothing is drawn; a clear alpha below 1 lets a passthrough underlay show.
+    glm::vec4 backgroundColor{0.19f, 0.22f, 0.27f, 1.0f};
 
     // The first live camera on an object tagged "MainCamera", or none.
     static Camera* Main();

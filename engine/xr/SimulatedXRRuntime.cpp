@@ -1,6 +1,7 @@
 #include "engine/xr/SimulatedXRRuntime.h"
 
 #include <glm/common.hpp>
+#include <glm/trigonometric.hpp>
 
 #include <algorithm>
 
@@ -23,6 +24,16 @@ std::unique_ptr<XRInputDevice> MakeController(XRNode node) {
 }
 
 }  // namespace
+
+std::vector<XREyeView> SimulatedXRRuntime::EyeViews() const {
+    if (displays == 0) return {};
+    constexpr float HALF_IPD = 0.0315f;
+    const float half = glm::radians(50.0f);
+    XREyeView left{{-HALF_IPD, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f, 0.0f}, -half, half, half, -half};
+    XREyeView right = left;
+    right.position.x = HALF_IPD;
+    return {left, right};
+}
 
 SimulatedXRRuntime::SimulatedXRRuntime() {
     using namespace characteristics;

@@ -23,6 +23,8 @@ public:
 
     XRSessionState SessionState() const override { return sessionState; }
     int DisplaySubsystemCount() const override { return displays; }
+    // Eyes 63 mm apart, each with 100 degrees of view across and up.
+    std::vector<XREyeView> EyeViews() const override;
     TrackingSpace Space() const override { return TrackingSpace::Floor; }
     std::vector<const XRInputDevice*> InputDevices() const override;
     const XRInputDevice* Device(XRNode node) const override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/xr/XREyeView.h"
 #include "engine/xr/XRInputDevice.h"
 #include "engine/xr/XRNode.h"
 
@@ -33,6 +34,8 @@ public:
     virtual XRSessionState SessionState() const = 0;
     // How many display subsystems run (a headset's screen counts one).
     virtual int DisplaySubsystemCount() const = 0;
+    // The display's eyes, left then right; none without a display.
+    virtual std::vector<XREyeView> EyeViews() const { return {}; }
     virtual TrackingSpace Space() const = 0;
     // The connected devices, in connection order.
     virtual std::vector<const XRInputDevice*> InputDevices() const = 0;

@@ -10,6 +10,7 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/gpu/HeadCameraCapture.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Settings.h"
 #include "engine/xr/SimulatedPassthroughRuntime.h"
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
     engine::xr::XRRuntime::SetCurrent(&runtime);
     engine::xr::SimulatedPassthroughRuntime passthrough;
     engine::xr::PassthroughRuntime::SetCurrent(&passthrough);
+    // Pictures are drawn on demand: the GPU starts with the first screenshot asked for.
+    engine::gpu::HeadCameraCapture capture;
+    engine::render::ViewCapture::SetCurrent(&capture);
 
     engine::RealClock clock;
     engine::World world(clock);

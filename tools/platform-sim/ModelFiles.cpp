@@ -176,10 +176,11 @@ std::vector<float> CubePositions(float side) {
     return positions;
 }
 
-// The cube's twelve triangles, two a face, faces in the order -z, +z, -y, +y, -x, +x.
-const std::vector<std::uint16_t> CUBE_INDICES = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5,
-                                                 0, 4, 5, 0, 5, 1, 2, 3, 7, 2, 7, 6,
-                                                 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+// The cube's twelve triangles, two a face, faces in the order -z, +z, -y, +y, -x, +x, each
+// counter-clockwise seen from outside, as glTF winds front faces.
+const std::vector<std::uint16_t> CUBE_INDICES = {0, 3, 1, 0, 2, 3, 4, 7, 6, 4, 5, 7,
+                                                 0, 5, 4, 0, 1, 5, 2, 7, 3, 2, 6, 7,
+                                                 0, 6, 2, 0, 4, 6, 1, 7, 5, 1, 3, 7};
 
 nlohmann::json Primitive(int positions, int indices, int material = -1) {
     nlohmann::json primitive = {{"attributes", {{"POSITION", positions}}}, {"indices", indices}};

@@ -41,8 +41,9 @@ std::shared_ptr<engine::render::Mesh> ColumnMesh(float width, float height) {
         mesh->positions.push_back(
             {corner & 1 ? half : -half, corner & 2 ? height : 0.0f, corner & 4 ? half : -half});
     }
-    mesh->indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5, 0, 4, 5, 0, 5, 1,
-                     2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4, 1, 5, 7, 1, 7, 3};
+    // Counter-clockwise seen from outside, as front faces wind.
+    mesh->indices = {0, 3, 1, 0, 2, 3, 4, 7, 6, 4, 5, 7, 0, 5, 4, 0, 1, 5,
+                     2, 7, 3, 2, 6, 7, 0, 6, 2, 0, 4, 6, 1, 7, 5, 1, 3, 7};
     mesh->subMeshes.push_back({0, static_cast<std::uint32_t>(mesh->indices.size())});
     mesh->RecalculateBounds();
     return mesh;

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace engine::gpu {
+
+class GlContext;
+class GpuResources;
+class HeadCameraCapture;
+class RenderTarget;
+class SceneRenderer;
+class ShaderProgram;
+struct CameraView;
+
+}  // namespace engine::gpu

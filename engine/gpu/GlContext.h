@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/core/Result.h"
+
+#include <memory>
+
+namespace engine::gpu {
+
+// An OpenGL 4.5 core context with no window: EGL's surfaceless platform, which Mesa offers with
+// or without a GPU (its software rasterizer where there is none). Everything draws into
+// framebuffers of its own. Made current on the creating thread; the GL calls of the backend run
+// there.
+class GlContext {
+public:
+    static Result<std::unique_ptr<GlContext>> CreateHeadless();
+    ~GlContext();
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    void MakeCurrent();
+
+private:
+    GlContext(void* display, void* context) : display(display), context(context) {}
+
+    void* display;
+    void* context;
+};
+
+}  // namespace engine::gpu

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/core/Forward.h"
+#include "engine/core/Result.h"
+#include "engine/gpu/GpuResources.h"
+#include "engine/gpu/ShaderProgram.h"
+#include "engine/render/Forward.h"
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace engine::gpu {
+
+struct CameraView;
+
+// Draws a world's renderers as one camera sees them into the bound framebuffer: every visible
+// mesh renderer on a layer of the camera's mask whose bounds meet the view, each sub-mesh with
+// its material slot. Opaque and cut-out surfaces first, then blended ones from the farthest to
+// the nearest. Lit by one directional light and an ambient term; colours are computed in linear
+// light and written as sRGB.
+class SceneRenderer {
+public:
+    // The light's direction (where it shines to), in world space: from above, a little from the
+    // front left.
+    static constexpr glm::vec3 LIGHT_DIRECTION{0.35f, -0.85f, 0.4f};
+    static constexpr float AMBIENT = 0.45f;
+
+    // Needs a current GL 4.5 context.
+    static Result<std::unique_ptr<SceneRenderer>> Create();
+
+    struct Stats {
+        int drawCalls = 0;
+        int drawnRenderers = 0;
+    };
+
+    // Clears the viewport to the view's background, then draws.
+    void Render(const World& world, const CameraView& view, const glm::ivec4& viewport);
+    const Stats& LastStats() const { return stats; }
+    GpuResources& Resources() { return resources; }
+
+private:
+    explicit SceneRenderer(ShaderProgram surface) : surface(std::move(surface)) {}
+
+    struct Item {
+        const render::Renderer* renderer;
+        const GpuMesh* mesh;
+        const render::SubMesh* subMesh;
+        const render::Material* material;
+        glm::mat4 model;
+        float distance;
+    };
+    void Collect(const World& world, const CameraView& view);
+    void Draw(const Item& item);
+
+    ShaderProgram surface;
+    GpuResources resources;
+    std::shared_ptr<render::Material> fallback;
+    std::vector<Item> opaque;
+    std::vector<Item> blended;
+    Stats stats;
+};
+
+}  // namespace engine::gpu
