@@ -678,8 +678,7 @@ private:
             material.baseColorFactor = ENGINE_TRY(NumbersMember(*pbr, "baseColorFactor", name, 4));
             material.baseColorTexture = ENGINE_TRY(TextureMember(*pbr, "baseColorTexture", name));
             material.metallicFactor = ENGINE_TRY(NumberMember(*pbr, "metallicFactor", name, 1.0));
-            material.roughnessFactor =
-                ENGINE_TRY(NumberMember(*pbr, "roughnessFactor", name, 1.0));
+            material.roughnessFactor = ENGINE_TRY(NumberMember(*pbr, "roughnessFactor", name, 1.0));
         }
         if (const json* normal = ENGINE_TRY(ObjectMember(from, "normalTexture", name))) {
             material.normalTexture = ENGINE_TRY(IndexMember(*normal, "index", name));

@@ -47,7 +47,8 @@ CameraView CameraView::Of(const xr::Camera& camera, float aspect, Eye eye) {
         const float stretch = aspect * (up - down) / (right - left);
         left *= stretch;
         right *= stretch;
-        result.projection = glm::frustum(left * near, right * near, down * near, up * near, near, far);
+        result.projection =
+            glm::frustum(left * near, right * near, down * near, up * near, near, far);
     } else {
         const float side = eye == Eye::Left ? -0.5f : eye == Eye::Right ? 0.5f : 0.0f;
         offset = transform.Right() * (side * INTERPUPILLARY_DISTANCE);
@@ -56,8 +57,8 @@ CameraView CameraView::Of(const xr::Camera& camera, float aspect, Eye eye) {
     result.position = transform.Position() + offset;
     // The engine's camera looks along its +z with +x to the right; GL's eye space looks along -z,
     // so z turns round on the way.
-    const glm::mat4 worldToEye = glm::inverse(glm::translate(glm::mat4(1.0f), result.position) *
-                                              glm::mat4_cast(rotation));
+    const glm::mat4 worldToEye =
+        glm::inverse(glm::translate(glm::mat4(1.0f), result.position) * glm::mat4_cast(rotation));
     result.view = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * worldToEye;
     result.cullingMask = camera.cullingMask;
     result.background = camera.backgroundColor;

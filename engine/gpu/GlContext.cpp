@@ -36,8 +36,7 @@ Result<std::unique_ptr<GlContext>> GlContext::CreateHeadless() {
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
-    EGLContext context =
-        eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (context == EGL_NO_CONTEXT) return Failure(EglError("No OpenGL 4.5 core context"));
     std::unique_ptr<GlContext> made(new GlContext(display, context));
     made->MakeCurrent();

@@ -75,9 +75,10 @@ void GpuResources::Upload(const render::Mesh& mesh, MeshEntry& entry) {
     const std::size_t colorBytes = gpu.hasColors ? vertices * sizeof(glm::vec4) : 0;
 
     glCreateBuffers(1, &gpu.vertexBuffer);
-    glNamedBufferStorage(gpu.vertexBuffer,
-                         static_cast<GLsizeiptr>(positionBytes + normalBytes + uvBytes + colorBytes),
-                         nullptr, GL_DYNAMIC_STORAGE_BIT);
+    glNamedBufferStorage(
+        gpu.vertexBuffer,
+        static_cast<GLsizeiptr>(positionBytes + normalBytes + uvBytes + colorBytes), nullptr,
+        GL_DYNAMIC_STORAGE_BIT);
     glCreateVertexArrays(1, &gpu.vertexArray);
     std::size_t offset = 0;
     auto attribute = [&](Attribute slot, const void* data, std::size_t bytes, int components) {

@@ -49,16 +49,22 @@ Result<std::vector<std::uint8_t>> HeadCameraCapture::Draw(const xr::Camera& came
         renderer->Render(world, CameraView::Of(camera, aspect, eye), viewport);
     };
     switch (view) {
-    case render::CaptureView::Head: draw(Eye::Head, {0, 0, width, height}); break;
-    case render::CaptureView::LeftEye: draw(Eye::Left, {0, 0, width, height}); break;
-    case render::CaptureView::RightEye: draw(Eye::Right, {0, 0, width, height}); break;
-    case render::CaptureView::BothEyes: {
-        const int half = width / 2;
-        if (half < 1) return Failure("a picture of both eyes is at least 2 pixels wide");
-        draw(Eye::Left, {0, 0, half, height});
-        draw(Eye::Right, {half, 0, width - half, height});
-        break;
-    }
+        case render::CaptureView::Head:
+            draw(Eye::Head, {0, 0, width, height});
+            break;
+        case render::CaptureView::LeftEye:
+            draw(Eye::Left, {0, 0, width, height});
+            break;
+        case render::CaptureView::RightEye:
+            draw(Eye::Right, {0, 0, width, height});
+            break;
+        case render::CaptureView::BothEyes: {
+            const int half = width / 2;
+            if (half < 1) return Failure("a picture of both eyes is at least 2 pixels wide");
+            draw(Eye::Left, {0, 0, half, height});
+            draw(Eye::Right, {half, 0, width - half, height});
+            break;
+        }
     }
     return target->ReadPixels();
 }

@@ -10,7 +10,6 @@ namespace engine::gpu {
 
 // Writes RGBA8 pixels (rows from the top) as a PNG at `path`, through a partial file renamed when
 // whole, so that whoever waits for the file never reads half of it.
-Status WritePng(const std::string& path, int width, int height,
-                std::span<const std::uint8_t> rgba);
+Status WritePng(const std::string& path, int width, int height, std::span<const std::uint8_t> rgba);
 
 }  // namespace engine::gpu

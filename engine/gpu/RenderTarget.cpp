@@ -18,9 +18,9 @@ RenderTarget::RenderTarget(int width, int height) : width(width), height(height)
     glNamedFramebufferRenderbuffer(framebuffer, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     glNamedFramebufferRenderbuffer(framebuffer, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
                                    depthStencil);
-    ENGINE_ASSERT(glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER) ==
-                      GL_FRAMEBUFFER_COMPLETE,
-                  "an RGBA8 and depth-stencil framebuffer is complete");
+    ENGINE_ASSERT(
+        glCheckNamedFramebufferStatus(framebuffer, GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE,
+        "an RGBA8 and depth-stencil framebuffer is complete");
 }
 
 RenderTarget::~RenderTarget() {

@@ -126,9 +126,12 @@ bool Meets(const std::array<glm::vec4, 6>& planes, const render::Bounds& bounds)
 
 GLenum PrimitiveOf(render::Topology topology) {
     switch (topology) {
-    case render::Topology::Points: return GL_POINTS;
-    case render::Topology::Lines: return GL_LINES;
-    case render::Topology::Triangles: break;
+        case render::Topology::Points:
+            return GL_POINTS;
+        case render::Topology::Lines:
+            return GL_LINES;
+        case render::Topology::Triangles:
+            break;
     }
     return GL_TRIANGLES;
 }
@@ -182,8 +185,7 @@ void SceneRenderer::Collect(const World& world, const CameraView& view) {
                      [](const Item& a, const Item& b) { return a.distance > b.distance; });
 }
 
-void SceneRenderer::Render(const World& world, const CameraView& view,
-                           const glm::ivec4& viewport) {
+void SceneRenderer::Render(const World& world, const CameraView& view, const glm::ivec4& viewport) {
     stats = {};
     resources.FreeUnused();
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
@@ -233,14 +235,13 @@ void SceneRenderer::Draw(const Item& item) {
     surface.Set("roughness", material.roughness);
     surface.Set("alphaMode", static_cast<int>(material.alphaMode));
     surface.Set("alphaCutoff", material.alphaCutoff);
-    const unsigned base = item.mesh->hasUvs
-                              ? resources.TextureFor(material.baseColorTexture, TextureUse::SceneColor)
-                              : 0;
+    const unsigned base =
+        item.mesh->hasUvs ? resources.TextureFor(material.baseColorTexture, TextureUse::SceneColor)
+                          : 0;
     surface.Set("hasBaseTexture", base ? 1 : 0);
     if (base) glBindTextureUnit(0, base);
-    const unsigned normal = item.mesh->hasUvs
-                                ? resources.TextureFor(material.normalTexture, TextureUse::SceneData)
-                                : 0;
+    const unsigned normal =
+        item.mesh->hasUvs ? resources.TextureFor(material.normalTexture, TextureUse::SceneData) : 0;
     surface.Set("hasNormalTexture", normal ? 1 : 0);
     surface.Set("normalScale", material.normalScale);
     if (normal) glBindTextureUnit(1, normal);

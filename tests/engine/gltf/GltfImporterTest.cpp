@@ -122,6 +122,48 @@ TEST_F(GltfImporterTest, TexturedBoxCarriesItsDecodedBaseColourTexture) {
     }
 }
 
+TEST_F(GltfImporterTest, MaterialsCarryTheirSurfaceRules) {
+    GltfBuilder model = test::TexturedBoxModel(true);
+    nlohmann::json& material = model.json["materials"][0];
+    material["pbrMetallicRoughness"]["metallicFactor"] = 0.25;
+    material["pbrMetallicRoughness"]["roughnessFactor"] = 0.5;
+    material["normalTexture"] = {{"index", 0}, {"scale", 0.75}};
+    material["alphaMode"] = "MASK";
+    material["alphaCutoff"] = 0.3;
+    material["doubleSided"] = true;
+    const Result<ParsedModel> parsed = GltfImporter::ParseGltfText(model.Text());
+    ASSERT_TRUE(parsed) << parsed.ErrorText();
+    const render::Material& read = *parsed->materials.at(0);
+    EXPECT_FLOAT_EQ(read.metallic, 0.25f);
+    EXPECT_FLOAT_EQ(read.roughness, 0.5f);
+    ASSERT_NE(read.normalTexture, nullptr);
+    EXPECT_EQ(read.normalTexture->Width(), 2);
+    EXPECT_FLOAT_EQ(read.normalScale, 0.75f);
+    EXPECT_EQ(read.alphaMode, render::AlphaMode::Mask);
+    EXPECT_FLOAT_EQ(read.alphaCutoff, 0.3f);
+    EXPECT_TRUE(read.doubleSided);
+
+    // glTF's defaults where the file says nothing: rough, metallic, opaque, one-sided.
+    const Result<ParsedModel> plain = GltfImporter::ParseGltfText(test::BoxModel().Text());
+    ASSERT_TRUE(plain) << plain.ErrorText();
+    const render::Material& defaults = *plain->materials.at(0);
+    EXPECT_FLOAT_EQ(defaults.metallic, 1.0f);
+    EXPECT_FLOAT_EQ(defaults.roughness, 1.0f);
+    EXPECT_EQ(defaults.alphaMode, render::AlphaMode::Opaque);
+    EXPECT_FLOAT_EQ(defaults.alphaCutoff, 0.5f);
+    EXPECT_FALSE(defaults.doubleSided);
+
+    for (auto [key, value] : {std::pair<const char*, nlohmann::json>{"alphaMode", "GLASS"},
+                              {"alphaCutoff", "half"},
+                              {"doubleSided", 1}}) {
+        GltfBuilder broken = test::BoxModel();
+        broken.json["materials"][0][key] = value;
+        const Result<ParsedModel> refused = GltfImporter::ParseGltfText(broken.Text());
+        ASSERT_FALSE(refused) << key;
+        EXPECT_NE(refused.ErrorText().find(key), std::string::npos) << refused.ErrorText();
+    }
+}
+
 TEST_F(GltfImporterTest, ImageThatDoesNotDecodeIsAWarningNotAFailure) {
     GltfBuilder model = test::TexturedBoxModel(true);
     model.json["images"][0]["uri"] = "data:image/png;base64," + test::Base64({1, 2, 3, 4});

@@ -1,13 +1,12 @@
 // Pictures of small fixture scenes, one per rule of the materials, read back from the GPU (Mesa's
 // software rasterizer where there is no GPU) and checked at probe regions against colour ranges.
 
-#include "engine/gpu/GpuResources.h"
-#include "engine/gpu/HeadCameraCapture.h"
-#include "engine/gpu/SceneRenderer.h"
-
 #include "engine/av/Texture.h"
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
+#include "engine/gpu/GpuResources.h"
+#include "engine/gpu/HeadCameraCapture.h"
+#include "engine/gpu/SceneRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"

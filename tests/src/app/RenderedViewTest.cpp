@@ -76,7 +76,8 @@ Rectangle CrateOnScreen(const nlohmann::json& dump) {
     glm::quat turn(1, 0, 0, 0);
     if (camera->contains("rotation")) {
         const auto& q = (*camera)["rotation"];
-        turn = glm::quat(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
+        turn =
+            glm::quat(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
     }
     glm::vec3 center, size;
     for (const auto& component : (*crate)["components"]) {
@@ -197,8 +198,8 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
     auto off = ReadPicture(folder / "off.png");
     auto on = ReadPicture(folder / "on.png");
     ASSERT_TRUE(off && on);
-    const nlohmann::json dump = nlohmann::json::parse(test_support::ReadFile(
-        (folder / "on.json").string()));
+    const nlohmann::json dump =
+        nlohmann::json::parse(test_support::ReadFile((folder / "on.json").string()));
     const Rectangle crate = CrateOnScreen(dump);
     ASSERT_GT(crate.right - crate.left, 8.0f) << "the crate is in view";
     ASSERT_GT(crate.bottom - crate.top, 8.0f);
