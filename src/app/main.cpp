@@ -13,6 +13,7 @@
 #include "engine/gpu/HeadCameraCapture.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/ViewCapture.h"
 #include "engine/xr/SimulatedPassthroughRuntime.h"
 #include "engine/xr/SimulatedXRRuntime.h"
 
