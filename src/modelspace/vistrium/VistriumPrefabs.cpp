@@ -113,6 +113,8 @@ std::shared_ptr<engine::render::Material> FindVistriumMaterial(std::string_view 
     static const auto ghost = [] {
         auto material = std::make_shared<engine::render::Material>("GhostMaterial");
         material->baseColor = {0.55f, 0.75f, 1.0f, 0.35f};
+        material->alphaMode = engine::render::AlphaMode::Blend;
+        material->doubleSided = true;
         return material;
     }();
     return ghost;

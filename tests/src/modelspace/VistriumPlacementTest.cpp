@@ -144,6 +144,9 @@ TEST_F(PlacementTest, TheGhostFollowsTheGroundRayAndTheTriggerPutsItDownAsItWas)
     auto ghost = model.Owner().GetComponent<HighlightObject>()->ghostMat;
     ASSERT_TRUE(ghost);
     EXPECT_EQ(MaterialsOf(model), Materials(2, ghost)) << "every slot ghosted";
+    // Translucent: the floor shows through it.
+    EXPECT_EQ(ghost->alphaMode, engine::render::AlphaMode::Blend);
+    EXPECT_LT(ghost->baseColor.a, 0.5f);
     EXPECT_FALSE(ColliderOn(model));
     EXPECT_EQ(Ray().raycastMask, ground);
     EXPECT_EQ(CurveCaster().farCastMask, curveMask);
