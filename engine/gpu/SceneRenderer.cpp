@@ -2,6 +2,7 @@
 
 #include "engine/core/World.h"
 #include "engine/gpu/CameraView.h"
+#include "engine/gpu/CanvasRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -139,13 +140,19 @@ GLenum PrimitiveOf(render::Topology topology) {
 }  // namespace
 
 Result<std::unique_ptr<SceneRenderer>> SceneRenderer::Create() {
+    ShaderProgram surface = ENGINE_TRY(ShaderProgram::Create(SURFACE_VERTEX, SURFACE_FRAGMENT));
     std::unique_ptr<SceneRenderer> renderer(
-        new SceneRenderer(ENGINE_TRY(ShaderProgram::Create(SURFACE_VERTEX, SURFACE_FRAGMENT))));
+        new SceneRenderer(std::move(surface), ENGINE_TRY(CanvasRenderer::Create())));
     renderer->fallback = std::make_shared<render::Material>("Default");
     renderer->surface.Set("baseTexture", 0);
     renderer->surface.Set("normalTexture", 1);
     return renderer;
 }
+
+SceneRenderer::SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases)
+    : surface(std::move(surface)), canvases(std::move(canvases)) {}
+
+SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::Collect(const World& world, const CameraView& view) {
     opaque.clear();
@@ -214,6 +221,9 @@ void SceneRenderer::Render(const World& world, const CameraView& view, const glm
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
+
+    canvases->Render(world, view, resources);
+    stats.drawCalls += canvases->DrawCalls();
 }
 
 void SceneRenderer::Draw(const Item& item) {

@@ -14,13 +14,14 @@
 
 namespace engine::gpu {
 
+class CanvasRenderer;
 struct CameraView;
 
-// Draws a world's renderers as one camera sees them into the bound framebuffer: every visible
+// Draws a world as one camera sees it into the bound framebuffer: every visible
 // mesh renderer on a layer of the camera's mask whose bounds meet the view, each sub-mesh with
 // its material slot. Opaque and cut-out surfaces first, then blended ones from the farthest to
-// the nearest. Lit by one directional light and an ambient term; colours are computed in linear
-// light and written as sRGB.
+// the nearest, then the world-space canvases (CanvasRenderer). Lit by one directional light and an
+// ambient term; colours are computed in linear light and written as sRGB.
 class SceneRenderer {
 public:
     // The light's direction (where it shines to), in world space: from above, a little from the
@@ -30,6 +31,7 @@ public:
 
     // Needs a current GL 4.5 context.
     static Result<std::unique_ptr<SceneRenderer>> Create();
+    ~SceneRenderer();
 
     struct Stats {
         int drawCalls = 0;
@@ -42,7 +44,7 @@ public:
     GpuResources& Resources() { return resources; }
 
 private:
-    explicit SceneRenderer(ShaderProgram surface) : surface(std::move(surface)) {}
+    SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases);
 
     struct Item {
         const render::Renderer* renderer;
@@ -57,6 +59,7 @@ private:
 
     ShaderProgram surface;
     GpuResources resources;
+    std::unique_ptr<CanvasRenderer> canvases;
     std::shared_ptr<render::Material> fallback;
     std::vector<Item> opaque;
     std::vector<Item> blended;

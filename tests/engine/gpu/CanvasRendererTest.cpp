@@ -1,0 +1,171 @@
+// Pictures of a world-space canvas: flat shapes, sprites' pictures, raw images, text, colour
+// states and a scroll view's clipping, read back at probe regions.
+
+#include "engine/gpu/HeadCameraCapture.h"
+
+#include "engine/av/Texture.h"
+#include "engine/core/Clock.h"
+#include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/Text.h"
+#include "engine/xr/Camera.h"
+
+#include <glm/glm.hpp>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace ui = engine::ui;
+
+constexpr int WIDTH = 160;
+constexpr int HEIGHT = 120;
+
+class CanvasRendererTest : public ::testing::Test {
+protected:
+    // A canvas 1 m ahead, one unit a millimetre, facing the camera.
+    CanvasRendererTest() : world(clock) {
+        engine::SceneObject& head = world.CreateObject("MainCamera");
+        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+        camera = &head.AddComponent<engine::xr::Camera>();
+        camera->backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
+        canvas = &ui::RectTransform::CreateObject(world, "Canvas");
+        canvas->AddComponent<ui::Canvas>();
+        canvas->GetComponent<ui::RectTransform>()->SetSizeDelta({1000.0f, 800.0f});
+        canvas->transform.localPosition = {0.0f, 0.0f, 1.0f};
+        canvas->transform.localScale = glm::vec3(0.001f);
+    }
+
+    // A child rectangle of `size` whose centre is at `center` (canvas units from its centre).
+    engine::SceneObject& Box(const std::string& name, glm::vec2 center, glm::vec2 size,
+                             engine::SceneObject* parent = nullptr) {
+        engine::SceneObject& object =
+            ui::RectTransform::CreateObject(world, name, parent ? parent : canvas);
+        auto* rect = object.GetComponent<ui::RectTransform>();
+        rect->SetSizeDelta(size);
+        rect->SetAnchoredPosition(center);
+        return object;
+    }
+    ui::Image& Flat(const std::string& name, glm::vec2 center, glm::vec2 size, ui::Color color,
+                    engine::SceneObject* parent = nullptr) {
+        ui::Image& image = Box(name, center, size, parent).AddComponent<ui::Image>();
+        image.color = color;
+        return image;
+    }
+
+    // The picture's pixel where a canvas point shows (x right, y up from the canvas centre).
+    static glm::ivec2 PixelOf(glm::vec2 canvasPoint) {
+        const float halfHeight = std::tan(glm::radians(30.0f));
+        const float halfWidth = halfHeight * float(WIDTH) / float(HEIGHT);
+        const glm::vec2 metres = canvasPoint * 0.001f;
+        return {int((0.5f + metres.x / (2.0f * halfWidth)) * WIDTH),
+                int((0.5f - metres.y / (2.0f * halfHeight)) * HEIGHT)};
+    }
+    glm::ivec3 At(glm::vec2 canvasPoint) const {
+        const glm::ivec2 pixel = PixelOf(canvasPoint);
+        const std::size_t at = (std::size_t(pixel.y) * WIDTH + std::size_t(pixel.x)) * 4;
+        return {pixels[at], pixels[at + 1], pixels[at + 2]};
+    }
+    // How many pixels between two canvas corners pass `test`.
+    int Count(glm::vec2 low, glm::vec2 high, const std::function<bool(glm::ivec3)>& test) const {
+        const glm::ivec2 a = PixelOf({low.x, high.y}), b = PixelOf({high.x, low.y});
+        int count = 0;
+        for (int y = a.y; y <= b.y; ++y) {
+            for (int x = a.x; x <= b.x; ++x) {
+                const std::size_t at = (std::size_t(y) * WIDTH + std::size_t(x)) * 4;
+                count += test({pixels[at], pixels[at + 1], pixels[at + 2]});
+            }
+        }
+        return count;
+    }
+    void Draw() {
+        auto drawn = capture.Draw(*camera, WIDTH, HEIGHT, engine::render::CaptureView::Head);
+        ASSERT_TRUE(drawn) << drawn.ErrorText();
+        pixels = *drawn;
+    }
+
+    engine::ManualClock clock;
+    engine::World world;
+    engine::xr::Camera* camera = nullptr;
+    engine::SceneObject* canvas = nullptr;
+    engine::gpu::HeadCameraCapture capture;
+    std::vector<std::uint8_t> pixels;
+};
+
+bool Near(glm::ivec3 colour, glm::ivec3 wanted) {
+    return glm::all(glm::lessThanEqual(glm::abs(colour - wanted), glm::ivec3(40)));
+}
+
+TEST_F(CanvasRendererTest, ShapesPicturesAndColourStatesShowWhereTheirRectanglesAre) {
+    Flat("Flat", {-300.0f, 200.0f}, {200.0f, 150.0f}, ui::Color::FromBytes(255, 0, 0));
+    // A sprite without a picture: a flat shape in the image's colour.
+    Flat("Placeholder", {0.0f, 200.0f}, {150.0f, 150.0f}, ui::Color::FromBytes(255, 255, 0))
+        .sprite = std::make_shared<ui::Sprite>("NoPicture", nullptr);
+    // A sheet of two sprites side by side; the right one (blue) is shown.
+    auto sheet = std::make_shared<engine::av::Texture>(2, 1);
+    sheet->SetPixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+    Flat("Sprite", {300.0f, 200.0f}, {150.0f, 150.0f}, ui::Color::White()).sprite =
+        std::make_shared<ui::Sprite>("Right", sheet, ui::Rect{1, 0, 1, 1});
+    // A raw image, top row green and bottom row blue, as a video frame comes.
+    auto frame = std::make_shared<engine::av::Texture>(1, 2);
+    frame->SetPixels(1, 2, {0, 255, 0, 255, 0, 0, 255, 255});
+    Box("Raw", {-300.0f, -150.0f}, {200.0f, 200.0f}).AddComponent<ui::RawImage>().texture = frame;
+    // A button whose normal state tints its white image.
+    ui::Image& face = Flat("Button", {250.0f, -150.0f}, {200.0f, 150.0f}, ui::Color::White());
+    ui::Button& button = face.Owner().AddComponent<ui::Button>();
+    button.targetGraphic = &face;
+    button.colors.normalColor = ui::Color::FromBytes(0, 255, 255);
+    Draw();
+
+    EXPECT_TRUE(Near(At({-300.0f, 200.0f}), {255, 0, 0}));
+    EXPECT_TRUE(Near(At({0.0f, 200.0f}), {255, 255, 0}));
+    EXPECT_TRUE(Near(At({300.0f, 200.0f}), {0, 0, 255})) << "the sprite's region only";
+    EXPECT_TRUE(Near(At({-300.0f, -100.0f}), {0, 255, 0})) << "the texture's first row on top";
+    EXPECT_TRUE(Near(At({-300.0f, -200.0f}), {0, 0, 255}));
+    EXPECT_TRUE(Near(At({250.0f, -150.0f}), {0, 255, 255}));
+    EXPECT_TRUE(Near(At({-450.0f, 350.0f}), {0, 0, 0})) << "nothing drawn there";
+
+    button.interactable = false;
+    Draw();
+    const glm::ivec3 disabled = At({250.0f, -150.0f});
+    EXPECT_LT(disabled.r, 200) << "the disabled tint greys and fades the face";
+}
+
+TEST_F(CanvasRendererTest, TextInksInsideItsLabelAndAScrollViewClipsItsContent) {
+    Flat("Panel", {0.0f, 0.0f}, {1000.0f, 800.0f}, ui::Color::White());
+    engine::SceneObject& label = Box("Label", {-200.0f, 200.0f}, {400.0f, 120.0f});
+    ui::Text& text = label.AddComponent<ui::Text>();
+    text.text = "<b>WXYZ-1234</b>";
+    text.fontSize = 90.0f;
+    text.color = ui::Color::Black();
+    text.alignment = ui::TextAlignment::Center;
+
+    engine::SceneObject& view = Box("View", {250.0f, -150.0f}, {300.0f, 200.0f});
+    auto& scroll = view.AddComponent<ui::ScrollRect>();
+    engine::SceneObject& content = Box("Content", {0.0f, 0.0f}, {300.0f, 600.0f}, &view);
+    content.AddComponent<ui::Image>().color = ui::Color::FromBytes(0, 0, 255);
+    scroll.content = content.GetComponent<ui::RectTransform>();
+    Draw();
+
+    auto ink = [](glm::ivec3 colour) { return colour.r < 100 && colour.g < 100 && colour.b < 100; };
+    EXPECT_GT(Count({-380.0f, 150.0f}, {-20.0f, 250.0f}, ink), 40) << "the code is drawn";
+    EXPECT_EQ(Count({-480.0f, 280.0f}, {80.0f, 380.0f}, ink), 0) << "nothing above the label";
+    EXPECT_EQ(Count({-480.0f, 30.0f}, {80.0f, 120.0f}, ink), 0) << "nothing below it";
+
+    auto blue = [](glm::ivec3 colour) { return colour.b > 200 && colour.r < 60; };
+    EXPECT_TRUE(blue(At({250.0f, -150.0f}))) << "the content inside the viewport";
+    EXPECT_EQ(Count({110.0f, 0.0f}, {390.0f, 80.0f}, blue), 0) << "clipped above the viewport";
+    EXPECT_EQ(Count({110.0f, -380.0f}, {390.0f, -300.0f}, blue), 0) << "and below it";
+}
+
+}  // namespace
