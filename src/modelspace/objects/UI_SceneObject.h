@@ -82,6 +82,8 @@ public:
     glm::vec3 objectStartingPosition{0.0f};
     glm::quat objectStartingRotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 objectStartingScale{1.0f};
+    // Kept with the row's pose fields; the row reads its object's transform instead.
+    glm::vec3 currentPosition{0.0f};
 
     // The operations of the row's controls.
     void ToggleObjectVisability();

@@ -14,6 +14,7 @@ class AnimationClip;
 }
 
 class UI_SceneObject;
+class UI_VistriumAnimations;
 class VistriumObject;
 
 // The scene outliner: the panel of Vistrium with one row per object in the space, each model and
@@ -30,6 +31,8 @@ public:
     // The row template inside the panel; `rowTemplate` names the prefab its copies are made from.
     engine::Handle<UI_SceneObject> objectDropdown;
     std::string rowTemplate;
+    // Set in the panel; the rows hold their own animation panels.
+    engine::Handle<UI_VistriumAnimations> animations;
     std::vector<engine::Handle<UI_SceneObject>> sceneObjects;
     std::shared_ptr<engine::ui::Sprite> spriteModel;
     std::shared_ptr<engine::ui::Sprite> spriteAudio;

@@ -56,6 +56,13 @@ public:
     // The middle of that union's bottom face.
     static glm::vec3 GetBottomPosition(const engine::SceneObject& obj);
 
+    // Kept for the template's events: the outline effect stands in for a highlight material, and
+    // a knob's turn shows no highlight of its own, so these do nothing.
+    void AddHighlightMaterialRecursively(engine::SceneObject& parent) { (void)parent; }
+    void RemoveHighlightMaterialRecursively(engine::SceneObject& parent) { (void)parent; }
+    void ShowRotationHighlight() {}
+    void HideRotationHighlight() {}
+
     // Makes `objectToSpawn` under the wrapper's first child, unturned, its bounds centred on
     // that child's position and raised 2 cm; nothing without a template or a child.
     void SpawnAtBottom();

@@ -6,6 +6,7 @@
 #include "src/hub/requests/HubRequests.h"
 #include "src/modelspace/objects/UI_SceneOutliner.h"
 #include "src/modelspace/objects/VistriumObject.h"
+#include "src/modelspace/vistrium/HighlightObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
 #include "src/modelspace/vistrium/TQXRVistriumSync.h"
 #include "src/modelspace/vistrium/TQXRVistriumWrapper.h"
@@ -205,7 +206,7 @@ engine::Routine<> TQXRVistriumManager::StartUp() {
     Handle<SceneObject> hub = co_await launch;
     if (hub) UIManager::instance().CloseUI(HUB_PANEL);
 
-    // The cache lives in the app's own data folder, so no storage permission is asked for.
+    RequestPermissions();
 
     auto showOnHub = [&](const char* message) {
         if (!hub) return;
@@ -496,6 +497,8 @@ void TQXRVistriumManager::ConfigureWrapper(VistriumObject& model, const Clips& c
             }
         }
         knob->SetEnabled(false);
+        if (auto* highlight = object.GetComponent<HighlightObject>())
+            highlight->CanShowRotationHighlight = true;
         if (auto* grab = object.GetComponent<engine::xr::XRGrabInteractable>())
             grab->SetEnabled(false);
         if (auto* transformer = object.GetComponent<engine::xr::XRGeneralGrabTransformer>()) {
@@ -702,9 +705,32 @@ VistriumObject* TQXRVistriumManager::FindVistriumObject(const std::string& name)
     return nullptr;
 }
 
+void TQXRVistriumManager::RequestPermissions() {
+    engine::log::Info(
+        "No storage permission to ask for: the model cache is in the app's own data folder");
+}
+
 void TQXRVistriumManager::GetCurrentDevice() {
     engine::log::Info("Detected HMD Name: simulated headset");
     AllowPassthrough = true;
+}
+
+engine::Result<std::string> TQXRVistriumManager::GetDeviceModel() {
+    // The machine's counterpart of a headset's build model.
+    const std::filesystem::path productName = "/sys/devices/virtual/dmi/id/product_name";
+    std::optional<std::string> read = ReadWholeFile(productName);
+    if (!read)
+        return engine::Failure("the device model cannot be read from " + productName.string());
+    std::string model = std::move(*read);
+    while (!model.empty() && std::isspace(static_cast<unsigned char>(model.back())))
+        model.pop_back();
+    if (model.empty()) return engine::Failure("the device names no model");
+    return model;
+}
+
+std::string TQXRVistriumManager::GetSystemProperty(const std::string& key) {
+    (void)key;
+    return "Unknown";
 }
 
 engine::Routine<> TQXRVistriumManager::WaitForSceneLoadAsync(std::string sceneName) {

@@ -3,6 +3,7 @@
 #include "engine/core/ActionQueue.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Result.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Task.h"
 
@@ -163,8 +164,16 @@ public:
     // Appends an action to the manager's main-thread queue; safe from any thread.
     static void RunOnMainThread(std::function<void()> action);
 
+    // The storage permissions of the start-up. The cache is in the app's own data folder, so
+    // there is nothing to ask for on this platform: it says so in the log.
+    void RequestPermissions();
+
     // Operations that no flow calls.
     void GetCurrentDevice();
+    // The headset's model name: the machine's product name; an error when it cannot be read.
+    static engine::Result<std::string> GetDeviceModel();
+    // The system property `key`; this platform keeps no system properties, so always "Unknown".
+    static std::string GetSystemProperty(const std::string& key);
     engine::Routine<> WaitForSceneLoadAsync(std::string sceneName);
 
     void DescribeState(nlohmann::json& state) const override;

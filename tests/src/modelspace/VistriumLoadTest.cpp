@@ -16,6 +16,7 @@
 #include "src/modelspace/objects/UI_SceneOutliner.h"
 #include "src/modelspace/objects/UI_VistriumAnimations.h"
 #include "src/modelspace/objects/VistriumObject.h"
+#include "src/modelspace/vistrium/HighlightObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumSync.h"
@@ -198,6 +199,7 @@ TEST_F(VistriumLoadTest, ScalesToTabletopPlacesOnTheGridRevealsAndRefusesTheEigh
         ASSERT_TRUE(model->Pedestal);
         EXPECT_TRUE(model->Pedestal->ActiveSelf());
         EXPECT_NEAR(model->Pedestal->transform.Position().x, entry.expectedPosition.x, 1e-5);
+        EXPECT_TRUE(model->Owner().GetComponent<HighlightObject>()->CanShowRotationHighlight);
         EXPECT_EQ(model->Pedestal->transform.Position().y, 0.0f);
 
         std::string fileName =
@@ -521,6 +523,8 @@ TEST_P(VistriumStartUpTest, ShowsItsNoticesOnTheHubPanel) {
     // Frames go on a little: no later notice replaces the expected one.
     headset.RunUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_TRUE(StartedUp());
+    // Between the hub panel and the notices: there is no storage permission to ask for.
+    EXPECT_TRUE(headset.Log().Contains("No storage permission to ask for", engine::LogLevel::Info));
     if (!GetParam().expectedMessage) return;
     UI_ORVEL_Error& error = *UI_HubListings_V2::instance->ORVEL_Error;
     ASSERT_TRUE(error.Button_Relaunch && error.Button_Close);
