@@ -6,53 +6,39 @@
 #include "src/hub/requests/HubRequests.h"
 #include "src/modelspace/objects/UI_SceneOutliner.h"
 #include "src/modelspace/objects/VistriumObject.h"
-#include "src/modelspace/vistrium/HighlightObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
 #include "src/modelspace/vistrium/TQXRVistriumSync.h"
 #include "src/modelspace/vistrium/TQXRVistriumWrapper.h"
 #include "src/modelspace/vistrium/UI_VistriumImportModel.h"
+#include "src/modelspace/vistrium/VistriumModelDownload.h"
+#include "src/modelspace/vistrium/VistriumModelImport.h"
+#include "src/modelspace/vistrium/VistriumModelPlacement.h"
+#include "src/modelspace/vistrium/VistriumSpawnRecord.h"
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 #include "src/signin/connection/Communications.h"
-#include "src/signin/connection/SecretRedaction.h"
 #include "src/signin/launcher/TQXRLaunchFromWeb.h"
 
-#include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefabs.h"
-#include "engine/core/WorkerPool.h"
+#include "engine/core/Task.h"
 #include "engine/core/World.h"
-#include "engine/gltf/GltfImporter.h"
 #include "engine/gltf/ParsedModel.h"
-#include "engine/net/HttpClient.h"
-#include "engine/net/HttpOperation.h"
-#include "engine/net/HttpRequest.h"
-#include "engine/net/HttpResponse.h"
-#include "engine/net/Url.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/MeshCollider.h"
 #include "engine/platform/AppFolders.h"
-#include "engine/platform/FileCache.h"
 #include "engine/platform/Settings.h"
-#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderBounds.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
-#include "engine/xr/XRGeneralGrabTransformer.h"
-#include "engine/xr/XRGrabInteractable.h"
-#include "engine/xr/XRKnob.h"
+#include "engine/xr/Camera.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <limits>
-#include <stdexcept>
-#include <system_error>
 
 namespace {
 
@@ -60,8 +46,10 @@ using engine::Handle;
 using engine::IncludeInactive;
 using engine::SceneObject;
 
-constexpr std::array<float, 4> GRID_COLUMNS = {0.0f, -0.6f, 0.6f, -1.2f};
 constexpr const char* HUB_PANEL = "UI_ORVEL_Hub";
+// The older placement gives up on footprints wider or deeper than this.
+constexpr float MAX_FOOTPRINT = 6.0f;
+constexpr float SCALED_DOWN_SIZE = 0.5f;
 
 // Keeps a load counted toward the model limit from its limit test until its wrapper exists (or
 // the load ends without one).
@@ -89,49 +77,14 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// Reads a whole file in one sized read; none when it cannot be read or ends before its size.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-    std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return std::nullopt;
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string content(static_cast<std::size_t>(size), '\0');
-    stream.read(content.data(), static_cast<std::streamsize>(size));
-    if (stream.bad() || static_cast<std::uintmax_t>(stream.gcount()) != size) return std::nullopt;
-    return content;
-}
-
-// An address fit for the log: scheme, host and path. A signed address carries its signature in the
-// query, so the query goes, and so does anything that is not a plain http(s) address.
-std::string AddressForLog(const std::string& address) {
-    std::optional<engine::net::HttpUrl> url = engine::net::ParseHttpUrl(address);
-    if (!url) return "an address that is not http(s)";
-    std::string path = url->target.substr(0, url->target.find('?'));
-    return url->scheme + "://" + url->Authority() + path;
-}
-
-// The extension the address's path ends in, as it is written; "" when its last segment has none.
-std::string PathExtension(const std::string& address) {
-    std::optional<engine::net::HttpUrl> url = engine::net::ParseHttpUrl(address);
-    if (!url) return "";
-    std::string path = url->target.substr(0, url->target.find('?'));
-    std::string name = path.substr(path.rfind('/') + 1);
-    std::string::size_type dot = name.rfind('.');
-    return dot == std::string::npos ? "" : name.substr(dot);
+std::string Vector(const glm::vec3& value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%.2f, %.2f, %.2f)", value.x, value.y, value.z);
+    return text;
 }
 
 void SetButtonShown(const Handle<engine::ui::Button>& button, bool shown) {
     if (button) button->Owner().SetActive(shown);
-}
-
-void SetLayerDeep(SceneObject& object, int layer) {
-    object.layer = layer;
-    for (SceneObject* child : object.Children()) SetLayerDeep(*child, layer);
-}
-
-int LayerFor(ZidoVozo inZidoVozo) {
-    return inZidoVozo == ZidoVozo::Yes ? engine::layers::ZIDO_VOZO : engine::layers::DEFAULT;
 }
 
 // The hub panel's error overlay, shown with its panel.
@@ -148,15 +101,6 @@ void ShowHubError(const std::string& message, bool showRelaunch, const std::stri
 }
 
 }  // namespace
-
-engine::ActionQueue& TQXRVistriumManager::MainThreadActions() {
-    static engine::ActionQueue queue;
-    return queue;
-}
-
-void TQXRVistriumManager::RunOnMainThread(std::function<void()> action) {
-    MainThreadActions().Post(std::move(action));
-}
 
 TQXRVistriumManager& TQXRVistriumManager::instance() {
     if (!_instance) {
@@ -184,10 +128,6 @@ void TQXRVistriumManager::Awake() {
 
 void TQXRVistriumManager::Start() {
     StartRoutine(StartUp());
-}
-
-void TQXRVistriumManager::Update() {
-    MainThreadActions().Drain();
 }
 
 void TQXRVistriumManager::OnDestroy() {
@@ -241,31 +181,9 @@ bool TQXRVistriumManager::HandleVistriumMultiplayer(const std::string& threeDAss
     auto now = GetWorld().GetClock().Now().utc;
     std::int64_t milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    sync->SetJson(SpawnRecord(threeDAssetID, assetName, directURL, InZidoVozoMode(), milliseconds));
+    VistriumSpawnRecord record{threeDAssetID, assetName, directURL, InZidoVozoMode()};
+    sync->SetJson(record.ToJson(milliseconds));
     return true;
-}
-
-std::string TQXRVistriumManager::SpawnRecord(const std::string& threeDAssetID,
-                                             const std::string& assetName,
-                                             const std::string& directURL, bool inZidoVozo,
-                                             std::int64_t timestampMilliseconds) {
-    nlohmann::ordered_json record;
-    record["threeDAssetID"] = threeDAssetID;
-    record["assetName"] = assetName;
-    record["directURL"] = directURL;
-    record["inZidoVozo"] = inZidoVozo;
-    record["timestamp"] = timestampMilliseconds;
-    return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-bool TQXRVistriumManager::IsTrustedDirectUrl(const std::string& directURL, const std::string& env) {
-    auto url = engine::net::ParseHttpUrl(directURL);
-    if (!url || url->scheme != "https" || env.empty()) return false;
-    std::string domain = Lower(env);
-    if (url->host == domain) return true;
-    return url->host.size() > domain.size() + 1 &&
-           url->host.compare(url->host.size() - domain.size() - 1, std::string::npos,
-                             "." + domain) == 0;
 }
 
 std::size_t TQXRVistriumManager::LiveModelCount() const {
@@ -299,14 +217,15 @@ engine::Routine<> TQXRVistriumManager::LoadModel(std::string threeDAssetID, std:
     UIManager::instance().CloseUI(HUB_PANEL);
 
     std::string link;
-    if (!directURL.empty() && IsTrustedDirectUrl(directURL, Communications::Connection::env)) {
+    if (!directURL.empty() &&
+        VistriumModelDownload::IsTrustedDirectUrl(directURL, Communications::Connection::env)) {
         link = directURL;
     } else {
         if (!directURL.empty()) {
             engine::log::Warning(
                 "A direct model address outside the environment was refused; asking the hub");
         }
-        std::optional<std::string> fetched = co_await HubRequests::DownloadUrl(
+        std::optional<std::string> fetched = co_await VistriumModelDownload::FetchModelUrlAsync(
             HubRequests::MediaDownloadUrl(threeDAssetID, HubRequests::DownloadExpiry::Default));
         link = fetched.value_or("");
     }
@@ -316,86 +235,39 @@ engine::Routine<> TQXRVistriumManager::LoadModel(std::string threeDAssetID, std:
                                     inZidoVozo, ticket);
 }
 
-std::optional<std::filesystem::path> TQXRVistriumManager::GetFilePath(
-    const std::string& modelID, const std::string& extension) {
-    std::filesystem::path folder(filePath);
-    std::optional<std::filesystem::path> path =
-        engine::platform::FileCache::CachePath(folder, modelID, extension);
-    if (!path) return std::nullopt;
-    engine::Status trimmed =
-        engine::platform::FileCache::Trim(folder, modelID + extension, MAXCACHEBYTES);
-    if (!trimmed) engine::log::Error("Could not manage model cache: " + trimmed.ErrorText());
-    return path;
-}
-
 engine::Routine<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelId,
                                                               std::string modelName,
                                                               std::string cloudLink,
                                                               ZidoVozo inZidoVozo,
                                                               std::shared_ptr<void> loadHold) {
-    Handle<TQXRVistriumManager> self = this;
     ShowLoadingUI();
-    std::string type = UI_HubListings_V2::GetVistriumModelType(cloudLink);
-    auto queueError = [self] {
-        RunOnMainThread([self] {
-            if (self) self->HandleModelLoadError();
-        });
-    };
-    if (type == "NULL") {
-        std::string extension = PathExtension(cloudLink);
-        std::string reason = extension.empty()
-                                 ? "its address has no extension (.glb or .gltf)"
-                                 : "its address ends in \"" + extension + "\", not .glb or .gltf";
-        engine::log::Error("The model could not be loaded: " + reason + ": " +
-                           AddressForLog(cloudLink));
-        queueError();
+    engine::Result<std::string> type = VistriumModelDownload::ModelType(cloudLink);
+    if (!type) {
+        engine::log::Error("The model could not be loaded: " + type.ErrorText());
+        HandleModelLoadError();
         co_return;
     }
-    std::optional<std::filesystem::path> path = GetFilePath(modelId, type);
+    std::optional<std::filesystem::path> path =
+        VistriumModelDownload::GetFilePath(filePath, modelId, type.Value());
     if (!path) {
         engine::log::Error("The model's file id cannot name a cache file");
-        queueError();
+        HandleModelLoadError();
         co_return;
     }
-    auto queueCreate = [self, modelName, type, inZidoVozo, loadHold](
-                           std::filesystem::path file,
-                           std::shared_ptr<const std::string> fileBytes) {
-        RunOnMainThread([self, file, modelName, type, inZidoVozo, loadHold,
-                         fileBytes = std::move(fileBytes)]() mutable {
-            if (self)
-                self->StartRoutine(self->CreateModelRoutine(file, modelName, type, inZidoVozo,
-                                                            loadHold, std::move(fileBytes)));
-        });
-    };
     std::error_code error;
     if (std::filesystem::is_regular_file(*path, error)) {
-        queueCreate(*path, {});
+        co_await CreateModel(*path, std::move(modelName), type.Value(), inZidoVozo,
+                             std::move(loadHold));
         co_return;
     }
-    std::optional<std::string> downloaded = co_await DownloadFileAsync(cloudLink, *path);
-    if (downloaded) {
-        queueCreate(*path, std::make_shared<const std::string>(std::move(*downloaded)));
-    } else {
-        queueError();
+    std::optional<std::string> downloaded =
+        co_await VistriumModelDownload::DownloadFileAsync(cloudLink, *path);
+    if (!downloaded) {
+        HandleModelLoadError();
+        co_return;
     }
-}
-
-engine::Routine<std::optional<std::string>> TQXRVistriumManager::DownloadFileAsync(
-    std::string url, std::filesystem::path path) {
-    engine::net::HttpRequest request = engine::net::HttpRequest::Download(std::move(url), path);
-    request.keepFileBytes = true;
-    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(request);
-    co_await operation;
-    engine::net::HttpResponse response = operation.TakeResponse();
-    if (response.Succeeded()) co_return std::move(response.text);
-    engine::log::Error(response.error + " : " + RedactSecrets(response.text));
-    co_return std::nullopt;
-}
-
-void TQXRVistriumManager::CreateModel(std::filesystem::path path, std::string modelName,
-                                      std::string extension, ZidoVozo inZidoVozo) {
-    StartRoutine(CreateModelRoutine(std::move(path), std::move(modelName), std::move(extension),
-                                    inZidoVozo, {}));
+    co_await CreateModel(*path, std::move(modelName), type.Value(), inZidoVozo, std::move(loadHold),
+                         std::make_shared<const std::string>(std::move(*downloaded)));
 }
 
 VistriumObject* TQXRVistriumManager::GetNewWrapper(const std::string& name) {
@@ -409,9 +281,11 @@ VistriumObject* TQXRVistriumManager::GetNewWrapper(const std::string& name) {
     return &object;
 }
 
-engine::Routine<> TQXRVistriumManager::CreateModelRoutine(
-    std::filesystem::path path, std::string modelName, std::string extension, ZidoVozo inZidoVozo,
-    std::shared_ptr<void> loadHold, std::shared_ptr<const std::string> fileBytes) {
+engine::Routine<> TQXRVistriumManager::CreateModel(std::filesystem::path path,
+                                                   std::string modelName, std::string extension,
+                                                   ZidoVozo inZidoVozo,
+                                                   std::shared_ptr<void> loadHold,
+                                                   std::shared_ptr<const std::string> fileBytes) {
     if (GetVistriumObject(modelName)) {
         HideLoadingUI();
         co_return;
@@ -426,32 +300,8 @@ engine::Routine<> TQXRVistriumManager::CreateModelRoutine(
     // From here on the wrapper itself counts toward the limit.
     loadHold.reset();
 
-    std::string kind = Lower(extension);
-    if (kind != ".glb" && kind != ".gltf") {
-        HandleModelLoadError();
-        DiscardWrapper(*model);
-        co_return;
-    }
-    // Reading and parsing both run on a worker, so a large file never holds up a frame. A file
-    // just downloaded is not read back: its bytes came with the download.
-    bool binary = kind == ".glb";
-    auto job = engine::WorkerPool::Shared().Run(
-        [path, binary,
-         kept = std::move(fileBytes)]() mutable -> engine::Result<engine::gltf::ParsedModel> {
-            // Taken here so the bytes are let go on the worker: freeing them takes a frame.
-            std::shared_ptr<const std::string> content = std::move(kept);
-            if (!content) {
-                std::optional<std::string> read = ReadWholeFile(path);
-                if (!read) return engine::Failure("the model file cannot be read");
-                content = std::make_shared<const std::string>(std::move(*read));
-            }
-            if (!binary) return engine::gltf::GltfImporter::ParseGltfText(*content);
-            auto bytes =
-                std::span(reinterpret_cast<const std::uint8_t*>(content->data()), content->size());
-            return engine::gltf::GltfImporter::ParseGlb(bytes);
-        });
-    co_await job;
-    engine::Result<engine::gltf::ParsedModel> parsed = job.Take();
+    engine::Result<engine::gltf::ParsedModel> parsed =
+        co_await VistriumModelImport::LoadModelAsync(path, extension, std::move(fileBytes));
     if (!model) co_return;
     if (!parsed) {
         engine::log::Error("Vistrium model import failed: " + parsed.ErrorText());
@@ -459,128 +309,52 @@ engine::Routine<> TQXRVistriumManager::CreateModelRoutine(
         DiscardWrapper(*model);
         co_return;
     }
-    engine::gltf::ImportedScene imported =
-        engine::gltf::GltfImporter::Instantiate(GetWorld(), *parsed, &model->Owner());
-    ConfigureWrapper(*model, imported.clips, inZidoVozo);
+    Clips clips = co_await VistriumModelImport::InstantiateModelAsync(std::move(parsed).Value(),
+                                                                      &model->Owner());
+    if (model) ConfigureWrapper(*model, clips, inZidoVozo);
 }
 
 void TQXRVistriumManager::DiscardWrapper(VistriumObject& discarded) {
     Handle<VistriumObject> handle = &discarded;
     std::erase_if(models, [&](const auto& entry) { return entry == handle; });
-    std::erase_if(gridSlots, [&](const GridSlot& slot) { return slot.model == handle; });
+    grid.Free(discarded);
     if (discarded.Pedestal) GetWorld().Destroy(*discarded.Pedestal);
     GetWorld().Destroy(discarded.Owner());
 }
 
-void TQXRVistriumManager::UpdateObjectLayers(engine::Transform& transform, ZidoVozo inZidoVozo) {
-    SetLayerDeep(transform.Owner(), LayerFor(inZidoVozo));
-}
-
 void TQXRVistriumManager::ConfigureWrapper(VistriumObject& model, const Clips& clips,
                                            ZidoVozo inZidoVozo) {
-    SceneObject& object = model.Owner();
-    try {
-        auto* knob = object.GetComponent<engine::xr::XRKnob>();
-        if (!knob) throw std::runtime_error("the wrapper has no knob");
-        SceneObject* handle = object.ChildCount() > 0 ? &object.Child(0) : nullptr;
-        knob->handle = handle;
-        UpdateObjectLayers(object.transform, inZidoVozo);
-        if (handle) {
-            if (handle->GetComponent<engine::render::MeshRenderer>()) {
-                auto& collider = handle->AddComponent<engine::physics::MeshCollider>();
-                knob->colliders.push_back(&collider);
-            }
-            for (SceneObject* child : handle->Children()) {
-                if (child->GetComponent<engine::render::MeshRenderer>()) {
-                    child->AddComponent<engine::physics::MeshCollider>();
-                }
-            }
-        }
-        knob->SetEnabled(false);
-        if (auto* highlight = object.GetComponent<HighlightObject>())
-            highlight->CanShowRotationHighlight = true;
-        if (auto* grab = object.GetComponent<engine::xr::XRGrabInteractable>())
-            grab->SetEnabled(false);
-        if (auto* transformer = object.GetComponent<engine::xr::XRGeneralGrabTransformer>()) {
-            transformer->SetEnabled(false);
-        }
-        ConfigureSpawnScaled(model, clips, inZidoVozo);
-    } catch (const std::exception& error) {
-        engine::log::Error(std::string("Vistrium could not place the model: ") + error.what());
-        if (import) import->Owner().SetActive(false);
-        object.SetActive(true);
-        if (TQXRVistriumLoading* loading = Loading()) SetButtonShown(loading->importError, false);
-    }
+    engine::Status placed = VistriumModelPlacement::PrepareWrapper(model, inZidoVozo);
+    if (placed) placed = ConfigureSpawnScaled(model, clips, inZidoVozo);
+    if (placed) return;
+    engine::log::Error("Vistrium could not place the model: " + placed.ErrorText());
+    if (import) import->Owner().SetActive(false);
+    model.Owner().SetActive(true);
+    if (TQXRVistriumLoading* loading = Loading()) SetButtonShown(loading->importError, false);
 }
 
-engine::render::Renderer* TQXRVistriumManager::LargestRenderer(const SceneObject& object) {
-    return engine::render::LargestRenderer(object, IncludeInactive::Yes);
-}
+engine::Status TQXRVistriumManager::ConfigureSpawnScaled(VistriumObject& model, const Clips& clips,
+                                                         ZidoVozo inZidoVozo) {
+    VistriumModelPlacement::Scaled scaled = ENGINE_TRY(
+        VistriumModelPlacement::SizeForTabletop(model, pedestalTemplate, zOffset, inZidoVozo));
+    if (scaled == VistriumModelPlacement::Scaled::Kept) HideLoadingUI();
 
-glm::vec3 TQXRVistriumManager::CalculateObjectVolume(const engine::render::Renderer& renderer) {
-    glm::vec3 size = renderer.WorldBounds().Size();
-    char line[96];
-    std::snprintf(line, sizeof line, "Object Volume: (%.2f, %.2f, %.2f)", size.x, size.y, size.z);
-    engine::log::Info(line);
-    return size;
-}
-
-std::optional<float> TQXRVistriumManager::TabletopScale(const glm::vec3& volume) {
-    float largest = std::max({volume.x, volume.y, volume.z});
-    if (!(largest > TABLETOP_SIZE)) return std::nullopt;
-    float scale = std::numeric_limits<float>::max();
-    for (float side : {volume.x, volume.y, volume.z}) {
-        if (side > 0.0f) scale = std::min(scale, TABLETOP_SIZE / side);
-    }
-    // Below 1 m the scale is pulled toward 0.3 over a band 0.6 m wide.
-    if (largest < 1.0f) {
-        float pull = std::clamp((largest - 1.0f) / -0.6f, 0.0f, 1.0f);
-        scale = std::min(scale, 0.3f + pull * (scale - 0.3f));
-    }
-    return scale;
-}
-
-void TQXRVistriumManager::ConfigureSpawnScaled(VistriumObject& model, const Clips& clips,
-                                               ZidoVozo inZidoVozo) {
-    SceneObject& object = model.Owner();
-    object.transform.SetPosition({0.0f, PARK_HEIGHT, zOffset});
-    model.ObjectScale = object.transform.localScale;
-    object.SetActive(false);
-
-    if (!object.GetComponentInChildren<engine::physics::Collider>(IncludeInactive::Yes)) {
-        object.AddComponent<engine::physics::BoxCollider>();
-    }
-    engine::render::Renderer* largest = LargestRenderer(object);
-    if (!largest) throw std::runtime_error("the model has no renderer to measure");
-    glm::vec3 volume = CalculateObjectVolume(*largest);
-
-    SceneObject* pedestal = pedestalTemplate.empty()
-                                ? nullptr
-                                : engine::Prefabs::Instantiate(GetWorld(), pedestalTemplate);
-    if (pedestal) {
-        model.Pedestal = pedestal;
-        pedestal->SetActive(false);
-        // Every part goes on the layer, so no part of a ZidoVozo pedestal shows outside the mode.
-        SetLayerDeep(*pedestal, LayerFor(inZidoVozo));
-    }
-    model.ObjectVolume = volume;
-
-    if (std::optional<float> scale = TabletopScale(volume)) {
-        object.transform.localScale = glm::vec3(*scale);
-        model.ObjectScale = object.transform.localScale;
-    } else {
-        HideLoadingUI();
-    }
-    object.transform.SetPosition({0.0f, TABLETOP_HEIGHT, zOffset});
-
-    std::optional<glm::vec3> slot = GetBestSpawnLocationOnGrid(model);
+    std::optional<glm::vec3> slot = grid.GetBestSpawnLocationOnGrid(model, zOffset);
     if (!slot) {
         if (TQXRVistriumLoading* loading = Loading()) SetButtonShown(loading->maxObjects, true);
         DiscardWrapper(model);
-        return;
+        return engine::Ok();
     }
-    object.transform.SetPosition(*slot);
-    if (pedestal) pedestal->transform.SetPosition({slot->x, 0.0f, slot->z});
+    model.Owner().transform.SetPosition(*slot);
+    ShowPlacedModel(model, clips);
+    return engine::Ok();
+}
+
+void TQXRVistriumManager::ShowPlacedModel(VistriumObject& model, const Clips& clips) {
+    SceneObject& object = model.Owner();
+    glm::vec3 position = object.transform.Position();
+    SceneObject* pedestal = model.Pedestal.Get();
+    if (pedestal) pedestal->transform.SetPosition({position.x, 0.0f, position.z});
     model.PedestalIsHidden = PassThroughON;
     model.ObjectName = object.name;
     model.SceneObjectType = VistriumObject::ObjectType::MODEL;
@@ -589,37 +363,6 @@ void TQXRVistriumManager::ConfigureSpawnScaled(VistriumObject& model, const Clip
     StartRoutine(DelayObjectVisibility(&object));
     UI_SceneOutliner::AddSceneObject(model, clips);
     if (import) import->Owner().SetActive(false);
-}
-
-std::optional<glm::vec3> TQXRVistriumManager::GetBestSpawnLocationOnGrid(VistriumObject& model) {
-    // A slot whose model is gone (destroyed without DeleteModel) is free again.
-    std::erase_if(gridSlots, [](const GridSlot& slot) { return !slot.model; });
-    float height = model.Owner().transform.Position().y;
-    for (std::size_t index = 0; index < GRID_SLOTS; ++index) {
-        glm::vec3 position{GRID_COLUMNS[index % 4], height,
-                           zOffset + ROW_DEPTH * static_cast<float>(index / 4)};
-        bool taken = std::any_of(gridSlots.begin(), gridSlots.end(), [&](const GridSlot& slot) {
-            return slot.position.x == position.x && slot.position.z == position.z;
-        });
-        if (taken) continue;
-        gridSlots.push_back({position, &model});
-        return position;
-    }
-    engine::log::Warning("Spawn area limit reached!");
-    return std::nullopt;
-}
-
-std::vector<glm::vec3> TQXRVistriumManager::SpawnedObjectPositions() const {
-    std::vector<glm::vec3> positions;
-    for (const GridSlot& slot : gridSlots) positions.push_back(slot.position);
-    return positions;
-}
-
-std::optional<glm::vec3> TQXRVistriumManager::SpawnPositionOf(const VistriumObject& model) const {
-    for (const GridSlot& slot : gridSlots) {
-        if (slot.model.Get() == &model) return slot.position;
-    }
-    return std::nullopt;
 }
 
 engine::Routine<> TQXRVistriumManager::DelayObjectVisibility(Handle<SceneObject> revealed) {
@@ -637,6 +380,117 @@ engine::Routine<> TQXRVistriumManager::DelayObjectVisibility(Handle<SceneObject>
         elapsed += GetWorld().Time().deltaTime;
     }
     revealed->transform.localScale = target;
+}
+
+void TQXRVistriumManager::ConfigureSpawn(VistriumObject& model, const Clips& clips) {
+    importChoice.Stop();
+    SceneObject& object = model.Owner();
+    object.transform.SetPosition({0.0f, VistriumModelPlacement::PARK_HEIGHT, 0.0f});
+    model.ObjectScale = object.transform.localScale;
+    if (!object.GetComponentInChildren<engine::physics::Collider>(IncludeInactive::Yes)) {
+        engine::log::Info("No colliders, adding one");
+        object.AddComponent<engine::physics::BoxCollider>();
+    }
+    engine::render::Renderer* largest = VistriumModelPlacement::LargestRenderer(object);
+    if (!largest) {
+        engine::log::Error("Vistrium could not place the model: the model has no renderer");
+        return;
+    }
+    engine::render::Bounds bounds = largest->WorldBounds();
+    glm::vec3 size = bounds.Size();
+    // The colliders cover the model's renderers: the mesh colliders take their meshes.
+    std::optional<engine::render::Bounds> covered =
+        engine::render::CombinedBounds(object, IncludeInactive::Yes);
+    char line[160];
+    std::snprintf(line, sizeof line, "Collider size: %s - Renderer size: %s - MaxRendZ: %.2f",
+                  Vector(covered ? covered->Size() : glm::vec3(0.0f)).c_str(), Vector(size).c_str(),
+                  bounds.Max().z);
+    engine::log::Info(line);
+    model.ObjectVolume = size;
+    if (size.x > MAX_FOOTPRINT || size.z > MAX_FOOTPRINT) {
+        engine::log::Warning("Vistrium cannot place a model wider or deeper than 6 m");
+        return;
+    }
+    bool onTable = size.y <= VistriumModelPlacement::TABLETOP_HEIGHT;
+    if (onTable) {
+        model.Pedestal = VistriumModelPlacement::MakePedestal(
+            object, pedestalTemplate, spawnInZidoVozo ? ZidoVozo::Yes : ZidoVozo::No);
+    }
+    glm::vec3 position{0.0f, onTable ? VistriumModelPlacement::TABLETOP_HEIGHT : 0.0f, zOffset};
+    object.transform.SetPosition(position);
+    std::optional<glm::vec3> spot;
+    if (LiveModelCount() > 1) spot = GetBestSpawnLocation(model);
+    if (spot) {
+        engine::log::Info("Spawn position changed from " + Vector(position) + " to " +
+                          Vector(*spot));
+        object.transform.SetPosition(*spot);
+    } else {
+        // Recorded, so that the search keeps the next model clear of this one.
+        grid.Record(model, position);
+    }
+    ShowPlacedModel(model, clips);
+}
+
+std::optional<glm::vec3> TQXRVistriumManager::GetBestSpawnLocation(VistriumObject& model) {
+    VistriumSpawnGrid::Viewer viewer;
+    if (engine::xr::Camera* camera = engine::xr::Camera::Main()) {
+        viewer.position = camera->Owner().transform.Position();
+        viewer.forward = camera->Owner().transform.Forward();
+    }
+    float footprint = 0.0f;
+    if (engine::render::Renderer* largest =
+            VistriumModelPlacement::LargestRenderer(model.Owner())) {
+        glm::vec3 size = largest->WorldBounds().Size();
+        footprint = std::max(size.x, size.z);
+    }
+    return grid.GetBestSpawnLocation(model, viewer, footprint);
+}
+
+engine::Routine<> TQXRVistriumManager::ImportScaleChoice(Handle<VistriumObject> model, Clips clips,
+                                                         float modelSize) {
+    Handle<UI_VistriumImportModel> dialog = import;
+    if (!dialog) {
+        engine::log::Warning("Vistrium has no import dialog to ask how to import the model");
+        co_return;
+    }
+    dialog->Owner().SetActive(true);
+    enum class Choice { None, ScaledDown, Original };
+    auto choice = std::make_shared<Choice>(Choice::None);
+    {
+        // Held by the wait, so a choice that is stopped leaves no listener behind.
+        engine::Subscription scaledDown, original;
+        if (dialog->importScaledDown) {
+            scaledDown = dialog->importScaledDown->onClick.Subscribe(
+                [choice] { *choice = Choice::ScaledDown; });
+        }
+        if (dialog->importOriginal) {
+            original =
+                dialog->importOriginal->onClick.Subscribe([choice] { *choice = Choice::Original; });
+        }
+        co_await engine::WaitUntil{[choice] { return *choice != Choice::None; }};
+    }
+    if (!model) co_return;
+    SceneObject& object = model->Owner();
+    if (*choice == Choice::ScaledDown) {
+        if (modelSize > 0.0f) object.transform.localScale = glm::vec3(SCALED_DOWN_SIZE / modelSize);
+        model->ObjectScale = object.transform.localScale;
+        engine::render::Renderer* largest = VistriumModelPlacement::LargestRenderer(object);
+        float height = largest ? largest->WorldBounds().Size().y : 0.0f;
+        bool hasColliders =
+            object.GetComponentInChildren<engine::physics::Collider>(IncludeInactive::Yes);
+        bool onTable = hasColliders && height <= VistriumModelPlacement::TABLETOP_HEIGHT;
+        if (onTable) {
+            model->Pedestal = VistriumModelPlacement::MakePedestal(
+                object, pedestalTemplate, spawnInZidoVozo ? ZidoVozo::Yes : ZidoVozo::No);
+        }
+        object.transform.SetPosition(
+            {0.0f, onTable ? VistriumModelPlacement::TABLETOP_HEIGHT : 0.0f, zOffset});
+    } else {
+        object.transform.SetPosition({0.0f, 0.0f, 0.0f});
+    }
+    if (std::optional<glm::vec3> spot = GetBestSpawnLocation(*model))
+        object.transform.SetPosition(*spot);
+    ShowPlacedModel(*model, clips);
 }
 
 TQXRVistriumLoading* TQXRVistriumManager::Loading() {
@@ -680,13 +534,7 @@ void TQXRVistriumManager::DeleteModel(VistriumObject* modelToDelete) {
         engine::log::Warning(NOT_FOUND);
     }
     // The model's own slot is freed wherever the model was moved to.
-    auto slot = std::find_if(gridSlots.begin(), gridSlots.end(),
-                             [&](const GridSlot& entry) { return entry.model == handle; });
-    if (slot != gridSlots.end()) {
-        gridSlots.erase(slot);
-    } else {
-        engine::log::Warning(NOT_FOUND);
-    }
+    if (!grid.Free(*modelToDelete)) engine::log::Warning(NOT_FOUND);
 }
 
 VistriumObject* TQXRVistriumManager::GetVistriumObject(const std::string& modelName) const {
@@ -718,10 +566,11 @@ void TQXRVistriumManager::GetCurrentDevice() {
 engine::Result<std::string> TQXRVistriumManager::GetDeviceModel() {
     // The machine's counterpart of a headset's build model.
     const std::filesystem::path productName = "/sys/devices/virtual/dmi/id/product_name";
-    std::optional<std::string> read = ReadWholeFile(productName);
-    if (!read)
+    std::ifstream stream(productName);
+    std::string model;
+    if (!stream || !std::getline(stream, model)) {
         return engine::Failure("the device model cannot be read from " + productName.string());
-    std::string model = std::move(*read);
+    }
     while (!model.empty() && std::isspace(static_cast<unsigned char>(model.back())))
         model.pop_back();
     if (model.empty()) return engine::Failure("the device names no model");
@@ -746,8 +595,8 @@ void TQXRVistriumManager::DescribeState(nlohmann::json& state) const {
     }
     state["models"] = names;
     nlohmann::json positions = nlohmann::json::array();
-    for (const GridSlot& slot : gridSlots)
-        positions.push_back({slot.position.x, slot.position.y, slot.position.z});
+    for (const glm::vec3& position : grid.Positions())
+        positions.push_back({position.x, position.y, position.z});
     state["spawnedObjectPositions"] = positions;
     state["loadsUnderWay"] = loadsUnderWay;
     state["passThroughON"] = PassThroughON;

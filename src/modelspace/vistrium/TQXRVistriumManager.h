@@ -1,15 +1,17 @@
 #pragma once
 
-#include "engine/core/ActionQueue.h"
+#include "src/modelspace/vistrium/VistriumSpawnGrid.h"
+#include "src/modelspace/vistrium/ZidoVozo.h"
+
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/core/LatestWins.h"
 #include "engine/core/Result.h"
 #include "engine/core/Routine.h"
-#include "engine/core/Task.h"
 
 #include <glm/vec3.hpp>
 
-#include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,13 +21,9 @@
 
 namespace engine {
 class SceneObject;
-class Transform;
-}  // namespace engine
+}
 namespace engine::gltf {
 class AnimationClip;
-}
-namespace engine::render {
-class Renderer;
 }
 
 class TQXRVistriumLoading;
@@ -33,25 +31,18 @@ class TQXRVistriumWrapper;
 class UI_VistriumImportModel;
 class VistriumObject;
 
-// Whether a model goes on the layer "ZidoVozo" (seen only in ZidoVozo mode) or on "Default".
-enum class ZidoVozo { No, Yes };
-
-// Vistrium's manager: turns a hub file id into a model standing on the spawn grid. The load asks
-// the hub for the file's download address, keeps the file in the file cache, imports it on a
-// worker into a fresh grab wrapper, scales it to tabletop size, places it on the first free slot
-// of the eight-slot grid on a pedestal and reveals it. In a connected room a load becomes the
-// room's spawn record, which every headset loads.
+// Vistrium's manager: the entry other parts call to open a model, the model list, the start-up of
+// the shared scene and the passthrough flags. A load asks for the file's download address, keeps
+// the file in the file cache (VistriumModelDownload), imports it on a worker into a fresh grab
+// wrapper (VistriumModelImport), sizes it to tabletop size (VistriumModelPlacement), stands it on
+// a slot of the spawn grid (VistriumSpawnGrid) on a pedestal and reveals it. In a connected room a
+// load becomes the room's spawn record (VistriumSpawnRecord, TQXRVistriumSync), which every
+// headset loads.
 class TQXRVistriumManager : public engine::Component {
 public:
     using Clips = std::vector<std::shared_ptr<engine::gltf::AnimationClip>>;
 
-    static constexpr std::int64_t MAXCACHEBYTES = 2147483648ll;
     static constexpr std::size_t MODEL_LIMIT = 7;
-    static constexpr std::size_t GRID_SLOTS = 8;
-    static constexpr float PARK_HEIGHT = 1000.0f;
-    static constexpr float TABLETOP_SIZE = 0.4f;
-    static constexpr float TABLETOP_HEIGHT = 0.85f;
-    static constexpr float ROW_DEPTH = 0.6f;
     static constexpr double REVEAL_DELAY_SECONDS = 0.6;
     static constexpr double REVEAL_SECONDS = 0.3;
     static constexpr const char* MODEL_LIMIT_MESSAGE =
@@ -92,6 +83,9 @@ public:
     // The ZidoVozo flag of the load configured last; each load carries its own.
     bool spawnInZidoVozo = false;
     engine::Handle<UI_VistriumImportModel> import;
+    // The import dialog's choice under way (ImportScaleChoice); ConfigureSpawn stops it, so a
+    // model is placed once.
+    engine::LatestWins importChoice;
 
     // Opens a model: in a connected room, writes the room's spawn record; otherwise loads it here
     // on the layer "Default". `directURL` "" asks the hub for the download address. Gives the
@@ -106,40 +100,41 @@ public:
     // In a connected room: writes the spawn record and returns true; otherwise false.
     bool HandleVistriumMultiplayer(const std::string& threeDAssetID, const std::string& assetName,
                                    const std::string& directURL);
-    // The spawn record's compact JSON.
-    static std::string SpawnRecord(const std::string& threeDAssetID, const std::string& assetName,
-                                   const std::string& directURL, bool inZidoVozo,
-                                   std::int64_t timestampMilliseconds);
-    // Whether `directURL` may be fetched instead of asking the hub: https, on a host under `env`.
-    static bool IsTrustedDirectUrl(const std::string& directURL, const std::string& env);
 
+    // The file from `cloudLink`: from the cache, else downloaded into it, then made into a model.
     // `loadHold` keeps the load counted toward the limit until its wrapper exists.
     engine::Routine<> FetchAndLoadModelAsync(std::string modelId, std::string modelName,
                                              std::string cloudLink, ZidoVozo inZidoVozo,
                                              std::shared_ptr<void> loadHold = {});
-    // Trims the cache, keeping <modelID><extension>, and names that file; none for an id that
-    // cannot name a cache file.
-    std::optional<std::filesystem::path> GetFilePath(const std::string& modelID,
-                                                     const std::string& extension);
-    // Downloads `url` (no bearer header) to `path` and gives back the bytes now in the file;
-    // nothing is left at `path` on failure.
-    engine::Routine<std::optional<std::string>> DownloadFileAsync(std::string url,
-                                                                  std::filesystem::path path);
-    // Makes the wrapper and imports the file into it; runs on by itself on the manager.
-    void CreateModel(std::filesystem::path path, std::string modelName, std::string extension,
-                     ZidoVozo inZidoVozo);
+    // Makes the wrapper, imports the file into it and places it. `fileBytes`, when given, are the
+    // bytes just written to `path`, parsed in place of a read back.
+    engine::Routine<> CreateModel(std::filesystem::path path, std::string modelName,
+                                  std::string extension, ZidoVozo inZidoVozo,
+                                  std::shared_ptr<void> loadHold = {},
+                                  std::shared_ptr<const std::string> fileBytes = {});
     VistriumObject* GetNewWrapper(const std::string& name);
 
+    // Prepares the imported wrapper and places it (ConfigureSpawnScaled). A wrapper that cannot
+    // be placed is logged and shown where it stands, without a row.
     void ConfigureWrapper(VistriumObject& wrapper, const Clips& clips, ZidoVozo inZidoVozo);
-    void ConfigureSpawnScaled(VistriumObject& wrapper, const Clips& clips, ZidoVozo inZidoVozo);
-    // The first free slot of the grid, recorded for `wrapper`; none when all eight are taken.
-    std::optional<glm::vec3> GetBestSpawnLocationOnGrid(VistriumObject& wrapper);
-    static void UpdateObjectLayers(engine::Transform& transform, ZidoVozo inZidoVozo);
-    static engine::render::Renderer* LargestRenderer(const engine::SceneObject& object);
-    static glm::vec3 CalculateObjectVolume(const engine::render::Renderer& renderer);
-    // The uniform tabletop scale for a model of that size; none when it keeps its own scale.
-    static std::optional<float> TabletopScale(const glm::vec3& volume);
+    // Sizes the model to tabletop size and stands it on a free grid slot with its pedestal, its
+    // outliner row and its reveal; on a full grid the notice shows and the wrapper goes. Fails
+    // when the model has nothing to measure.
+    engine::Status ConfigureSpawnScaled(VistriumObject& wrapper, const Clips& clips,
+                                        ZidoVozo inZidoVozo);
     engine::Routine<> DelayObjectVisibility(engine::Handle<engine::SceneObject> wrapperObject);
+
+    // Placement variants that no flow uses. ConfigureSpawn: no size rule and no grid; a pedestal
+    // only for a model at most 0.85 m tall, at tabletop height or on the floor, moved by the
+    // free-spot search when other models exist; a footprint over 6 m is not placed.
+    void ConfigureSpawn(VistriumObject& wrapper, const Clips& clips);
+    // The free-spot search from the viewer (the main camera), spaced by the model's footprint.
+    std::optional<glm::vec3> GetBestSpawnLocation(VistriumObject& wrapper);
+    // Shows the import dialog and places the model by the button pressed: scaled to 0.5 /
+    // `modelSize` at tabletop height (on a pedestal when it has colliders and is then at most
+    // 0.85 m tall), or at its own size at the origin; then by the free-spot search.
+    engine::Routine<> ImportScaleChoice(engine::Handle<VistriumObject> wrapper, Clips clips,
+                                        float modelSize);
 
     void HandleModelLoadError();
     void HideLoadingUI();
@@ -154,15 +149,11 @@ public:
     // "Engine" is loaded).
     VistriumObject* FindVistriumObject(const std::string& name) const;
     std::vector<engine::Handle<VistriumObject>>& GetModels() { return models; }
-    // The grid positions recorded so far, in the order they were taken.
-    std::vector<glm::vec3> SpawnedObjectPositions() const;
-    // The slot `model` took on this headset's grid; none for a model that took none.
-    std::optional<glm::vec3> SpawnPositionOf(const VistriumObject& model) const;
+    // Where models stand on this headset.
+    VistriumSpawnGrid& SpawnGrid() { return grid; }
+    const VistriumSpawnGrid& SpawnGrid() const { return grid; }
     // Loads between the limit test and the making of their wrapper.
     int LoadsUnderWay() const { return loadsUnderWay; }
-
-    // Appends an action to the manager's main-thread queue; safe from any thread.
-    static void RunOnMainThread(std::function<void()> action);
 
     // The storage permissions of the start-up. The cache is in the app's own data folder, so
     // there is nothing to ask for on this platform: it says so in the log.
@@ -181,32 +172,22 @@ public:
 protected:
     void Awake() override;
     void Start() override;
-    void Update() override;
     void OnDestroy() override;
 
 private:
-    struct GridSlot {
-        glm::vec3 position;
-        engine::Handle<VistriumObject> model;
-    };
     engine::Routine<> StartUp();
     engine::Routine<> LoadModel(std::string threeDAssetID, std::string assetName,
                                 std::string directURL, ZidoVozo inZidoVozo);
-    // `fileBytes`, when given, are the bytes just written to `path`: parsed in place of a
-    // read back.
-    engine::Routine<> CreateModelRoutine(std::filesystem::path path, std::string modelName,
-                                         std::string extension, ZidoVozo inZidoVozo,
-                                         std::shared_ptr<void> loadHold,
-                                         std::shared_ptr<const std::string> fileBytes = {});
     TQXRVistriumLoading* Loading();
     // Takes a wrapper that will never stand out of the list and destroys it with its pedestal.
     void DiscardWrapper(VistriumObject& wrapper);
+    // The model's pedestal under it, its row and its reveal: what every placement ends with.
+    void ShowPlacedModel(VistriumObject& model, const Clips& clips);
     std::size_t LiveModelCount() const;
 
     std::vector<engine::Handle<VistriumObject>> models;
-    std::vector<GridSlot> gridSlots;
+    VistriumSpawnGrid grid;
     int loadsUnderWay = 0;
 
     static inline engine::Handle<TQXRVistriumManager> _instance;
-    static engine::ActionQueue& MainThreadActions();
 };

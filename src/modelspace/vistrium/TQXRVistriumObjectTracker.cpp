@@ -116,5 +116,5 @@ void TQXRVistriumObjectTracker::UpdateVistriumObject() {
     TQXRVistriumManager& manager = TQXRVistriumManager::instance();
     VistriumObject* target = manager.FindVistriumObject(pose->nameInScene);
     if (!target) return;
-    ApplyPose(*pose, *target, manager.PassThroughON, manager.SpawnPositionOf(*target));
+    ApplyPose(*pose, *target, manager.PassThroughON, manager.SpawnGrid().SpawnPositionOf(*target));
 }

@@ -5,6 +5,7 @@
 #include "src/modelspace/vistrium/TQXRVistriumLoading.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumWrapper.h"
+#include "src/modelspace/vistrium/VistriumModelPlacement.h"
 #include "src/modelspace/vistrium/VistriumObjectPlacement.h"
 
 #include "engine/core/Prefabs.h"
@@ -92,7 +93,7 @@ SceneObject& BuildPedestal(World& world, SceneObject* parent) {
     root.AddComponent<engine::ui::Animator>();
     SceneObject& column = world.CreateObject("Column", &root);
     column.AddComponent<engine::render::MeshFilter>().mesh =
-        ColumnMesh(PEDESTAL_WIDTH, TQXRVistriumManager::TABLETOP_HEIGHT);
+        ColumnMesh(PEDESTAL_WIDTH, VistriumModelPlacement::TABLETOP_HEIGHT);
     column.AddComponent<engine::render::MeshRenderer>();
     return root;
 }

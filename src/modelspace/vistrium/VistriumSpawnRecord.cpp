@@ -1,6 +1,6 @@
 #include "src/modelspace/vistrium/VistriumSpawnRecord.h"
 
-#include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/VistriumModelDownload.h"
 
 #include "engine/platform/FileCache.h"
 
@@ -30,11 +30,21 @@ engine::Result<VistriumSpawnRecord> VistriumSpawnRecord::Read(std::string_view j
                                std::move(*directURL), inZidoVozo->get<bool>()};
 }
 
+std::string VistriumSpawnRecord::ToJson(std::int64_t timestampMilliseconds) const {
+    nlohmann::ordered_json record;
+    record["threeDAssetID"] = threeDAssetID;
+    record["assetName"] = assetName;
+    record["directURL"] = directURL;
+    record["inZidoVozo"] = inZidoVozo;
+    record["timestamp"] = timestampMilliseconds;
+    return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 engine::Status VistriumSpawnRecord::Check(const std::string& env) const {
     if (!engine::platform::FileCache::IsValidFileId(threeDAssetID)) {
         return engine::Failure("Vistrium refused a spawn record: its file id cannot name a file");
     }
-    if (!directURL.empty() && !TQXRVistriumManager::IsTrustedDirectUrl(directURL, env)) {
+    if (!directURL.empty() && !VistriumModelDownload::IsTrustedDirectUrl(directURL, env)) {
         return engine::Failure(
             "Vistrium refused a spawn record: its address is outside the environment");
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Result.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ struct VistriumSpawnRecord {
     // A JSON object with the three texts (null reads as empty) and the bool "inZidoVozo"; other
     // members are ignored.
     static engine::Result<VistriumSpawnRecord> Read(std::string_view json);
+
+    // The record as the room carries it: compact JSON with the four members and the writer's
+    // `timestampMilliseconds` (UTC, since the Unix epoch), in that order.
+    std::string ToJson(std::int64_t timestampMilliseconds) const;
 
     // Whether this headset may load the record at all, before anything is fetched: the file id
     // must be able to name a cache file, and a direct address must be trusted under `env`.

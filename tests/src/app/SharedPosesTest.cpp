@@ -20,6 +20,7 @@
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
+#include "src/modelspace/vistrium/VistriumSpawnRecord.h"
 #include "src/rig/realtime/RealtimeConnectionManager.h"
 
 #include "engine/core/Prefabs.h"
@@ -68,7 +69,7 @@ const nlohmann::json* ComponentOf(const nlohmann::json& object, const std::strin
 }
 
 std::string Record(const std::string& id, const std::string& name, const std::string& url) {
-    return TQXRVistriumManager::SpawnRecord(id, name, url, false, 1);
+    return VistriumSpawnRecord{id, name, url, false}.ToJson(1);
 }
 
 TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNothing) {

@@ -291,7 +291,7 @@ TEST_F(VistriumLoadTest, ASecondLoadOfTheSameFileDownloadsNothing) {
     headset.World().Destroy(*first->Pedestal);
     headset.World().Destroy(first->Owner());
     EXPECT_TRUE(manager()->GetModels().empty());
-    EXPECT_TRUE(manager()->SpawnedObjectPositions().empty());
+    EXPECT_TRUE(manager()->SpawnGrid().Positions().empty());
 
     LoadAndReveal("vistrium-cube-070", "Second");
     EXPECT_EQ(RequestsTo(file), 1) << "the cached file is used";

@@ -8,13 +8,19 @@
 #include "src/modelspace/vistrium/TQXRTrackObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
+#include "src/modelspace/vistrium/UI_VistriumImportModel.h"
 #include "src/modelspace/vistrium/VistriumPrefabs.h"
 
 #include "engine/core/Clock.h"
+#include "engine/core/Log.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Button.h"
 #include "engine/xr/MeshOutline.h"
 #include "engine/xr/XRGrabInteractable.h"
 #include "engine/xr/XRInteractor.h"
@@ -181,6 +187,130 @@ TEST_F(VistriumWrapperTest, APoseBackOnThePedestalPutsTheModelOnItsOwnSlot) {
     pose.showPedestal = true;
     TQXRVistriumObjectTracker::ApplyPose(pose, model, false);
     EXPECT_EQ(model.Owner().transform.Position(), pose.position);
+}
+
+// A box mesh `size` on each side, centred on its object.
+std::shared_ptr<engine::render::Mesh> BoxMesh(glm::vec3 size) {
+    auto mesh = std::make_shared<engine::render::Mesh>();
+    for (int corner = 0; corner < 8; ++corner) {
+        mesh->positions.push_back({corner & 1 ? size.x / 2 : -size.x / 2,
+                                   corner & 2 ? size.y / 2 : -size.y / 2,
+                                   corner & 4 ? size.z / 2 : -size.z / 2});
+    }
+    mesh->indices = {0, 1, 3, 0, 3, 2, 4, 6, 7, 4, 7, 5};
+    mesh->subMeshes.push_back({0, static_cast<std::uint32_t>(mesh->indices.size())});
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// A wrapper from the template holding one box part of `size`, inactive and in the model list, as
+// the import leaves it; no part at all for a size of zero.
+VistriumObject& ImportedWrapper(engine::World& world, TQXRVistriumManager& manager,
+                                const std::string& name, glm::vec3 size) {
+    engine::SceneObject* object = engine::Prefabs::Instantiate(world, "Vistrium_Wrapper");
+    object->name = name;
+    if (size != glm::vec3(0.0f)) {
+        engine::SceneObject& part = world.CreateObject("Part", object);
+        part.AddComponent<engine::render::MeshFilter>().mesh = BoxMesh(size);
+        part.AddComponent<engine::render::MeshRenderer>();
+    }
+    auto& model = object->AddComponent<VistriumObject>();
+    manager.GetModels().push_back(&model);
+    object->SetActive(false);
+    return model;
+}
+
+TEST_F(VistriumWrapperTest, AModelThatCannotBePlacedSaysWhyAndStandsWhereItIs) {
+    engine::LogCapture capture;
+    VistriumObject& model = ImportedWrapper(world, *manager, "Empty", glm::vec3(0.0f));
+    manager->ConfigureWrapper(model, {}, ZidoVozo::No);
+    EXPECT_TRUE(
+        capture.Contains("Vistrium could not place the model: the model has no renderer to measure",
+                         engine::LogLevel::Error))
+        << capture.Text();
+    EXPECT_TRUE(model.Owner().ActiveSelf());
+    EXPECT_FALSE(manager->SpawnGrid().SpawnPositionOf(model));
+    EXPECT_EQ(manager->GetModels().size(), 1u) << "it stays in the list";
+}
+
+// The older placement, which no flow uses: on the table with a pedestal up to 0.85 m tall, else on
+// the floor; clear of the models before it; nothing for a footprint over 6 m.
+TEST_F(VistriumWrapperTest, TheOlderPlacementStandsAModelOnTheTableOrTheFloorClearOfTheOthers) {
+    engine::LogCapture capture;
+    Frames(1);  // the manager's first frame names the pedestal template
+    VistriumObject& first = ImportedWrapper(world, *manager, "First", glm::vec3(0.5f));
+    manager->ConfigureSpawn(first, {});
+    EXPECT_TRUE(capture.Contains("No colliders, adding one", engine::LogLevel::Info));
+    EXPECT_TRUE(
+        capture.Contains("Collider size: (0.50, 0.50, 0.50) - Renderer size: (0.50, "
+                         "0.50, 0.50) - MaxRendZ: 0.25"))
+        << capture.Text();
+    EXPECT_EQ(first.Owner().transform.Position(), glm::vec3(0.0f, 0.85f, 0.75f));
+    ASSERT_TRUE(first.Pedestal);
+    EXPECT_EQ(first.Pedestal->transform.Position(), glm::vec3(0.0f, 0.0f, 0.75f));
+    EXPECT_EQ(first.ObjectName, "First");
+
+    VistriumObject& tall = ImportedWrapper(world, *manager, "Tall", {0.5f, 1.2f, 0.5f});
+    capture.Clear();
+    manager->ConfigureSpawn(tall, {});
+    EXPECT_FALSE(tall.Pedestal) << "too tall for the table";
+    glm::vec3 spot = tall.Owner().transform.Position();
+    EXPECT_EQ(spot.y, 0.0f);
+    EXPECT_TRUE(capture.Contains("Spawn position changed from (0.00, 0.00, 0.75) to"))
+        << capture.Text();
+    EXPECT_TRUE(capture.Contains("Adjusted Radius: 0.80"));
+
+    VistriumObject& wide = ImportedWrapper(world, *manager, "Wide", {7.0f, 0.2f, 1.0f});
+    capture.Clear();
+    manager->ConfigureSpawn(wide, {});
+    EXPECT_TRUE(capture.Contains("wider or deeper than 6 m", engine::LogLevel::Warning));
+    EXPECT_FALSE(manager->SpawnGrid().SpawnPositionOf(wide));
+    EXPECT_EQ(wide.ObjectName, "");
+}
+
+// The import dialog's choice, which no flow offers: scaled down onto the table, or original size.
+TEST_F(VistriumWrapperTest, TheImportChoicePlacesTheModelByTheButtonPressed) {
+    Frames(1);
+    engine::SceneObject& dialogObject = world.CreateObject("ImportDialog");
+    auto& dialog = dialogObject.AddComponent<UI_VistriumImportModel>();
+    dialog.importScaledDown =
+        &world.CreateObject("ScaledDown", &dialogObject).AddComponent<engine::ui::Button>();
+    dialog.importOriginal =
+        &world.CreateObject("Original", &dialogObject).AddComponent<engine::ui::Button>();
+    dialogObject.SetActive(false);
+    manager->import = &dialog;
+
+    VistriumObject& scaled = ImportedWrapper(world, *manager, "Scaled", glm::vec3(2.0f));
+    scaled.Owner().AddComponent<engine::physics::BoxCollider>();
+    engine::RoutineId choosing =
+        manager->StartRoutine(manager->ImportScaleChoice(&scaled, {}, 2.0f));
+    Frames(2);
+    EXPECT_TRUE(dialogObject.ActiveSelf());
+    EXPECT_TRUE(manager->IsRoutineRunning(choosing)) << "waits for a button";
+    ASSERT_TRUE(dialog.importScaledDown->Click());
+    Frames(2);
+    EXPECT_FALSE(manager->IsRoutineRunning(choosing));
+    EXPECT_FALSE(dialogObject.ActiveSelf());
+    EXPECT_EQ(scaled.Owner().transform.localScale, glm::vec3(0.25f));
+    EXPECT_FLOAT_EQ(scaled.Owner().transform.Position().y, 0.85f);
+    ASSERT_TRUE(scaled.Pedestal);
+    EXPECT_TRUE(manager->SpawnGrid().SpawnPositionOf(scaled));
+
+    VistriumObject& original = ImportedWrapper(world, *manager, "Original", glm::vec3(2.0f));
+    choosing = manager->StartRoutine(manager->ImportScaleChoice(&original, {}, 2.0f));
+    Frames(1);
+    ASSERT_TRUE(dialog.importOriginal->Click());
+    Frames(2);
+    EXPECT_FALSE(manager->IsRoutineRunning(choosing));
+    EXPECT_EQ(original.Owner().transform.localScale, glm::vec3(1.0f));
+    EXPECT_EQ(original.Owner().transform.Position().y, 0.0f);
+    EXPECT_FALSE(original.Pedestal);
+    std::optional<glm::vec3> taken = manager->SpawnGrid().SpawnPositionOf(original);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(original.Owner().transform.Position(), *taken);
+    // Its spot keeps clear of the scaled model's.
+    glm::vec3 apart = *taken - *manager->SpawnGrid().SpawnPositionOf(scaled);
+    EXPECT_GE(glm::length(glm::vec2(apart.x, apart.z)), 2.0f);
 }
 
 // The loop shows the pedestal only while the model stands on its slot, and ends on release.

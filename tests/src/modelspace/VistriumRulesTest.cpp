@@ -3,6 +3,8 @@
 
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
+#include "src/modelspace/vistrium/VistriumModelDownload.h"
+#include "src/modelspace/vistrium/VistriumModelPlacement.h"
 #include "src/modelspace/vistrium/VistriumSpawnRecord.h"
 
 #include "engine/core/Clock.h"
@@ -35,7 +37,7 @@ TEST(VistriumRulesTest, TabletopScaleFollowsTheLargestSide) {
         {{0.0f, 0.0f, 0.0f}, std::nullopt},
     };
     for (const Case& entry : cases) {
-        std::optional<float> scale = TQXRVistriumManager::TabletopScale(entry.volume);
+        std::optional<float> scale = VistriumModelPlacement::TabletopScale(entry.volume);
         ASSERT_EQ(scale.has_value(), entry.scale.has_value()) << entry.volume.x;
         if (scale) EXPECT_NEAR(*scale, *entry.scale, 1e-4) << entry.volume.x;
     }
@@ -58,22 +60,56 @@ TEST(VistriumRulesTest, DirectAddressesMustBeHttpsUnderTheEnvironment) {
         {"hub.acme.test/a.glb", false},
     };
     for (const Case& entry : cases) {
-        EXPECT_EQ(TQXRVistriumManager::IsTrustedDirectUrl(entry.url, "acme.test"), entry.trusted)
+        EXPECT_EQ(VistriumModelDownload::IsTrustedDirectUrl(entry.url, "acme.test"), entry.trusted)
             << entry.url;
     }
-    EXPECT_FALSE(TQXRVistriumManager::IsTrustedDirectUrl("https://acme.test/a.glb", ""));
+    EXPECT_FALSE(VistriumModelDownload::IsTrustedDirectUrl("https://acme.test/a.glb", ""));
+}
+
+// The type comes from the address; where it names none, the reason says what the address ends
+// in and shows the address without its query, where a signed address carries its signature.
+TEST(VistriumRulesTest, AnAddressNamesItsModelTypeOrTheReasonItNamesNone) {
+    struct Case {
+        const char* link;
+        const char* type;    // nullptr: no model type
+        const char* reason;  // the failure's text
+    };
+    const std::vector<Case> cases = {
+        {"https://hub.acme.test/files/models/a.glb?expires=1&signature=s", ".glb", ""},
+        {"https://hub.acme.test/files/models/a.GLTF", ".GLTF", ""},
+        {"https://hub.acme.test/files/models/a.fbx?expires=1&signature=s", nullptr,
+         "its address ends in \".fbx\", not .glb or .gltf: "
+         "https://hub.acme.test/files/models/a.fbx"},
+        {"https://hub.acme.test:8443/files/models/a?signature=s#part", nullptr,
+         "its address has no extension (.glb or .gltf): https://hub.acme.test:8443/files/models/a"},
+        {"https://hub.acme.test/files/v1.2/model?signature=s", nullptr,
+         "its address has no extension (.glb or .gltf): https://hub.acme.test/files/v1.2/model"},
+        {"hub.acme.test/a.bin?signature=s", nullptr, "its address is not an http(s) address"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.link);
+        engine::Result<std::string> type = VistriumModelDownload::ModelType(entry.link);
+        if (entry.type) {
+            ASSERT_TRUE(type) << type.ErrorText();
+            EXPECT_EQ(type.Value(), entry.type);
+        } else {
+            ASSERT_FALSE(type);
+            EXPECT_EQ(type.ErrorText(), entry.reason);
+        }
+    }
 }
 
 TEST(VistriumRulesTest, SpawnRecordIsCompactWithItsMembersInOrder) {
+    const VistriumSpawnRecord record{"abc-1", "Engine \"V2\"", "", true};
     EXPECT_EQ(
-        TQXRVistriumManager::SpawnRecord("abc-1", "Engine \"V2\"", "", true, 1767225600123),
+        record.ToJson(1767225600123),
         R"({"threeDAssetID":"abc-1","assetName":"Engine \"V2\"","directURL":"","inZidoVozo":true,"timestamp":1767225600123})");
 }
 
 // The record the manager writes reads back whole; anything else from the room is refused.
 TEST(VistriumRulesTest, SpawnRecordReadsBackAndRefusesWhatItCannotLoad) {
     const std::string written =
-        TQXRVistriumManager::SpawnRecord("abc-1", "Engine \"V2\"", "", true, 1767225600123);
+        VistriumSpawnRecord{"abc-1", "Engine \"V2\"", "", true}.ToJson(1767225600123);
     const auto read = VistriumSpawnRecord::Read(written);
     ASSERT_TRUE(read) << read.ErrorText();
     EXPECT_EQ(read->threeDAssetID, "abc-1");
@@ -129,7 +165,8 @@ protected:
     }
 
     glm::vec3 Place(VistriumObject& model) {
-        std::optional<glm::vec3> slot = manager->GetBestSpawnLocationOnGrid(model);
+        std::optional<glm::vec3> slot =
+            manager->SpawnGrid().GetBestSpawnLocationOnGrid(model, manager->zOffset);
         EXPECT_TRUE(slot);
         if (slot) model.Owner().transform.SetPosition(*slot);
         return slot.value_or(glm::vec3(-99.0f));
@@ -152,7 +189,7 @@ TEST_F(VistriumGridTest, TakesTheFirstFreeSlotAndIsFullAtEight) {
     }
     engine::LogCapture capture;
     VistriumObject& ninth = Model("Ninth");
-    EXPECT_FALSE(manager->GetBestSpawnLocationOnGrid(ninth));
+    EXPECT_FALSE(manager->SpawnGrid().GetBestSpawnLocationOnGrid(ninth, manager->zOffset));
     EXPECT_TRUE(capture.Contains("Spawn area limit reached!", engine::LogLevel::Warning));
 
     // A model moved off its slot still frees it when removed; the next model takes the first
