@@ -1,6 +1,8 @@
 #include "engine/av/AudioClip.h"
 
+#include "engine/av/FfmpegPointers.h"
 #include "engine/av/FormatInput.h"
+#include "engine/av/MediaLimits.h"
 #include "engine/av/MemoryByteSource.h"
 #include "engine/core/Assert.h"
 
@@ -12,24 +14,27 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <optional>
+#include <string>
+
 namespace engine::av {
 namespace {
 
-// Longer clips are refused rather than decoded into gigabytes of memory.
-constexpr double MAX_CLIP_SECONDS = 3.0 * 3600.0;
+// Why a clip of that many sample frames is refused; none when it fits the budget.
+std::optional<std::string> ClipSizeError(double frames, int channels) {
+    const std::uint64_t limit = MediaLimits::Current().maxAudioBytes;
+    if (frames * channels * sizeof(float) <= static_cast<double>(limit)) return std::nullopt;
+    return "The audio clip is too long: it decodes to more than media.maxAudioMegabytes allows (" +
+           std::to_string(limit / MediaLimits::MEGABYTE) + " MB).";
+}
 
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct ResamplerDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
+// The length the container declares, in seconds; 0 when it declares none.
+double DeclaredSeconds(const AVFormatContext& format, const AVStream& stream) {
+    if (stream.duration > 0 && stream.time_base.den > 0)
+        return static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+    if (format.duration > 0) return static_cast<double>(format.duration) / AV_TIME_BASE;
+    return 0.0;
+}
 
 const char* FormatName(AudioType type) {
     switch (type) {
@@ -66,7 +71,7 @@ Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::span<const std::uint8_
     AVStream* stream = format->streams[streamIndex];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (codec == nullptr) return Failure("The audio codec is not supported.");
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> decoder(avcodec_alloc_context3(codec));
+    CodecContextPointer decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0) {
         return Failure("The audio decoder cannot start.");
@@ -75,6 +80,10 @@ Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::span<const std::uint8_
     int rate = decoder->sample_rate;
     if (channels < 1 || channels > 8 || rate < 1000 || rate > 384000)
         return Failure("The audio format is not supported.");
+    // The size the file claims is refused before anything is decoded; a claim can lie, so the
+    // budget holds while decoding too.
+    if (auto error = ClipSizeError(DeclaredSeconds(*format, *stream) * rate, channels))
+        return Failure(*error);
 
     SwrContext* rawResampler = nullptr;
     AVChannelLayout layout{};
@@ -82,20 +91,27 @@ Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::span<const std::uint8_
     if (layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&layout, channels);
     int made = swr_alloc_set_opts2(&rawResampler, &layout, AV_SAMPLE_FMT_FLT, rate, &layout,
                                    decoder->sample_fmt, rate, 0, nullptr);
-    std::unique_ptr<SwrContext, ResamplerDeleter> resampler(rawResampler);
+    ResamplerPointer resampler(rawResampler);
     av_channel_layout_uninit(&layout);
     if (made < 0 || swr_init(resampler.get()) < 0)
         return Failure("The audio converter cannot start.");
 
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    PacketPointer packet(av_packet_alloc());
+    FramePointer frame(av_frame_alloc());
     std::vector<float> samples;
-    const auto maxFrames = static_cast<std::size_t>(MAX_CLIP_SECONDS * rate);
+    // Room for the declared length at once (within the budget, checked above) saves the copies of
+    // growing; a file that declares nothing grows as it decodes.
+    samples.reserve(static_cast<std::size_t>(DeclaredSeconds(*format, *stream) * rate) *
+                    static_cast<std::size_t>(channels));
     auto drain = [&]() -> Status {
         while (avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
             std::size_t start = samples.size();
             int room = swr_get_out_samples(resampler.get(), frame->nb_samples);
             if (room < 0) return Failure("The audio cannot be converted.");
+            // Checked before the samples grow, so a clip never takes more than its budget.
+            if (auto error = ClipSizeError(
+                    static_cast<double>(start) / channels + static_cast<double>(room), channels))
+                return Failure(*error);
             samples.resize(start + static_cast<std::size_t>(room) * channels);
             auto* out = reinterpret_cast<std::uint8_t*>(samples.data() + start);
             int converted = swr_convert(resampler.get(), &out, room,
@@ -104,8 +120,6 @@ Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::span<const std::uint8_
             if (converted < 0) return Failure("The audio cannot be converted.");
             samples.resize(start + static_cast<std::size_t>(converted) * channels);
             av_frame_unref(frame.get());
-            if (samples.size() / channels > maxFrames)
-                return Failure("The audio clip is too long.");
         }
         return Ok();
     };

@@ -68,13 +68,13 @@ bool AudioClipRequest::IsDone() const {
     if (current.downloading) {
         if (!current.download.IsDone()) return false;
         current.downloading = false;
-        const net::HttpResponse& response = current.download.Response();
+        net::HttpResponse response = current.download.TakeResponse();
         if (!response.Succeeded()) {
             current.result.emplace(Failure(response.error));
             return true;
         }
-        // The worker owns its copy of the bytes; the request may go away first.
-        auto bytes = std::make_shared<std::string>(response.text);
+        // The worker owns the bytes (moved, not copied); the request may go away first.
+        auto bytes = std::make_shared<std::string>(std::move(response.text));
         current.decode.emplace(WorkerPool::Shared().Run([bytes, type = current.type] {
             auto view =
                 std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());

@@ -42,6 +42,9 @@ std::shared_ptr<net::HttpOperation> HttpRangeReader::Ask(std::uint64_t offset) {
     net::HttpRequest request = net::HttpRequest::Get(url);
     request.headers.push_back({"Range", "bytes=" + std::to_string(offset) + "-" +
                                             std::to_string(offset + PIECE_BYTES - 1)});
+    // A piece is no more than the range asked for: a server that keeps sending ends it. One that
+    // ignores ranges sends the whole file, within the client's limit for any answer in memory.
+    request.maxPartialAnswerBytes = PIECE_BYTES;
     ++requests;
     return std::make_shared<net::HttpOperation>(client.Send(std::move(request)));
 }
@@ -87,7 +90,7 @@ Status HttpRangeReader::Fetch(std::uint64_t offset) {
         std::lock_guard lock(operationMutex);
         inFlight.reset();
     }
-    const net::HttpResponse& response = operation->Response();
+    net::HttpResponse response = operation->TakeResponse();
     if (aborted) return Failure("Reading was stopped.");
     if (response.status == 416) {
         // Past the end: an empty piece there.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -7,17 +9,28 @@
 
 namespace engine::av {
 
+// The pixel size an image declares in its header.
+struct ImageSize {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+};
+
 // An RGBA8 image in memory. Textures are shared (std::shared_ptr) and compared by identity: two
 // loads of the same bytes are two textures.
 class Texture {
 public:
     Texture(int width, int height);
 
-    // Decodes PNG or JPEG bytes; none when they are not an image.
+    // Decodes PNG or JPEG bytes; none when they are not an image, or one larger than
+    // MediaLimits::maxImageBytes (logged).
     static std::shared_ptr<Texture> Decode(std::span<const std::uint8_t> bytes);
     // Replaces size and pixels with the decoded image; false (and unchanged) when the bytes don't
-    // decode.
+    // decode or declare an image over the limit.
     bool LoadImage(std::span<const std::uint8_t> bytes);
+    // The size a PNG (its IHDR chunk) or JPEG (its frame header) declares, read before decoding
+    // to account for what decoding will take; a failure for anything else, and for a PNG in
+    // the CgBI form, which is not decoded.
+    static Result<ImageSize> DeclaredSize(std::span<const std::uint8_t> bytes);
 
     // Takes RGBA8 pixels of a new size (a video frame); keeps the texture's identity.
     void SetPixels(int newWidth, int newHeight, std::vector<std::uint8_t> rgba);

@@ -1,8 +1,11 @@
 #include "engine/av/VideoDecoder.h"
 
+#include "engine/av/FfmpegPointers.h"
 #include "engine/av/FormatInput.h"
+#include "engine/av/MediaLimits.h"
 
 #include <cmath>
+#include <functional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -16,26 +19,64 @@ extern "C" {
 namespace engine::av {
 namespace {
 
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct ResamplerDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-struct ScalerDeleter {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-
-// Pictures larger than this are refused rather than allocated.
+// Pictures wider or taller than this are refused whatever their bytes.
 constexpr int MAX_SIDE = 8192;
 
+// Why a picture of that size is refused; none when it may be decoded.
+std::optional<std::string> PictureSizeError(int width, int height) {
+    if (width <= 0 || height <= 0) return "The video's picture size is not supported.";
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
+    const std::uint64_t limit = MediaLimits::Current().maxVideoFrameBytes;
+    if (width > MAX_SIDE || height > MAX_SIDE || bytes > limit) {
+        return "A video picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " is larger than media.maxVideoFrameMegabytes allows (" +
+               std::to_string(limit / MediaLimits::MEGABYTE) + " MB).";
+    }
+    return std::nullopt;
+}
+
+// FFmpeg asks for every picture's memory here with its size already set, so a picture over the
+// budget is refused before anything is allocated for it; the decoder then reports why.
+int AllocatePicture(AVCodecContext* context, AVFrame* picture, int flags) {
+    if (auto error = PictureSizeError(picture->width, picture->height)) {
+        static_cast<std::function<void(std::string)>*>(context->opaque)->operator()(*error);
+        return AVERROR(EINVAL);
+    }
+    return avcodec_default_get_buffer2(context, picture, flags);
+}
+
 }  // namespace
+
+struct VideoDecoder::Streams {
+    // How the picture allocator reports a picture over the budget.
+    std::function<void(std::string)> refuse;
+    std::unique_ptr<FormatInput> input;
+    AVFormatContext* format = nullptr;
+    int videoIndex = -1;
+    CodecContextPointer video;
+    VideoInfo info;
+    double timeBase = 0.0;
+    double startTime = 0.0;
+
+    int audioIndex = -1;
+    CodecContextPointer sound;
+    ResamplerPointer resampler;
+    double audioTimeBase = 0.0;
+
+    PacketPointer packet{av_packet_alloc()};
+    FramePointer picture{av_frame_alloc()};
+    FramePointer samples{av_frame_alloc()};
+    ScalerPointer scaler;
+    // The last picture skipped on the way to a seek's target: shown when the file ends before
+    // the target, so a seek at or past the end still gets its (last) frame.
+    FramePointer skipped{av_frame_alloc()};
+
+    // Frames before this (the latest seek's target) are decoded but not queued.
+    double skipUntil = -1.0;
+    std::uint64_t currentSeek = 0;
+    bool queuedSinceSeek = false;
+    bool flushed = false;
+};
 
 VideoDecoder::VideoDecoder(std::shared_ptr<ByteSource> source)
     : source(std::move(source)), worker([this] { Run(); }) {}
@@ -97,32 +138,68 @@ bool VideoDecoder::EndReached() const {
     return ended && frames.empty() && !seekTarget;
 }
 
-void VideoDecoder::Run() {
-    auto fail = [this](const std::string& text) {
-        std::lock_guard lock(mutex);
-        opened.emplace(Failure(text));
-    };
-    Result<std::unique_ptr<FormatInput>> input = FormatInput::Open(source);
-    if (!input) return fail(input.ErrorText());
-    AVFormatContext* format = (*input)->Format();
-    int videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (videoIndex < 0) return fail("The file holds no video.");
-    AVStream* stream = format->streams[videoIndex];
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (codec == nullptr) return fail("The video codec is not supported.");
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
-        avcodec_open2(decoder.get(), codec, nullptr) < 0) {
-        return fail("The video decoder cannot start.");
-    }
-    if (decoder->width <= 0 || decoder->height <= 0 || decoder->width > MAX_SIDE ||
-        decoder->height > MAX_SIDE) {
-        return fail("The video's picture size is not supported.");
-    }
+std::optional<std::string> VideoDecoder::DecodeError() const {
+    std::lock_guard lock(mutex);
+    return decodeError;
+}
 
-    VideoInfo info;
-    info.width = decoder->width;
-    info.height = decoder->height;
+void VideoDecoder::Fail(std::string text) {
+    std::lock_guard lock(mutex);
+    decodeError = std::move(text);
+}
+
+void VideoDecoder::Run() {
+    Streams streams;
+    streams.refuse = [this](std::string text) { Fail(std::move(text)); };
+    Result<VideoInfo> info = OpenVideo(streams);
+    bool playable = static_cast<bool>(info);
+    {
+        std::lock_guard lock(mutex);
+        opened.emplace(std::move(info));
+    }
+    if (!playable) return;
+    OpenSound(streams);
+    while (true) {
+        std::optional<double> seekTo;
+        if (!WaitForWork(streams, seekTo)) return;
+        if (seekTo) {
+            StartSeek(streams, *seekTo);
+        } else if (!DecodeNextPacket(streams)) {
+            return;
+        }
+    }
+}
+
+Result<VideoInfo> VideoDecoder::OpenVideo(Streams& streams) {
+    Result<std::unique_ptr<FormatInput>> input = FormatInput::Open(source);
+    if (!input) return input.GetError();
+    streams.input = std::move(input).Value();
+    AVFormatContext* format = streams.format = streams.input->Format();
+    streams.videoIndex = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (streams.videoIndex < 0) return Failure("The file holds no video.");
+    AVStream* stream = format->streams[streams.videoIndex];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (codec == nullptr) return Failure("The video codec is not supported.");
+    streams.video.reset(avcodec_alloc_context3(codec));
+    if (!streams.video || avcodec_parameters_to_context(streams.video.get(), stream->codecpar) < 0)
+        return Failure("The video decoder cannot start.");
+    streams.video->opaque = &streams.refuse;
+    streams.video->get_buffer2 = &AllocatePicture;
+#if FF_API_THREAD_SAFE_CALLBACKS
+    // The allocator only reads the limits and reports under a lock; this FFmpeg still asks.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    streams.video->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
+    if (avcodec_open2(streams.video.get(), codec, nullptr) < 0)
+        return Failure("The video decoder cannot start.");
+    if (auto error = PictureSizeError(streams.video->width, streams.video->height))
+        return Failure(*error);
+
+    VideoInfo& info = streams.info;
+    info.width = streams.video->width;
+    info.height = streams.video->height;
     AVRational rate =
         stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
     info.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
@@ -134,170 +211,184 @@ void VideoDecoder::Run() {
     for (unsigned index = 0; index < format->nb_streams; ++index) {
         if (format->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++info.audioTracks;
     }
-    {
-        std::lock_guard lock(mutex);
-        opened.emplace(info);
-    }
+    streams.timeBase = av_q2d(stream->time_base);
+    streams.startTime =
+        stream->start_time != AV_NOPTS_VALUE ? stream->start_time * streams.timeBase : 0.0;
+    return info;
+}
 
-    // The first audio track plays with the picture; a file whose sound cannot be decoded still
-    // shows its picture.
-    int audioIndex = -1;
-    std::unique_ptr<AVCodecContext, CodecContextDeleter> sound;
-    std::unique_ptr<SwrContext, ResamplerDeleter> resampler;
-    double audioTimeBase = 0.0;
-    for (unsigned index = 0; index < format->nb_streams && audioIndex < 0; ++index) {
+void VideoDecoder::OpenSound(Streams& streams) {
+    AVFormatContext* format = streams.format;
+    for (unsigned index = 0; index < format->nb_streams; ++index) {
         AVStream* track = format->streams[index];
         if (track->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-        audioIndex = static_cast<int>(index);
-        const AVCodec* audioCodec = avcodec_find_decoder(track->codecpar->codec_id);
-        if (audioCodec == nullptr) break;
-        sound.reset(avcodec_alloc_context3(audioCodec));
+        // Only the first audio track plays; the others are skipped as packets arrive.
+        streams.audioIndex = static_cast<int>(index);
+        const AVCodec* codec = avcodec_find_decoder(track->codecpar->codec_id);
+        if (codec == nullptr) return;
+        CodecContextPointer sound(avcodec_alloc_context3(codec));
         if (!sound || avcodec_parameters_to_context(sound.get(), track->codecpar) < 0 ||
-            avcodec_open2(sound.get(), audioCodec, nullptr) < 0) {
-            sound.reset();
-            break;
+            avcodec_open2(sound.get(), codec, nullptr) < 0) {
+            return;
         }
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         SwrContext* made = nullptr;
-        if (swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_FLT, AUDIO_RATE, &sound->ch_layout,
-                                sound->sample_fmt, sound->sample_rate, 0, nullptr) < 0 ||
-            swr_init(made) < 0) {
-            swr_free(&made);
-            sound.reset();
-            break;
-        }
-        resampler.reset(made);
-        audioTimeBase = av_q2d(track->time_base);
+        int allocated =
+            swr_alloc_set_opts2(&made, &stereo, AV_SAMPLE_FMT_FLT, AUDIO_RATE, &sound->ch_layout,
+                                sound->sample_fmt, sound->sample_rate, 0, nullptr);
+        ResamplerPointer resampler(made);
+        if (allocated < 0 || swr_init(resampler.get()) < 0) return;
+        streams.sound = std::move(sound);
+        streams.resampler = std::move(resampler);
+        streams.audioTimeBase = av_q2d(track->time_base);
+        return;
     }
+}
 
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> picture(av_frame_alloc());
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler;
-    double timeBase = av_q2d(stream->time_base);
-    double startTime = stream->start_time != AV_NOPTS_VALUE ? stream->start_time * timeBase : 0.0;
-    double skipUntil = -1.0;
-    std::uint64_t currentSeek = 0;
-    bool flushed = false;
+bool VideoDecoder::WaitForWork(Streams& streams, std::optional<double>& seekTo) {
+    std::unique_lock lock(mutex);
+    wake.wait(lock,
+              [&] { return stopping || seekTarget || (!ended && frames.size() < FRAMES_AHEAD); });
+    if (stopping) return false;
+    if (seekTarget) {
+        seekTo = seekTarget;
+        streams.currentSeek = seekNumber;
+        seekTarget.reset();
+    }
+    return true;
+}
 
-    std::unique_ptr<AVFrame, FrameDeleter> samples(av_frame_alloc());
-    // Converts and queues what the sound decoder has ready. Audio is not held back on its own:
-    // the picture queue's bound keeps it a few frames ahead.
-    auto receiveAudio = [&] {
-        while (avcodec_receive_frame(sound.get(), samples.get()) == 0) {
-            std::int64_t stamp = samples->best_effort_timestamp;
-            double time = stamp == AV_NOPTS_VALUE ? 0.0 : stamp * audioTimeBase - startTime;
-            double seconds = static_cast<double>(samples->nb_samples) / sound->sample_rate;
-            if (time + seconds <= skipUntil) {
-                av_frame_unref(samples.get());
-                continue;
-            }
-            int room = swr_get_out_samples(resampler.get(), samples->nb_samples);
-            DecodedAudio piece;
-            piece.time = time;
-            piece.seek = currentSeek;
-            piece.samples.resize(static_cast<std::size_t>(std::max(room, 0)) * AUDIO_CHANNELS);
-            auto* out = reinterpret_cast<std::uint8_t*>(piece.samples.data());
-            int made = swr_convert(resampler.get(), &out, room,
-                                   const_cast<const std::uint8_t**>(samples->extended_data),
-                                   samples->nb_samples);
-            av_frame_unref(samples.get());
-            if (made <= 0) continue;
-            piece.samples.resize(static_cast<std::size_t>(made) * AUDIO_CHANNELS);
-            std::lock_guard lock(mutex);
-            if (seekTarget || currentSeek != seekNumber) return;
-            audio.push_back(std::move(piece));
+void VideoDecoder::StartSeek(Streams& streams, double target) {
+    streams.skipUntil = target;
+    streams.queuedSinceSeek = false;
+    streams.flushed = false;
+    av_frame_unref(streams.skipped.get());
+    auto stamp = static_cast<std::int64_t>((target + streams.startTime) / streams.timeBase);
+    av_seek_frame(streams.format, streams.videoIndex, stamp, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(streams.video.get());
+    if (streams.sound) {
+        avcodec_flush_buffers(streams.sound.get());
+        // What the resampler still holds belongs before the seek.
+        swr_init(streams.resampler.get());
+    }
+}
+
+bool VideoDecoder::DecodeNextPacket(Streams& streams) {
+    AVPacket* packet = streams.packet.get();
+    if (av_read_frame(streams.format, packet) < 0) return FinishStream(streams);
+    bool goesOn = true;
+    if (packet->stream_index == streams.videoIndex) {
+        // A damaged packet is skipped; the next key frame brings the picture back.
+        avcodec_send_packet(streams.video.get(), packet);
+        goesOn = QueuePictures(streams) && !DecodeError();
+    } else if (streams.sound && packet->stream_index == streams.audioIndex) {
+        avcodec_send_packet(streams.sound.get(), packet);
+        QueueSound(streams);
+    }
+    av_packet_unref(packet);
+    return goesOn;
+}
+
+bool VideoDecoder::FinishStream(Streams& streams) {
+    if (source->Aborted()) return false;
+    if (!streams.flushed) {
+        avcodec_send_packet(streams.video.get(), nullptr);
+        streams.flushed = true;
+        if (!QueuePictures(streams) || DecodeError()) return false;
+        // The target lies past the last picture: the last one stands for it.
+        if (!streams.queuedSinceSeek && streams.skipped->data[0] != nullptr) {
+            av_frame_move_ref(streams.picture.get(), streams.skipped.get());
+            if (!QueuePicture(streams)) return false;
         }
-    };
+    }
+    std::lock_guard lock(mutex);
+    if (streams.currentSeek == seekNumber && !seekTarget) ended = true;
+    return true;
+}
 
-    // Converts and queues what the codec has ready; false when a stop was asked for.
-    auto receive = [&]() -> bool {
-        while (avcodec_receive_frame(decoder.get(), picture.get()) == 0) {
-            std::int64_t stamp = picture->best_effort_timestamp;
-            double time = stamp == AV_NOPTS_VALUE ? 0.0 : stamp * timeBase - startTime;
-            double half = 0.5 / info.frameRate;
-            if (time + half < skipUntil) {
-                av_frame_unref(picture.get());
-                continue;
-            }
-            DecodedFrame frame;
-            frame.time = time;
-            frame.index = std::llround(time * info.frameRate);
-            frame.width = picture->width;
-            frame.height = picture->height;
-            frame.seek = currentSeek;
-            scaler.reset(sws_getCachedContext(scaler.release(), picture->width, picture->height,
-                                              static_cast<AVPixelFormat>(picture->format),
-                                              picture->width, picture->height, AV_PIX_FMT_RGBA,
-                                              SWS_BILINEAR, nullptr, nullptr, nullptr));
-            if (!scaler) {
-                av_frame_unref(picture.get());
-                continue;
-            }
-            frame.rgba.resize(static_cast<std::size_t>(picture->width) * picture->height * 4);
-            std::uint8_t* planes[4] = {frame.rgba.data(), nullptr, nullptr, nullptr};
-            int strides[4] = {picture->width * 4, 0, 0, 0};
-            sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height, planes,
-                      strides);
-            av_frame_unref(picture.get());
-
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [&] { return stopping || seekTarget || frames.size() < FRAMES_AHEAD; });
-            if (stopping) return false;
-            // A newer seek makes this frame stale; the loop below starts it.
-            if (seekTarget || currentSeek != seekNumber) return true;
-            frames.push_back(std::move(frame));
-        }
-        return true;
-    };
-
-    while (true) {
-        {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [&] {
-                return stopping || seekTarget || (!ended && frames.size() < FRAMES_AHEAD);
-            });
-            if (stopping) return;
-            if (seekTarget) {
-                skipUntil = *seekTarget;
-                currentSeek = seekNumber;
-                seekTarget.reset();
-                lock.unlock();
-                auto target = static_cast<std::int64_t>((skipUntil + startTime) / timeBase);
-                av_seek_frame(format, videoIndex, target, AVSEEK_FLAG_BACKWARD);
-                avcodec_flush_buffers(decoder.get());
-                if (sound) {
-                    avcodec_flush_buffers(sound.get());
-                    // What the resampler still holds belongs before the seek.
-                    swr_init(resampler.get());
-                }
-                flushed = false;
-                continue;
-            }
-        }
-        int read = av_read_frame(format, packet.get());
-        if (read < 0) {
-            if (source->Aborted()) return;
-            if (!flushed) {
-                avcodec_send_packet(decoder.get(), nullptr);
-                flushed = true;
-                if (!receive()) return;
-            }
-            std::lock_guard lock(mutex);
-            if (currentSeek == seekNumber && !seekTarget) ended = true;
+bool VideoDecoder::QueuePictures(Streams& streams) {
+    AVFrame* picture = streams.picture.get();
+    while (avcodec_receive_frame(streams.video.get(), picture) == 0) {
+        std::int64_t stamp = picture->best_effort_timestamp;
+        double time = stamp == AV_NOPTS_VALUE ? 0.0 : stamp * streams.timeBase - streams.startTime;
+        double half = 0.5 / streams.info.frameRate;
+        if (time + half < streams.skipUntil) {
+            av_frame_unref(streams.skipped.get());
+            av_frame_move_ref(streams.skipped.get(), picture);
             continue;
         }
-        if (packet->stream_index == videoIndex) {
-            // A damaged packet is skipped; the next key frame brings the picture back.
-            avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            if (!receive()) return;
-        } else if (sound && packet->stream_index == audioIndex) {
-            avcodec_send_packet(sound.get(), packet.get());
-            av_packet_unref(packet.get());
-            receiveAudio();
-        } else {
-            av_packet_unref(packet.get());
+        if (!QueuePicture(streams)) return false;
+    }
+    return true;
+}
+
+bool VideoDecoder::QueuePicture(Streams& streams) {
+    AVFrame* picture = streams.picture.get();
+    // A stream may change its size at any frame; each picture is checked before it is converted.
+    if (auto error = PictureSizeError(picture->width, picture->height)) {
+        av_frame_unref(picture);
+        Fail(*error);
+        return false;
+    }
+    std::int64_t stamp = picture->best_effort_timestamp;
+    DecodedFrame frame;
+    frame.time = stamp == AV_NOPTS_VALUE ? 0.0 : stamp * streams.timeBase - streams.startTime;
+    frame.index = std::llround(frame.time * streams.info.frameRate);
+    frame.width = picture->width;
+    frame.height = picture->height;
+    frame.seek = streams.currentSeek;
+    streams.scaler.reset(sws_getCachedContext(
+        streams.scaler.release(), picture->width, picture->height,
+        static_cast<AVPixelFormat>(picture->format), picture->width, picture->height,
+        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!streams.scaler) {
+        av_frame_unref(picture);
+        return true;
+    }
+    frame.rgba.resize(static_cast<std::size_t>(picture->width) * picture->height * 4);
+    std::uint8_t* planes[4] = {frame.rgba.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {picture->width * 4, 0, 0, 0};
+    sws_scale(streams.scaler.get(), picture->data, picture->linesize, 0, picture->height, planes,
+              strides);
+    av_frame_unref(picture);
+
+    std::unique_lock lock(mutex);
+    wake.wait(lock, [&] { return stopping || seekTarget || frames.size() < FRAMES_AHEAD; });
+    if (stopping) return false;
+    // A newer seek makes this frame stale; the decoding loop starts that seek next.
+    if (seekTarget || streams.currentSeek != seekNumber) return true;
+    frames.push_back(std::move(frame));
+    streams.queuedSinceSeek = true;
+    return true;
+}
+
+void VideoDecoder::QueueSound(Streams& streams) {
+    AVFrame* samples = streams.samples.get();
+    // Audio is not held back on its own: the picture queue's bound keeps it a few frames ahead.
+    while (avcodec_receive_frame(streams.sound.get(), samples) == 0) {
+        std::int64_t stamp = samples->best_effort_timestamp;
+        double time =
+            stamp == AV_NOPTS_VALUE ? 0.0 : stamp * streams.audioTimeBase - streams.startTime;
+        double seconds = static_cast<double>(samples->nb_samples) / streams.sound->sample_rate;
+        if (time + seconds <= streams.skipUntil) {
+            av_frame_unref(samples);
+            continue;
         }
+        int room = swr_get_out_samples(streams.resampler.get(), samples->nb_samples);
+        DecodedAudio piece;
+        piece.time = time;
+        piece.seek = streams.currentSeek;
+        piece.samples.resize(static_cast<std::size_t>(std::max(room, 0)) * AUDIO_CHANNELS);
+        auto* out = reinterpret_cast<std::uint8_t*>(piece.samples.data());
+        int made = swr_convert(streams.resampler.get(), &out, room,
+                               const_cast<const std::uint8_t**>(samples->extended_data),
+                               samples->nb_samples);
+        av_frame_unref(samples);
+        if (made <= 0) continue;
+        piece.samples.resize(static_cast<std::size_t>(made) * AUDIO_CHANNELS);
+        std::lock_guard lock(mutex);
+        if (seekTarget || streams.currentSeek != seekNumber) return;
+        audio.push_back(std::move(piece));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,9 +69,36 @@ public:
     std::vector<float> TakeAudioBefore(double seconds);
     // True when the file has no frames left after those queued, for the latest seek.
     bool EndReached() const;
+    // Why decoding stopped after the file opened (a picture over the size limit); none while
+    // it goes on.
+    std::optional<std::string> DecodeError() const;
 
 private:
+    // The open file's demuxer, decoders and converters; only the decoding thread touches them.
+    struct Streams;
+
     void Run();
+    // Opens the file and its video decoder; the file's facts or why it cannot be played.
+    Result<VideoInfo> OpenVideo(Streams& streams);
+    // The first audio track's decoder and converter; a file whose sound cannot be decoded still
+    // shows its picture.
+    static void OpenSound(Streams& streams);
+    // Waits until there is something to do: a new seek (its target in `seekTo`, its number
+    // taken as the current one) or room in the queue; false when the decoder is going away.
+    bool WaitForWork(Streams& streams, std::optional<double>& seekTo);
+    void StartSeek(Streams& streams, double target);
+    // Reads one packet and decodes it; false once decoding is over for good.
+    bool DecodeNextPacket(Streams& streams);
+    // The file ended: drains the video decoder and marks the end; false once decoding is over.
+    bool FinishStream(Streams& streams);
+    // Converts and queues what the video decoder has ready; false once decoding is over.
+    bool QueuePictures(Streams& streams);
+    // Converts the decoded picture to RGBA and queues it (waiting for room); false once decoding
+    // is over.
+    bool QueuePicture(Streams& streams);
+    // Converts and queues what the sound decoder has ready.
+    void QueueSound(Streams& streams);
+    void Fail(std::string text);
 
     std::shared_ptr<ByteSource> source;
     mutable std::mutex mutex;
@@ -82,6 +110,7 @@ private:
     std::optional<double> seekTarget;
     bool ended = false;
     bool stopping = false;
+    std::optional<std::string> decodeError;
     std::thread worker;
 };
 

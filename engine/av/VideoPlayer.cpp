@@ -134,6 +134,15 @@ void VideoPlayer::Update() {
         frameRate = (*state)->frameRate;
         mutes.resize(std::max<std::size_t>(mutes.size(), (*state)->audioTracks), false);
     }
+    if (std::optional<std::string> error = decoder->DecodeError()) {
+        // The frames already decoded are dropped with the stream: nothing plays on.
+        log::Warning("The video cannot be played on: " + *error);
+        decoder.reset();
+        reader.reset();
+        playing = false;
+        if (audio) audio->Stop();
+        return;
+    }
     if (!prepared) {
         // Ready once the first picture can be shown.
         if (decoder->PeekFrame() == nullptr) return;

@@ -126,36 +126,6 @@ Status CheckNesting(std::string_view text) {
     return Ok();
 }
 
-// The pixel size a PNG or JPEG declares in its header, to account for its decoded size before
-// decoding; none for anything else (which the decoder refuses anyway).
-std::optional<std::pair<std::uint64_t, std::uint64_t>> DeclaredImageSize(
-    std::span<const std::uint8_t> bytes) {
-    auto big16 = [&](std::size_t at) { return std::uint64_t(bytes[at]) << 8 | bytes[at + 1]; };
-    static constexpr std::uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() >= 24 &&
-        std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin())) {
-        return std::make_pair(big16(16) << 16 | big16(18), big16(20) << 16 | big16(22));
-    }
-    if (bytes.size() >= 4 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
-        // Walk the JPEG's segments up to its start-of-frame marker.
-        std::size_t at = 2;
-        while (at + 9 < bytes.size()) {
-            if (bytes[at] != 0xFF) return std::nullopt;
-            const std::uint8_t marker = bytes[at + 1];
-            if (marker == 0xFF) {
-                ++at;
-                continue;
-            }
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                marker != 0xCC) {
-                return std::make_pair(big16(at + 7), big16(at + 5));
-            }
-            at += 2 + big16(at + 2);
-        }
-    }
-    return std::nullopt;
-}
-
 bool IsDataUri(std::string_view uri) {
     return uri.starts_with("data:");
 }
@@ -874,10 +844,12 @@ private:
             if (view.byteLength > 0)
                 bytes = {source.buffers[view.buffer].data() + view.byteOffset, view.byteLength};
         }
-        if (const auto size = DeclaredImageSize(bytes)) {
-            if (size->first > MAX_MODEL_BYTES || size->second > MAX_MODEL_BYTES)
+        // Accounted for from the header before decoding; bytes whose header does not read are
+        // refused by the decoder as well.
+        if (const auto size = av::Texture::DeclaredSize(bytes)) {
+            if (size->width > MAX_MODEL_BYTES || size->height > MAX_MODEL_BYTES)
                 return Failure("The model is too large to load.");
-            ENGINE_TRY(Spend(size->first * size->second * 4));
+            ENGINE_TRY(Spend(size->width * size->height * 4));
         }
         if (!bytes.empty()) texture = av::Texture::Decode(bytes);
         if (!texture)

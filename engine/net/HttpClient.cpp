@@ -140,6 +140,7 @@ struct ActiveSettings {
     bool allowPlainHttpToLoopback = false;
     long connectTimeoutSeconds = 15;
     long stallTimeoutSeconds = 30;
+    std::uint64_t maxMemoryAnswerBytes = HttpSettings{}.maxMemoryAnswerBytes;
     // System bundle + the extra CA file; null when no extra CA is configured. A CA blob replaces
     // curl's default bundle, hence the system bundle is part of it.
     std::shared_ptr<const std::string> caBundle;
@@ -198,6 +199,20 @@ struct Transfer {
     }
 
     void NoteProgress() { lastProgress = std::chrono::steady_clock::now(); }
+
+    // Takes `length` more body bytes into memory, or marks the answer too large.
+    bool KeepInMemory(const char* data, std::size_t length) {
+        std::uint64_t limit = settings->maxMemoryAnswerBytes;
+        if (request.maxAnswerBytes > 0) limit = std::min(limit, request.maxAnswerBytes);
+        if (status == 206 && request.maxPartialAnswerBytes > 0)
+            limit = std::min(limit, request.maxPartialAnswerBytes);
+        if (text.size() + length > limit) {
+            tooLarge = true;
+            return false;
+        }
+        text.append(data, length);
+        return true;
+    }
 
     // True once no byte has moved, either way, for the stall limit: the peer went silent,
     // before or after its answer began.
@@ -301,6 +316,7 @@ struct Transfer {
     curl_off_t bytesMoved = 0;
     std::chrono::steady_clock::time_point lastProgress;
     bool stalled = false;
+    bool tooLarge = false;
     std::FILE* file = nullptr;
     std::filesystem::path temporaryPath;
 };
@@ -344,6 +360,7 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
     if (transfer->sink == BodySink::Undecided) {
         long status = 0;
         curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        transfer->status = status;
         bool followed = false;
         if (IsRedirectStatus(status)) {
             char* location = nullptr;
@@ -367,11 +384,12 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
             if (std::fwrite(data, 1, length, transfer->file) != length) {
                 return CURL_WRITEFUNC_ERROR;
             }
-            if (transfer->request.keepFileBytes) transfer->text.append(data, length);
+            if (transfer->request.keepFileBytes && !transfer->KeepInMemory(data, length)) {
+                return CURL_WRITEFUNC_ERROR;
+            }
             return length;
         case BodySink::Memory:
-            transfer->text.append(data, length);
-            return length;
+            return transfer->KeepInMemory(data, length) ? length : CURL_WRITEFUNC_ERROR;
         default:
             return length;
     }
@@ -428,6 +446,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
                       "HTTP time limits must be positive");
         next->connectTimeoutSeconds = given.connectTimeoutSeconds;
         next->stallTimeoutSeconds = given.stallTimeoutSeconds;
+        ENGINE_ASSERT(given.maxMemoryAnswerBytes > 0, "the memory answer limit must be positive");
+        next->maxMemoryAnswerBytes = given.maxMemoryAnswerBytes;
         for (const auto& [host, port] : given.loopbackHosts) {
             next->loopbackHosts[ToLowerAscii(host)] = port;
         }
@@ -636,6 +656,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.status);
         if (result == CURLE_ABORTED_BY_CALLBACK && transfer.stalled) {
             Finish(it, HttpOutcome::ConnectionError, http_error::TIMEOUT);
+            return;
+        }
+        if (transfer.tooLarge) {
+            Finish(it, HttpOutcome::DataProcessingError, http_error::ANSWER_TOO_LARGE);
             return;
         }
         if (result != CURLE_OK) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,6 +36,13 @@ struct HttpRequest {
     // For HttpResultKind::File: the bytes written also end up in HttpResponse::text once the
     // file is in place, so a caller that uses the file at once need not read it back.
     bool keepFileBytes = false;
+    // The most body bytes an answer held in memory may bring (a Memory answer, or the bytes that
+    // keepFileBytes keeps); 0 takes the client's HttpSettings::maxMemoryAnswerBytes. More ends
+    // the request there, a DataProcessingError "Answer larger than allowed": a server cannot
+    // make the headset hold an endless answer.
+    std::uint64_t maxAnswerBytes = 0;
+    // The same for a partial answer (206), when smaller: the length of the range asked for.
+    std::uint64_t maxPartialAnswerBytes = 0;
 
     static HttpRequest Get(std::string url);
     static HttpRequest Post(std::string url, std::string body, std::string contentType);

@@ -38,6 +38,8 @@ inline constexpr std::string_view UNKNOWN = "Unknown Error";
 // DataProcessingError texts.
 inline constexpr std::string_view WRITE_FAILURE = "Failed to write data";
 inline constexpr std::string_view DATA_PROCESSING = "Data Processing Error";
+// An answer kept in memory that brought more than its request's limit; it was cut off there.
+inline constexpr std::string_view ANSWER_TOO_LARGE = "Answer larger than allowed";
 }  // namespace http_error
 
 struct HttpResponse {

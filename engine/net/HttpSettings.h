@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -25,6 +26,9 @@ struct HttpSettings {
     // A request that moves no bytes, either way, for this long ends as a connection error
     // ("Request timeout"). Slow transfers that keep moving are never cut, however long they take.
     int stallTimeoutSeconds = 30;
+    // The most body bytes an answer held in memory may bring, unless its request asks for less
+    // (HttpRequest::maxAnswerBytes).
+    std::uint64_t maxMemoryAnswerBytes = std::uint64_t(512) * 1024 * 1024;
 };
 
 }  // namespace engine::net

@@ -69,6 +69,9 @@ std::filesystem::path DefaultResourcesFolder() {
 }
 
 constexpr long long MAX_TIME_LIMIT_SECONDS = 3600;
+// Memory budgets are whole megabytes (MiB), at most 64 GiB.
+constexpr long long MAX_MEGABYTES = 65536;
+constexpr std::uint64_t MEGABYTE = 1024 * 1024;
 
 // Reads members of a settings document, keeping the first field of the wrong kind. Error texts
 // name the field and the expected kind, never its value.
@@ -108,6 +111,19 @@ public:
         if (!found->is_number_integer() || found->get<long long>() < 1 ||
             found->get<long long>() > MAX_TIME_LIMIT_SECONDS) {
             Fail(where, "a whole number of seconds from 1 to 3600");
+            return;
+        }
+        target = found->get<int>();
+    }
+
+    // A whole number of megabytes from 1 to MAX_MEGABYTES.
+    void ReadMegabytes(const json& object, const char* name, const std::string& where,
+                       int& target) {
+        auto found = object.find(name);
+        if (found == object.end() || !error.empty()) return;
+        if (!found->is_number_integer() || found->get<long long>() < 1 ||
+            found->get<long long>() > MAX_MEGABYTES) {
+            Fail(where, "a whole number of megabytes from 1 to 65536");
             return;
         }
         target = found->get<int>();
@@ -239,6 +255,10 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
                            http.connectTimeoutSeconds);
         reader.ReadSeconds(*section, "stallTimeoutSeconds", "http.stallTimeoutSeconds",
                            http.stallTimeoutSeconds);
+        int answerMegabytes = static_cast<int>(http.maxMemoryAnswerBytes / MEGABYTE);
+        reader.ReadMegabytes(*section, "maxMemoryAnswerMegabytes", "http.maxMemoryAnswerMegabytes",
+                             answerMegabytes);
+        http.maxMemoryAnswerBytes = static_cast<std::uint64_t>(answerMegabytes) * MEGABYTE;
     }
     std::string dataText;
     reader.ReadString(document, "dataFolder", "dataFolder", dataText);
@@ -268,6 +288,15 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
         reader.ReadString(*section, "output", "audio.output", audioOutput);
         if (audioOutput != "auto" && audioOutput != "pulse" && audioOutput != "null")
             reader.Fail("audio.output", "\"auto\", \"pulse\" or \"null\"");
+    }
+    if (const json* section =
+            reader.Member(document, "media", json::value_t::object, "media", "an object")) {
+        reader.ReadMegabytes(*section, "maxAudioMegabytes", "media.maxAudioMegabytes",
+                             media.maxAudioMegabytes);
+        reader.ReadMegabytes(*section, "maxVideoFrameMegabytes", "media.maxVideoFrameMegabytes",
+                             media.maxVideoFrameMegabytes);
+        reader.ReadMegabytes(*section, "maxImageMegabytes", "media.maxImageMegabytes",
+                             media.maxImageMegabytes);
     }
     if (const json* section =
             reader.Member(document, "realtime", json::value_t::object, "realtime", "an object")) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Result.h"
 #include "engine/net/HttpSettings.h"
+#include "engine/platform/MediaSettings.h"
 #include "engine/platform/RealtimeSettings.h"
 
 #include <nlohmann/json.hpp>
@@ -59,6 +60,8 @@ public:
     // Where audio is played: "auto" (the sound server when one answers, else nothing), "pulse"
     // or "null" (nothing is heard; playback follows the frame clock).
     const std::string& AudioOutput() const { return audioOutput; }
+    // How much memory decoded media may take.
+    const MediaSettings& Media() const { return media; }
     // The app's resources: assets/ of the installation or the source tree.
     const std::filesystem::path& ResourcesFolder() const { return resourcesFolder; }
     // The file these settings came from; empty for the defaults.
@@ -77,6 +80,7 @@ private:
     std::vector<std::string> trustedHandoffDomains;
     RealtimeSettings realtime;
     std::string audioOutput = "auto";
+    MediaSettings media;
     std::filesystem::path resourcesFolder;
     std::filesystem::path sourceFile;
 };

@@ -1,6 +1,7 @@
 #include "src/app/AppSettings.h"
 
 #include "engine/av/AudioOutput.h"
+#include "engine/av/MediaLimits.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/AppStorage.h"
@@ -12,6 +13,13 @@ bool ApplyAppSettings(engine::platform::Settings settings) {
     if (!opened) engine::log::Error("The data folder cannot be used: " + opened.ErrorText());
     if (auto output = engine::av::AudioOutput::KindNamed(settings.AudioOutput()))
         engine::av::AudioOutput::SetDefaultKind(*output);
+    const engine::platform::MediaSettings& media = settings.Media();
+    constexpr std::uint64_t MEGABYTE = engine::av::MediaLimits::MEGABYTE;
+    engine::av::MediaLimits::SetCurrent({
+        .maxAudioBytes = static_cast<std::uint64_t>(media.maxAudioMegabytes) * MEGABYTE,
+        .maxVideoFrameBytes = static_cast<std::uint64_t>(media.maxVideoFrameMegabytes) * MEGABYTE,
+        .maxImageBytes = static_cast<std::uint64_t>(media.maxImageMegabytes) * MEGABYTE,
+    });
     engine::platform::Settings::SetCurrent(std::move(settings));
     return configured && static_cast<bool>(opened);
 }
