@@ -37,25 +37,15 @@ std::filesystem::path CacheFolder() {
 
 }  // namespace
 
-engine::ActionQueue& UI_AudioPlayer::MainThreadActions() {
-    static engine::ActionQueue actions;
-    return actions;
-}
-
-void UI_AudioPlayer::RunOnMainThread(engine::Handle<UI_AudioPlayer> target,
-                                     std::function<void(UI_AudioPlayer&)> action) {
-    MainThreadActions().Post([target, action = std::move(action)] {
-        if (target) action(*target);
-    });
-}
-
 void UI_AudioPlayer::PopulateAudio(const std::string& audioId, const std::string& audioName) {
     if (audioPlayer) {
         audioPlayer->SetClip(nullptr);
         audioPlayer->playOnAwake = false;
     }
-    // Stopping the older load aborts its requests, so its clip can never arrive after ours.
-    loading.Start(*this, LoadAudioFile(audioId, audioName));
+    // Stopping the older load aborts its requests, so its clip can never arrive after ours. The
+    // load outlives a hidden pane (a spawn closes the hub): the clip is there when it shows again.
+    loading.Start(*this, LoadAudioFile(audioId, audioName),
+                  engine::RoutineLifetime::UntilDestroyed);
 }
 
 engine::Routine<> UI_AudioPlayer::LoadAudioFile(std::string audioId, std::string assetName) {
@@ -78,21 +68,18 @@ engine::Routine<std::optional<std::string>> UI_AudioPlayer::FetchAudioUrlAsync(
 
 engine::Routine<> UI_AudioPlayer::LoadAudioAsync(std::string modelId, std::string modelName,
                                                  std::string cloudLink) {
-    engine::Handle<UI_AudioPlayer> self(this);
     std::string fileType = UI_HubListings_V2::GetAudioFileType(cloudLink);
-    if (fileType == "NULL") {
-        RunOnMainThread(self, [](UI_AudioPlayer& player) { player.HandleModelLoadError(); });
-        co_return;
-    }
+    if (fileType == "NULL") co_return HandleModelLoadError();
     std::string address = cloudLink;
     std::optional<std::string> path = GetFilePath(modelId);
     std::error_code error;
     if (path && std::filesystem::is_regular_file(*path, error)) address = "file:///" + *path;
+    // Routines resume on the main thread: the outcome applies right after the wait.
     bool loaded = co_await DownloadFileAsync(std::move(address), std::move(modelName), fileType);
     if (loaded) {
-        RunOnMainThread(self, [](UI_AudioPlayer& player) { player.EnableControls(true); });
+        EnableControls(true);
     } else {
-        RunOnMainThread(self, [](UI_AudioPlayer& player) { player.HandleModelLoadError(); });
+        HandleModelLoadError();
     }
 }
 
@@ -185,7 +172,6 @@ void UI_AudioPlayer::OnDisable() {
 }
 
 void UI_AudioPlayer::Update() {
-    MainThreadActions().Drain();
     bool hasClip = audioPlayer && audioPlayer->Clip();
     if (audioTrack) audioTrack->interactable = hasClip;
     if (!hasClip || !audioTrack) return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/core/ActionQueue.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
@@ -8,7 +7,6 @@
 #include "engine/core/Routine.h"
 #include "engine/core/Task.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -77,10 +75,6 @@ public:
     // be; none for an id that cannot name a cache file.
     std::optional<std::string> GetFilePath(const std::string& modelID);
 
-    // Queues `action` for `target`; it is skipped when the target is gone by the drain.
-    static void RunOnMainThread(engine::Handle<UI_AudioPlayer> target,
-                                std::function<void(UI_AudioPlayer&)> action);
-
 protected:
     void Start() override;
     void OnEnable() override;
@@ -102,7 +96,6 @@ private:
     void ShowBubble(bool shown);
     void ShowLabels(double seconds);
 
-    static engine::ActionQueue& MainThreadActions();
     static engine::Task<> PopOutAudio(engine::Handle<UI_AudioPlayer> audioPlayerOld);
     // Takes over `old`'s clip, position, mute and slider.
     void TakeOver(UI_AudioPlayer& old);

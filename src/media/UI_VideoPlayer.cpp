@@ -74,7 +74,9 @@ void UI_VideoPlayer::PopulateVideo(const std::string& videoId, const std::string
     }
     if (videoTrack) videoTrack->SetValueWithoutNotify(0.0f);
     Show(loadingScreen, true);
-    fetching.Start(*this, GetVideo(videoId));
+    // The address still arrives while the pane is hidden (a spawn closes the hub); the stream
+    // prepares once the pane, and its player, are shown again.
+    fetching.Start(*this, GetVideo(videoId), engine::RoutineLifetime::UntilDestroyed);
 }
 
 engine::Routine<> UI_VideoPlayer::GetVideo(std::string videoId) {

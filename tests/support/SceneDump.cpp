@@ -1,5 +1,6 @@
 #include "tests/support/SceneDump.h"
 
+#include <functional>
 #include <sstream>
 
 namespace test_support {
@@ -45,6 +46,30 @@ const json& ComponentOf(const json* object, const std::string& type) {
         if (component["type"] == type) return component;
     }
     return none;
+}
+
+std::vector<json> ObjectsNamed(const json& dumpOrObject, const std::string& name) {
+    std::vector<json> found;
+    std::function<void(const json&)> visit = [&](const json& object) {
+        if (object.value("name", "") == name) found.push_back(object);
+        for (const json& child : object.value("children", json::array())) visit(child);
+    };
+    if (dumpOrObject.contains("objects")) {
+        for (const json& object : dumpOrObject["objects"]) visit(object);
+    } else {
+        visit(dumpOrObject);
+    }
+    return found;
+}
+
+json ComponentUnder(const json& object, const std::string& type) {
+    for (const json& component : object.value("components", json::array()))
+        if (component.value("type", "") == type) return component;
+    for (const json& child : object.value("children", json::array())) {
+        json found = ComponentUnder(child, type);
+        if (!found.is_null()) return found;
+    }
+    return nullptr;
 }
 
 }  // namespace test_support

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -19,5 +20,13 @@ const nlohmann::json* ObjectAt(const nlohmann::json& dump, const std::string& pa
 
 // The component of `type` on a dumped object; a null value when the object is null or has none.
 const nlohmann::json& ComponentOf(const nlohmann::json* object, const std::string& type);
+
+// Every object called `name` in a dump, or under a dumped object, at any depth.
+std::vector<nlohmann::json> ObjectsNamed(const nlohmann::json& dumpOrObject,
+                                         const std::string& name);
+
+// The first component of `type` on a dumped object or on any object under it (depth first); a
+// null value when there is none.
+nlohmann::json ComponentUnder(const nlohmann::json& object, const std::string& type);
 
 }  // namespace test_support

@@ -9,6 +9,7 @@
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
+#include "tests/support/SceneDump.h"
 #include "tests/support/SignInSteps.h"
 
 #include <gtest/gtest.h>
@@ -47,33 +48,12 @@ nlohmann::json Read(const std::filesystem::path& path) {
     return nlohmann::json::parse(file, nullptr, false);
 }
 
-// Every object called `name` in a dump or under one of its objects, wherever it is.
 std::vector<nlohmann::json> Objects(const nlohmann::json& dump, const std::string& name) {
-    std::vector<nlohmann::json> found;
-    std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& object) {
-        if (object.value("name", "") == name) found.push_back(object);
-        for (const auto& child : object.value("children", nlohmann::json::array())) visit(child);
-    };
-    if (dump.contains("objects")) {
-        for (const auto& object : dump["objects"]) visit(object);
-    } else {
-        visit(dump);
-    }
-    return found;
+    return test_support::ObjectsNamed(dump, name);
 }
 
 nlohmann::json ComponentOf(const nlohmann::json& object, const std::string& type) {
-    std::function<nlohmann::json(const nlohmann::json&)> visit =
-        [&](const nlohmann::json& current) -> nlohmann::json {
-        for (const auto& component : current.value("components", nlohmann::json::array()))
-            if (component.value("type", "") == type) return component;
-        for (const auto& child : current.value("children", nlohmann::json::array())) {
-            nlohmann::json found = visit(child);
-            if (!found.is_null()) return found;
-        }
-        return nullptr;
-    };
-    return visit(object);
+    return test_support::ComponentUnder(object, type);
 }
 
 // The names of the outliner's rows.

@@ -187,23 +187,6 @@ protected:
     engine::World world{clock};
 };
 
-TEST_F(MediaPaneTest, AQueuedActionForADestroyedPaneIsSkipped) {
-    auto& gone = world.CreateObject("Gone").AddComponent<UI_AudioPlayer>();
-    world.CreateObject("Drainer").AddComponent<UI_AudioPlayer>();
-    world.Step(0.02);
-    int ran = 0;
-    UI_AudioPlayer::RunOnMainThread(&gone, [&](UI_AudioPlayer&) { ++ran; });
-    world.Destroy(gone.Owner());
-    world.Step(0.02);
-    world.Step(0.02);
-    EXPECT_EQ(ran, 0);
-    // Whichever pane drains first runs the actions of the panes that are still there.
-    auto& other = *world.FindFirst<UI_AudioPlayer>();
-    UI_AudioPlayer::RunOnMainThread(&other, [&](UI_AudioPlayer&) { ++ran; });
-    world.Step(0.02);
-    EXPECT_EQ(ran, 1);
-}
-
 TEST_F(MediaPaneTest, OnlyAnIdTheFileCacheAcceptsNamesACacheFile) {
     auto& pane = world.CreateObject("Pane").AddComponent<UI_AudioPlayer>();
     struct Case {
