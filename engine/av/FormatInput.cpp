@@ -33,11 +33,16 @@ Result<std::unique_ptr<FormatInput>> FormatInput::Open(std::shared_ptr<ByteSourc
     if (avformat_open_input(&input->format, nullptr, forced, nullptr) < 0) {
         // avformat_open_input frees the context on failure.
         input->format = nullptr;
-        return Failure(input->source->Aborted() ? "Reading was stopped."
-                                                : "The media file cannot be read.");
+        if (input->source->Aborted()) return Failure("Reading was stopped.");
+        if (!input->readError.empty())
+            return Failure("The media file cannot be read: " + input->readError);
+        return Failure("The media file cannot be read.");
     }
-    if (avformat_find_stream_info(input->format, nullptr) < 0)
+    if (avformat_find_stream_info(input->format, nullptr) < 0) {
+        if (!input->readError.empty())
+            return Failure("The media file's streams cannot be read: " + input->readError);
         return Failure("The media file's streams cannot be read.");
+    }
     return input;
 }
 
@@ -54,7 +59,10 @@ int FormatInput::Read(void* opaque, std::uint8_t* buffer, int size) {
     if (input->source->Aborted()) return AVERROR_EXIT;
     Result<std::size_t> read =
         input->source->ReadAt(input->position, {buffer, static_cast<std::size_t>(size)});
-    if (!read) return input->source->Aborted() ? AVERROR_EXIT : AVERROR(EIO);
+    if (!read) {
+        input->readError = read.ErrorText();
+        return input->source->Aborted() ? AVERROR_EXIT : AVERROR(EIO);
+    }
     if (*read == 0) return AVERROR_EOF;
     input->position += *read;
     return static_cast<int>(*read);

@@ -4,6 +4,7 @@
 #include "engine/core/Result.h"
 
 #include <memory>
+#include <string>
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -33,6 +34,8 @@ private:
 
     std::shared_ptr<ByteSource> source;
     std::uint64_t position = 0;
+    // Why the source last failed a read; FFmpeg only learns that it failed.
+    std::string readError;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
 };

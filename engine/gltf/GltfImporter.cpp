@@ -846,14 +846,17 @@ private:
         }
         // Accounted for from the header before decoding; bytes whose header does not read are
         // refused by the decoder as well.
-        if (const auto size = av::Texture::DeclaredSize(bytes)) {
+        const Result<av::ImageSize> size = av::Texture::DeclaredSize(bytes);
+        if (size) {
             if (size->width > MAX_MODEL_BYTES || size->height > MAX_MODEL_BYTES)
                 return Failure("The model is too large to load.");
             ENGINE_TRY(Spend(size->width * size->height * 4));
+            texture = av::Texture::Decode(bytes);
         }
-        if (!bytes.empty()) texture = av::Texture::Decode(bytes);
-        if (!texture)
-            model.warnings.push_back("Image " + std::to_string(index) + " does not decode.");
+        if (!texture) {
+            model.warnings.push_back("Image " + std::to_string(index) + " does not decode" +
+                                     (size ? "." : ": " + size.ErrorText()));
+        }
         textures.emplace(index, texture);
         return texture;
     }

@@ -3,7 +3,8 @@
 namespace engine::platform {
 
 // The "media" section of the deployment settings: how much memory decoded media from outside may
-// take, in whole megabytes (MiB). The app hands them to the media players (engine::av::MediaLimits).
+// take, in whole megabytes (MiB). The app hands them to the media players
+// (engine::av::MediaLimits).
 struct MediaSettings {
     // A decoded audio clip (float PCM: duration x rate x channels x 4).
     int maxAudioMegabytes = 1024;

@@ -32,13 +32,15 @@ std::string CompleteSettings() {
     "loopbackHostsOnly": true,
     "allowPlainHttpToLoopback": true,
     "connectTimeoutSeconds": 5,
-    "stallTimeoutSeconds": 3600
+    "stallTimeoutSeconds": 3600,
+    "maxMemoryAnswerMegabytes": 64
   },
   "dataFolder": "~/headset-one",
   "launcher": { "registry": "/srv/apps" },
   "handoff": { "trustedDomains": ["Acme.Test", "other.test"] },
   "realtime": { "url": "nats://127.0.0.1:4222", "subjectPrefix": "orvel.test" },
   "audio": { "output": "null" },
+  "media": { "maxAudioMegabytes": 100, "maxVideoFrameMegabytes": 32, "maxImageMegabytes": 16 },
   "futureSection": { "ignored": true }
 })";
 }
@@ -83,6 +85,10 @@ TEST_F(SettingsTest, ReadsEverySectionWithoutLoggingSecrets) {
     EXPECT_EQ(settings.Realtime().url, "nats://127.0.0.1:4222");
     EXPECT_EQ(settings.Realtime().subjectPrefix, "orvel.test");
     EXPECT_EQ(settings.AudioOutput(), "null");
+    EXPECT_EQ(settings.Http().maxMemoryAnswerBytes, 64u * 1024 * 1024);
+    EXPECT_EQ(settings.Media().maxAudioMegabytes, 100);
+    EXPECT_EQ(settings.Media().maxVideoFrameMegabytes, 32);
+    EXPECT_EQ(settings.Media().maxImageMegabytes, 16);
     EXPECT_EQ(settings.SourceFile(), file);
 
     EXPECT_EQ(capture.Entries().size(), 1u) << capture.Text();
@@ -111,6 +117,10 @@ TEST_F(SettingsTest, AMissingFileGivesTheDefaultsWithOneInfoLine) {
     EXPECT_EQ(settings.Realtime().url, "");
     EXPECT_EQ(settings.Realtime().subjectPrefix, "orvel");
     EXPECT_EQ(settings.AudioOutput(), "auto");
+    EXPECT_EQ(settings.Http().maxMemoryAnswerBytes, 512u * 1024 * 1024);
+    EXPECT_EQ(settings.Media().maxAudioMegabytes, 1024);
+    EXPECT_EQ(settings.Media().maxVideoFrameMegabytes, 64);
+    EXPECT_EQ(settings.Media().maxImageMegabytes, 256);
     EXPECT_EQ(settings.SourceFile(), "");
 }
 
@@ -178,6 +188,12 @@ TEST_F(SettingsTest, MalformedSettingsAreErrorsThatNameThePlaceButNotTheValue) {
         {R"({"realtime": {"url": 4222}})", "realtime.url"},
         {R"({"audio": {"output": "loud"}})", "audio.output"},
         {R"({"audio": "pulse"})", "audio"},
+        // A budget of nothing, or none, would refuse everything or nothing.
+        {R"({"http": {"maxMemoryAnswerMegabytes": 0}})", "http.maxMemoryAnswerMegabytes"},
+        {R"({"media": {"maxAudioMegabytes": 65537}})", "media.maxAudioMegabytes"},
+        {R"({"media": {"maxVideoFrameMegabytes": 1.5}})", "media.maxVideoFrameMegabytes"},
+        {R"({"media": {"maxImageMegabytes": "256"}})", "media.maxImageMegabytes"},
+        {R"({"media": 5})", "media"},
     };
     std::filesystem::path file = folder.Path() / "settings.json";
     for (const Case& item : cases) {

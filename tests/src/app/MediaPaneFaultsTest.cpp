@@ -63,15 +63,14 @@ TEST_P(MediaPaneFaultsTest, ALoadFinishesWhileASpawnKeepsThePaneHidden) {
         platform->SettingsWith("watcher", {{"http", {{"stallTimeoutSeconds", 600}}}});
     ASSERT_FALSE(settings.empty());
     const std::string pane = road.pane;
-    const std::string watcher =
-        test_support::SignInSteps("acme.test") + OpenCard(road.card) +
-        "wait-gone UI_ORVEL_Hub 180\n"
-        "echo \"hub closed\"\n"
-        "wait-log \"" + road.hiddenProgress + "\" 60\n" +
-        "click " + HUB_BUTTON + "\nexpect-active UI_ORVEL_Hub yes\n" +
-        "wait-interactable " + pane + "/Controls/PlayButton 30\n" +
-        "wait-gone " + pane + "/LoadingScreen 30\n" +
-        "frames 2\necho pane\ndump\nquit\n";
+    const std::string watcher = test_support::SignInSteps("acme.test") + OpenCard(road.card) +
+                                "wait-gone UI_ORVEL_Hub 180\n"
+                                "echo \"hub closed\"\n"
+                                "wait-log \"" +
+                                road.hiddenProgress + "\" 60\n" + "click " + HUB_BUTTON +
+                                "\nexpect-active UI_ORVEL_Hub yes\n" + "wait-interactable " + pane +
+                                "/Controls/PlayButton 30\n" + "wait-gone " + pane +
+                                "/LoadingScreen 30\n" + "frames 2\necho pane\ndump\nquit\n";
     const std::string spawner = test_support::SignInSteps("acme.test") + OpenCard("Card_2") +
                                 "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
                                 "click DetailsLaunchVistrium/LaunchVistriumButton\n"
@@ -115,13 +114,12 @@ TEST_P(MediaPaneFaultsTest, ALoadFinishesWhileASpawnKeepsThePaneHidden) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Panes, MediaPaneFaultsTest,
-                         ::testing::Values(HiddenLoad{"audio", "Card_3", "AudioPlayer", "/files/av/",
-                                                      "Audio Prepared"},
-                                           HiddenLoad{"video", "Card_8", "VideoPlayer",
-                                                      "/orvel2-api/media/file/downloadUrl/",
-                                                      "Video URL Set"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Panes, MediaPaneFaultsTest,
+    ::testing::Values(HiddenLoad{"audio", "Card_3", "AudioPlayer", "/files/av/", "Audio Prepared"},
+                      HiddenLoad{"video", "Card_8", "VideoPlayer",
+                                 "/orvel2-api/media/file/downloadUrl/", "Video URL Set"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 using MediaPopOutAtEndTest = test_support::RoomPlatformTest;
 
@@ -141,9 +139,9 @@ TEST_F(MediaPopOutAtEndTest, AWindowOfAVideoThatReachedItsEndShowsItsLastFrameAn
         "click DetailsLaunchVistrium/LaunchVistriumButton\n"
         "wait-object UI_ORVEL_PopOutVideoPlayer 10\n"
         // Prepared, the window plays from the end, which it reaches at once.
-        "wait-interactable " + std::string(WINDOW_PLAY) + " 60\n" +
-        "frames 2\necho ended\ndump\n" +
-        "click " + WINDOW_PLAY + "\nseconds 1\necho replayed\ndump\nquit\n";
+        "wait-interactable " +
+        std::string(WINDOW_PLAY) + " 60\n" + "frames 2\necho ended\ndump\n" + "click " +
+        WINDOW_PLAY + "\nseconds 1\necho replayed\ndump\nquit\n";
     test_support::HeadsetProcess headset(platform->settingsPath(), folder, "ended", scenario);
     auto approve = test_support::DeviceCodeApprover::EveryCodeFor(*platform, "ada");
     ASSERT_EQ(headset.Wait(std::ref(approve), std::chrono::seconds(180)), 0)
@@ -161,8 +159,7 @@ TEST_F(MediaPopOutAtEndTest, AWindowOfAVideoThatReachedItsEndShowsItsLastFrameAn
     ASSERT_TRUE(picture["texture"].is_object());
     EXPECT_EQ(picture["texture"].value("width", 0), 320);
 
-    std::vector<nlohmann::json> replayed =
-        Objects(dumps["replayed"], "UI_ORVEL_PopOutVideoPlayer");
+    std::vector<nlohmann::json> replayed = Objects(dumps["replayed"], "UI_ORVEL_PopOutVideoPlayer");
     ASSERT_EQ(replayed.size(), 1u);
     EXPECT_TRUE(ComponentOf(replayed[0], "VideoPlayer").value("playing", false));
 }
