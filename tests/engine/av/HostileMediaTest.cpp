@@ -173,6 +173,7 @@ protected:
         net::HttpSettings settings;
         settings.caFile = certificates.caCertificate.string();
         settings.loopbackHosts = {{"acme.test", port}};
+        settings.loopbackHostsOnly = true;
         settings.maxMemoryAnswerBytes = 16 * MB;
         client = std::make_unique<net::HttpClient>(settings);
         saved = MediaLimits::Current();
