@@ -18,8 +18,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstddef>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -96,9 +96,9 @@ CanvasRenderer::CanvasRenderer(ShaderProgram shader, std::unique_ptr<FontAtlas> 
         std::size_t offset;
     };
     const Attribute attributes[] = {
-        {0, 3, offsetof(Vertex, position)},     {1, 2, offsetof(Vertex, uv)},
-        {2, 4, offsetof(Vertex, color)},        {3, 2, offsetof(Vertex, clipPosition)},
-        {4, 4, offsetof(Vertex, clipRect)},     {5, 1, offsetof(Vertex, coverage)},
+        {0, 3, offsetof(Vertex, position)}, {1, 2, offsetof(Vertex, uv)},
+        {2, 4, offsetof(Vertex, color)},    {3, 2, offsetof(Vertex, clipPosition)},
+        {4, 4, offsetof(Vertex, clipRect)}, {5, 1, offsetof(Vertex, coverage)},
     };
     for (const Attribute& attribute : attributes) {
         glVertexArrayAttribFormat(vertexArray, attribute.slot, attribute.components, GL_FLOAT,
@@ -118,8 +118,7 @@ CanvasRenderer::~CanvasRenderer() {
     glDeleteTextures(1, &white);
 }
 
-void CanvasRenderer::Render(const World& world, const CameraView& view,
-                            GpuResources& resources) {
+void CanvasRenderer::Render(const World& world, const CameraView& view, GpuResources& resources) {
     drawCalls = 0;
     vertices.clear();
     batches.clear();
@@ -153,8 +152,9 @@ void CanvasRenderer::Render(const World& world, const CameraView& view,
         Vertex made[4];
         for (int corner = 0; corner < 4; ++corner) {
             const glm::vec4 world = matrix * glm::vec4(corners[corner], 0.0f, 1.0f);
-            made[corner] = {glm::vec3(world), uvs[corner], ToVector(color),
-                            glm::vec2(clip.worldToClip * world), clip.rect, coverage};
+            made[corner] = {glm::vec3(world), uvs[corner],
+                            ToVector(color),  glm::vec2(clip.worldToClip * world),
+                            clip.rect,        coverage};
         }
         for (int index : {0, 1, 2, 0, 2, 3}) vertices.push_back(made[index]);
         batches.back().count += 6;
@@ -173,7 +173,8 @@ void CanvasRenderer::Render(const World& world, const CameraView& view,
         if (const auto* text = dynamic_cast<const ui::Text*>(&graphic)) {
             for (const GlyphQuad& glyph : LayOutText(*text, rect, *atlas)) {
                 quad(matrix, glyph.min, glyph.max, {glyph.uvMin.x, glyph.uvMax.y},
-                     {glyph.uvMax.x, glyph.uvMin.y}, glyph.color * tint, atlas->Texture(), 1.0f, clip);
+                     {glyph.uvMax.x, glyph.uvMin.y}, glyph.color * tint, atlas->Texture(), 1.0f,
+                     clip);
             }
             return;
         }

@@ -18,7 +18,8 @@ struct Style {
 
 std::string Lower(std::string_view text) {
     std::string lower(text);
-    for (char& character : lower) character = char(std::tolower(static_cast<unsigned char>(character)));
+    for (char& character : lower)
+        character = char(std::tolower(static_cast<unsigned char>(character)));
     return lower;
 }
 
@@ -26,10 +27,10 @@ std::optional<ui::Color> ParseColor(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
         value = value.substr(1, value.size() - 2);
     static const std::pair<const char*, ui::Color> NAMED[] = {
-        {"black", ui::Color::Black()},  {"white", ui::Color::White()},
-        {"red", {1, 0, 0, 1}},          {"green", {0, 1, 0, 1}},
-        {"blue", {0, 0, 1, 1}},         {"yellow", {1, 0.92f, 0.016f, 1}},
-        {"orange", {1, 0.5f, 0, 1}},    {"purple", {0.63f, 0.13f, 0.94f, 1}},
+        {"black", ui::Color::Black()}, {"white", ui::Color::White()},
+        {"red", {1, 0, 0, 1}},         {"green", {0, 1, 0, 1}},
+        {"blue", {0, 0, 1, 1}},        {"yellow", {1, 0.92f, 0.016f, 1}},
+        {"orange", {1, 0.5f, 0, 1}},   {"purple", {0.63f, 0.13f, 0.94f, 1}},
     };
     for (const auto& [name, color] : NAMED) {
         if (Lower(value) == name) return color;
@@ -46,8 +47,8 @@ std::optional<ui::Color> ParseColor(std::string_view value) {
     }
     unsigned bytes[4] = {0, 0, 0, 255};
     for (std::size_t index = 0; index * 2 < digits.size(); ++index) {
-        auto [end, error] =
-            std::from_chars(digits.data() + index * 2, digits.data() + index * 2 + 2, bytes[index], 16);
+        auto [end, error] = std::from_chars(digits.data() + index * 2,
+                                            digits.data() + index * 2 + 2, bytes[index], 16);
         if (error != std::errc() || end != digits.data() + index * 2 + 2) return std::nullopt;
     }
     ui::Color color = ui::Color::FromBytes(std::uint8_t(bytes[0]), std::uint8_t(bytes[1]),
@@ -137,7 +138,8 @@ std::vector<Piece> Parse(const ui::Text& label) {
             style.color = colors.back();
             colors.pop_back();
         } else if (name == "alpha") {
-            if (auto color = ParseColor("#FFFFFF" + std::string(value.substr(value.empty() ? 0 : 1))))
+            if (auto color =
+                    ParseColor("#FFFFFF" + std::string(value.substr(value.empty() ? 0 : 1))))
                 style.color.a = color->a;
         } else if (name == "size") {
             if (auto size = ParseNumber(value, percent)) {
@@ -203,7 +205,8 @@ std::vector<GlyphQuad> LayOutText(const ui::Text& label, const ui::Rect& rect, F
             if (word.back() == ' ' && !shaped.empty()) inkWidth -= shaped.back().advance * scale;
             if (penX > 0.0f && penX + inkWidth > rect.width + 0.5f) newLine(piece.style.size);
             Line& line = lines.back();
-            line.height = std::max(line.height, piece.style.size * atlas.LineHeight() * unitsPerPixel);
+            line.height =
+                std::max(line.height, piece.style.size * atlas.LineHeight() * unitsPerPixel);
             for (const auto& shapedGlyph : shaped) {
                 const FontAtlas::Glyph& glyph = atlas.GlyphOf(shapedGlyph.glyph, weight);
                 if (!glyph.empty) {

@@ -1,11 +1,10 @@
 // Pictures of a world-space canvas: flat shapes, sprites' pictures, raw images, text, colour
 // states and a scroll view's clipping, read back at probe regions.
 
-#include "engine/gpu/HeadCameraCapture.h"
-
 #include "engine/av/Texture.h"
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
+#include "engine/gpu/HeadCameraCapture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
