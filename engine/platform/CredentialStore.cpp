@@ -7,9 +7,9 @@
 namespace engine::platform {
 
 std::unique_ptr<CredentialStore> CredentialStore::Create() {
-    std::string reason;
-    if (auto store = SecretServiceCredentialStore::Connect(reason)) return store;
-    log::Warning("No secret service available (" + reason +
+    auto connected = SecretServiceCredentialStore::Connect();
+    if (connected) return std::move(connected).Value();
+    log::Warning("No secret service available (" + connected.ErrorText() +
                  "); credentials are kept in memory only");
     return std::make_unique<MemoryCredentialStore>();
 }

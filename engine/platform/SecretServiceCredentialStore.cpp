@@ -34,61 +34,52 @@ std::string TakeMessage(GError* error) {
 // Asks the session bus, on a private connection, whether some process owns the secret service
 // name. A private connection keeps GLib's shared one untouched when the address is wrong, and
 // NameHasOwner never starts a service, which could wait on a password prompt no one answers.
-bool SecretServiceRuns(std::string& reason) {
+Status SecretServiceRuns() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address == nullptr || *address == '\0') {
-        reason = "no session bus";
-        return false;
-    }
+    if (address == nullptr || *address == '\0') return engine::Failure("no session bus");
     GError* error = nullptr;
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
         address,
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
-    if (connection == nullptr) {
-        reason = "the session bus does not answer (" + TakeMessage(error) + ")";
-        return false;
-    }
+    if (connection == nullptr)
+        return engine::Failure("the session bus does not answer (" + TakeMessage(error) + ")");
     GVariant* answer = g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
         G_DBUS_CALL_FLAGS_NONE, BUS_QUERY_TIMEOUT_MILLISECONDS, nullptr, &error);
-    bool owned = false;
+    Status owned = engine::Ok();
     if (answer == nullptr) {
-        reason = "the session bus does not answer (" + TakeMessage(error) + ")";
+        owned = engine::Failure("the session bus does not answer (" + TakeMessage(error) + ")");
     } else {
         gboolean hasOwner = FALSE;
         g_variant_get(answer, "(b)", &hasOwner);
         g_variant_unref(answer);
-        owned = hasOwner != FALSE;
-        if (!owned) reason = "no secret service on the session bus";
+        if (hasOwner == FALSE) owned = engine::Failure("no secret service on the session bus");
     }
     g_dbus_connection_close_sync(connection, nullptr, nullptr);
     g_object_unref(connection);
     return owned;
 }
 
-bool DefaultKeyringUnlocked(std::string& reason) {
+Status DefaultKeyringUnlocked() {
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (service == nullptr) {
-        reason = "the secret service does not answer (" + TakeMessage(error) + ")";
-        return false;
-    }
+    if (service == nullptr)
+        return engine::Failure("the secret service does not answer (" + TakeMessage(error) + ")");
     SecretCollection* collection = secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
     g_object_unref(service);
     if (collection == nullptr) {
-        reason = error != nullptr
-                     ? "the secret service has no default keyring (" + TakeMessage(error) + ")"
-                     : "the secret service has no default keyring";
-        return false;
+        return engine::Failure(error != nullptr ? "the secret service has no default keyring (" +
+                                                      TakeMessage(error) + ")"
+                                                : "the secret service has no default keyring");
     }
     bool locked = secret_collection_get_locked(collection) != FALSE;
     g_object_unref(collection);
-    if (locked) reason = "the default keyring is locked";
-    return !locked;
+    if (locked) return engine::Failure("the default keyring is locked");
+    return engine::Ok();
 }
 
 bool HasNul(std::string_view text) {
@@ -97,9 +88,9 @@ bool HasNul(std::string_view text) {
 
 }  // namespace
 
-std::unique_ptr<SecretServiceCredentialStore> SecretServiceCredentialStore::Connect(
-    std::string& reason) {
-    if (!SecretServiceRuns(reason) || !DefaultKeyringUnlocked(reason)) return nullptr;
+Result<std::unique_ptr<SecretServiceCredentialStore>> SecretServiceCredentialStore::Connect() {
+    ENGINE_TRY(SecretServiceRuns());
+    ENGINE_TRY(DefaultKeyringUnlocked());
     return std::unique_ptr<SecretServiceCredentialStore>{new SecretServiceCredentialStore};
 }
 

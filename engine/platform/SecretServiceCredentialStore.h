@@ -12,9 +12,9 @@ namespace engine::platform {
 class SecretServiceCredentialStore final : public CredentialStore {
 public:
     // The store when a secret service owns its name on the session bus and its default keyring
-    // exists and is unlocked; otherwise nothing, with `reason` saying why. Asks the bus without
-    // starting a service, so it neither prompts nor waits for one.
-    static std::unique_ptr<SecretServiceCredentialStore> Connect(std::string& reason);
+    // exists and is unlocked; otherwise the failure says why. Asks the bus without starting a
+    // service, so it neither prompts nor waits for one.
+    static Result<std::unique_ptr<SecretServiceCredentialStore>> Connect();
 
     Status Store(std::string_view key, std::string_view secret) override;
     std::optional<std::string> Lookup(std::string_view key) override;

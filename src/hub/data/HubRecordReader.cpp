@@ -63,47 +63,41 @@ ValueKind KindOf(const nlohmann::json& value) {
     }
 }
 
-bool Convert(const nlohmann::json& value, TQHubData::Text& field) {
+template <>
+engine::Result<TQHubData::Text> Convert(const nlohmann::json& value) {
     switch (RuleFor(FieldKind::Text, KindOf(value))) {
         case Rule::Take:
-            field = value.get_ref<const std::string&>();
-            return true;
+            return TQHubData::Text(value.get_ref<const std::string&>());
         case Rule::Render:
-            field = value.dump();
-            return true;
+            return TQHubData::Text(value.dump());
         case Rule::Absent:
-            field.reset();
-            return true;
+            return TQHubData::Text();
         default:
-            return false;
+            return engine::Failure("a list or an object is no text");
     }
 }
 
-bool Convert(const nlohmann::json& value, bool& field) {
+template <>
+engine::Result<bool> Convert(const nlohmann::json& value) {
     switch (RuleFor(FieldKind::Bool, KindOf(value))) {
         case Rule::Take:
-            field = value.get<bool>();
-            return true;
+            return value.get<bool>();
         case Rule::Nonzero:
-            field = value.is_number_unsigned() ? value.get<std::uint64_t>() != 0
-                                               : value.get<std::int64_t>() != 0;
-            return true;
+            return value.is_number_unsigned() ? value.get<std::uint64_t>() != 0
+                                              : value.get<std::int64_t>() != 0;
         case Rule::Parse: {
             const std::string& text = value.get_ref<const std::string&>();
-            if (engine::EqualsIgnoringAsciiCase(text, "true"))
-                field = true;
-            else if (engine::EqualsIgnoringAsciiCase(text, "false"))
-                field = false;
-            else
-                return false;
-            return true;
+            if (engine::EqualsIgnoringAsciiCase(text, "true")) return true;
+            if (engine::EqualsIgnoringAsciiCase(text, "false")) return false;
+            return engine::Failure("the text is neither true nor false");
         }
         default:
-            return false;
+            return engine::Failure("the value is no bool");
     }
 }
 
-bool Convert(const nlohmann::json& value, std::int32_t& field) {
+template <>
+engine::Result<std::int32_t> Convert(const nlohmann::json& value) {
     switch (RuleFor(FieldKind::Int, KindOf(value))) {
         case Rule::Whole: {
             long double number =
@@ -111,25 +105,23 @@ bool Convert(const nlohmann::json& value, std::int32_t& field) {
                 : value.is_number_integer() ? static_cast<long double>(value.get<std::int64_t>())
                                             : static_cast<long double>(value.get<double>());
             if (!std::isfinite(number) || std::floor(number) != number || !InIntRange(number)) {
-                return false;
+                return engine::Failure("the number is not a whole number within 32 bits");
             }
-            field = static_cast<std::int32_t>(number);
-            return true;
+            return static_cast<std::int32_t>(number);
         }
         case Rule::Parse: {
             const std::string& text = value.get_ref<const std::string&>();
             std::size_t start = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
             if (text.size() == start || text.size() > 11 ||
                 text.find_first_not_of("0123456789", start) != std::string::npos) {
-                return false;
+                return engine::Failure("the text is not a whole decimal number");
             }
             long long number = std::stoll(text);
-            if (!InIntRange(number)) return false;
-            field = static_cast<std::int32_t>(number);
-            return true;
+            if (!InIntRange(number)) return engine::Failure("the number does not fit 32 bits");
+            return static_cast<std::int32_t>(number);
         }
         default:
-            return false;
+            return engine::Failure("the value is no whole number");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Reads hub answers into the records of TQHubData.
@@ -48,10 +49,16 @@ struct ReadError {
     std::string message;
 };
 
-// The scalar conversions; false when the table refuses the value.
-bool Convert(const nlohmann::json& value, TQHubData::Text& field);
-bool Convert(const nlohmann::json& value, bool& field);
-bool Convert(const nlohmann::json& value, std::int32_t& field);
+// The scalar conversions (T is TQHubData::Text, bool or std::int32_t): the field's new value, or
+// a failure when the table refuses the value. A text field takes JSON null as absent.
+template <typename T>
+engine::Result<T> Convert(const nlohmann::json& value);
+template <>
+engine::Result<TQHubData::Text> Convert(const nlohmann::json& value);
+template <>
+engine::Result<bool> Convert(const nlohmann::json& value);
+template <>
+engine::Result<std::int32_t> Convert(const nlohmann::json& value);
 
 // The value of `object` for `name`: the exact key, else the first key equal ignoring ASCII case.
 const nlohmann::json* FindField(const nlohmann::json& object, std::string_view name);
@@ -74,19 +81,20 @@ inline bool Refuse(Context& context, const std::string& name, const char* messag
     return context.mode == ReadMode::Lenient;
 }
 
-inline bool ReadValue(const nlohmann::json& value, TQHubData::Text& field, Context&) {
-    return Convert(value, field);
-}
-inline bool ReadValue(const nlohmann::json& value, bool& field, Context&) {
-    return Convert(value, field);
-}
-inline bool ReadValue(const nlohmann::json& value, std::int32_t& field, Context&) {
-    return Convert(value, field);
+// A scalar field takes its converted value; a refused value leaves it as it was.
+template <typename T>
+requires std::is_same_v<T, TQHubData::Text> || std::is_same_v<T, bool> ||
+    std::is_same_v<T, std::int32_t>
+bool ReadValue(const nlohmann::json& value, T& field, Context&) {
+    engine::Result<T> converted = Convert<T>(value);
+    if (!converted) return false;
+    field = std::move(converted).Value();
+    return true;
 }
 inline bool ReadValue(const nlohmann::json& value, std::string& field, Context&) {
-    TQHubData::Text text;
-    if (!Convert(value, text) || !text) return false;
-    field = std::move(*text);
+    engine::Result<TQHubData::Text> text = Convert<TQHubData::Text>(value);
+    if (!text || !*text) return false;
+    field = std::move(**text);
     return true;
 }
 

@@ -5,8 +5,6 @@
 #include "engine/net/HttpClient.h"
 #include "engine/net/HttpOperation.h"
 
-#include <stdexcept>
-
 engine::Routine<Communications::Request> Communications::APIRequest(std::string endpoint,
                                                                     RequestType requestType,
                                                                     std::string jsonBody,
@@ -14,8 +12,11 @@ engine::Routine<Communications::Request> Communications::APIRequest(std::string 
                                                                     std::string contentType) {
     (void)queryParameters;
     auto base = StudioAddress::BaseUrl(Connection::env);
-    if (!base)
-        throw std::invalid_argument("Invalid URI: the environment domain is not a host name");
+    if (!base) {
+        Request refused;
+        refused.result = engine::Failure("Invalid URI: the environment domain is not a host name");
+        co_return refused;
+    }
     std::string address = *base + endpoint;
 
     engine::net::HttpRequest request =
@@ -30,13 +31,12 @@ engine::Routine<Communications::Request> Communications::APIRequest(std::string 
     result.www = std::move(request);
     result.outcome = response.outcome;
     result.status = response.status;
-    result.success = response.Succeeded();
     result.text = response.text;
-    if (result.success) {
+    if (response.Succeeded()) {
         auto bytes = response.Bytes();
         result.data.assign(bytes.begin(), bytes.end());
     } else {
-        result.error = response.error;
+        result.result = engine::Failure(response.error);
     }
     co_return result;
 }

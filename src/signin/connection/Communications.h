@@ -2,6 +2,7 @@
 
 #include "src/signin/common/ORVELProfile.h"
 
+#include "engine/core/Result.h"
 #include "engine/core/Routine.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
@@ -29,10 +30,11 @@ struct Communications {
 
     // The outcome of APIRequest.
     struct Request {
-        bool success = false;            // no transport error and a final status below 400
+        // Ok when the request completed without a transport error and with a final status below
+        // 400; otherwise the client's error text, or why no request could be formed.
+        engine::Status result = engine::Ok();
         std::string text;                // the body, on success and on failure
         std::vector<std::uint8_t> data;  // the body as bytes, on success only
-        std::string error;               // the client's error text, on failure only
         engine::net::HttpRequest www;    // the request that was sent
         engine::net::HttpOutcome outcome = engine::net::HttpOutcome::ConnectionError;
         long status = 0;
@@ -41,8 +43,8 @@ struct Communications {
     // Sends a request to the studio base URL of Connection::env followed by `endpoint`
     // unchanged, without an Authorization header, and completes on the main thread. A GET sends
     // no body and no content type; a POST sends `jsonBody` raw with `contentType`.
-    // `queryParameters` is accepted and not used. Fails (throws from the task) only when no
-    // address can be formed.
+    // `queryParameters` is accepted and not used. When no address can be formed nothing is
+    // sent and the result says so.
     static engine::Routine<Request> APIRequest(std::string endpoint, RequestType requestType,
                                                std::string jsonBody, std::string queryParameters,
                                                std::string contentType);

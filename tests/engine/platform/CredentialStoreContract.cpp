@@ -14,17 +14,19 @@ bool KeyringRequired() {
 }
 
 void CredentialStoreContract::SetUp() {
-    std::string reason;
-    store = GetParam().make(reason);
-    if (!store) {
-        if (KeyringRequired()) FAIL() << GetParam().name << " is not reachable: " << reason;
-        GTEST_SKIP() << GetParam().name << " is not reachable: " << reason;
+    auto made = GetParam().make();
+    if (!made) {
+        if (KeyringRequired())
+            FAIL() << GetParam().name << " is not reachable: " << made.ErrorText();
+        GTEST_SKIP() << GetParam().name << " is not reachable: " << made.ErrorText();
     }
+    store = std::move(made).Value();
 }
 
 void CredentialStoreContract::TearDown() {
     if (!store) return;
-    for (const char* name : {"token", "other", "tok", "tokens"}) store->Remove(Key(name));
+    // What a test left behind goes; a key it never stored removes nothing.
+    for (const char* name : {"token", "other", "tok", "tokens"}) (void)store->Remove(Key(name));
 }
 
 std::string CredentialStoreContract::Key(const std::string& name) const {
@@ -81,7 +83,7 @@ TEST_P(CredentialStoreContract, NeverLogsASecret) {
     LogCapture capture;
     ASSERT_TRUE(store->Store(Key("token"), secret));
     EXPECT_EQ(store->Lookup(Key("token")), secret);
-    store->Store(Key("token"), secret + std::string(1, '\0'));
+    EXPECT_FALSE(store->Store(Key("token"), secret + std::string(1, '\0')));
     EXPECT_TRUE(store->Remove(Key("token")));
     EXPECT_EQ(capture.Text().find(secret), std::string::npos) << capture.Text();
 }

@@ -11,10 +11,10 @@
 
 namespace engine::platform::test {
 
-// Makes the store under test, or nothing with a reason when its backend is not reachable.
+// Makes the store under test, or a failure saying why its backend is not reachable.
 struct CredentialStoreBackend {
     std::string name;
-    std::function<std::unique_ptr<CredentialStore>(std::string& reason)> make;
+    std::function<Result<std::unique_ptr<CredentialStore>>()> make;
 };
 
 inline void PrintTo(const CredentialStoreBackend& backend, std::ostream* stream) {

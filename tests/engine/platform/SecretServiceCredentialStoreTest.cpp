@@ -15,9 +15,11 @@ namespace {
 INSTANTIATE_TEST_SUITE_P(SecretService, CredentialStoreContract,
                          ::testing::Values(CredentialStoreBackend{
                              "secret_service",
-                             [](std::string& reason) {
+                             []() -> Result<std::unique_ptr<CredentialStore>> {
+                                 auto connected = SecretServiceCredentialStore::Connect();
+                                 if (!connected) return connected.GetError();
                                  return std::unique_ptr<CredentialStore>{
-                                     SecretServiceCredentialStore::Connect(reason)};
+                                     std::move(connected).Value()};
                              }}),
                          [](const auto& info) { return info.param.name; });
 
@@ -43,10 +45,11 @@ ProbeResult RunProbe(const std::string& arguments) {
 class SecretServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string reason;
-        if (!SecretServiceCredentialStore::Connect(reason)) {
-            if (KeyringRequired()) FAIL() << "the secret service is not reachable: " << reason;
-            GTEST_SKIP() << "the secret service is not reachable: " << reason;
+        auto connected = SecretServiceCredentialStore::Connect();
+        if (!connected) {
+            if (KeyringRequired())
+                FAIL() << "the secret service is not reachable: " << connected.ErrorText();
+            GTEST_SKIP() << "the secret service is not reachable: " << connected.ErrorText();
         }
     }
     std::string key = "refreshToken." + std::to_string(::getpid());

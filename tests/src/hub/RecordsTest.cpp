@@ -53,17 +53,17 @@ TEST(HubRecordsTest, ConversionTableDecidesEveryScalarConversion) {
         bool converted = false;
         std::string shown;
         if (entry.field == FieldKind::Text) {
-            Text field = "before";
-            converted = HubRecordReader::Convert(value, field);
-            shown = field ? *field : "<absent>";
+            auto field = HubRecordReader::Convert<Text>(value);
+            converted = field.IsOk();
+            if (converted) shown = *field ? **field : "<absent>";
         } else if (entry.field == FieldKind::Bool) {
-            bool field = false;
-            converted = HubRecordReader::Convert(value, field);
-            shown = field ? "1" : "0";
+            auto field = HubRecordReader::Convert<bool>(value);
+            converted = field.IsOk();
+            if (converted) shown = *field ? "1" : "0";
         } else {
-            std::int32_t field = 0;
-            converted = HubRecordReader::Convert(value, field);
-            shown = std::to_string(field);
+            auto field = HubRecordReader::Convert<std::int32_t>(value);
+            converted = field.IsOk();
+            if (converted) shown = std::to_string(*field);
         }
         EXPECT_EQ(converted, entry.converts);
         if (entry.converts) EXPECT_EQ(shown, entry.expected);

@@ -330,17 +330,33 @@ TEST_F(StudioRequestsTest, GeneralRequestSendsBodiesOnlyWithPost) {
         }
         EXPECT_EQ(contentType, test.expectedContentType);
     }
+    // A success carries the body as text and bytes, a refused answer its error text and body,
+    // and no address is a failure sent nowhere.
+    std::optional<Communications::Request> accepted = headset.Value(Communications::APIRequest(
+        "/orvel2-api/device/authorize", Communications::RequestType::Post,
+        R"({"client_id": "sim-sandbox-client"})", "", "application/json"));
+    ASSERT_TRUE(accepted);
+    EXPECT_TRUE(accepted->result) << accepted->result.ErrorText();
+    EXPECT_EQ(std::string(accepted->data.begin(), accepted->data.end()), accepted->text);
+    EXPECT_NE(accepted->text.find("user_code"), std::string::npos);
+    simulator.ClearRequests();
+    simulator.FailNext("/orvel2-api/device/authorize", 403, R"({"error_code":"4014"})");
+    std::optional<Communications::Request> refused = headset.Value(Communications::APIRequest(
+        "/orvel2-api/device/authorize", Communications::RequestType::Post, "{}", "", "text/plain"));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->result.ErrorText(), "HTTP/1.1 403 Forbidden");
+    EXPECT_EQ(refused->text, R"({"error_code":"4014"})");
+    EXPECT_TRUE(refused->data.empty());
+    EXPECT_EQ(refused->status, 403);
+
     Communications::Connection::env = "bad domain";
-    bool refused = false;
-    EXPECT_TRUE(headset.Run([](bool& threw) -> engine::Routine<> {
-        try {
-            (void)co_await Communications::APIRequest("/x", Communications::RequestType::Get, "",
-                                                      "", "");
-        } catch (const std::invalid_argument&) {
-            threw = true;
-        }
-    }(refused)));
-    EXPECT_TRUE(refused);
+    simulator.ClearRequests();
+    std::optional<Communications::Request> unformed = headset.Value(
+        Communications::APIRequest("/x", Communications::RequestType::Get, "", "", ""));
+    ASSERT_TRUE(unformed);
+    EXPECT_EQ(unformed->result.ErrorText(),
+              "Invalid URI: the environment domain is not a host name");
+    EXPECT_TRUE(simulator.Requests().empty());
 }
 
 }  // namespace

@@ -115,11 +115,11 @@ void ExpectNoSecretsIn(const std::string& log, const std::vector<std::string>& s
 // The secret service of the test session, or a skip when none runs (a failure under
 // scripts/with-keyring, where it must).
 bool KeyringReachable() {
-    std::string reason;
-    if (engine::platform::SecretServiceCredentialStore::Connect(reason)) return true;
+    auto connected = engine::platform::SecretServiceCredentialStore::Connect();
+    if (connected) return true;
     const char* required = std::getenv("ORVEL_WITH_KEYRING");
     if (required && std::string(required) == "1") {
-        ADD_FAILURE() << "the secret service is not reachable: " << reason;
+        ADD_FAILURE() << "the secret service is not reachable: " << connected.ErrorText();
     }
     return false;
 }
