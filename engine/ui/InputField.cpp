@@ -2,6 +2,7 @@
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Utf8Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,34 +11,6 @@
 
 namespace engine::ui {
 namespace {
-
-// The length of the UTF-8 sequence that starts with `lead`; a stray byte counts as one.
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
-// The text split into code points, each as its UTF-8 bytes.
-std::vector<std::string_view> Characters(std::string_view value) {
-    std::vector<std::string_view> characters;
-    for (std::size_t index = 0; index < value.size();) {
-        std::size_t length = std::min(SequenceLength(value[index]), value.size() - index);
-        characters.push_back(value.substr(index, length));
-        index += length;
-    }
-    return characters;
-}
-
-// The byte offset of the code point at `position`.
-std::size_t ByteOffset(std::string_view value, int position) {
-    std::size_t index = 0;
-    for (int count = 0; count < position && index < value.size(); ++count) {
-        index += std::min(SequenceLength(value[index]), value.size() - index);
-    }
-    return index;
-}
 
 bool IsDigit(std::string_view character) {
     return character.size() == 1 && character[0] >= '0' && character[0] <= '9';
@@ -96,7 +69,7 @@ const char* ContentTypeName(InputContentType type) {
 }  // namespace
 
 int InputField::Length() const {
-    return static_cast<int>(Characters(text).size());
+    return Utf8Text::Length(text);
 }
 
 int InputField::ClampPosition(int position) const {
@@ -115,7 +88,7 @@ std::string InputField::Sanitize(std::string_view value) const {
     // Validate character by character, as if the value were typed into an empty field.
     std::string clean;
     int length = 0;
-    for (std::string_view character : Characters(value)) {
+    for (std::string_view character : Utf8Text::Characters(value)) {
         if (characterLimit > 0 && length >= characterLimit) break;
         if (AcceptsCharacter(contentType, clean, character, length)) {
             clean += character;
@@ -204,8 +177,8 @@ bool InputField::DeleteSelection() {
     if (!HasSelection()) return false;
     int start = std::min(selectionAnchor, selectionFocus);
     int end = std::max(selectionAnchor, selectionFocus);
-    std::size_t from = ByteOffset(text, start);
-    text.erase(from, ByteOffset(text, end) - from);
+    std::size_t from = Utf8Text::ByteOffset(text, start);
+    text.erase(from, Utf8Text::ByteOffset(text, end) - from);
     selectionAnchor = selectionFocus = start;
     return true;
 }
@@ -216,7 +189,7 @@ bool InputField::TypeText(std::string_view typed) {
         Select();
         ActivateInputField();
     }
-    for (std::string_view character : Characters(typed)) {
+    for (std::string_view character : Utf8Text::Characters(typed)) {
         if (character == "\n" || character == "\r") {
             Submit();
             break;
@@ -228,7 +201,7 @@ bool InputField::TypeText(std::string_view typed) {
         bool changed = DeleteSelection();
         bool fits = characterLimit == 0 || Length() < characterLimit;
         if (fits && Accepts(character, selectionFocus)) {
-            text.insert(ByteOffset(text, selectionFocus), character);
+            text.insert(Utf8Text::ByteOffset(text, selectionFocus), character);
             selectionAnchor = selectionFocus = selectionFocus + 1;
             changed = true;
         }
@@ -241,8 +214,8 @@ bool InputField::Backspace() {
     if (!IsActiveAndEnabled() || !IsInteractable()) return false;
     if (!DeleteSelection()) {
         if (selectionFocus == 0) return false;
-        std::size_t from = ByteOffset(text, selectionFocus - 1);
-        text.erase(from, ByteOffset(text, selectionFocus) - from);
+        std::size_t from = Utf8Text::ByteOffset(text, selectionFocus - 1);
+        text.erase(from, Utf8Text::ByteOffset(text, selectionFocus) - from);
         selectionAnchor = selectionFocus = selectionFocus - 1;
     }
     Changed(Notify::Yes);

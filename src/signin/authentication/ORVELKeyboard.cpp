@@ -1,7 +1,6 @@
 #include "src/signin/authentication/ORVELKeyboard.h"
 
 #include "src/signin/authentication/ORVELSyncDevice.h"
-#include "src/signin/common/Utf8Text.h"
 
 #include "engine/core/AsciiText.h"
 #include "engine/core/Prefabs.h"
@@ -13,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Utf8Text.h"
 
 #include <algorithm>
 
@@ -37,7 +37,7 @@ void ORVELKeyboard::TypeCharacter(engine::Handle<engine::ui::Text> character) {
     if (!inputField || !character) return;
     if (inputField->HasSelection()) DeleteCharacter();
     int caret = inputField->CaretPosition();
-    inputField->SetText(Utf8Text::Insert(inputField->Text(), caret, character->text));
+    inputField->SetText(engine::ui::Utf8Text::Insert(inputField->Text(), caret, character->text));
     Autofill(caret);
     if (shiftState == "Shift") {
         shiftState = "Caps";
@@ -54,7 +54,7 @@ void ORVELKeyboard::Autofill(int previousCaretPosition) {
             if (!entry.key.starts_with(typed)) continue;
             inputField->SetText(entry.key);
             inputField->SetSelectionAnchorPosition(previousCaretPosition + 1);
-            inputField->SetSelectionFocusPosition(Utf8Text::Length(entry.key));
+            inputField->SetSelectionFocusPosition(engine::ui::Utf8Text::Length(entry.key));
             return;
         }
     }
@@ -68,13 +68,14 @@ void ORVELKeyboard::DeleteCharacter() {
         int anchor = inputField->SelectionAnchorPosition();
         int focus = inputField->SelectionFocusPosition();
         int start = std::min(anchor, focus);
-        inputField->SetText(Utf8Text::Erase(text, start, std::max(anchor, focus) - start));
+        inputField->SetText(
+            engine::ui::Utf8Text::Erase(text, start, std::max(anchor, focus) - start));
         inputField->SetCaretPosition(start);
         return;
     }
     int caret = inputField->CaretPosition();
     if (caret <= 0) return;
-    inputField->SetText(Utf8Text::Erase(text, caret - 1, 1));
+    inputField->SetText(engine::ui::Utf8Text::Erase(text, caret - 1, 1));
     // Inside the text the caret follows the removed character; at the end it stays at the end.
     inputField->SetCaretPosition(caret - 1);
 }

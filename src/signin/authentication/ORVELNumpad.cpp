@@ -1,11 +1,10 @@
 #include "src/signin/authentication/ORVELNumpad.h"
 
-#include "src/signin/common/Utf8Text.h"
-
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Utf8Text.h"
 
 void ORVELNumpad::Start() {
     if (confirmButton) confirmButton->interactable = false;
@@ -25,14 +24,15 @@ void ORVELNumpad::Start() {
 void ORVELNumpad::NumpadPress(const std::string& keyValue) {
     if (!input) return;
     const std::string& text = input->Text();
-    int length = Utf8Text::Length(text);
+    int length = engine::ui::Utf8Text::Length(text);
     if (keyValue == "C") {
         input->SetText("");
     } else if (keyValue == "DeleteButton") {
-        if (length > 0) input->SetText(Utf8Text::Erase(text, length - 1, 1));
+        if (length > 0) input->SetText(engine::ui::Utf8Text::Erase(text, length - 1, 1));
     } else if (length <= PIN_LENGTH - 1) {
         input->SetText(text + keyValue);
     }
-    input->SetCaretPosition(Utf8Text::Length(input->Text()));
-    if (confirmButton) confirmButton->interactable = Utf8Text::Length(input->Text()) == PIN_LENGTH;
+    input->SetCaretPosition(engine::ui::Utf8Text::Length(input->Text()));
+    if (confirmButton)
+        confirmButton->interactable = engine::ui::Utf8Text::Length(input->Text()) == PIN_LENGTH;
 }
