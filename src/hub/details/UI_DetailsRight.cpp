@@ -3,6 +3,7 @@
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
 #include "src/hub/details/UI_VersionSub.h"
+#include "src/hub/listings/RichText.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/media/UI_AudioPlayer.h"
@@ -32,16 +33,6 @@ constexpr const char* VIEW_IN_VISTRIUM = "View in Vistrium";
 constexpr const char* LAUNCH_IN_VISTRIUM = "Launch in Vistrium";
 constexpr const char* NOT_COMPATIBLE = "Not Compatible";
 constexpr const char* NOT_LAUNCHABLE = "Not Launchable";
-
-std::string WithoutParagraphTags(std::string text) {
-    for (const std::string tag : {"<p>", "</p>"}) {
-        for (std::size_t found = text.find(tag); found != std::string::npos;
-             found = text.find(tag, found)) {
-            text.erase(found, tag.size());
-        }
-    }
-    return text;
-}
 
 // The file extension of an address, lower-cased: from the last "." of its path's last segment;
 // "" without one. The query and fragment are no part of the file name.
@@ -123,7 +114,7 @@ std::optional<std::string> UI_DetailsRight::FillLaunch(const Details& details) {
     } else if (details->distributions->empty()) {
         engine::log::Error("Distribution data found list is empty.");
     } else if (const auto& name = details->distributions->front().appPackageName) {
-        packageName = WithoutParagraphTags(*name);
+        packageName = RichText::WithoutParagraphTags(*name);
     }
 
     if (packageName.empty()) {

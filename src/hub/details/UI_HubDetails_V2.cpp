@@ -37,16 +37,6 @@ namespace {
 
 constexpr int THREAD_LIMIT = 100;
 
-std::string WithoutParagraphTags(std::string text) {
-    for (const std::string tag : {"<p>", "</p>"}) {
-        for (std::size_t found = text.find(tag); found != std::string::npos;
-             found = text.find(tag, found)) {
-            text.erase(found, tag.size());
-        }
-    }
-    return text;
-}
-
 void SetShown(engine::SceneObject* object, bool shown) {
     if (object != nullptr) object->SetActive(shown);
 }
@@ -339,7 +329,7 @@ void UI_HubDetails_V2::PopulateDetailsLeft(const Details& details) {
         return;
     }
     TQHubData::TQDetails& record = *details;
-    record.description = WithoutParagraphTags(TextOr(record.description));
+    record.description = RichText::WithoutParagraphTags(TextOr(record.description));
     const std::string description = RichText::Escape(*record.description);
     if (record.isOriginal) {
         SetShown(left->detailsAbout.Get(), true);

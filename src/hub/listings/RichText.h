@@ -9,4 +9,8 @@ namespace RichText {
 
 std::string Escape(std::string_view value);
 
+// `value` without its "<p>" and "</p>" tags (descriptions and package names come with them);
+// the paragraphs run together with no separator where the tags were.
+std::string WithoutParagraphTags(std::string value);
+
 }  // namespace RichText

@@ -1,6 +1,7 @@
 #include "src/signin/launcher/TestHandoff.h"
 
 #include "src/signin/connection/Communications.h"
+#include "src/signin/connection/HubLookup.h"
 #include "src/signin/connection/SecretRedaction.h"
 #include "src/signin/connection/StudioAddress.h"
 
@@ -24,13 +25,9 @@ void LogFailure(const engine::net::HttpResponse& response) {
 
 // A GET of `url`, with the bearer header when asked.
 engine::Routine<engine::net::HttpResponse> Get(std::string url, bool bearer) {
-    auto request = engine::net::HttpRequest::Get(url);
-    if (bearer) {
-        request.headers.push_back(
-            {"Authorization", "Bearer " + Communications::Connection::AccessToken});
-    }
+    if (bearer) co_return co_await HubLookup::BearerGet(std::move(url));
     engine::net::HttpOperation operation =
-        engine::net::HttpClient::Shared().Send(std::move(request));
+        engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Get(std::move(url)));
     co_await operation;
     co_return operation.Response();
 }
