@@ -2,6 +2,7 @@
 // through the catalogue, filters and sorts it, shows errors and fills its cards.
 
 #include "tests/harness/HeadsetHarness.h"
+#include "tests/src/hub/HubPanelTest.h"
 #include "tests/src/hub/HubSignIn.h"
 
 #include "src/hub/HubPrefabs.h"
@@ -40,23 +41,8 @@ constexpr const char* FIRST_QUERY =
     "limit=24"
     "&sort=chronological%20desc&showSandboxListings=false";
 
-class HubListingsTest : public ::testing::Test {
+class HubListingsTest : public hub_test::HubPanelTest {
 protected:
-    void SetUp() override {
-        hub_test::SignIn(headset, simulator);
-        simulator.ClearFaults();
-        simulator.ClearRequests();
-        RegisterHubPrefabs();
-        // A head 1.6 m above its tracking origin, looking along +z.
-        engine::SceneObject& origin = headset.World().CreateObject("XR Origin");
-        origin.AddComponent<engine::xr::XROrigin>();
-        engine::SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
-        head.transform.localPosition = {0.0f, 1.6f, 0.0f};
-        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
-        head.AddComponent<engine::xr::Camera>();
-    }
-    void TearDown() override { simulator.ClearFaults(); }
-
     // Signs another headset in and gives it a tracking origin and a camera.
     void SignInWithRig(HeadsetHarness& fresh) {
         hub_test::SignIn(fresh, simulator);
@@ -65,13 +51,6 @@ protected:
         engine::SceneObject& camera = fresh.World().CreateObject("Main Camera", &origin);
         camera.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
         camera.AddComponent<engine::xr::Camera>();
-    }
-
-    // Opens the hub panel and waits for its first page of cards.
-    void OpenHub() {
-        auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
-        ASSERT_TRUE(headset.RunUntil([&] { return launch.IsDone(); }));
-        ASSERT_TRUE(launch.Result());
     }
 
     UI_HubListings_V2& Browser() { return *UI_HubListings_V2::instance; }
@@ -115,9 +94,6 @@ protected:
         ASSERT_NE(object, nullptr) << toggleName;
         ASSERT_TRUE(object->GetComponent<engine::ui::Toggle>()->Click());
     }
-
-    test_support::PlatformSim& simulator = SharedSimulator();
-    HeadsetHarness headset{simulator};
 };
 
 TEST_F(HubListingsTest, FirstSearchPagesOnScrollAndStopsAtAnEmptyPage) {

@@ -3,7 +3,7 @@
 // generated media (tones of known length; videos whose frame number is coded in the picture).
 
 #include "tests/harness/HeadsetHarness.h"
-#include "tests/src/hub/HubSignIn.h"
+#include "tests/src/hub/HubPanelTest.h"
 #include "tools/platform-sim/MediaEncoder.h"
 
 #include "src/hub/HubPrefabs.h"
@@ -87,28 +87,17 @@ void Drag(engine::ui::Slider& slider, float value) {
     trigger->Invoke(engine::ui::EventTriggerType::EndDrag);
 }
 
-class MediaPlayersTest : public ::testing::Test {
+class MediaPlayersTest : public hub_test::HubPanelTest {
 protected:
     void SetUp() override {
-        hub_test::SignIn(headset, simulator);
-        simulator.ClearFaults();
-        simulator.ClearRequests();
-        RegisterHubPrefabs();
-        SceneObject& origin = headset.World().CreateObject("XR Origin");
-        origin.AddComponent<engine::xr::XROrigin>();
-        SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
-        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
-        head.AddComponent<engine::xr::Camera>();
-        auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
-        ASSERT_TRUE(
-            headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; }));
+        HubPanelTest::SetUp();
+        OpenHub();
         cache = engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
                     .CacheFolder();
         std::filesystem::create_directories(cache);
         for (const auto& entry : std::filesystem::directory_iterator(cache))
             std::filesystem::remove(entry.path());
     }
-    void TearDown() override { simulator.ClearFaults(); }
 
     void Open(const std::string& listingId) {
         headset.Log().Clear();
@@ -135,8 +124,6 @@ protected:
         return "<not on the first page>";
     }
 
-    test_support::PlatformSim& simulator = SharedSimulator();
-    HeadsetHarness headset{simulator};
     std::filesystem::path cache;
 };
 

@@ -3,7 +3,7 @@
 // text, the launch and view buttons and the permissions table.
 
 #include "tests/harness/HeadsetHarness.h"
-#include "tests/src/hub/HubSignIn.h"
+#include "tests/src/hub/HubPanelTest.h"
 
 #include "src/hub/HubPrefabs.h"
 #include "src/hub/details/UI_DetailsLeft.h"
@@ -73,22 +73,11 @@ glm::vec2 Size(const engine::ui::RawImage& image) {
     return image.GetRectTransform()->SizeDelta();
 }
 
-class DetailsPageTest : public ::testing::Test {
+class DetailsPageTest : public hub_test::HubPanelTest {
 protected:
     void SetUp() override {
-        hub_test::SignIn(headset, simulator);
-        simulator.ClearFaults();
-        simulator.ClearRequests();
-        RegisterHubPrefabs();
-        SceneObject& origin = headset.World().CreateObject("XR Origin");
-        origin.AddComponent<engine::xr::XROrigin>();
-        SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
-        head.transform.localPosition = {0.0f, 1.6f, 0.0f};
-        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
-        head.AddComponent<engine::xr::Camera>();
-        auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
-        ASSERT_TRUE(
-            headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; }));
+        HubPanelTest::SetUp();
+        OpenHub();
         ASSERT_TRUE(UI_HubDetails_V2::instance);
 
         // The registry's installed app: a program that exists and does nothing.
@@ -160,8 +149,6 @@ protected:
         return previews;
     }
 
-    test_support::PlatformSim& simulator = SharedSimulator();
-    HeadsetHarness headset{simulator};
     std::filesystem::path registry;
     std::vector<std::string> loads;
 };

@@ -3,7 +3,7 @@
 // of apps.
 
 #include "tests/harness/HeadsetHarness.h"
-#include "tests/src/hub/HubSignIn.h"
+#include "tests/src/hub/HubPanelTest.h"
 
 #include "src/hub/HubPrefabs.h"
 #include "src/hub/details/UI_DetailsLeft.h"
@@ -49,24 +49,12 @@ std::string SpriteName(const std::shared_ptr<engine::ui::Sprite>& sprite) {
     return sprite ? sprite->Name() : "";
 }
 
-class VersionsTest : public ::testing::Test {
+class VersionsTest : public hub_test::HubPanelTest {
 protected:
     void SetUp() override {
-        hub_test::SignIn(headset, simulator);
-        simulator.ClearFaults();
-        simulator.ClearRequests();
-        RegisterHubPrefabs();
-        SceneObject& origin = headset.World().CreateObject("XR Origin");
-        origin.AddComponent<engine::xr::XROrigin>();
-        SceneObject& head = headset.World().CreateObject("Main Camera", &origin);
-        head.transform.localPosition = {0.0f, 1.6f, 0.0f};
-        head.tag = engine::xr::Camera::MAIN_CAMERA_TAG;
-        head.AddComponent<engine::xr::Camera>();
-        auto launch = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
-        ASSERT_TRUE(
-            headset.RunUntil([&] { return launch.IsDone() && UI_HubListings_V2::fullyPopulated; }));
+        HubPanelTest::SetUp();
+        OpenHub();
     }
-    void TearDown() override { simulator.ClearFaults(); }
 
     SceneObject& Card(const std::string& listingId) {
         for (const auto& card : UI_HubListings_V2::instance->Cards()) {
@@ -119,9 +107,6 @@ protected:
                     .FindFirst<UI_DetailsRight>(engine::IncludeInactive::Yes)
                     ->versionTree;
     }
-
-    test_support::PlatformSim& simulator = SharedSimulator();
-    HeadsetHarness headset{simulator};
 };
 
 TEST_F(VersionsTest, EveryClickFetchesTheVersionsAndListsThemLastFirstWithTheirChips) {
