@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <stdexcept>
 
@@ -123,8 +124,19 @@ engine::Task<engine::Handle<engine::SceneObject>> UIManager::LaunchUI(std::strin
     launchedUI = panel;
     panel->SetActive(true);
 
-    while (engine::xr::Camera::Main() == nullptr) {
-        co_await engine::WaitForRealMilliseconds{25};
+    // A headset shows its camera within moments; one that never does would keep the launch
+    // waiting for good, so it gives up after cameraWaitSeconds with the panel shown but unplaced.
+    const int looks =
+        static_cast<int>(std::ceil(cameraWaitSeconds * 1000.0 / CAMERA_LOOK_MILLISECONDS));
+    for (int look = 0; engine::xr::Camera::Main() == nullptr; ++look) {
+        if (look >= looks) {
+            char waited[32];
+            std::snprintf(waited, sizeof waited, "%g", cameraWaitSeconds);
+            engine::log::Error("The panel " + UIName + " is not placed: no main camera after " +
+                               waited + " s");
+            co_return engine::Handle<engine::SceneObject>();
+        }
+        co_await engine::WaitForRealMilliseconds{CAMERA_LOOK_MILLISECONDS};
     }
     if (!self || !panel) co_return engine::Handle<engine::SceneObject>();
     engine::xr::Camera& camera = *engine::xr::Camera::Main();

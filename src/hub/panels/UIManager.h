@@ -29,7 +29,8 @@ public:
     // Shows and places the panel `UIName`; with `createMultiple` a new copy of the template each
     // time. Completes after a main camera exists, with the panel, or with none (logged "can't
     // create ORVEL UI...") when there is neither a live registered panel, a loaded one nor a
-    // template. A registered panel that has been destroyed counts as absent and is replaced.
+    // template, and with none (logged) when no main camera appears within cameraWaitSeconds. A
+    // registered panel that has been destroyed counts as absent and is replaced.
     engine::Task<engine::Handle<engine::SceneObject>> LaunchUI(std::string UIName,
                                                                bool createMultiple);
     // Hides the registered panel of that name; nothing for an unknown or destroyed one.
@@ -45,6 +46,10 @@ public:
     float CameraHeightAdjuster = 1.5f;
 
     static constexpr float MINIMUM_PANEL_HEIGHT = 1.5f;
+    // How often a launch looks for a main camera, and how long it looks before it gives up
+    // (logged; the launch completes with none).
+    static constexpr double CAMERA_LOOK_MILLISECONDS = 25.0;
+    double cameraWaitSeconds = 10.0;
 
     // The placement of step 8 and 9, for a camera at `cameraPosition` looking along `forward`,
     // `eyeHeight` above its tracking origin, for a panel of half-height `halfHeight`. Updates

@@ -95,6 +95,22 @@ TEST_F(PanelsTest, LaunchWaitsForACameraThenPlacesAheadFacingTheUser) {
     EXPECT_NEAR(glm::dot(panel->transform.Forward(), glm::vec3(1, 0, 0)), 1.0f, 1e-4);
 }
 
+TEST_F(PanelsTest, ALaunchThatNeverSeesACameraGivesUpWithALogLine) {
+    UIManager::instance().cameraWaitSeconds = 0.1;  // four looks, 25 ms apart
+    auto task = UIManager::instance().LaunchUI("TestPanel", false);
+    int frames = 0;
+    for (; frames < 20 && !task.IsDone(); ++frames) {
+        clock.Advance(0.03);
+        world.Step(0.03);
+    }
+    ASSERT_TRUE(task.IsDone());
+    EXPECT_GE(frames, 4) << "it looked for the camera first";
+    EXPECT_FALSE(task.Result());
+    EXPECT_TRUE(log.Contains("The panel TestPanel is not placed: no main camera after 0.1 s",
+                             engine::LogLevel::Error));
+    EXPECT_TRUE(UIManager::instance().activeUI.empty()) << "an unplaced panel is not registered";
+}
+
 TEST_F(PanelsTest, RegistryReusesRegistersFirstAndReplacesADestroyedPanel) {
     head->tag = engine::xr::Camera::MAIN_CAMERA_TAG;
     head->AddComponent<engine::xr::Camera>();
