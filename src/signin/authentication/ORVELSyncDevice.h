@@ -128,6 +128,8 @@ public:
     // while the code has not expired.
     engine::Routine<> ORVELAuthTokenGrabCoroutine(std::string url, std::string deviceCode,
                                                   std::string clientId);
+    // Whether a poll chain runs: a poll waits for its answer or for the next poll.
+    bool IsPolling() const { return pollChain.IsRunning(); }
 
     // "Default", "Selected", "Invalid" or "Valid" (any case) colours the domain field's outline.
     void SetOutlineColor(const std::string& type);

@@ -187,22 +187,10 @@ TEST_F(SignInFlowTest, PollsEveryFiveSecondsUntilApprovedThenWelcomes) {
     EXPECT_TRUE(headset.ButtonAt("SignIn/Canvas_Welcome/ContinueButton").interactable);
 }
 
-TEST_F(SignInFlowTest, AnExpiredCodeEndsThePollChain) {
-    SignInWorld headset(simulator.settingsPath());
-    headset.Build();
-    headset.Frame();
-    ShowCode(headset, "acme.test");
-    headset.sync->expirationSeconds = 0;
-    headset.StopCountdown();
-    ASSERT_TRUE(headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) == 1; }, 0.001));
-    headset.RunUntil([] { return false; }, 0.5, std::chrono::milliseconds(300));
-    EXPECT_EQ(CountRequests(simulator, TOKEN_PATH), 1);
-}
-
 TEST_F(SignInFlowTest, EveryTokenPollOutcomeRetriesOrEndsTheChain) {
     struct Case {
         const char* name;
-        int status;
+        int status;  // 0: the platform's own answer, a pending code
         const char* body;
         bool expired;       // the code has run out when the answer arrives
         double retryAfter;  // game seconds to the next poll; 0: the chain ends
@@ -214,6 +202,7 @@ TEST_F(SignInFlowTest, EveryTokenPollOutcomeRetriesOrEndsTheChain) {
         // Every HTTP error polls again while the code lives.
         {"denied", 403, R"({"error":"access_denied"})", false, 5.0, nullptr},
         {"expired", 400, R"({"error":"expired_token"})", true, 0.0, nullptr},
+        {"pending while the code ran out", 0, nullptr, true, 0.0, nullptr},
         {"no refresh token", 200, R"({"access_token":"a-1","token_type":"Bearer"})", false, 0.0,
          "The token answer lacks \"access_token\" or \"refresh_token\""},
         {"not JSON", 200, "<html>busy</html>", false, 0.0, "The token answer is not a JSON object"},
@@ -221,7 +210,7 @@ TEST_F(SignInFlowTest, EveryTokenPollOutcomeRetriesOrEndsTheChain) {
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         simulator.ClearRequests();
-        ASSERT_TRUE(simulator.FailNext(TOKEN_PATH, item.status, item.body));
+        if (item.status != 0) ASSERT_TRUE(simulator.FailNext(TOKEN_PATH, item.status, item.body));
         SignInWorld headset(simulator.settingsPath());
         headset.Build();
         headset.Frame();
@@ -239,8 +228,10 @@ TEST_F(SignInFlowTest, EveryTokenPollOutcomeRetriesOrEndsTheChain) {
                 headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) == 2; }, FRAME));
             EXPECT_GE(headset.world->Time().time - first, item.retryAfter - 0.1);
         } else {
-            headset.RunUntil([] { return false; }, 0.5, std::chrono::milliseconds(400));
-            EXPECT_GE(headset.world->Time().time - first, 6.0);
+            // The chain ends with the answer; past the 5 s a retry would take, none came.
+            ASSERT_TRUE(headset.RunUntil([&] { return !headset.sync->IsPolling(); }, FRAME));
+            ASSERT_TRUE(
+                headset.RunUntil([&] { return headset.world->Time().time - first >= 6.0; }, 0.5));
             EXPECT_EQ(CountRequests(simulator, TOKEN_PATH), 1);
         }
         if (item.logLine) EXPECT_TRUE(headset.log.Contains(item.logLine, engine::LogLevel::Info));
