@@ -7,6 +7,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/xr/Camera.h"
 #include "engine/xr/XROrigin.h"
 #include "engine/xr/XRRuntime.h"
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -33,20 +36,36 @@ struct Box {
 };
 
 // Half the height of what the object and its descendants draw; without a drawn area, of the box
-// their positions span.
+// their positions span. What is hidden draws nothing, and a scroll view draws its content only
+// inside its viewport, so neither the cards below the fold nor a hidden pane move the panel.
 float HalfHeightOf(engine::SceneObject& object) {
     Box drawn;
     Box positions;
-    std::function<void(engine::SceneObject&)> visit = [&](engine::SceneObject& current) {
+    std::vector<const engine::SceneObject*> clippedContents;
+    std::function<void(engine::SceneObject&, bool)> visit = [&](engine::SceneObject& current,
+                                                                bool counted) {
         positions.Add(current.transform.Position());
-        if (current.GetComponent<engine::ui::Graphic>() != nullptr) {
+        counted = counted && current.ActiveSelf() &&
+                  std::find(clippedContents.begin(), clippedContents.end(), &current) ==
+                      clippedContents.end();
+        if (counted && current.GetComponent<engine::ui::Graphic>() != nullptr) {
             if (auto* rect = current.GetComponent<engine::ui::RectTransform>()) {
                 for (const glm::vec3& corner : rect->WorldCorners()) drawn.Add(corner);
             }
         }
-        for (engine::SceneObject* child : current.Children()) visit(*child);
+        auto* scroll = counted ? current.GetComponent<engine::ui::ScrollRect>() : nullptr;
+        if (scroll != nullptr) {
+            engine::ui::RectTransform* view =
+                scroll->viewport ? scroll->viewport.Get()
+                                 : current.GetComponent<engine::ui::RectTransform>();
+            if (view != nullptr) {
+                for (const glm::vec3& corner : view->WorldCorners()) drawn.Add(corner);
+            }
+            if (scroll->content) clippedContents.push_back(&scroll->content->Owner());
+        }
+        for (engine::SceneObject* child : current.Children()) visit(*child, counted);
     };
-    visit(object);
+    visit(object, true);
     const Box& box = (!drawn.empty && drawn.max.y > drawn.min.y) ? drawn : positions;
     return (box.max.y - box.min.y) / 2.0f;
 }

@@ -189,6 +189,26 @@ TEST_F(HubListingsTest, TheChosenTypeAndSortShowTheirSelectedLook) {
         EXPECT_FALSE(chosen(name)) << name;
 }
 
+TEST_F(HubListingsTest, AReopenedHubStandsWhereItStoodWhateverTheCardsBelowTheFold) {
+    OpenHub();
+    engine::SceneObject& panel = *headset.World().Find("UI_ORVEL_Hub");
+    const glm::vec3 first = panel.transform.Position();
+    // Three pages of cards, most of them far below the scroll view's bottom.
+    for (int page = 2; page <= 3; ++page) {
+        ASSERT_TRUE(headset.RunUntil([&] {
+            Browser().hubScroll->SetVerticalNormalizedPosition(0.0f);
+            return UI_HubListings_V2::fullyPopulated && UI_HubListings_V2::currentPage > page;
+        }));
+    }
+    ASSERT_GT(Browser().Cards().size(), 40u);
+    UIManager::instance().CloseUI("UI_ORVEL_Hub");
+    auto reopened = UIManager::instance().LaunchUI("UI_ORVEL_Hub", false);
+    ASSERT_TRUE(headset.RunUntil([&] { return reopened.IsDone(); }));
+    ASSERT_TRUE(reopened.Result());
+    EXPECT_NEAR(panel.transform.Position().y, first.y, 1e-4);
+    EXPECT_NEAR(panel.transform.Position().y, 1.6f, 1e-4);
+}
+
 TEST_F(HubListingsTest, AnOlderSearchAnsweringLateAddsNoCards) {
     OpenHub();
     ASSERT_TRUE(WaitForPage());

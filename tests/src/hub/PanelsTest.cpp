@@ -10,6 +10,10 @@
 #include "engine/core/Prefabs.h"
 #include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/TemplateParts.h"
 #include "engine/ui/Text.h"
 #include "engine/xr/Camera.h"
 #include "engine/xr/XROrigin.h"
@@ -93,6 +97,59 @@ TEST_F(PanelsTest, LaunchWaitsForACameraThenPlacesAheadFacingTheUser) {
     EXPECT_NEAR(position.z, 0.0f, 1e-4);
     EXPECT_NEAR(position.y, 1.6f, 1e-4);
     EXPECT_NEAR(glm::dot(panel->transform.Forward(), glm::vec3(1, 0, 0)), 1.0f, 1e-4);
+}
+
+TEST_F(PanelsTest, PlacementFollowsWhatIsShownNotTheScrolledContentOrHiddenParts) {
+    // A 1 m x 0.6 m panel with a scroll view; its content and a hidden pane may be far taller.
+    struct Case {
+        const char* what;
+        int contentRows;  // 0.4 m each, hanging below the viewport
+        bool tallHiddenPane;
+    };
+    const Case cases[] = {{"empty", 0, false},
+                          {"forty rows", 40, false},
+                          {"a hidden 20 m pane", 0, true},
+                          {"both", 120, true}};
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.what);
+        std::string name = std::string("ScrollPanel") + std::to_string(item.contentRows) +
+                           (item.tallHiddenPane ? "h" : "");
+        engine::Prefabs::Register(
+            "Prefabs/" + name,
+            [item, name](engine::World& world, SceneObject* parent) -> SceneObject& {
+                SceneObject& panel = world.CreateObject(name, parent);
+                SceneObject& body = engine::ui::MakeRect(world, "Body", &panel, {1000.0f, 600.0f});
+                body.AddComponent<engine::ui::Canvas>();
+                body.transform.localScale = glm::vec3(0.001f);
+                engine::ui::MakeImage(world, "Background", &body, {1000.0f, 600.0f});
+                SceneObject& scrollObject =
+                    engine::ui::MakeRect(world, "Scroll", &body, {900.0f, 400.0f});
+                auto& scroll = scrollObject.AddComponent<engine::ui::ScrollRect>();
+                SceneObject& viewport =
+                    engine::ui::MakeRect(world, "Viewport", &scrollObject, {900.0f, 400.0f});
+                SceneObject& content =
+                    engine::ui::MakeRect(world, "Content", &viewport, {900.0f, 400.0f});
+                scroll.viewport = viewport.GetComponent<engine::ui::RectTransform>();
+                scroll.content = content.GetComponent<engine::ui::RectTransform>();
+                for (int row = 0; row < item.contentRows; ++row) {
+                    engine::ui::MakeImage(world, "Row", &content, {900.0f, 400.0f},
+                                          {0.0f, -400.0f * static_cast<float>(row)});
+                }
+                if (item.tallHiddenPane) {
+                    engine::ui::MakeImage(world, "Pane", &body, {1000.0f, 20000.0f})
+                        .Owner()
+                        .SetActive(false);
+                }
+                return panel;
+            });
+        head->tag = engine::xr::Camera::MAIN_CAMERA_TAG;
+        if (head->GetComponent<engine::xr::Camera>() == nullptr)
+            head->AddComponent<engine::xr::Camera>();
+        Handle<SceneObject> panel = Launch(name, false);
+        ASSERT_TRUE(panel);
+        EXPECT_NEAR(panel->transform.Position().y, 1.6f, 1e-4);
+        EXPECT_FLOAT_EQ(UIManager::instance().CameraHeightAdjuster, 1.5f);
+    }
 }
 
 TEST_F(PanelsTest, ALaunchThatNeverSeesACameraGivesUpWithALogLine) {
