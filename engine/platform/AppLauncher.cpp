@@ -1,5 +1,6 @@
 #include "engine/platform/AppLauncher.h"
 
+#include "engine/core/RegularFile.h"
 #include "engine/platform/LaunchExtras.h"
 
 #include <nlohmann/json.hpp>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 namespace engine::platform {
@@ -34,9 +34,10 @@ AppLauncher::AppLauncher(std::filesystem::path registry) : registry(std::move(re
 
 std::optional<LaunchIntent> AppLauncher::FindLaunchIntent(const std::string& packageName) const {
     if (!IsSafeFileStem(packageName)) return std::nullopt;
-    std::ifstream file(registry / (packageName + ".json"));
-    if (!file) return std::nullopt;
-    nlohmann::json manifest = nlohmann::json::parse(file, nullptr, false);
+    // A manifest is a few lines; anything but a small regular file in its place is no app.
+    Result<std::string> text = RegularFile::Read(registry / (packageName + ".json"), 64 * 1024);
+    if (!text) return std::nullopt;
+    nlohmann::json manifest = nlohmann::json::parse(text.Value(), nullptr, false);
     if (!manifest.is_object()) return std::nullopt;
     auto program = manifest.find("program");
     if (program == manifest.end() || !program->is_array() || program->empty()) return std::nullopt;
@@ -64,8 +65,18 @@ Status AppLauncher::Start(const LaunchIntent& intent,
     for (auto& entry : *environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
+    // The app gets its standard streams and nothing else of the headset: every other
+    // descriptor (the room's authenticated socket, the platform's TLS connections, the log) is
+    // closed in the child before the program starts. Closing them there, rather than marking
+    // each close-on-exec, also covers the sockets libraries open without that flag.
+    posix_spawn_file_actions_t actions;
+    if (int error = posix_spawn_file_actions_init(&actions); error != 0)
+        return engine::Failure(intent.arguments.front() + ": " + std::strerror(error));
+    int error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     pid_t child = 0;
-    int error = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data());
+    if (error == 0)
+        error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return engine::Failure(intent.arguments.front() + ": " + std::strerror(error));
     // The app runs on its own; this thread only collects its exit status.
     std::thread([child] {

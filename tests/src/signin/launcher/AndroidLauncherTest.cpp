@@ -7,7 +7,9 @@
 #include "engine/net/Json.h"
 #include "engine/platform/Settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -156,6 +158,24 @@ TEST_F(AndroidLauncherFlowTest, LaunchInstalledPassesTheCategoryActionTokenAndA6
     AndroidLauncher::LaunchInstalled("com.example.none", "acme.test:one-time");
     EXPECT_TRUE(headset.Log().Contains("No launch intent found for package: com.example.none",
                                        engine::LogLevel::Error));
+}
+
+// The headset's sockets (the room's, the platform's) and files stay with it: a launched app that
+// lists its descriptors finds its standard streams only, even beside one opened without
+// close-on-exec.
+TEST_F(AndroidLauncherFlowTest, ALaunchedAppHoldsOnlyItsStandardStreams) {
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inheritable, 3);
+    const bool handedOff = Handoff("42", "com.example.probe");
+    ASSERT_TRUE(handedOff);
+    ASSERT_TRUE(
+        headset.RunUntil([&] { return ReadReport().find("\nend\n") != std::string::npos; }));
+    ::close(inheritable);
+    const std::string text = ReadReport();
+    std::string descriptors;
+    for (std::size_t at = text.find("fd="); at != std::string::npos; at = text.find("fd=", at + 1))
+        descriptors += text.substr(at, text.find('\n', at) - at + 1);
+    EXPECT_EQ(descriptors, "fd=0\nfd=1\nfd=2\n");
 }
 
 TEST_F(AndroidLauncherFlowTest, FailuresAreFalseWithTheirLines) {

@@ -1,6 +1,8 @@
 // An app for the launcher tests: reports, into the file named by its first argument, what it was
 // started with. It reports the handoff code's shape, never its value, and the names of its
-// environment variables, never their values.
+// environment variables, never their values, and the descriptors it holds open.
+#include <dirent.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -9,6 +11,16 @@ extern char** environ;
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
+    // Listed before the report is opened, so that its descriptor is not among them.
+    std::string descriptors;
+    if (DIR* folder = ::opendir("/proc/self/fd")) {
+        const std::string own = std::to_string(::dirfd(folder));
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != own) descriptors += "fd=" + name + "\n";
+        }
+        ::closedir(folder);
+    }
     std::ofstream report(argv[1]);
     const char* code = std::getenv("ORVEL_EXTRA_handoffCode");
     std::string handoff = code ? code : "";
@@ -28,6 +40,7 @@ int main(int argc, char** argv) {
         std::string variable = *entry;
         report << "variable=" << variable.substr(0, variable.find('=')) << "\n";
     }
+    report << descriptors;
     report << "end\n";
     return 0;
 }
