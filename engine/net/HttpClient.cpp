@@ -3,22 +3,22 @@
 #include "engine/core/AsciiText.h"
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
+#include "engine/core/RegularFile.h"
 #include "engine/net/HttpOperationState.h"
 #include "engine/net/PartialDownload.h"
 #include "engine/net/Url.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <list>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -51,19 +51,6 @@ bool IsSameOrigin(const HttpUrl& left, const HttpUrl& right) {
 
 bool IsRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream input(path, std::ios::binary);
-    if (!input) {
-        return std::nullopt;
-    }
-    std::ostringstream contents;
-    contents << input.rdbuf();
-    if (input.bad()) {
-        return std::nullopt;
-    }
-    return contents.str();
 }
 
 // Makes a rename in the folder of `path` durable. Best effort: the file itself is already synced.
@@ -228,11 +215,32 @@ struct Transfer {
 
     bool OpenFile() {
         static std::atomic<unsigned> counter{0};
-        temporaryPath = PartialDownload::TemporaryPath(request.filePath, counter++);
-        // Never reuse or follow a file that is already there. Downloads are the user's own
-        // (models, media), so only the owner may read them; the rename keeps the mode.
-        int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+        int descriptor = -1;
+        // A cache being opened may take a file for a killed download's in the moment between its
+        // creation and its lock, and remove it; the lock then holds a file with no name, and the
+        // next name is tried.
+        for (int attempt = 0; attempt < 3 && descriptor < 0; ++attempt) {
+            temporaryPath = PartialDownload::TemporaryPath(request.filePath, counter++);
+            // Never reuse or follow a file that is already there. Downloads are the user's own
+            // (models, media), so only the owner may read them; the rename keeps the mode.
+            descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                 S_IRUSR | S_IWUSR);
+            if (descriptor < 0) break;
+            // Held until the rename: it tells the cache that this download is alive. The kernel
+            // drops it with the process, so a killed download's file is free to go at once.
+            struct stat status {};
+            if (::flock(descriptor, LOCK_EX) != 0 || ::fstat(descriptor, &status) != 0) {
+                ::close(descriptor);
+                descriptor = -1;
+                std::error_code ignored;
+                std::filesystem::remove(temporaryPath, ignored);
+                break;
+            }
+            if (status.st_nlink == 0) {
+                ::close(descriptor);
+                descriptor = -1;
+            }
+        }
         if (descriptor < 0) {
             temporaryPath.clear();
             return false;
@@ -276,12 +284,11 @@ struct Transfer {
             return false;
         }
         bool written = std::fflush(file) == 0 && !std::ferror(file) && ::fsync(::fileno(file)) == 0;
-        written = std::fclose(file) == 0 && written;
-        file = nullptr;
         if (!written) {
             DiscardFile();
             return false;
         }
+        // Renamed while still open, so the writer's lock covers the temporary name to its end.
         std::error_code error;
         std::filesystem::rename(temporaryPath, request.filePath, error);
         if (error) {
@@ -289,6 +296,9 @@ struct Transfer {
             return false;
         }
         temporaryPath.clear();
+        // The contents are on the disk already; closing only lets the descriptor go.
+        std::fclose(file);
+        file = nullptr;
         SyncFolderOf(request.filePath);
         return true;
     }
@@ -453,17 +463,20 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         }
         bool ok = true;
         if (!given.caFile.empty()) {
-            std::optional<std::string> extra = ReadWholeFile(given.caFile);
+            Result<std::string> extra =
+                RegularFile::Read(given.caFile, HttpSettings::MAX_CA_FILE_BYTES);
             if (!extra) {
-                log::Error("HTTP client: cannot read the CA file " + given.caFile);
+                log::Error("HTTP client: cannot read the CA file: " + extra.ErrorText());
                 ok = false;
             } else {
                 const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
                 std::string systemPath =
                     version && version->cainfo ? version->cainfo : SYSTEM_CA_BUNDLE;
-                std::string bundle = ReadWholeFile(systemPath).value_or(std::string());
+                Result<std::string> system =
+                    RegularFile::Read(systemPath, HttpSettings::MAX_CA_FILE_BYTES);
+                std::string bundle = system ? std::move(system).Value() : std::string();
                 bundle += "\n";
-                bundle += *extra;
+                bundle += extra.Value();
                 bundle += "\n";
                 next->caBundle = std::make_shared<const std::string>(std::move(bundle));
             }

@@ -8,7 +8,11 @@ namespace engine::net {
 
 // The "http" settings of the app (docs/settings.md).
 struct HttpSettings {
-    // A PEM bundle trusted in addition to the system's; empty for the system bundle alone.
+    // What a CA bundle may hold; the system's own is a few hundred KB.
+    static constexpr std::uint64_t MAX_CA_FILE_BYTES = 4u << 20;
+
+    // A PEM bundle trusted in addition to the system's; empty for the system bundle alone. Only a
+    // regular file of at most MAX_CA_FILE_BYTES is read.
     std::string caFile;
     // A request host equal to a key, or ending in "." + a key, connects to 127.0.0.1 on the given
     // port instead of resolving; the certificate is still checked against the real host name.

@@ -1,8 +1,10 @@
 #include "engine/net/PartialDownload.h"
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <charconv>
+#include <optional>
 #include <string>
 
 namespace engine::net {
@@ -29,17 +31,16 @@ std::filesystem::path PartialDownload::TemporaryPath(const std::filesystem::path
     return path;
 }
 
-std::optional<pid_t> PartialDownload::WriterOf(std::string_view fileName) {
+bool PartialDownload::IsTemporaryName(std::string_view fileName) {
     std::size_t marker = fileName.rfind(MARKER);
-    if (marker == std::string_view::npos || marker == 0) return std::nullopt;
+    if (marker == std::string_view::npos || marker == 0) return false;
     std::string_view rest = fileName.substr(marker + MARKER.size());
     std::size_t dash = rest.find('-');
     if (dash == std::string_view::npos || !WholeNumber<unsigned>(rest.substr(dash + 1))) {
-        return std::nullopt;
+        return false;
     }
     std::optional<pid_t> writer = WholeNumber<pid_t>(rest.substr(0, dash));
-    if (!writer || *writer <= 0) return std::nullopt;
-    return writer;
+    return writer && *writer > 0;
 }
 
 }  // namespace engine::net

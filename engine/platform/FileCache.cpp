@@ -1,11 +1,13 @@
 #include "engine/platform/FileCache.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/RegularFile.h"
 #include "engine/net/PartialDownload.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,16 +132,40 @@ Result<std::size_t> FileCache::RemoveStaleDownloads(const std::filesystem::path&
     if (!files) return files.GetError();
     std::size_t removed = 0;
     for (const CacheFile& file : files.Value()) {
-        std::optional<pid_t> writer = net::PartialDownload::WriterOf(file.name);
-        // Signal 0 only asks whether the process exists; EPERM means it does, as another user's.
-        if (!writer || ::kill(*writer, 0) == 0 || errno != ESRCH) continue;
+        if (!net::PartialDownload::IsTemporaryName(file.name)) continue;
+        const int descriptor =
+            ::open(file.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) continue;  // gone meanwhile, or no longer a plain file
+        // A live writer holds its file locked; a killed one's lock went with its process.
+        // Removed while this lock is held, and only if the name still means the locked file,
+        // so a writer that creates its file in between finds it gone and takes another name.
+        struct stat opened {
+        }, named{};
+        const bool stale = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+                           ::fstat(descriptor, &opened) == 0 &&
+                           ::lstat(file.path.c_str(), &named) == 0 &&
+                           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
         std::error_code error;
-        std::filesystem::remove(file.path, error);
+        if (stale) std::filesystem::remove(file.path, error);
+        ::close(descriptor);
         if (error)
             return engine::Failure("cannot delete " + file.path.string() + ": " + error.message());
-        ++removed;
+        if (stale) ++removed;
     }
     return removed;
+}
+
+bool FileCache::IsUsableEntry(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return false;
+    if (S_ISREG(status.st_mode)) return true;
+    log::Warning("A cache entry that is not a regular file was refused: " +
+                 path.filename().string());
+    return false;
+}
+
+Result<std::string> FileCache::Read(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    return RegularFile::Read(path, maxBytes, RegularFile::Links::Refuse);
 }
 
 Result<CacheLookup> FileCache::Lookup(const std::filesystem::path& folder, std::string_view fileId,

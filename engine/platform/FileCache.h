@@ -66,11 +66,22 @@ public:
     static Status Trim(std::vector<CacheFile> files, std::string_view keepFileName,
                        std::uint64_t limitBytes = MAX_CACHE_BYTES);
 
-    // Removes the temporary files of downloads whose process is gone (a headset killed
+    // Removes the temporary files of downloads whose writer is gone (a headset killed
     // half-way), which would otherwise stay until the size trim. Run when the cache is opened;
-    // downloads still being written by a live process are left alone. The number removed, or
-    // the first failure to list or delete.
+    // a download still being written holds its file locked (net::PartialDownload) and is left
+    // alone. The number removed, or the first failure to list or delete.
     static Result<std::size_t> RemoveStaleDownloads(const std::filesystem::path& folder);
+
+    // Whether the cache entry at `path` may be read: a regular file itself. A symbolic link, a
+    // folder, a device or a pipe in its place is refused (logged) and counts as absent, so the
+    // file is downloaded again; the download's rename then replaces the entry, never what a
+    // link pointed at.
+    static bool IsUsableEntry(const std::filesystem::path& path);
+    // Reads a cache file whole. The check is made on the opened file (no link is followed, only
+    // a regular file is read), so an entry swapped after IsUsableEntry is refused too, and so is
+    // a file over `maxBytes`.
+    static Result<std::string> Read(const std::filesystem::path& path,
+                                    std::uint64_t maxBytes = MAX_CACHE_BYTES);
 
     // The lookup run before every load: lists the folder, finds the id's cached extension, trims
     // the cache keeping <id><extension>, and names the file. A listing or trimming failure is

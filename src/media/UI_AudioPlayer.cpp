@@ -72,8 +72,8 @@ engine::Routine<> UI_AudioPlayer::LoadAudioAsync(std::string modelId, std::strin
     if (fileType == "NULL") co_return HandleModelLoadError();
     std::string address = cloudLink;
     std::optional<std::string> path = GetFilePath(modelId);
-    std::error_code error;
-    if (path && std::filesystem::is_regular_file(*path, error)) address = "file:///" + *path;
+    // A link or anything but a plain file in the cache's place counts as absent.
+    if (path && engine::platform::FileCache::IsUsableEntry(*path)) address = "file:///" + *path;
     // Routines resume on the main thread: the outcome applies right after the wait.
     bool loaded = co_await DownloadFileAsync(std::move(address), std::move(modelName), fileType);
     if (loaded) {

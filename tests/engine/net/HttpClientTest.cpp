@@ -6,9 +6,11 @@
 #include "engine/net/Url.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -604,6 +606,26 @@ TEST_F(HttpClientTest, DownloadsAppearOnlyWhenComplete) {
         HttpRequest::Download("https://files.acme.test/file", downloads / "missing" / "x.glb"));
     EXPECT_EQ(Await(noFolder).outcome, HttpOutcome::DataProcessingError);
     EXPECT_EQ(Await(noFolder).error, "Failed to write data");
+}
+
+// A download holds its temporary file locked from creation to rename: the cache's clean-up tells
+// a live download from a killed one's leftover by that lock alone.
+TEST_F(HttpClientTest, ADownloadHoldsItsTemporaryFileLockedUntilItEnds) {
+    HttpClient client(TrustingSettings());
+    HttpOperation download = client.Send(
+        HttpRequest::Download("https://files.acme.test/stall/half-way", downloads / "x.glb"));
+    ASSERT_TRUE(WaitFor([&] { return httpsSeen.stalled == 1; }));
+    const std::vector<fs::path> entries = DownloadFolderEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].string().rfind("x.glb.part-", 0), 0u) << entries[0];
+    const int descriptor = ::open((downloads / entries[0]).c_str(), O_RDONLY);
+    ASSERT_GE(descriptor, 0);
+    EXPECT_NE(::flock(descriptor, LOCK_EX | LOCK_NB), 0) << "held by its writer";
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    download.Abort();
+    EXPECT_TRUE(WaitFor([&] { return client.ActiveCount() == 0; }));
+    ::close(descriptor);
+    EXPECT_TRUE(DownloadFolderEntries().empty());
 }
 
 TEST_F(HttpClientTest, AbortingOrDroppingAnOperationEndsItsTransferPromptly) {

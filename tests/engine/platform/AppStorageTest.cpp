@@ -5,8 +5,9 @@
 #include "engine/platform/AppStorage.h"
 #include "engine/platform/Settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -16,32 +17,31 @@ namespace {
 
 using test::TemporaryFolder;
 
-// The download of a headset that was killed half-way: its process id is free again.
-std::string LeftoverOfAFinishedProcess() {
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return "model.glb.part-" + std::to_string(child) + "-0";
-}
-
-TEST(AppStorageTest, OpeningClearsTheCacheOfDownloadsLeftByProcessesThatAreGone) {
+// What a headset killed half-way through a download leaves: the temporary file, unlocked. Its
+// name carries this very process's id, as a reused id would after a restart.
+TEST(AppStorageTest, OpeningClearsTheCacheOfDownloadsThatNoWriterHolds) {
     TemporaryFolder folder;
     auto settings = Settings::Parse(R"({"dataFolder": "data"})", folder.Path());
     ASSERT_TRUE(settings);
     std::filesystem::path cache = AppFolders::FromSettings(settings.Value()).CacheFolder();
     std::filesystem::create_directories(cache);
-    const std::string leftover = LeftoverOfAFinishedProcess();
-    const std::string live = "audio.wav.part-" + std::to_string(::getpid()) + "-1";
+    const std::string own = std::to_string(::getpid());
+    const std::string leftover = "model.glb.part-" + own + "-0";
+    const std::string live = "audio.wav.part-" + own + "-1";
     for (const std::string& name : {std::string("model.glb"), leftover, live}) {
         std::ofstream(cache / name) << "bytes";
     }
+    // A download under way holds its file locked, as the https client does.
+    const int writer = ::open((cache / live).c_str(), O_WRONLY);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
 
     LogCapture capture;
     ASSERT_TRUE(AppStorage::Open(settings.Value()));
     AppStorage::Close();
+    ::close(writer);
     EXPECT_FALSE(std::filesystem::exists(cache / leftover));
     EXPECT_TRUE(std::filesystem::exists(cache / "model.glb"));
-    EXPECT_TRUE(std::filesystem::exists(cache / live)) << "a download of this process may be live";
+    EXPECT_TRUE(std::filesystem::exists(cache / live)) << "its writer holds it";
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,44 +226,104 @@ TEST(FileCacheTest, LookupRefusesBadIdsAndLogsAFolderItCannotList) {
     EXPECT_TRUE(capture.Contains("Could not manage model cache: ", LogLevel::Error));
 }
 
-// A process id that was just in use and is free now: a child that has exited and been reaped.
-pid_t FinishedProcess() {
-    pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
+// A child process that holds `path` open under an exclusive flock, as a download's writer does,
+// until it is killed; its id once it holds the lock.
+pid_t LockingWriter(const std::filesystem::path& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+        if (descriptor < 0 || ::flock(descriptor, LOCK_EX) != 0) ::_exit(1);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool locked = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    return locked ? child : -1;
 }
 
-TEST(FileCacheTest, RemovesOnlyTheDownloadsOfProcessesThatAreGone) {
+// A temporary file is stale when no writer holds its lock, whatever process id its name carries:
+// after a restart that id may be anyone's, even the new headset's own.
+TEST(FileCacheTest, RemovesOnlyTheDownloadsThatNoWriterHoldsLocked) {
     TemporaryFolder folder;
-    const std::string gone = std::to_string(FinishedProcess());
-    const std::string live = std::to_string(::getpid());
+    const std::string own = std::to_string(::getpid());
+    const std::filesystem::path live = folder.Path() / ("live.glb.part-" + own + "-1");
+    const std::filesystem::path killed = folder.Path() / ("killed.glb.part-" + own + "-2");
+    const pid_t liveWriter = LockingWriter(live);
+    const pid_t killedWriter = LockingWriter(killed);
+    ASSERT_GT(liveWriter, 0);
+    ASSERT_GT(killedWriter, 0);
+    // Killed as by kill -9 half-way through its download: its lock goes with it.
+    ::kill(killedWriter, SIGKILL);
+    ::waitpid(killedWriter, nullptr, 0);
     struct Entry {
         std::string name;
         bool kept;
     };
     const std::vector<Entry> entries = {
         {"model.glb", true},
-        {"model.glb.part-" + gone + "-0", false},
-        {"x.part-" + gone + "-7", false},
-        {"model.glb.part-" + live + "-3", true},
-        // init is always there (though another user's process).
-        {"other.glb.part-1-0", true},
-        {"odd.glb.part-" + gone, true},
-        {"odd.glb.part-x" + gone + "-0", true},
-        {"odd.glb.part-" + gone + "-0.glb", true},
+        {"model.glb.part-" + own + "-0", false},
+        {"x.part-1-7", false},
+        {"odd.glb.part-" + own, true},
+        {"odd.glb.part-x" + own + "-0", true},
+        {"odd.glb.part-" + own + "-0.glb", true},
     };
     for (const Entry& entry : entries) SparseFile(folder.Path() / entry.name, 10);
-    std::filesystem::create_directory(folder.Path() / ("folder.part-" + gone + "-1"));
+    std::filesystem::create_directory(folder.Path() / ("folder.part-" + own + "-1"));
 
     auto removed = FileCache::RemoveStaleDownloads(folder.Path());
+    ::kill(liveWriter, SIGKILL);
+    ::waitpid(liveWriter, nullptr, 0);
     ASSERT_TRUE(removed) << removed.ErrorText();
-    EXPECT_EQ(removed.Value(), 2u);
+    EXPECT_EQ(removed.Value(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(live)) << "its writer still holds it";
+    EXPECT_FALSE(std::filesystem::exists(killed));
     for (const Entry& entry : entries)
         EXPECT_EQ(std::filesystem::exists(folder.Path() / entry.name), entry.kept) << entry.name;
-    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / ("folder.part-" + gone + "-1")));
+    EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / ("folder.part-" + own + "-1")));
 
     EXPECT_FALSE(FileCache::RemoveStaleDownloads(folder.Path() / "missing"));
+}
+
+// Only a regular file itself is a cache entry: a link (to a file inside the cache or outside it),
+// a folder or a pipe in its place counts as absent, with a line in the log, and is never read.
+TEST(FileCacheTest, EntriesThatAreNotRegularFilesAreRefusedAndLogged) {
+    TemporaryFolder folder;
+    const std::filesystem::path elsewhere = folder.Path() / "elsewhere.glb";
+    SparseFile(elsewhere, 10);
+    const std::filesystem::path cache = folder.Path() / "cache";
+    std::filesystem::create_directory(cache);
+    SparseFile(cache / "PF-1001.glb", 10);
+    SparseFile(cache / "PF-1003.glb", 10);
+    std::filesystem::create_symlink(elsewhere, cache / "PF-1002.glb");
+    std::filesystem::create_symlink(cache / "PF-1003.glb", cache / "PF-1004.glb");
+    std::filesystem::create_directory(cache / "PF-1005.glb");
+    ASSERT_EQ(::mkfifo((cache / "PF-1006.glb").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        bool usable;
+    };
+    for (const Case& entry :
+         {Case{"PF-1001.glb", true}, Case{"PF-1002.glb", false}, Case{"PF-1004.glb", false},
+          Case{"PF-1005.glb", false}, Case{"PF-1006.glb", false}, Case{"PF-1007.glb", false}}) {
+        SCOPED_TRACE(entry.name);
+        LogCapture capture;
+        EXPECT_EQ(FileCache::IsUsableEntry(cache / entry.name), entry.usable);
+        const auto read = FileCache::Read(cache / entry.name);
+        EXPECT_EQ(static_cast<bool>(read), entry.usable) << read.ErrorText();
+        if (entry.usable) EXPECT_EQ(read.Value(), std::string(10, '\0'));
+        // Absent is no refusal: only an entry that is there but not a plain file is logged.
+        const bool logged = capture.Text().find(
+                                "A cache entry that is not a regular file was "
+                                "refused: " +
+                                std::string(entry.name)) != std::string::npos;
+        EXPECT_EQ(logged, !entry.usable && std::string(entry.name) != "PF-1007.glb");
+    }
+    EXPECT_FALSE(FileCache::Read(cache / "PF-1001.glb", 9)) << "over its bound";
 }
 
 }  // namespace
