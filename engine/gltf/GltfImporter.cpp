@@ -492,8 +492,9 @@ struct AccessorView {
 class Converter {
 public:
     // `binary` is the GLB's BIN chunk (none for glTF text), which the first buffer may use.
-    Converter(const json& root, std::optional<std::span<const std::uint8_t>> binary)
-        : root(root), binary(binary) {}
+    Converter(const json& root, std::optional<std::span<const std::uint8_t>> binary,
+              const ImportLimits& limits)
+        : root(root), binary(binary), limits(limits) {}
 
     Result<ParsedModel> Run() {
         ENGINE_TRY(ReadHeader());
@@ -504,11 +505,13 @@ public:
         ENGINE_TRY(ReadNodesAndScenes());
         ENGINE_TRY(ReadAnimations());
 
+        // The node trees first: what the scene will become is counted before any image is
+        // decoded or mesh read.
+        ENGINE_TRY(ConvertNodes());
+        ENGINE_TRY(ConvertScenes());
         model.defaultMaterial = std::make_shared<render::Material>("Default");
         ENGINE_TRY(ConvertMaterials());
         ENGINE_TRY(ConvertMeshes());
-        ENGINE_TRY(ConvertNodes());
-        ENGINE_TRY(ConvertScenes());
         ENGINE_TRY(ConvertClips());
         return std::move(model);
     }
@@ -1112,7 +1115,7 @@ private:
             const std::string name = "Node " + std::to_string(index);
             ParsedModel::Node node;
             node.name = from.name.empty() ? "Node_" + std::to_string(index) : from.name;
-            if (from.mesh >= 0 && !InRange(from.mesh, model.meshes.size())) {
+            if (from.mesh >= 0 && !InRange(from.mesh, source.meshes.size())) {
                 return Failure(name + " names a mesh that does not exist.");
             }
             node.mesh = from.mesh;
@@ -1166,29 +1169,63 @@ private:
         return Ok();
     }
 
-    // A scene's nodes must be roots, and the trees below them not too deep.
-    Status CheckSceneRoots(const std::vector<int>& roots, const std::string& name) {
+    // The objects a scene becomes: its root object and, for every node it lists, that node's
+    // tree, counted again for each listing, since each is built anew. Each tree is walked once
+    // (its nodes, depth and size are checked then), so a file that lists one large root many
+    // times costs a walk of its list, not of the list times the tree. The count saturates just
+    // past the limit, so it cannot overflow.
+    Result<std::uint64_t> CountSceneObjects(const std::vector<int>& roots,
+                                            const std::string& name) {
+        std::uint64_t objects = 1;
         for (int root : roots) {
             if (!InRange(root, model.nodes.size()))
                 return Failure(name + " names a node that does not exist.");
             if (parents[std::size_t(root)] != -1)
                 return Failure(name + " names a node that is not a root.");
-            std::vector<std::pair<int, std::size_t>> pending{{root, 1}};
-            while (!pending.empty()) {
-                const auto [node, depth] = pending.back();
-                pending.pop_back();
-                if (depth > MAX_NODE_DEPTH) return Failure(name + " is nested too deeply.");
-                for (int child : model.nodes[std::size_t(node)].children)
-                    pending.emplace_back(child, depth + 1);
+            std::uint64_t& tree = treeObjects[std::size_t(root)];
+            if (tree == 0) {
+                std::vector<std::pair<int, std::size_t>> pending{{root, 1}};
+                while (!pending.empty()) {
+                    const auto [node, depth] = pending.back();
+                    pending.pop_back();
+                    if (depth > MAX_NODE_DEPTH) return Failure(name + " is nested too deeply.");
+                    ++tree;
+                    for (int child : model.nodes[std::size_t(node)].children)
+                        pending.emplace_back(child, depth + 1);
+                }
             }
+            objects = std::min(objects + tree, limits.maxObjects + 1);
         }
+        return objects;
+    }
+
+    // Only the main scene is built, so only its count meets the object limit; the instances past
+    // each tree's first are charged to the memory budget as well, like the nodes themselves.
+    Status SpendOnMainScene(std::uint64_t objects, const std::vector<int>& roots) {
+        if (objects > limits.maxObjects) {
+            return Failure("The model has more than " + std::to_string(limits.maxObjects) +
+                           " objects (a node listed or reached again counts again).");
+        }
+        std::uint64_t distinct = 1;
+        std::vector<bool> counted(model.nodes.size(), false);
+        for (int root : roots) {
+            if (counted[std::size_t(root)]) continue;
+            counted[std::size_t(root)] = true;
+            distinct += treeObjects[std::size_t(root)];
+        }
+        ENGINE_TRY(Spend((objects - distinct) * NODE_BYTES));
+        model.objectCount = objects;
         return Ok();
     }
 
     Status ConvertScenes() {
+        treeObjects.assign(model.nodes.size(), 0);
+        std::vector<std::uint64_t> sceneObjects;
         for (std::size_t index = 0; index < source.scenes.size(); ++index) {
             const Document::Scene& from = source.scenes[index];
-            ENGINE_TRY(CheckSceneRoots(from.nodes, "Scene " + std::to_string(index)));
+            auto objects = CountSceneObjects(from.nodes, "Scene " + std::to_string(index));
+            ENGINE_TRY(objects);
+            sceneObjects.push_back(*objects);
             model.scenes.push_back({from.name, from.nodes});
         }
         if (source.defaultScene >= 0) {
@@ -1197,14 +1234,18 @@ private:
             model.mainScene = source.defaultScene;
         } else if (!model.scenes.empty()) {
             model.mainScene = 0;
-        } else {
-            std::vector<int> roots;
-            for (std::size_t node = 0; node < parents.size(); ++node) {
-                if (parents[node] == -1) roots.push_back(int(node));
-            }
-            ENGINE_TRY(CheckSceneRoots(roots, "The node tree"));
         }
-        return Ok();
+        if (model.mainScene >= 0) {
+            const auto main = std::size_t(model.mainScene);
+            return SpendOnMainScene(sceneObjects[main], model.scenes[main].nodes);
+        }
+        std::vector<int> roots;
+        for (std::size_t node = 0; node < parents.size(); ++node) {
+            if (parents[node] == -1) roots.push_back(int(node));
+        }
+        auto objects = CountSceneObjects(roots, "The node tree");
+        ENGINE_TRY(objects);
+        return SpendOnMainScene(*objects, roots);
     }
 
     Status ConvertClips() {
@@ -1280,9 +1321,12 @@ private:
 
     const json& root;
     std::optional<std::span<const std::uint8_t>> binary;
+    ImportLimits limits;
     Document source;
     ParsedModel model;
     std::vector<int> parents;
+    // The objects of each root's tree, its own included; 0 until the tree is walked.
+    std::vector<std::uint64_t> treeObjects;
     std::map<int, std::shared_ptr<av::Texture>> textures;
     std::uint64_t spent = 0;
 };
@@ -1293,7 +1337,8 @@ std::string ParserError(std::string_view error) {
 
 // The JSON is checked for depth, then parsed once; everything after works on that one document.
 Result<ParsedModel> Parse(std::string_view text,
-                          std::optional<std::span<const std::uint8_t>> binary) {
+                          std::optional<std::span<const std::uint8_t>> binary,
+                          const ImportLimits& limits) {
     ENGINE_TRY(CheckNesting(text));
     try {
         json root;
@@ -1303,7 +1348,7 @@ Result<ParsedModel> Parse(std::string_view text,
             return Failure(ParserError(error.what()));
         }
         if (!root.is_object()) return Failure(ParserError("its JSON is not an object"));
-        return Converter(root, binary).Run();
+        return Converter(root, binary, limits).Run();
     } catch (const std::exception& exception) {
         return Failure(std::string("The glTF could not be read: ") + exception.what());
     }
@@ -1311,7 +1356,8 @@ Result<ParsedModel> Parse(std::string_view text,
 
 }  // namespace
 
-Result<ParsedModel> GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes) {
+Result<ParsedModel> GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes,
+                                           const ImportLimits& limits) {
     if (bytes.size() < 12) return Failure("The GLB is too short for its header.");
     if (ReadLittleEndian32(bytes.data()) != GLB_MAGIC) return Failure("The data is not GLB.");
     const std::uint32_t version = ReadLittleEndian32(bytes.data() + 4);
@@ -1344,21 +1390,22 @@ Result<ParsedModel> GltfImporter::ParseGlb(std::span<const std::uint8_t> bytes) 
     if (json.empty()) return Failure("The GLB has no JSON chunk.");
     // A GLB without a binary chunk still reads its buffers from data URIs only.
     if (!binary) binary = std::span<const std::uint8_t>();
-    return Parse(json, binary);
+    return Parse(json, binary, limits);
 }
 
-Result<ParsedModel> GltfImporter::ParseGltfText(std::string_view text) {
-    return Parse(text, std::nullopt);
+Result<ParsedModel> GltfImporter::ParseGltfText(std::string_view text, const ImportLimits& limits) {
+    return Parse(text, std::nullopt, limits);
 }
 
 WorkerJob<Result<ParsedModel>> GltfImporter::ParseGlbAsync(std::vector<std::uint8_t> bytes,
-                                                           WorkerPool& pool) {
-    return pool.Run([bytes = std::move(bytes)] { return ParseGlb(bytes); });
+                                                           WorkerPool& pool,
+                                                           const ImportLimits& limits) {
+    return pool.Run([bytes = std::move(bytes), limits] { return ParseGlb(bytes, limits); });
 }
 
-WorkerJob<Result<ParsedModel>> GltfImporter::ParseGltfTextAsync(std::string text,
-                                                                WorkerPool& pool) {
-    return pool.Run([text = std::move(text)] { return ParseGltfText(text); });
+WorkerJob<Result<ParsedModel>> GltfImporter::ParseGltfTextAsync(std::string text, WorkerPool& pool,
+                                                                const ImportLimits& limits) {
+    return pool.Run([text = std::move(text), limits] { return ParseGltfText(text, limits); });
 }
 
 ImportedScene GltfImporter::Instantiate(World& world, const ParsedModel& model,

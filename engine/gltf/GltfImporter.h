@@ -15,6 +15,16 @@
 
 namespace engine::gltf {
 
+// What one model may ask of a headset beyond the importer's fixed memory budget. Every headset of
+// a room loads every spawned model, so one file must not be able to stall or exhaust them all.
+struct ImportLimits {
+    static constexpr std::uint64_t DEFAULT_MAX_OBJECTS = 100000;
+
+    // The scene objects the main scene may become, its root included. glTF instancing counts per
+    // instance: a root listed twice, or a node reached twice, counts twice.
+    std::uint64_t maxObjects = DEFAULT_MAX_OBJECTS;
+};
+
 // What Instantiate built. The pointers are for the caller's next steps in the same frame; keep
 // Handles beyond it.
 struct ImportedScene {
@@ -31,17 +41,21 @@ struct ImportedScene {
 // main thread. Only the GLB's own buffer and data: URIs are read: a file that names an external
 // buffer or image is refused, and nothing here opens a file. The JSON's nesting is bounded before
 // it is parsed, it is parsed once, and every index, offset and count is checked before data is
-// read, so a malformed or hostile file is a failure value.
+// read, so a malformed or hostile file is a failure value. The objects the main scene becomes are
+// counted before anything is built, against `limits`.
 class GltfImporter {
 public:
-    static Result<ParsedModel> ParseGlb(std::span<const std::uint8_t> bytes);
-    static Result<ParsedModel> ParseGltfText(std::string_view text);
+    static Result<ParsedModel> ParseGlb(std::span<const std::uint8_t> bytes,
+                                        const ImportLimits& limits = {});
+    static Result<ParsedModel> ParseGltfText(std::string_view text,
+                                             const ImportLimits& limits = {});
 
     // The same on a worker of `pool`; poll the job or co_await it from a routine.
     static WorkerJob<Result<ParsedModel>> ParseGlbAsync(std::vector<std::uint8_t> bytes,
-                                                        WorkerPool& pool = WorkerPool::Shared());
+                                                        WorkerPool& pool = WorkerPool::Shared(),
+                                                        const ImportLimits& limits = {});
     static WorkerJob<Result<ParsedModel>> ParseGltfTextAsync(
-        std::string text, WorkerPool& pool = WorkerPool::Shared());
+        std::string text, WorkerPool& pool = WorkerPool::Shared(), const ImportLimits& limits = {});
 
     // Builds the model's main scene under `parent` (none: as a root): an object per node with
     // its name and transform, a MeshFilter and MeshRenderer (one material slot per primitive)

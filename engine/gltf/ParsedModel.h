@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct ParsedModel {
     // taken as the scene).
     int mainScene = -1;
     std::vector<Clip> clips;
+    // The scene objects Instantiate makes of the main scene, its root included; counted and
+    // checked against the import's limits before anything is built.
+    std::uint64_t objectCount = 0;
     // What was left out without failing the import (an image that does not decode, ...).
     std::vector<std::string> warnings;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/core/AsciiText.h"
 #include "engine/core/Log.h"
+#include "engine/core/RegularFile.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -9,10 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <regex>
-#include <sstream>
 
 #ifndef ORVEL_DEFAULT_ASSETS_FOLDER
 #define ORVEL_DEFAULT_ASSETS_FOLDER "assets"
@@ -72,6 +71,9 @@ constexpr long long MAX_TIME_LIMIT_SECONDS = 3600;
 // Memory budgets are whole megabytes (MiB), at most 64 GiB.
 constexpr long long MAX_MEGABYTES = 65536;
 constexpr std::uint64_t MEGABYTE = 1024 * 1024;
+// A settings file or asset holds a few KB; the bound keeps a device or a huge file named in its
+// place from being read without end.
+constexpr std::uint64_t MAX_SETTINGS_FILE_BYTES = 1u << 20;
 
 // Reads members of a settings document, keeping the first field of the wrong kind. Error texts
 // name the field and the expected kind, never its value.
@@ -163,17 +165,23 @@ Result<Settings> Settings::LoadFile(const std::filesystem::path& file) {
         log::Info("No settings file at " + file.string() + "; using the defaults");
         return Settings{};
     }
-    std::ifstream stream{file, std::ios::binary};
-    std::stringstream content;
-    content << stream.rdbuf();
-    if (!stream.good() && !stream.eof()) {
-        return engine::Failure("Cannot read the settings file " + file.string());
-    }
+    Result<std::string> content = RegularFile::Read(file, MAX_SETTINGS_FILE_BYTES);
+    if (!content) return engine::Failure("Cannot read the settings file: " + content.ErrorText());
     std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    auto parsed = Parse(content.str(), (error ? file : absolute).parent_path());
+    auto parsed = Parse(content.Value(), (error ? file : absolute).parent_path());
     if (!parsed)
         return engine::Failure("Settings file " + file.string() + ": " + parsed.ErrorText());
     Settings settings = std::move(parsed).Value();
+    // The files the settings name are read with a bound too; checked here so that a device or an
+    // oversized file in their place stops the start with this error, not the https client later.
+    // A CA file that is missing is left to the client, which reports it as it configures.
+    if (const std::string& caFile = settings.http.caFile;
+        !caFile.empty() && std::filesystem::exists(caFile, error)) {
+        if (auto read = RegularFile::Read(caFile, HttpSettings::MAX_CA_FILE_BYTES); !read) {
+            return engine::Failure("Settings file " + file.string() +
+                                   ": \"http.caFile\" cannot be used: " + read.ErrorText());
+        }
+    }
     settings.sourceFile = file;
     log::Info("Settings read from " + file.string());
     return std::move(settings);
@@ -299,6 +307,17 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
                              media.maxImageMegabytes);
     }
     if (const json* section =
+            reader.Member(document, "models", json::value_t::object, "models", "an object")) {
+        if (auto found = section->find("maxObjects"); found != section->end()) {
+            if (!found->is_number_integer() || found->get<long long>() < 1 ||
+                found->get<unsigned long long>() > MOST_MODEL_MAX_OBJECTS) {
+                reader.Fail("models.maxObjects", "a whole number from 1 to 1000000");
+            } else {
+                modelMaxObjects = found->get<std::uint64_t>();
+            }
+        }
+    }
+    if (const json* section =
             reader.Member(document, "realtime", json::value_t::object, "realtime", "an object")) {
         reader.ReadString(*section, "url", "realtime.url", realtime.url);
         // A room credential in a file would open the room to whoever reads it; it comes from
@@ -339,9 +358,13 @@ std::optional<nlohmann::json> Settings::LoadAsset(std::string_view name) const {
 
     std::filesystem::path file = resourcesFolder / "settings" / (std::string{name} + ".json");
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    std::ifstream stream{file, std::ios::binary};
-    json asset = json::parse(stream, nullptr, false);
+    if (!std::filesystem::exists(file, error)) return std::nullopt;
+    Result<std::string> text = RegularFile::Read(file, MAX_SETTINGS_FILE_BYTES);
+    if (!text) {
+        log::Error("Settings asset file cannot be read: " + text.ErrorText());
+        return std::nullopt;
+    }
+    json asset = json::parse(text.Value(), nullptr, false);
     if (asset.is_discarded()) {
         log::Error("Settings asset file " + file.string() + " is not valid JSON");
         return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,6 +24,11 @@ using net::HttpSettings;
 // outside the repository, since it holds the app's client secret. Values are never logged.
 class Settings {
 public:
+    // The default of "models.maxObjects": far above a real model's nodes, far below what would
+    // stall a frame or fill a headset's memory.
+    static constexpr std::uint64_t DEFAULT_MODEL_MAX_OBJECTS = 100000;
+    static constexpr std::uint64_t MOST_MODEL_MAX_OBJECTS = 1000000;
+
     // The defaults, as if the settings file were missing: folders from the environment, the
     // resources folder from ORVEL_ASSETS or the source tree's assets/.
     Settings();
@@ -57,6 +63,8 @@ public:
     // Lower-case domains whose handoff codes are accepted.
     const std::vector<std::string>& TrustedHandoffDomains() const { return trustedHandoffDomains; }
     const RealtimeSettings& Realtime() const { return realtime; }
+    // The scene objects one model may become (glTF instancing counted per instance).
+    std::uint64_t ModelMaxObjects() const { return modelMaxObjects; }
     // Where audio is played: "auto" (the sound server when one answers, else nothing), "pulse"
     // or "null" (nothing is heard; playback follows the frame clock).
     const std::string& AudioOutput() const { return audioOutput; }
@@ -81,6 +89,7 @@ private:
     RealtimeSettings realtime;
     std::string audioOutput = "auto";
     MediaSettings media;
+    std::uint64_t modelMaxObjects = DEFAULT_MODEL_MAX_OBJECTS;
     std::filesystem::path resourcesFolder;
     std::filesystem::path sourceFile;
 };

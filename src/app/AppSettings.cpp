@@ -1,10 +1,16 @@
 #include "src/app/AppSettings.h"
 
+#include "src/signin/connection/ORVELConfiguration.h"
+
 #include "engine/av/AudioOutput.h"
 #include "engine/av/MediaLimits.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/AppStorage.h"
+
+engine::Status CheckAppSettings(const engine::platform::Settings& settings) {
+    return ORVELConfiguration::Check(settings);
+}
 
 bool ApplyAppSettings(engine::platform::Settings settings) {
     bool configured = engine::net::HttpClient::Shared().Configure(settings.Http());

@@ -110,6 +110,11 @@ int main(int argc, char** argv) {
         engine::log::Error("The settings cannot be read: " + settings.ErrorText());
         return 2;
     }
+    if (engine::Status checked = CheckAppSettings(settings.Value()); !checked) {
+        engine::log::Error("The settings cannot be read: Settings file " +
+                           settings->SourceFile().string() + ": " + checked.ErrorText());
+        return 2;
+    }
     ApplyAppSettings(std::move(settings).Value());
 
     std::vector<engine::automation::ScenarioStep> steps;

@@ -33,6 +33,10 @@ constexpr const char* LARGE_MODEL = "vistrium-large";
 constexpr const char* ANIMATED_MODEL = "vistrium-animated";
 constexpr const char* MATERIALS_MODEL = "vistrium-materials";
 constexpr const char* BROKEN_MODEL = "vistrium-broken";
+constexpr const char* INSTANCED_MODEL = "vistrium-instanced";
+// The hostile instancing model: its scene lists one root this many times, and the root has this
+// many leaves, so 29 KB of file would be 9 million objects if each listing were built.
+constexpr int INSTANCED_LISTINGS = 3000;
 
 void Append(std::string& out, const void* data, std::size_t size) {
     out.append(static_cast<const char*>(data), size);
@@ -294,6 +298,25 @@ std::string MakeCubeGltfText(float side) {
     return document.dump(2);
 }
 
+// A 0.5 m cube as the root's mesh, the root listed INSTANCED_LISTINGS times by the scene, and as
+// many leaf children under it.
+std::string MakeInstancedGlb() {
+    nlohmann::json document = CubeDocument(0.5f, 168, 0);
+    nlohmann::json roots = nlohmann::json::array();
+    nlohmann::json children = nlohmann::json::array();
+    for (int index = 0; index < INSTANCED_LISTINGS; ++index) {
+        roots.push_back(0);
+        children.push_back(index + 1);
+    }
+    nlohmann::json root = {{"name", "Cube"}, {"mesh", 0}, {"children", children}};
+    nlohmann::json nodes = nlohmann::json::array({root});
+    for (int index = 0; index < INSTANCED_LISTINGS; ++index)
+        nodes.push_back(nlohmann::json::object());
+    document["scenes"][0]["nodes"] = roots;
+    document["nodes"] = nodes;
+    return PackGlb(document.dump(), CubeBuffer(0.5f));
+}
+
 std::optional<ModelFiles> ModelFiles::Generate(const std::filesystem::path& folder,
                                                std::string& error) {
     std::error_code fileError;
@@ -324,6 +347,7 @@ std::optional<ModelFiles> ModelFiles::Generate(const std::filesystem::path& fold
     std::string broken = MakeCubeGlb(0.5f);
     broken.resize(broken.size() / 2);
     if (!write(BROKEN_MODEL, ".glb", broken)) return std::nullopt;
+    if (!write(INSTANCED_MODEL, ".glb", MakeInstancedGlb())) return std::nullopt;
     return files;
 }
 

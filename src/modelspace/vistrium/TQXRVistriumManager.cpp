@@ -26,6 +26,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/platform/AppFolders.h"
+#include "engine/platform/FileCache.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/RenderBounds.h"
 #include "engine/render/Renderer.h"
@@ -254,8 +255,8 @@ engine::Routine<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelI
         HandleModelLoadError();
         co_return;
     }
-    std::error_code error;
-    if (std::filesystem::is_regular_file(*path, error)) {
+    // A link or anything but a plain file in the cache's place is refused and downloaded over.
+    if (engine::platform::FileCache::IsUsableEntry(*path)) {
         co_await CreateModel(*path, std::move(modelName), type.Value(), inZidoVozo,
                              std::move(loadHold));
         co_return;

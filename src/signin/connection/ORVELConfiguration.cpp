@@ -25,3 +25,16 @@ std::optional<ORVELConfiguration> ORVELConfiguration::Load() {
         TextOf(*asset, "sandboxClientID"), TextOf(*asset, "sandboxClientSecret"),
         TextOf(*asset, "productionClientID"), TextOf(*asset, "productionClientSecret"));
 }
+
+engine::Status ORVELConfiguration::Check(const engine::platform::Settings& settings) {
+    auto asset = settings.LoadAsset(ASSET_NAME);
+    if (!asset) return engine::Ok();
+    const std::string where = std::string("assets.") + ASSET_NAME;
+    if (!asset->is_object()) return engine::Failure("\"" + where + "\" must be an object");
+    for (const char* key : {"sandboxClientID", "sandboxClientSecret", "productionClientID",
+                            "productionClientSecret"}) {
+        if (auto found = asset->find(key); found != asset->end() && !found->is_string())
+            return engine::Failure("\"" + where + "." + key + "\" must be a string");
+    }
+    return engine::Ok();
+}

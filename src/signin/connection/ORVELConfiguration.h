@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/Result.h"
+#include "engine/platform/Forward.h"
+
 #include <optional>
 #include <string>
 
@@ -16,6 +19,10 @@ public:
 
     // Loads the asset afresh from the current settings; none when the settings lack it.
     static std::optional<ORVELConfiguration> Load();
+    // The start-up check of the asset in `settings`: each client id and secret it holds must be
+    // a string, or the credentials would reach the platform as some other value's text. The
+    // error names the field, never a value. A missing asset passes (sign-in reports it).
+    static engine::Status Check(const engine::platform::Settings& settings);
 
     std::string sandboxClientID;
     std::string sandboxClientSecret;

@@ -41,6 +41,7 @@ std::string CompleteSettings() {
   "realtime": { "url": "nats://127.0.0.1:4222", "subjectPrefix": "orvel.test" },
   "audio": { "output": "null" },
   "media": { "maxAudioMegabytes": 100, "maxVideoFrameMegabytes": 32, "maxImageMegabytes": 16 },
+  "models": { "maxObjects": 5000 },
   "futureSection": { "ignored": true }
 })";
 }
@@ -89,6 +90,8 @@ TEST_F(SettingsTest, ReadsEverySectionWithoutLoggingSecrets) {
     EXPECT_EQ(settings.Media().maxAudioMegabytes, 100);
     EXPECT_EQ(settings.Media().maxVideoFrameMegabytes, 32);
     EXPECT_EQ(settings.Media().maxImageMegabytes, 16);
+    EXPECT_EQ(settings.ModelMaxObjects(), 5000u);
+    EXPECT_EQ(Settings().ModelMaxObjects(), 100000u) << "the default";
     EXPECT_EQ(settings.SourceFile(), file);
 
     EXPECT_EQ(capture.Entries().size(), 1u) << capture.Text();
@@ -194,6 +197,12 @@ TEST_F(SettingsTest, MalformedSettingsAreErrorsThatNameThePlaceButNotTheValue) {
         {R"({"media": {"maxVideoFrameMegabytes": 1.5}})", "media.maxVideoFrameMegabytes"},
         {R"({"media": {"maxImageMegabytes": "256"}})", "media.maxImageMegabytes"},
         {R"({"media": 5})", "media"},
+        {R"({"models": {"maxObjects": 0}})", "models.maxObjects"},
+        {R"({"models": {"maxObjects": 1000001}})", "models.maxObjects"},
+        {R"({"models": {"maxObjects": 18446744073709551615}})", "models.maxObjects"},
+        {R"({"models": {"maxObjects": "many"}})", "models.maxObjects"},
+        {R"({"models": {"maxObjects": 2.5}})", "models.maxObjects"},
+        {R"({"models": []})", "models"},
     };
     std::filesystem::path file = folder.Path() / "settings.json";
     for (const Case& item : cases) {

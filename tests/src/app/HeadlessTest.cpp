@@ -12,7 +12,9 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -132,6 +134,56 @@ TEST(HeadlessAppTest, RunsTheSignInSceneAndDumpsIt) {
     bool hasSignIn = false;
     for (const auto& object : dump["objects"]) hasSignIn |= object["name"] == "SignIn";
     EXPECT_TRUE(hasSignIn);
+}
+
+// Settings that name a device for a file, or hold a client secret of the wrong kind, stop the
+// start with an error that names the field and never the value.
+TEST(HeadlessAppTest, UnusableSettingsStopTheStartWithTheirField) {
+    auto started = test_support::PlatformSim::Start();
+    ASSERT_TRUE(started.simulator) << started.error;
+    std::ifstream written(started.simulator->settingsPath());
+    const nlohmann::json good = nlohmann::json::parse(written);
+    struct Case {
+        const char* name;
+        std::function<void(nlohmann::json&)> edit;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a CA file that is a device",
+         [](auto& settings) { settings["http"]["caFile"] = "/dev/zero"; },
+         "\"http.caFile\" cannot be used: /dev/zero is not a regular file"},
+        {"a client secret that is a number",
+         [](auto& settings) {
+             settings["assets"]["ORVEL Configuration"]["sandboxClientSecret"] = 4242424242;
+         },
+         "\"assets.ORVEL Configuration.sandboxClientSecret\" must be a string"},
+        {"a client id that is a list",
+         [](auto& settings) {
+             settings["assets"]["ORVEL Configuration"]["productionClientID"] = {"a"};
+         },
+         "\"assets.ORVEL Configuration.productionClientID\" must be a string"},
+    };
+    const std::string path =
+        std::filesystem::path(started.simulator->settingsPath()).parent_path() / "edited.json";
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        nlohmann::json settings = good;
+        entry.edit(settings);
+        std::ofstream(path) << settings.dump();
+        // The error is the log's: it goes to standard error even where tests quiet the log.
+        const std::string command = "env -u ORVEL_LOG_QUIET ORVEL_SETTINGS='" + path + "' '" +
+                                    ORVEL_APP_PATH + "' --headless --scenario /dev/null 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        std::array<char, 4096> buffer;
+        while (std::size_t read = fread(buffer.data(), 1, buffer.size(), pipe))
+            output.append(buffer.data(), read);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << output;
+        EXPECT_NE(output.find(entry.error), std::string::npos) << output;
+        EXPECT_EQ(output.find("4242424242"), std::string::npos) << output;
+    }
 }
 
 TEST(HeadlessAppTest, AFailingStepEndsTheRunWithCodeOne) {
