@@ -1223,9 +1223,8 @@ private:
         std::vector<std::uint64_t> sceneObjects;
         for (std::size_t index = 0; index < source.scenes.size(); ++index) {
             const Document::Scene& from = source.scenes[index];
-            auto objects = CountSceneObjects(from.nodes, "Scene " + std::to_string(index));
-            ENGINE_TRY(objects);
-            sceneObjects.push_back(*objects);
+            sceneObjects.push_back(
+                ENGINE_TRY(CountSceneObjects(from.nodes, "Scene " + std::to_string(index))));
             model.scenes.push_back({from.name, from.nodes});
         }
         if (source.defaultScene >= 0) {
@@ -1243,9 +1242,8 @@ private:
         for (std::size_t node = 0; node < parents.size(); ++node) {
             if (parents[node] == -1) roots.push_back(int(node));
         }
-        auto objects = CountSceneObjects(roots, "The node tree");
-        ENGINE_TRY(objects);
-        return SpendOnMainScene(*objects, roots);
+        const std::uint64_t objects = ENGINE_TRY(CountSceneObjects(roots, "The node tree"));
+        return SpendOnMainScene(objects, roots);
     }
 
     Status ConvertClips() {
