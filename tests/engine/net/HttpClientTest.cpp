@@ -614,9 +614,10 @@ TEST_F(HttpClientTest, ADownloadHoldsItsTemporaryFileLockedUntilItEnds) {
     HttpClient client(TrustingSettings());
     HttpOperation download = client.Send(
         HttpRequest::Download("https://files.acme.test/stall/half-way", downloads / "x.glb"));
-    ASSERT_TRUE(WaitFor([&] { return httpsSeen.stalled == 1; }));
+    // The server stalls once it has sent the first part; the client opens its file when that
+    // part arrives.
+    ASSERT_TRUE(WaitFor([&] { return DownloadFolderEntries().size() == 1; }));
     const std::vector<fs::path> entries = DownloadFolderEntries();
-    ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].string().rfind("x.glb.part-", 0), 0u) << entries[0];
     const int descriptor = ::open((downloads / entries[0]).c_str(), O_RDONLY);
     ASSERT_GE(descriptor, 0);
