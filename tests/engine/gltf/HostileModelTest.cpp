@@ -7,7 +7,6 @@
 #include "engine/gltf/GltfImporter.h"
 
 #include <gtest/gtest.h>
-
 #include <malloc.h>
 
 #include <cstdio>

@@ -51,7 +51,9 @@ TEST_F(HostileModelRoomTest, BothHeadsetsRefuseTheInstancedModelWithinBudgetAndG
     ASSERT_FALSE(secondSettings.empty());
     const std::string scenario = test_support::SignInSteps("acme.test") +
                                  "wait-count Avatar 3 30\n"
-                                 "wait-log \"" + std::string(REFUSED) + "\" 60\n"
+                                 "wait-log \"" +
+                                 std::string(REFUSED) +
+                                 "\" 60\n"
                                  "wait-object AfterHostile 60\n"
                                  "quit\n";
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", scenario);
