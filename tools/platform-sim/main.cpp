@@ -217,6 +217,9 @@ int main(int argc, char** argv) {
     httplib::SSLServer server(certificates.files.serverCertificate.c_str(),
                               certificates.files.serverKey.c_str());
     if (!server.is_valid()) return Fail("the https server cannot load its certificate");
+    // As production servers do: a small answer written in parts (headers, then body) is not held
+    // back waiting for the client's delayed acknowledgement, tens of milliseconds a request.
+    server.set_tcp_nodelay(true);
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
         // Only the method, host and path: bodies, queries and headers may carry secrets.
         std::string line = "platform-sim: " + request.method + " " +
