@@ -233,9 +233,11 @@ void AudioPlayToFirstSample(benchmark::State& state) {
     engine::av::AudioSource& source = *pane.audioPlayer;
     const std::string fileId = "F-1008";  // the 75 s WAV
 
-    double plain = 0.0, played = 0.0;
+    double plain = 0.0, played = 0.0, lookup = 0.0, prepared = 0.0;
     for (auto _ : state) {
-        // (a) A plain download of the same file plus a decode of its bytes.
+        // (a) A plain download of the same file plus a decode of its bytes. The address lookup
+        // before it is timed apart: the pane's road includes one.
+        auto lookupStart = Clock::now();
         std::optional<std::string> url =
             headset
                 .Value(HubRequests::DownloadUrl(
@@ -245,6 +247,7 @@ void AudioPlayToFirstSample(benchmark::State& state) {
             state.SkipWithError("no download address");
             return;
         }
+        lookup += Seconds(Clock::now() - lookupStart);
         auto started = Clock::now();
         engine::net::HttpOperation operation =
             engine::net::HttpClient::Shared().Send(engine::net::HttpRequest::Get(*url));
@@ -266,6 +269,7 @@ void AudioPlayToFirstSample(benchmark::State& state) {
         pane.PopulateAudio(fileId, "bench");
         bool ok = headset.RunUntil([&] { return pane.playButton->interactable; },
                                    std::chrono::seconds(60));
+        prepared += Seconds(Clock::now() - started);
         pane.PlayAudio();
         ok = ok && headset.RunUntil([&] { return source.Time() > 0.0; });
         played += Seconds(Clock::now() - started);
@@ -281,6 +285,9 @@ void AudioPlayToFirstSample(benchmark::State& state) {
     state.counters["plain_download_decode_s"] = plain / count;
     state.counters["play_to_first_sample_s"] = played / count;
     state.counters["play_to_plain"] = played / plain;
+    // Of the pane's road: the address lookup alone, and the road up to the clip being ready.
+    state.counters["lookup_s"] = lookup / count;
+    state.counters["prepared_s"] = prepared / count;
 }
 
 }  // namespace

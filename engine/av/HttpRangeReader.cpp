@@ -109,7 +109,7 @@ Status HttpRangeReader::Fetch(std::uint64_t offset) {
         totalSize = response.text.size();
         pieceOffset = 0;
     }
-    piece.assign(response.text.begin(), response.text.end());
+    piece = std::move(response.text);
     std::uint64_t next = pieceOffset + piece.size();
     if (!piece.empty() && (!totalSize || next < *totalSize) && !aborted) {
         std::shared_ptr<net::HttpOperation> following = Ask(next);

@@ -51,7 +51,8 @@ private:
     std::uint64_t aheadOffset = 0;
     std::optional<std::uint64_t> totalSize;
     std::uint64_t pieceOffset = 0;
-    std::vector<std::uint8_t> piece;
+    // The answer's body itself, moved out of it.
+    std::string piece;
 };
 
 }  // namespace engine::av

@@ -100,13 +100,15 @@ bool Texture::LoadImage(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-void Texture::SetPixels(int newWidth, int newHeight, std::vector<std::uint8_t> rgba) {
+std::vector<std::uint8_t> Texture::SetPixels(int newWidth, int newHeight,
+                                             std::vector<std::uint8_t> rgba) {
     ENGINE_ASSERT(rgba.size() == static_cast<std::size_t>(newWidth) * newHeight * 4,
                   "the pixels fill the new size");
     width = newWidth;
     height = newHeight;
-    pixels = std::move(rgba);
+    std::swap(pixels, rgba);
     ++revision;
+    return rgba;
 }
 
 void Texture::Clear() {

@@ -32,8 +32,10 @@ public:
     // the CgBI form, which is not decoded.
     static Result<ImageSize> DeclaredSize(std::span<const std::uint8_t> bytes);
 
-    // Takes RGBA8 pixels of a new size (a video frame); keeps the texture's identity.
-    void SetPixels(int newWidth, int newHeight, std::vector<std::uint8_t> rgba);
+    // Takes RGBA8 pixels of a new size (a video frame); keeps the texture's identity. Gives back
+    // the pixels it held, so that a stream of frames can reuse their memory.
+    std::vector<std::uint8_t> SetPixels(int newWidth, int newHeight,
+                                        std::vector<std::uint8_t> rgba);
     // Transparent black, keeping the size.
     void Clear();
 

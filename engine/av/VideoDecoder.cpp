@@ -138,6 +138,11 @@ bool VideoDecoder::EndReached() const {
     return ended && frames.empty() && !seekTarget;
 }
 
+void VideoDecoder::Recycle(std::vector<std::uint8_t> pixels) {
+    std::lock_guard lock(mutex);
+    if (spare.size() < FRAMES_AHEAD && pixels.capacity() > 0) spare.push_back(std::move(pixels));
+}
+
 std::optional<std::string> VideoDecoder::DecodeError() const {
     std::lock_guard lock(mutex);
     return decodeError;
@@ -345,6 +350,14 @@ bool VideoDecoder::QueuePicture(Streams& streams) {
         av_frame_unref(picture);
         return true;
     }
+    {
+        std::lock_guard lock(mutex);
+        if (!spare.empty()) {
+            frame.rgba = std::move(spare.back());
+            spare.pop_back();
+        }
+    }
+    // Every byte is written by the conversion; a recycled buffer of the same size is not cleared.
     frame.rgba.resize(static_cast<std::size_t>(picture->width) * picture->height * 4);
     std::uint8_t* planes[4] = {frame.rgba.data(), nullptr, nullptr, nullptr};
     int strides[4] = {picture->width * 4, 0, 0, 0};

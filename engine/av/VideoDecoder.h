@@ -69,6 +69,9 @@ public:
     std::vector<float> TakeAudioBefore(double seconds);
     // True when the file has no frames left after those queued, for the latest seek.
     bool EndReached() const;
+    // Gives a shown frame's pixels back for the next pictures: a fresh picture of a large video
+    // would otherwise be allocated and cleared each time.
+    void Recycle(std::vector<std::uint8_t> pixels);
     // Why decoding stopped after the file opened (a picture over the size limit); none while
     // it goes on.
     std::optional<std::string> DecodeError() const;
@@ -106,6 +109,8 @@ private:
     std::optional<Result<VideoInfo>> opened;
     std::deque<DecodedFrame> frames;
     std::deque<DecodedAudio> audio;
+    // Pixel buffers given back, at most FRAMES_AHEAD.
+    std::vector<std::vector<std::uint8_t>> spare;
     std::uint64_t seekNumber = 0;
     std::optional<double> seekTarget;
     bool ended = false;

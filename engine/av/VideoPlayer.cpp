@@ -98,7 +98,7 @@ int VideoPlayer::StreamRequestCount() const {
 
 void VideoPlayer::Show(DecodedFrame shown) {
     if (!targetTexture) targetTexture = std::make_shared<Texture>(shown.width, shown.height);
-    targetTexture->SetPixels(shown.width, shown.height, std::move(shown.rgba));
+    decoder->Recycle(targetTexture->SetPixels(shown.width, shown.height, std::move(shown.rgba)));
     time = shown.time;
     shownTime = shown.time;
     frame = shown.index;

@@ -187,13 +187,18 @@ struct Transfer {
 
     void NoteProgress() { lastProgress = std::chrono::steady_clock::now(); }
 
-    // Takes `length` more body bytes into memory, or marks the answer too large.
-    bool KeepInMemory(const char* data, std::size_t length) {
+    // The most body bytes this answer may keep in memory.
+    std::uint64_t MemoryLimit() const {
         std::uint64_t limit = settings->maxMemoryAnswerBytes;
         if (request.maxAnswerBytes > 0) limit = std::min(limit, request.maxAnswerBytes);
         if (status == 206 && request.maxPartialAnswerBytes > 0)
             limit = std::min(limit, request.maxPartialAnswerBytes);
-        if (text.size() + length > limit) {
+        return limit;
+    }
+
+    // Takes `length` more body bytes into memory, or marks the answer too large.
+    bool KeepInMemory(const char* data, std::size_t length) {
+        if (text.size() + length > MemoryLimit()) {
             tooLarge = true;
             return false;
         }
@@ -254,13 +259,14 @@ struct Transfer {
     }
 
     // Growing a large body by doubling copies it again and again; the announced length is only
-    // a hint, bounded so that a hostile header cannot make the client take much memory at once.
+    // a hint, bounded by the answer's memory limit, and reserved memory stays untouched (not
+    // resident) until bytes arrive, so a hostile header takes nothing.
     void ReserveForAnnouncedLength() {
-        constexpr curl_off_t MOST_RESERVED = curl_off_t(1) << 30;
         curl_off_t announced = -1;
         if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
             announced > 0) {
-            text.reserve(static_cast<std::size_t>(std::min(announced, MOST_RESERVED)));
+            text.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(std::uint64_t(announced), MemoryLimit())));
         }
     }
 
@@ -387,6 +393,7 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
             if (transfer->request.keepFileBytes) transfer->ReserveForAnnouncedLength();
         } else {
             transfer->sink = BodySink::Memory;
+            transfer->ReserveForAnnouncedLength();
         }
     }
     switch (transfer->sink) {
