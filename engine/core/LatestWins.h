@@ -1,11 +1,10 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
 
 namespace engine {
-
-class Component;
 
 // A slot for an operation where only the newest request may apply: starting a routine in the slot
 // stops the one it held, frames and all (an HTTP request held in them is aborted), so the older

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "engine/core/Forward.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
-
-class SceneObject;
-class World;
 
 // Named factories of scene objects: the panel templates and other prefabs of the app's
 // resources ("Prefabs/UI_ORVEL_Hub"). Copying a template under a parent calls its factory.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Assert.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
 #include <coroutine>
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace engine {
-
-class Component;
-template <typename T>
-class Routine;
-template <typename T>
-class Task;
 
 // What a step routine or a task can wait for. Each is written `co_await NextFrame{}` and so on.
 struct NextFrame {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace engine {
-
-class World;
 
 enum class IncludeInactive { No, Yes };
 

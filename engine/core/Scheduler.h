@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/core/Routine.h"
 
 #include <cstdint>
@@ -7,9 +8,6 @@
 #include <vector>
 
 namespace engine {
-
-class Clock;
-class Component;
 
 // Game time of the frame under way; the world advances it.
 struct FrameTime {

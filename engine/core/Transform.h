@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/core/Forward.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 namespace engine {
-
-class SceneObject;
 
 // Position, rotation and scale of a scene object relative to its parent. World values are derived
 // through the parent chain on each read, so a parent's move is seen at once by its children.
