@@ -10,5 +10,6 @@ struct HttpRequest;
 struct HttpResponse;
 struct HttpSettings;
 struct HttpUrl;
+struct HttpOperationState;
 
 }  // namespace engine::net

@@ -7,8 +7,6 @@
 
 namespace engine::net {
 
-struct HttpOperationState;
-
 // One request in flight, from HttpClient::Send. Move-only. Poll IsDone() (a routine can
 // `co_await` it), then read Response(). Destroying it aborts a request still running, so a
 // routine that is stopped takes its request with it. Any thread may use it, one at a time.
