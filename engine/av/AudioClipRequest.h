@@ -2,14 +2,11 @@
 
 #include "engine/av/AudioClip.h"
 #include "engine/core/Result.h"
+#include "engine/net/Forward.h"
 
 #include <filesystem>
 #include <memory>
 #include <string>
-
-namespace engine::net {
-class HttpClient;
-}
 
 namespace engine::av {
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "engine/av/Forward.h"
+
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
 
 namespace engine::av {
-
-class AudioClip;
 
 // Where audio sources send their sound.
 enum class AudioOutputKind {

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 
 #include <memory>
 
 namespace engine::av {
-
-class AudioClip;
-class AudioOutput;
 
 // Plays one clip. Its time runs with the engine's game clock while playing, so playback in a
 // test moves exactly with the frames stepped; the output (a sound server or nothing) only makes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/av/ByteSource.h"
+#include "engine/net/Forward.h"
 
 #include <atomic>
 #include <cstdint>
@@ -9,11 +10,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace engine::net {
-class HttpClient;
-class HttpOperation;
-}  // namespace engine::net
 
 namespace engine::av {
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/net/Forward.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,16 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::net {
-class HttpClient;
-}
-
 namespace engine::av {
-
-class AudioOutput;
-class Texture;
-class VideoDecoder;
-struct DecodedFrame;
 
 // Plays a video from an https address. The file is streamed with range requests through the
 // engine's https client and decoded on a thread of its own; nothing of it is stored. The shown
