@@ -21,7 +21,5 @@ template <typename T>
 class Property;
 template <typename TModel>
 class RealtimeComponent;
-template <typename... Args>
-class Event;
 
 }  // namespace engine::realtime
