@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/av/Forward.h"
+
 #include <glm/vec4.hpp>
 
 #include <functional>
@@ -7,10 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-namespace engine::av {
-class Texture;
-}
 
 namespace engine::render {
 
