@@ -1,13 +1,10 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Rect.h"
 
 #include <memory>
-
-namespace engine::av {
-class Texture;
-}
 
 namespace engine::ui {
 
