@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Forward.h"
+#include "engine/physics/Forward.h"
 #include "engine/physics/RaycastHit.h"
 
 #include <glm/vec3.hpp>
@@ -10,11 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace engine {}
-
 namespace engine::physics {
-
-class CharacterController;
 
 // Whether a query may hit trigger colliders.
 enum class QueryTriggers { Collide, Ignore };
