@@ -2,13 +2,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 
 #include <vector>
 
 namespace engine::xr {
-
-class LocomotionMediator;
 
 // Smooth movement: the sticks of its move actions walk the rig along the head's heading
 // (forward and sideways on the floor) at `moveSpeed`, through the character controller, with

@@ -2,13 +2,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 
 #include <vector>
 
 namespace engine::xr {
-
-class LocomotionMediator;
 
 // Smooth turn: the sideways stick of its turn actions turns the rig about the head at
 // `turnSpeed` degrees per second. A disabled action turns nothing.

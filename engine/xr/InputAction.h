@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Event.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/XRNode.h"
 
 #include <glm/vec2.hpp>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace engine::xr {
-
-class InputAction;
-class XRRuntime;
 
 // Button: pressed past its press point (a trigger, a stick pushed forward). Value: any reading
 // away from zero (a stick, an analogue trigger, a tracking state).

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/xr/Forward.h"
 
 #include <memory>
 #include <vector>
 
 namespace engine::xr {
-
-class InputActionAsset;
 
 // Keeps the app's input actions live: enables every action of its assets when enabled (and
 // disables them when disabled), and once per frame, in its update, polls the current XR runtime

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/xr/Forward.h"
+
 #include <memory>
 
 namespace engine::xr {
-
-class InputAction;
 
 // A scene field that names an input action. A field may be unset (no reference) or hold a
 // reference without an action; both are ignored by whoever uses it.

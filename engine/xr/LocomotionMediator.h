@@ -2,18 +2,14 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/physics/Forward.h"
+#include "engine/xr/Forward.h"
 
 #include <glm/vec3.hpp>
 
 #include <optional>
 
-namespace engine::physics {
-class CharacterController;
-}
-
 namespace engine::xr {
-
-class XROrigin;
 
 // The locomotion object: it owns all locomotion of the rig, and its providers (teleport, move,
 // turn, snap turn) sit on its object, so switching the object off stops every kind at once. It

@@ -3,7 +3,9 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 #include "engine/xr/UIHoverEventArgs.h"
 #include "engine/xr/XRInteractor.h"
@@ -13,13 +15,7 @@
 
 #include <optional>
 
-namespace engine::ui {
-class Selectable;
-}
-
 namespace engine::xr {
-
-class XRBaseInteractable;
 
 // A hand's interactor for touch, grab and pointing at interfaces. Each frame, from its object's
 // pose: a sphere around the hand (the near cast) finds interactables in reach; otherwise a ray

@@ -2,13 +2,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 
 #include <vector>
 
 namespace engine::xr {
-
-class LocomotionMediator;
 
 // Snap turn: a stick pushed sideways past half way turns the rig about the head by
 // `turnAmount` degrees once; the stick must come back before the next turn, and turns are at

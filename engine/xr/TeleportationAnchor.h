@@ -1,11 +1,10 @@
 #pragma once
 
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/XRBaseInteractable.h"
 
 namespace engine::xr {
-
-class TeleportationProvider;
 
 // A marked teleport spot: the end of a selection teleports the user onto the anchor's own
 // position, facing its forward direction. A canceled selection does not teleport.

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/XRBaseInteractable.h"
 
 namespace engine::xr {
-
-class TeleportationProvider;
 
 // A floor that a teleport ray may aim at: the end of a selection (the aim released over it)
 // teleports the user to the point the ray hit, keeping the heading. A canceled selection (the

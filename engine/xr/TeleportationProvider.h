@@ -2,14 +2,13 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 
 #include <glm/vec3.hpp>
 
 #include <optional>
 
 namespace engine::xr {
-
-class LocomotionMediator;
 
 struct TeleportRequest {
     // The floor point the user lands on.

@@ -2,12 +2,11 @@
 
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
+#include "engine/xr/Forward.h"
 
 #include <glm/vec3.hpp>
 
 namespace engine::xr {
-
-class XRInteractor;
 
 // What a tracked device's pointer knows about the interface it points at.
 struct TrackedDeviceModel {

@@ -1,20 +1,15 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Forward.h"
 #include "engine/ui/ScrollRect.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <optional>
-
-namespace engine {
-class World;
-}
-namespace engine::ui {
-class Canvas;
-}
 
 namespace engine::xr {
 

@@ -2,10 +2,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 
 namespace engine::xr {
-
-class XRBaseInteractable;
 
 // Something that hovers and selects interactables: a hand's ray or near interactor. It names the
 // interactor (its object) in interaction events and in an interactable's lists, and holds what

@@ -3,12 +3,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
+#include "engine/xr/Forward.h"
 
 #include <glm/vec3.hpp>
 
 namespace engine::xr {
-
-class Camera;
 
 // The tracking space of the rig: its object's floor is the runtime's floor, and the head camera
 // and the controllers are posed inside it (under the camera offset object).

@@ -2,6 +2,7 @@
 
 #include "engine/core/Handle.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 #include "engine/xr/XRInteractor.h"
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace engine::xr {
-
-class XRBaseInteractable;
 
 enum class RayLineType { StraightLine, ProjectileCurve };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/xr/Forward.h"
 #include "engine/xr/XREyeView.h"
 #include "engine/xr/XRInputDevice.h"
 #include "engine/xr/XRNode.h"
@@ -7,8 +8,6 @@
 #include <vector>
 
 namespace engine::xr {
-
-class InputActionAsset;
 
 // The session's life as an OpenXR-style runtime reports it; input arrives while Focused.
 enum class XRSessionState { Idle, Ready, Synchronized, Visible, Focused, Stopping, Exiting };
