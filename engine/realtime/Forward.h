@@ -21,5 +21,7 @@ template <typename T>
 class Property;
 template <typename TModel>
 class RealtimeComponent;
+template <typename T>
+struct ValueTypeOf;
 
 }  // namespace engine::realtime

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/realtime/Equality.h"
+#include "engine/realtime/Forward.h"
 #include "engine/realtime/WireValue.h"
 
 #include <cstdint>
@@ -9,8 +10,6 @@
 #include <utility>
 
 namespace engine::realtime {
-
-class RealtimeModel;
 
 // The zero value each property starts at: 0, false, no string, the zero vector, the all-zero
 // rotation.

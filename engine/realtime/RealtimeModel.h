@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
+#include "engine/realtime/Forward.h"
 #include "engine/realtime/Property.h"
 #include "engine/realtime/UpdateCodec.h"
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace engine::realtime {
-
-class RoomClient;
 
 // Which properties an outgoing update carries.
 enum class WriteScope { Changed, All };

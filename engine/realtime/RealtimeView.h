@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/realtime/Forward.h"
 #include "engine/realtime/RealtimeModel.h"
 
 #include <functional>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace engine::realtime {
-
-class RealtimeComponentBase;
-class RoomClient;
 
 // The room's view of a scene object: it binds the realtime components on its object and below
 // (not those under another view) to models of the room, in depth-first order, and is the

@@ -2,18 +2,14 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/realtime/Forward.h"
 
 #include <map>
 #include <string>
 
-namespace engine {
-class SceneObject;
-}
-
 namespace engine::realtime {
-
-class RoomClient;
 
 // Makes one avatar object per client in the room from a template and removes it when its
 // client leaves (all of them when this client leaves). Each avatar carries a RealtimeView owned

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/realtime/Forward.h"
 #include "engine/realtime/Property.h"
 #include "engine/realtime/RoomConnection.h"
 #include "engine/realtime/RoomMessages.h"
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace engine::realtime {
-
-class RealtimeModel;
-class RealtimeView;
 
 // The room client: joins one room by name with its configured settings, keeps the presence of
 // the room's clients, binds the views of the world to the room's models and carries their

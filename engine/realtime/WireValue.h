@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/realtime/Forward.h"
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -26,8 +28,6 @@ inline ValueType TypeOf(const WireValue& value) {
 // "int", "long", ... for logs and tests.
 const char* ValueTypeName(ValueType type);
 
-template <typename T>
-struct ValueTypeOf;
 template <>
 struct ValueTypeOf<std::int32_t> {
     static constexpr ValueType VALUE = ValueType::Int;
