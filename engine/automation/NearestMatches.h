@@ -1,13 +1,11 @@
 #pragma once
 
+#include "engine/core/Forward.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace engine {
-class World;
-}
 
 namespace engine::automation {
 

@@ -2,6 +2,7 @@
 
 #include "engine/automation/Scenario.h"
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"
 
@@ -12,10 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
 
 namespace engine::automation {
 

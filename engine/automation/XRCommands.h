@@ -1,16 +1,13 @@
 #pragma once
 
 #include "engine/automation/Scenario.h"
+#include "engine/core/Forward.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace engine {
-class World;
-}
 
 namespace engine::automation {
 
