@@ -1,5 +1,6 @@
 #include "src/hub/panels/UIManager.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
@@ -19,7 +20,6 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -160,9 +160,10 @@ engine::Task<engine::Handle<engine::SceneObject>> UIManager::LaunchUI(std::strin
     if (!self || !panel) co_return engine::Handle<engine::SceneObject>();
     engine::xr::Camera& camera = *engine::xr::Camera::Main();
     engine::xr::XROrigin* origin = OriginAbove(camera);
-    if (origin == nullptr) throw std::runtime_error("the main camera has no XR origin");
-    if (panel->ChildCount() == 0)
-        throw std::runtime_error("the panel " + UIName + " has no first child");
+    // The player rig puts its camera under the origin, and every panel template has its body
+    // as its first child.
+    ENGINE_ASSERT(origin != nullptr, "the main camera has no XR origin");
+    ENGINE_ASSERT(panel->ChildCount() > 0, "a panel has no first child");
 
     engine::Transform& head = camera.GetTransform();
     float eyeHeight = origin->GetTransform().InverseTransformPoint(head.Position()).y;
