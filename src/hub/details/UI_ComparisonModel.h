@@ -4,12 +4,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <string>
-
-namespace engine::ui {
-class Text;
-}
 
 // The left pane's table of a model version against the original version of its asset.
 class UI_ComparisonModel : public engine::Component {

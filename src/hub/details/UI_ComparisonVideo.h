@@ -4,10 +4,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-
-namespace engine::ui {
-class Text;
-}
+#include "engine/ui/Forward.h"
 
 // The left pane's table of a video version against the original version of its asset.
 class UI_ComparisonVideo : public engine::Component {

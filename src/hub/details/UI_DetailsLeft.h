@@ -1,14 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Text;
-}
-}  // namespace engine
+#include "engine/ui/Forward.h"
 
 // The details page's left pane: the about block of an original version or the version block of
 // a later one, the comparison tables and the services-used panel.

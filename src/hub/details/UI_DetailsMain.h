@@ -1,20 +1,12 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Image;
-class RawImage;
-class Sprite;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 class UI_AssetType;
 class UI_AudioPlayer;

@@ -3,21 +3,14 @@
 #include "src/hub/data/TQHubData.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Forward.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Button;
-class Sprite;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 class UI_PermissionPopulate;
 class UI_VersionSub;

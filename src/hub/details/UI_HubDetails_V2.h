@@ -3,16 +3,13 @@
 #include "src/hub/data/TQHubData.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 
 #include <memory>
 #include <string>
-
-namespace engine {
-class SceneObject;
-}
 
 class UI_DetailsMain;
 class UI_ImageCarousel;

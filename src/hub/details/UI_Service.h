@@ -3,10 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Color.h"
-
-namespace engine::ui {
-class Image;
-}
+#include "engine/ui/Forward.h"
 
 // One icon of the services-used panel; its object's name is the service's name. The icons are
 // siblings under one parent, after an object named "Background".

@@ -1,16 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <vector>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class RawImage;
-}
-}  // namespace engine
 
 // One major version's block of the version tree: its icon and its rows.
 class UI_VersionMain : public engine::Component {

@@ -1,17 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Image;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 // One version's row of the version tree; the row object also carries a toggle.
 class UI_VersionSub : public engine::Component {

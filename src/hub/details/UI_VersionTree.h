@@ -3,19 +3,14 @@
 #include "src/hub/data/TQHubData.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Sprite;
-}
-}  // namespace engine
 
 class UI_DetailsRight;
 

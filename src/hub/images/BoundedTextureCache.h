@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <cstddef>
 #include <deque>
@@ -8,15 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace engine {
-namespace av {
-class Texture;
-}
-namespace ui {
-class RawImage;
-}
-}  // namespace engine
 
 // Textures by image key, at most `capacity` of them: storing one more key evicts the key stored
 // first, whatever its use since. The cache owns its textures, so an evicted texture is taken from

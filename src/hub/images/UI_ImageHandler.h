@@ -5,15 +5,12 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Forward.h"
 
 #include <deque>
 #include <map>
 #include <string>
 #include <utility>
-
-namespace engine::ui {
-class RawImage;
-}
 
 // A second image loader for the hub, built on step routines: it fills image elements by
 // platform image id from a cache of at most 100 textures, with at most 4 registered fetches and

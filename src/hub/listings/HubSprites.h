@@ -1,13 +1,11 @@
 #pragma once
 
+#include "engine/ui/Forward.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace engine::ui {
-class Sprite;
-}
 
 // The hub's sprite resources: sheets under <resources>/hub/ ("Sprites/UI_Statuses_1" is
 // Sprites/UI_Statuses_1.png with its regions in Sprites/UI_Statuses_1.json), loaded once and

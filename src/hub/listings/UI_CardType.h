@@ -1,18 +1,13 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Text;
-}
-}  // namespace engine
 
 // The asset-type label of a card, from the card object's tag ("Asset_threeDModel" -> "Model").
 class UI_CardType : public engine::Component {

@@ -1,17 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Button;
-class Image;
-class RawImage;
-class Text;
-}  // namespace ui
-}  // namespace engine
+#include "engine/ui/Forward.h"
 
 class UI_CardType;
 class UI_KELBCompatibility;

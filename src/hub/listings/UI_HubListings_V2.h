@@ -4,12 +4,14 @@
 #include "src/hub/listings/HubSprites.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Task.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/EventData.h"
+#include "engine/ui/Forward.h"
 
 #include <functional>
 #include <map>
@@ -17,14 +19,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class ScrollRect;
-class ToggleGroup;
-}  // namespace ui
-}  // namespace engine
 
 class UI_ORVEL_Error;
 

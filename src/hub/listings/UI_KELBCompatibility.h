@@ -1,18 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Image;
-class Sprite;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 // The card's KELB badge: an icon and a hover tip saying whether the listing is compatible.
 class UI_KELBCompatibility : public engine::Component {

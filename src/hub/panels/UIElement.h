@@ -1,18 +1,12 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Image;
-class Sprite;
-}  // namespace ui
-}  // namespace engine
 
 // A panel's rotation constraints, as a rigid body holds them: position X 2, Y 4, Z 8; rotation
 // X 16, Y 32, Z 64. A stand-in until physics exists; the panel templates carry one.

@@ -1,21 +1,15 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Task.h"
+#include "engine/xr/Forward.h"
 
 #include <glm/vec3.hpp>
 
 #include <map>
 #include <string>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::xr {
-class Camera;
-class XROrigin;
-}  // namespace engine::xr
 
 // The app-wide panel registry. A panel is a scene object made from the panel template of its
 // name ("Prefabs/" + name). LaunchUI reuses the registered panel of a name, else a loaded panel

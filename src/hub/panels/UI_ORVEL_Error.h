@@ -1,16 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Text;
-}
-}  // namespace engine
 
 // The hub panel's error overlay: a message, a close button with the caller's label and an
 // optional relaunch button, with blockers over the type strip, the filters and the details.

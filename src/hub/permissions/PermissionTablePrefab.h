@@ -1,11 +1,8 @@
 #pragma once
 
-#include <glm/vec2.hpp>
+#include "engine/core/Forward.h"
 
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
+#include <glm/vec2.hpp>
 
 class UI_PermissionPopulate;
 

@@ -6,20 +6,13 @@
 
 #include "engine/av/Texture.h"
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class RawImage;
-class Sprite;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 // A permissions table: a grid of audiences by rights with an access level per audience and, in
 // environments whose user type contains "cui", a block of marking rows (distribution statement,

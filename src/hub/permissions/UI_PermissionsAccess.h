@@ -3,21 +3,15 @@
 #include "src/hub/data/TQHubData.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Forward.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Image;
-class Sprite;
-}  // namespace ui
-}  // namespace engine
 
 // A card's access badge: a key for a listing the user may open, a lock otherwise, with its hover
 // tip; a click fetches the asset's permissions for the browser's permissions table.

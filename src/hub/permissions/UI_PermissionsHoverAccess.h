@@ -6,16 +6,12 @@
 #include "engine/av/Texture.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace engine::ui {
-class RawImage;
-class Sprite;
-}  // namespace engine::ui
 
 // The hover tip of an open listing's access badge: the user's picture and one level icon per
 // audience.

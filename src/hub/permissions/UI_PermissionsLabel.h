@@ -2,17 +2,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace engine::ui {
-class Image;
-class Sprite;
-class Text;
-}  // namespace engine::ui
 
 // One audience label of a permissions view; its object name names the audience.
 class UI_PermissionsLabel : public engine::Component {

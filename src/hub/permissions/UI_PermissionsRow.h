@@ -2,14 +2,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <string_view>
 #include <vector>
-
-namespace engine::ui {
-class Image;
-class Text;
-}  // namespace engine::ui
 
 // One right's row of a permissions table (its object name names the right): one cell per
 // audience, shown when that audience has the right.

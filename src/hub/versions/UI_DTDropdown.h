@@ -2,15 +2,12 @@
 
 #include "src/hub/data/TQHubData.h"
 
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/ui/Dropdown.h"
 
 #include <memory>
-
-namespace engine {
-class SceneObject;
-}
 
 // The card's version dropdown control: the toolkit's dropdown plus the listing and card it
 // stands for. A click fetches the asset's versions and opens the list only once they are in;

@@ -4,23 +4,18 @@
 #include "src/hub/versions/UI_VersionDropdownData.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/Dropdown.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Sprite;
-}
-}  // namespace engine
 
 class UI_DTDropdown;
 

@@ -3,13 +3,10 @@
 #include "src/hub/data/TQHubData.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
 #include <string>
-
-namespace engine {
-class SceneObject;
-}
 
 // One version of the card's version list. The row template carries one as a component; the
 // list itself keeps plain `Record`s, one per option, and copies each into its row.

@@ -1,14 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Text;
-}
-}  // namespace engine
+#include "engine/ui/Forward.h"
 
 // A selection counter: how many of the shown toggles under `toggles` are on.
 class UI_ActiveToggleCounter : public engine::Component {

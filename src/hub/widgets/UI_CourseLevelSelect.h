@@ -1,14 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
 #include <optional>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
 
 // A course level picker: one level's modules shown at a time, its number on the display and
 // arrows to the previous and next level. A level that is not among `menuLevels`, or an empty

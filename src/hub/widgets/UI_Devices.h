@@ -1,15 +1,12 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
 
 // The supported-devices list: one object per device platform, shown with the names of its
 // devices.

@@ -1,15 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Image;
-class Text;
-}  // namespace ui
-}  // namespace engine
+#include "engine/ui/Forward.h"
 
 // The template parts of a download's progress display; it has no behaviour of its own.
 class UI_DownloadTracker : public engine::Component {

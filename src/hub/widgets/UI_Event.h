@@ -1,12 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Color.h"
-
-namespace engine {
-class SceneObject;
-}
 
 // The template parts of a course event. Completing one has no effect yet: the platform sends no
 // event progress.

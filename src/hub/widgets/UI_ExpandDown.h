@@ -1,16 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Sprite;
-}
-}  // namespace engine
 
 // An expand-and-collapse section: a button with an arrow icon that shows or hides `content`.
 class UI_ExpandDown : public engine::Component {

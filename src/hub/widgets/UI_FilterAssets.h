@@ -1,14 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Toggle;
-}
-}  // namespace engine
+#include "engine/ui/Forward.h"
 
 // The template parts of an asset filter. Filtering is the browser's search (the type strip), so
 // the filter itself does nothing.

@@ -1,16 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Button;
-class RawImage;
-class Text;
-}  // namespace ui
-}  // namespace engine
+#include "engine/ui/Forward.h"
 
 // The template parts of an app's install area; it has no behaviour of its own.
 class UI_Install : public engine::Component {

@@ -3,16 +3,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Color.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <vector>
-
-namespace engine::ui {
-class Image;
-class Outline;
-class Sprite;
-class Text;
-}  // namespace engine::ui
 
 // The hover look of a course module: backgrounds, texts, icons and the lock outline.
 class UI_ModuleHover : public engine::Component {

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-}
 
 // A course's module list: its link line reaches further down when the last entry is a
 // sub-module.

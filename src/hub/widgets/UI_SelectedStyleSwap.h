@@ -1,16 +1,10 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Color.h"
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Toggle;
-class ToggleGroup;
-}  // namespace ui
-}  // namespace engine
+#include "engine/ui/Forward.h"
 
 // Swaps a toggle's plain colour (and its "Icon" child's colour) between its normal and
 // selected look as it is chosen, alone or within a toggle group.
