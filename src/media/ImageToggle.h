@@ -1,11 +1,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-}
 
 // One preview of the image carousel: a plain holder on the preview's toggle object.
 class ImageToggle : public engine::Component {

@@ -1,14 +1,9 @@
 #pragma once
 
-#include <glm/vec2.hpp>
+#include "engine/core/Forward.h"
+#include "engine/ui/Forward.h"
 
-namespace engine {
-class SceneObject;
-class World;
-namespace ui {
-class RawImage;
-}
-}  // namespace engine
+#include <glm/vec2.hpp>
 
 class UI_AudioPlayer;
 class UI_ImageCarousel;

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "engine/core/Forward.h"
+
 #include <functional>
 #include <string>
-
-namespace engine {
-class SceneObject;
-}
 
 // Where the media pop-out windows meet the space they open in. The panes hand their media over
 // to a new window made from one of these panel templates; the scene that offers pop-outs

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-}
 
 // Keeps a UI object under a grabbed object: while active, the object's anchored position follows
 // `source`'s place in the object's parent rectangle. A resize handle carries one, with the grab

@@ -1,16 +1,10 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <glm/vec3.hpp>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Image;
-class RectTransform;
-}  // namespace ui
-}  // namespace engine
 
 // The resize rule of the pop-out windows: dragging the corner handle right of the limit sets the
 // window's width to the handle's x plus a margin and its height in the proportion the window had

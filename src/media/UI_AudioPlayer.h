@@ -1,27 +1,17 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Task.h"
+#include "engine/ui/Forward.h"
 
 #include <optional>
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace av {
-class AudioSource;
-enum class AudioType;
-}  // namespace av
-namespace ui {
-class Button;
-class Slider;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 // The audio pane of the details page and of every pop-out audio window. For the details page it
 // turns a file id into a clip: it asks the hub for the file's download address, reads the clip

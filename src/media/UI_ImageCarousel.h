@@ -1,22 +1,16 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Forward.h"
 
 #include <glm/vec2.hpp>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class RawImage;
-class Scrollbar;
-}  // namespace ui
-}  // namespace engine
 
 class ImageToggle;
 

@@ -1,18 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace ui {
-class Image;
-class RawImage;
-class RectTransform;
-}  // namespace ui
-}  // namespace engine
 
 struct ResizableWindow;
 

@@ -1,31 +1,18 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Task.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace engine {
-class SceneObject;
-namespace av {
-class Texture;
-class VideoPlayer;
-}  // namespace av
-namespace ui {
-class Button;
-class Image;
-class RawImage;
-class RectTransform;
-class Slider;
-class Text;
-}  // namespace ui
-}  // namespace engine
 
 struct ResizableWindow;
 

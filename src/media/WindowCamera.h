@@ -1,8 +1,6 @@
 #pragma once
 
-namespace engine {
-class SceneObject;
-}
+#include "engine/core/Forward.h"
 
 // The pop-out windows' canvases take pointer events through the main camera.
 namespace WindowCamera {
