@@ -1,8 +1,6 @@
 #pragma once
 
-namespace engine {
-class World;
-}
+#include "engine/core/Forward.h"
 
 // The shared scene "Scene_Vistrium": the realtime room every headset of the environment joins,
 // Vistrium's manager with its spawn record, the table, the loading panel, the import dialog and

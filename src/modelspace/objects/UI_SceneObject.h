@@ -4,6 +4,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
+#include "engine/gltf/Forward.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/Forward.h"
 
@@ -14,11 +15,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace engine::gltf {
-class Animation;
-class AnimationClip;
-}  // namespace engine::gltf
 
 class VistriumObject;
 

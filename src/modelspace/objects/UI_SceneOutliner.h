@@ -2,16 +2,13 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/gltf/Forward.h"
 #include "engine/ui/Forward.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace engine::gltf {
-class AnimationClip;
-}
 
 class UI_SceneObject;
 class UI_VistriumAnimations;

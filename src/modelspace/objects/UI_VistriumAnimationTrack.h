@@ -1,18 +1,12 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
+#include "engine/ui/Forward.h"
 
 #include <string>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::ui {
-class Text;
-class Toggle;
-}  // namespace engine::ui
 
 // The holder on one clip row of the animation panel: the row's label and toggle, the overlay
 // shown while cycling locks the toggle, and the name of the clip it plays.

@@ -1,24 +1,16 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/gltf/Forward.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::gltf {
-class Animation;
-class AnimationClip;
-}  // namespace engine::gltf
-namespace engine::ui {
-class Button;
-}
 
 class UI_VistriumAnimationTrack;
 

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
 #include <glm/vec3.hpp>
 
 #include <cstdint>
 #include <string>
-
-namespace engine {
-class SceneObject;
-}
 
 // The data every object of Vistrium carries: a model's wrapper or a pop-out window. The pipeline,
 // the outliner, the passthrough switch and the pose sync read and write it; it has no behaviour.

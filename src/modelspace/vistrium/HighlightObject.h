@@ -1,28 +1,18 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/physics/Forward.h"
 #include "engine/render/Bounds.h"
+#include "engine/render/Forward.h"
+#include "engine/xr/Forward.h"
 
 #include <glm/vec3.hpp>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::physics {
-class Collider;
-}
-namespace engine::render {
-class Material;
-class Renderer;
-}  // namespace engine::render
-namespace engine::xr {
-class MeshOutline;
-}
 
 // A model wrapper's outline while a hand hovers over it (never while it is grabbed), and its ghost
 // look while it is being placed by hand.

@@ -4,13 +4,10 @@
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
+#include "engine/xr/Forward.h"
 
 #include <glm/vec3.hpp>
 
-namespace engine::xr {
-class XRKnob;
-class XRGrabInteractable;
-}  // namespace engine::xr
 class VistriumObject;
 
 // While a hand turns a model's knob or holds the model, publishes its pose to the room every

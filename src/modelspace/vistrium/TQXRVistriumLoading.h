@@ -2,10 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-
-namespace engine::ui {
-class Button;
-}
+#include "engine/ui/Forward.h"
 
 // The loading panel's holder: the notice shown when a model fails to download or import, and the
 // notice shown when the spawn grid is full. No behaviour of its own.

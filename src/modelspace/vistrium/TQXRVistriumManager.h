@@ -4,10 +4,12 @@
 #include "src/modelspace/vistrium/ZidoVozo.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Result.h"
 #include "engine/core/Routine.h"
+#include "engine/gltf/Forward.h"
 
 #include <glm/vec3.hpp>
 
@@ -18,13 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::gltf {
-class AnimationClip;
-}
 
 class TQXRVistriumLoading;
 class TQXRVistriumWrapper;

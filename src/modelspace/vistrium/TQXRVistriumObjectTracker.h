@@ -3,6 +3,7 @@
 #include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
 
 #include "engine/core/Event.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Result.h"
 #include "engine/realtime/RealtimeComponent.h"
@@ -13,10 +14,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
-namespace engine {
-class Transform;
-}
 
 class VistriumObject;
 

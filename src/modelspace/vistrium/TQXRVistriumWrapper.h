@@ -2,12 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-
-namespace engine::xr {
-class XRKnob;
-class XRGrabInteractable;
-class XRGeneralGrabTransformer;
-}  // namespace engine::xr
+#include "engine/xr/Forward.h"
 
 // The wrapper template's holder of its interaction parts; set in the template, read by no flow.
 // The wrapper carries no rigid body: the engine has none, and the grab does not need one.

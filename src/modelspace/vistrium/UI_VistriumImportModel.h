@@ -2,10 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-
-namespace engine::ui {
-class Button;
-}
+#include "engine/ui/Forward.h"
 
 // The import dialog (scaled down or original size). The load pipeline only ever hides it.
 class UI_VistriumImportModel : public engine::Component {

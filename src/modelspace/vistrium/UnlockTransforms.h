@@ -1,14 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-
-namespace engine {
-class SceneObject;
-}
 
 // Switches a child model between turning by this object's rotary knob and free grabbing, and
 // puts it back where it stood on this component's first frame.

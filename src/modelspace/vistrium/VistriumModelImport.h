@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Result.h"
 #include "engine/core/Routine.h"
@@ -9,10 +10,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
 
 // A model's file made into scene objects: read and parsed on a worker, so that a large file never
 // holds up a frame, then built under its wrapper. The manager's load awaits both steps.

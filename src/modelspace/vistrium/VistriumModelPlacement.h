@@ -2,20 +2,14 @@
 
 #include "src/modelspace/vistrium/ZidoVozo.h"
 
+#include "engine/core/Forward.h"
 #include "engine/core/Result.h"
+#include "engine/render/Forward.h"
 
 #include <glm/vec3.hpp>
 
 #include <optional>
 #include <string>
-
-namespace engine {
-class SceneObject;
-class Transform;
-}  // namespace engine
-namespace engine::render {
-class Renderer;
-}
 
 class VistriumObject;
 

@@ -1,18 +1,13 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 
 #include <string>
 
-namespace engine {
-class SceneObject;
-}
-namespace engine::xr {
-class NearFarInteractor;
-class XRRayInteractor;
-}  // namespace engine::xr
 class HighlightObject;
 
 // Puts a full-size model down on the floor by hand: the model turns into an untouchable ghost

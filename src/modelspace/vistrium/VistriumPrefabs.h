@@ -1,15 +1,10 @@
 #pragma once
 
+#include "engine/core/Forward.h"
+#include "engine/render/Forward.h"
+
 #include <memory>
 #include <string_view>
-
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
-namespace engine::render {
-class Material;
-}
 
 // Registers Vistrium's templates: the model wrapper "Vistrium_Wrapper" (inactive; knob, grab,
 // grab transformer, outline, highlight and pose tracking on its root, the hover and select events
