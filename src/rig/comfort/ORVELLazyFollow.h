@@ -1,14 +1,11 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-
-namespace engine {
-class SceneObject;
-}
 
 // Eases an object toward a target each frame: the flagged position axes are copied from the
 // target into the position being approached (the others keep what they hold, 0 at first), and the

@@ -2,10 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
-
-namespace engine::xr {
-class Camera;
-}
+#include "engine/xr/Forward.h"
 
 // Keeps a panel at the head's height (never below limitYLow) and turned to the head's heading,
 // eased each frame by frame time × the speed of each (not clamped).

@@ -1,19 +1,14 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Event.h"
+#include "engine/ui/Forward.h"
 
 #include <glm/vec3.hpp>
 
 #include <functional>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::ui {
-class Animator;
-}
 
 // Darkens and reveals the view by animation, and recenters the rig: once when head tracking
 // first comes up, and for each transport. The fades are the animator's bool parameters

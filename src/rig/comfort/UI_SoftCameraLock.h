@@ -1,11 +1,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-}
 
 // Keeps a panel `depthOffset` metres in front of the head, facing along the line of sight, or
 // with orbitOnly only turns it with the head's heading. Each frame eases by frame time × speed;

@@ -1,9 +1,6 @@
 #pragma once
 
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
+#include "engine/core/Forward.h"
 
 // The environment of the shared scene, as scene content, and its passthrough:
 //

@@ -2,16 +2,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/physics/Forward.h"
 
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::physics {
-class TriggerVolume;
-}
 
 // An occlusion zone: when the player's collider (its object tagged "Player") comes into the
 // trigger volume on this object, the zone switches `disableAreas` off, then `enableAreas` on, in

@@ -1,11 +1,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-}
 
 // The passthrough switch: shown on its first frame exactly when Vistrium's manager allows
 // passthrough. A toggle flips the manager's PassThroughON and makes everything follow the new

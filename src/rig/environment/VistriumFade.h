@@ -1,17 +1,10 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::ui {
-class Animator;
-}
-namespace engine::xr {
-class CameraFeedManager;
-}
+#include "engine/ui/Forward.h"
+#include "engine/xr/Forward.h"
 
 // The environment's fade, which lets the real room show through, and the headset's camera feed.
 class VistriumFade : public engine::Component {

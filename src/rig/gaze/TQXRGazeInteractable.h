@@ -3,10 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
-
-namespace engine::ui {
-class Image;
-}
+#include "engine/ui/Forward.h"
 
 // Something that looking at activates: a gaze kept on it for longer than timeTillInteract fires
 // onInteract once; it then counts no more gaze until SetActivation(false) re-arms it.

@@ -3,18 +3,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 
 #include <memory>
 #include <vector>
-
-namespace engine::xr {
-class InputAction;
-class NearFarInteractor;
-class XRRayInteractor;
-struct CallbackContext;
-struct UIHoverEventArgs;
-}  // namespace engine::xr
 
 // The input rules of one hand controller: which of its actions are live (smooth movement or
 // teleport, smooth turn or snap turn, thumbstick scrolling of a hovered panel instead of

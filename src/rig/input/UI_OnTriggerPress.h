@@ -2,15 +2,11 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 
 #include <memory>
 #include <vector>
-
-namespace engine::xr {
-class InputAction;
-struct CallbackContext;
-}  // namespace engine::xr
 
 // Turns the start of a press of either controller's trigger into a scene event. Subscribed
 // between TriggerStarted and TriggerEnded; each TriggerStarted adds one more subscription to

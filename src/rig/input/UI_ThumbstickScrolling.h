@@ -2,13 +2,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 #include "engine/xr/XRNode.h"
 
 #include <optional>
-
-namespace engine::ui {
-class Scrollbar;
-}
 
 // Moves one scrollbar with the controllers' thumbsticks while scrolling is allowed: the first
 // two controllers connected on the first frame (later ones are not used), each adding

@@ -1,9 +1,6 @@
 #pragma once
 
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
+#include "engine/core/Forward.h"
 
 // The menus of the rig, as scene content; `WatchMenuManager` shows the one of the scene. The
 // Vistrium menu is the one the shared scene shows: a small panel with the hub button, the

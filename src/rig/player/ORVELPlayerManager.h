@@ -2,22 +2,14 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/physics/Forward.h"
+#include "engine/ui/Forward.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/InputActionReference.h"
 
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace engine::physics {
-class CharacterController;
-}
-namespace engine::ui {
-class Animator;
-}
-namespace engine::xr {
-class XRInteractor;
-class XROrigin;
-}  // namespace engine::xr
 
 // The rig's body: each physics step it sizes the collision capsule to the head's height (and
 // stands it under the head), and it records which kind of grabbable each hand took last, by the

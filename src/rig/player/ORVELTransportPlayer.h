@@ -1,11 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 
-namespace engine {
-class SceneObject;
-}
 class ORVELTransportOutput;
 class ORVELVignette;
 

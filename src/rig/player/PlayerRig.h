@@ -1,21 +1,11 @@
 #pragma once
 
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 
 #include <memory>
 
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
-namespace engine::xr {
-class Camera;
-class InputActionAsset;
-class LocomotionMediator;
-class NearFarInteractor;
-class XROrigin;
-class XRRayInteractor;
-}  // namespace engine::xr
 class ORVELControllerManager;
 class ORVELPlayerManager;
 class ORVELVignette;

@@ -1,9 +1,6 @@
 #pragma once
 
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
+#include "engine/core/Forward.h"
 
 // The avatar each client in the room is shown as (the room's avatar manager copies it):
 //

@@ -2,11 +2,8 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/xr/Forward.h"
 #include "engine/xr/XRNode.h"
-
-namespace engine::xr {
-class TrackedPoseDriver;
-}
 
 // On each avatar copy: the copy this headset owns puts its head and hands where the rig's head
 // camera and controllers are, each frame before their transform synchronisers publish them.

@@ -4,14 +4,11 @@
 #include "engine/core/Event.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/realtime/Forward.h"
 #include "engine/realtime/RoomSettings.h"
 
 #include <optional>
 #include <string>
-
-namespace engine::realtime {
-class RoomClient;
-}
 
 // Joins the environment's room through the room client of its object and publishes this
 // headset's room state as two statics. On its first frame it asks the platform for the room

@@ -1,9 +1,6 @@
 #pragma once
 
-namespace engine {
-class SceneObject;
-class World;
-}  // namespace engine
+#include "engine/core/Forward.h"
 
 // The ZidoVozo mode's scene content.
 //
