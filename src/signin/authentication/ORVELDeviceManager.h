@@ -1,11 +1,8 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
-
-namespace engine {
-class SceneObject;
-}
 
 // Adapts the sign-in scene to the device it runs on. On the desktop (no head tracking) it
 // centres the sign-in panel, fades the view in at once and hides the controllers; on a headset

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Task.h"
+#include "engine/ui/Forward.h"
 
 #include <cstdint>
 #include <deque>
@@ -13,13 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace engine::av {
-class Texture;
-}
-namespace engine::ui {
-class RawImage;
-}
 
 // Turns a platform image id into a texture: the hub's image-address request, then the picture
 // download. Textures stay cached for the whole run. One loader lives across scene loads; later

@@ -1,22 +1,14 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/ui/Color.h"
+#include "engine/ui/Forward.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::ui {
-class Image;
-class InputField;
-class Sprite;
-class Text;
-}  // namespace engine::ui
 
 // The on-screen keyboard of the domain screen: types into the domain field, completes it from
 // the domain cache, offers the saved domains as buttons and, on Enter, asks the sign-in for a

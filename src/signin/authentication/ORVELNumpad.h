@@ -2,14 +2,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
+#include "engine/ui/Forward.h"
 
 #include <string>
 #include <vector>
-
-namespace engine::ui {
-class Button;
-class InputField;
-}  // namespace engine::ui
 
 // The PIN pad: its buttons type the four digits into the PIN field; the confirm button is
 // interactable exactly while the field holds four. The keys wire themselves on the first frame:

@@ -6,9 +6,12 @@
 
 #include "engine/av/Texture.h"
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/core/Handle.h"
 #include "engine/core/LatestWins.h"
 #include "engine/core/Routine.h"
+#include "engine/platform/Forward.h"
+#include "engine/ui/Forward.h"
 
 #include <array>
 #include <cstdint>
@@ -17,20 +20,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace engine {
-class SceneObject;
-}
-namespace engine::platform {
-class CredentialStore;
-class Preferences;
-}  // namespace engine::platform
-namespace engine::ui {
-class Button;
-class InputField;
-class RawImage;
-class Text;
-}  // namespace engine::ui
 
 // The sign-in component of the sign-in scene. On its first frame it decides the first screen
 // from what earlier sign-ins stored and from a handoff code in the launch extras; then it signs

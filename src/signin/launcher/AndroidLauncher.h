@@ -3,12 +3,9 @@
 #include "engine/core/Component.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Routine.h"
+#include "engine/ui/Forward.h"
 
 #include <string>
-
-namespace engine::ui {
-class Button;
-}
 
 // Starts other apps of this headset, and hands a launched app a handoff code so that it signs in
 // to the same environment without asking. On this machine the "package manager" is the
