@@ -1,8 +1,6 @@
 #pragma once
 
-namespace engine {
-class World;
-}
+#include "engine/core/Forward.h"
 
 // Registers the app's scenes with the world: the sign-in scene at build index 0 and the shared
 // scene "Scene_Vistrium" at build index 2, and the developer scene "Scene_TestHandoff" (the
