@@ -2,6 +2,7 @@
 
 #include "engine/core/Forward.h"
 #include "engine/core/Result.h"
+#include "engine/gpu/Forward.h"
 #include "engine/gpu/ShaderProgram.h"
 #include "engine/ui/Forward.h"
 
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace engine::gpu {
-
-class FontAtlas;
-class GpuResources;
-struct CameraView;
 
 // Draws the world-space canvases a camera sees, over the 3D scene, farthest canvas first: each
 // canvas's graphics in hierarchy order (a child over its parent), tinted by the colour state of

@@ -9,5 +9,7 @@ class RenderTarget;
 class SceneRenderer;
 class ShaderProgram;
 struct CameraView;
+class CanvasRenderer;
+class FontAtlas;
 
 }  // namespace engine::gpu

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/render/Forward.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
-
-namespace engine::av {
-class Texture;
-}
 
 namespace engine::gpu {
 

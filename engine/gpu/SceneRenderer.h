@@ -2,6 +2,7 @@
 
 #include "engine/core/Forward.h"
 #include "engine/core/Result.h"
+#include "engine/gpu/Forward.h"
 #include "engine/gpu/GpuResources.h"
 #include "engine/gpu/ShaderProgram.h"
 #include "engine/render/Forward.h"
@@ -13,9 +14,6 @@
 #include <vector>
 
 namespace engine::gpu {
-
-class CanvasRenderer;
-struct CameraView;
 
 // Draws a world as one camera sees it into the bound framebuffer: every visible
 // mesh renderer on a layer of the camera's mask whose bounds meet the view, each sub-mesh with
