@@ -11,6 +11,8 @@
 
 #include "src/app/AppScenes.h"
 #include "src/hub/requests/HubRequests.h"
+#include "src/modelspace/objects/UI_SceneObject.h"
+#include "src/modelspace/objects/UI_SceneOutliner.h"
 #include "src/modelspace/objects/VistriumObject.h"
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 
@@ -41,6 +43,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -306,6 +309,91 @@ void VistriumLargeModelLoad(benchmark::State& state) {
 }
 
 BENCHMARK(VistriumLargeModelLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The headset's resident memory in MB.
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return 0.0;
+}
+
+// Ten open-delete cycles of the same 50 MB mesh, as a user opens a model and deletes it through
+// its outliner row: what stays resident after each delete. The first cycle downloads, the others
+// read the cache; each should leave about what the first left.
+void VistriumOpenDeleteCycles(benchmark::State& state) {
+    test_support::PlatformSim& simulator = test_harness::SharedSimulator();
+    const std::string sheet = RippledSheetGlb();
+    {
+        std::ofstream file(std::filesystem::path(simulator.stateFolder()) / "models" /
+                               (std::string(LARGE_MODEL) + ".glb"),
+                           std::ios::binary | std::ios::trunc);
+        file.write(sheet.data(), static_cast<std::streamsize>(sheet.size()));
+    }
+    test_harness::HeadsetHarness headset(simulator);
+    hub_test::SignIn(headset, simulator);
+    RegisterAppScenes(headset.World());
+    headset.World().LoadScene(SHARED_SCENE);
+    auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
+    if (!headset.RunUntil([&] { return manager() != nullptr; })) {
+        state.SkipWithError("the shared scene did not start");
+        return;
+    }
+    std::filesystem::path cache =
+        engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
+            .CacheFolder();
+    constexpr int CYCLES = 10;
+    std::vector<double> resident;
+    double opened = 0.0;
+    for (auto _ : state) {
+        std::filesystem::remove_all(cache);
+        std::filesystem::create_directories(cache);
+        resident.clear();
+        for (int cycle = 1; cycle <= CYCLES; ++cycle) {
+            std::string name = "Cycle " + std::to_string(cycle);
+            manager()->LoadInVistriumAsync(LARGE_MODEL, name, "");
+            VistriumObject* model = nullptr;
+            bool shown = headset.RunUntil(
+                [&] {
+                    model = manager()->GetVistriumObject(name);
+                    return model && model->Owner().ActiveSelf() &&
+                           model->Owner().transform.localScale == model->ObjectScale;
+                },
+                std::chrono::seconds(120));
+            if (!shown) {
+                state.SkipWithError("the model did not load");
+                return;
+            }
+            opened = std::max(opened, ResidentMegabytes());
+            UI_SceneObject* row =
+                UI_SceneOutliner::instance ? UI_SceneOutliner::instance->RowOf(*model) : nullptr;
+            if (!row) {
+                state.SkipWithError("the model has no outliner row");
+                return;
+            }
+            // Pressed in a frame, as a user's press is: destruction is deferred to its end.
+            headset.Run([](engine::Handle<UI_SceneObject> pressed) -> engine::Routine<> {
+                co_await engine::NextFrame{};
+                if (pressed) pressed->DeleteObject();
+            }(row));
+            headset.RunUntil([&] { return manager()->GetVistriumObject(name) == nullptr; });
+            headset.World().RunFrame();
+            resident.push_back(ResidentMegabytes());
+        }
+    }
+    state.counters["file_mb"] = static_cast<double>(sheet.size()) / 1e6;
+    state.counters["open_peak_mb"] = opened;
+    state.counters["after_first_delete_mb"] = resident.front();
+    state.counters["after_last_delete_mb"] = resident.back();
+    // The goal: within 10 % of the first cycle's.
+    state.counters["last_to_first"] = resident.back() / std::max(resident.front(), 1.0);
+    for (std::size_t cycle = 0; cycle < resident.size(); ++cycle)
+        std::fprintf(stderr, "cycle %zu: %.0f MB resident after the delete\n", cycle + 1,
+                     resident[cycle]);
+}
+
+BENCHMARK(VistriumOpenDeleteCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -6,9 +6,12 @@
 #include "engine/platform/FileCache.h"
 #include "engine/platform/Settings.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -20,11 +23,26 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// A parse makes a model's buffers, tens of MB each, on a worker thread. glibc raises its mmap
+// threshold to the size of the last mapped block freed (up to 32 MB); blocks under it then come
+// from the worker's own arena, whose top the allocator keeps (malloc_trim leaves it too), and the
+// next load parses on another worker: every open-delete cycle would keep a model's buffers
+// resident. With a fixed threshold every large block is mapped on its own and goes back to the
+// system when it is freed.
+void KeepLargeBlocksMapped() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        constexpr int LARGE_BLOCK_BYTES = 1 << 20;
+        mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
+    });
+}
+
 }  // namespace
 
 engine::Routine<engine::Result<engine::gltf::ParsedModel>> VistriumModelImport::LoadModelAsync(
     std::filesystem::path path, std::string extension,
     std::shared_ptr<const std::string> fileBytes) {
+    KeepLargeBlocksMapped();
     std::string kind = Lower(extension);
     if (kind != ".glb" && kind != ".gltf") {
         co_return engine::Failure("\"" + extension + "\" is not a model type Vistrium imports");
