@@ -3,6 +3,7 @@
 #include "engine/core/AsciiText.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ struct Candidate {
     std::size_t distance;
     bool hidden;
     std::string description;
+    const SceneObject* object = nullptr;
 
     bool operator<(const Candidate& other) const {
         return std::tie(distance, hidden, description) <
@@ -38,6 +40,27 @@ std::string_view Tail(std::string_view path, std::size_t names) {
 // characters, at least two.
 std::size_t Tolerance(std::string_view wanted) {
     return std::max<std::size_t>(2, wanted.size() / 3);
+}
+
+// For an object that is off because it or a parent is switched off: a control on screen whose
+// name holds the switched-off object's name ("OpenKeyboardButton" for "Keyboard"), which may show
+// it again; empty when there is none.
+std::string OpenerHint(const World& world, const SceneObject& hidden) {
+    const SceneObject* off = nullptr;
+    for (const SceneObject* at = &hidden; at != nullptr; at = at->Parent()) {
+        if (!at->ActiveSelf()) off = at;
+    }
+    if (off == nullptr || off->name.empty()) return "";
+    std::string name = ToLowerAscii(off->name);
+    std::string hint;
+    for (const ui::Selectable* control : world.FindAll<ui::Selectable>()) {
+        const SceneObject& owner = control->Owner();
+        if (!control->IsInteractable() || owner.name == off->name) continue;
+        if (ToLowerAscii(owner.name).find(name) == std::string::npos) continue;
+        hint = "; " + owner.Path() + " may show " + off->name;
+        break;
+    }
+    return hint;
 }
 
 std::vector<std::string> Closest(std::vector<Candidate> candidates, std::size_t count) {
@@ -107,9 +130,18 @@ std::vector<std::string> NearestMatches::Paths(const World& world, std::string_v
                                    : EditDistance(wanted, Tail(lower, names));
         if (distance > tolerance) return;
         bool hidden = !object.ActiveInHierarchy();
-        candidates.push_back({distance, hidden, hidden ? full + " (inactive)" : full});
+        candidates.push_back({distance, hidden, hidden ? full + " (inactive)" : full, &object});
     });
-    return Closest(std::move(candidates), count);
+    std::vector<std::string> closest = Closest(candidates, count);
+    // Only what is shown gets its hint looked up: an inactive one says what may show it.
+    for (std::string& description : closest) {
+        auto candidate = std::find_if(candidates.begin(), candidates.end(),
+                                      [&](const auto& c) { return c.description == description; });
+        if (candidate != candidates.end() && candidate->hidden) {
+            description.insert(description.size() - 1, OpenerHint(world, *candidate->object));
+        }
+    }
+    return closest;
 }
 
 std::vector<std::string> NearestMatches::Texts(const World& world, std::string_view text,

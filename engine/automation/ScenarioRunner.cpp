@@ -1,6 +1,7 @@
 #include "engine/automation/ScenarioRunner.h"
 
 #include "engine/automation/NearestMatches.h"
+#include "engine/automation/ObjectPath.h"
 #include "engine/automation/XRCommands.h"
 #include "engine/core/Clock.h"
 #include "engine/core/SceneDump.h"
@@ -58,8 +59,47 @@ std::optional<std::string> ShownText(const SceneObject& object) {
     return std::nullopt;
 }
 
-bool MatchesPath(const std::string& full, const std::string& path) {
-    return full == path || (full.size() > path.size() + 1 && full.ends_with("/" + path));
+// The object itself as a dump shows it, without its children.
+nlohmann::json OwnDump(const SceneObject& object) {
+    nlohmann::json dump = engine::DumpObject(object);
+    dump.erase("children");
+    return dump;
+}
+
+// What wait-state compares: "active", "position", "localScale" (one when the dump leaves it
+// out) and the other fields of the object's dump, or "Component.field" of its first component
+// of that type. None when the object has no such field.
+std::optional<nlohmann::json> StateAt(const SceneObject& object, const std::string& key) {
+    nlohmann::json dump = OwnDump(object);
+    std::size_t dot = key.find('.');
+    if (dot == std::string::npos) {
+        if (dump.contains(key)) return dump[key];
+        if (key == "localScale") return nlohmann::json::array({1.0, 1.0, 1.0});
+        return std::nullopt;
+    }
+    std::string type = key.substr(0, dot);
+    std::string field = key.substr(dot + 1);
+    for (const nlohmann::json& component : dump.value("components", nlohmann::json::array())) {
+        if (component["type"] == type && component.contains(field)) return component[field];
+    }
+    return std::nullopt;
+}
+
+// Numbers (and lists of them) match within the millimetre precision the commands print; the
+// rest exactly.
+bool StateMatches(const nlohmann::json& shown, const nlohmann::json& wanted) {
+    constexpr double PRECISION = 0.001;
+    if (shown.is_number() && wanted.is_number()) {
+        return std::abs(shown.get<double>() - wanted.get<double>()) <= PRECISION;
+    }
+    if (shown.is_array() && wanted.is_array()) {
+        if (shown.size() != wanted.size()) return false;
+        for (std::size_t index = 0; index < shown.size(); ++index) {
+            if (!StateMatches(shown[index], wanted[index])) return false;
+        }
+        return true;
+    }
+    return shown == wanted;
 }
 
 // The components a person would look for on a line of a tree; every object has a transform.
@@ -119,9 +159,14 @@ std::span<const ScenarioRunner::Command> ScenarioRunner::Commands() {
          &Runner::WaitScene},
         {"wait-interactable", 1, 2, "PATH [SECONDS]", "until the control at PATH can be used",
          &Runner::WaitInteractable},
+        {"wait-state", 3, 4, "PATH KEY VALUE [SECONDS]",
+         "until the object at PATH shows VALUE (or >=N, <=N, !=VALUE) for KEY: active, "
+         "position, localScale or Component.field",
+         &Runner::WaitState},
+        {"wait-file", 1, 2, "FILE [SECONDS]", "until a file exists at FILE", &Runner::WaitFile},
         {"load-scene", 1, 1, "NAME", "load the scene NAME (or build index) in place of this one",
          &Runner::LoadScene},
-        {"click", 1, 1, "PATH", "click the button, toggle or other control at PATH",
+        {"click", 1, 1, "PATH", "click the control at PATH (waits until it can be used)",
          &Runner::Click},
         {"type", 2, 2, "PATH TEXT", "type TEXT into the input field at PATH", &Runner::Type},
         {"clear", 1, 1, "PATH", "empty the input field at PATH", &Runner::Clear},
@@ -134,6 +179,9 @@ std::span<const ScenarioRunner::Command> ScenarioRunner::Commands() {
          &Runner::ExpectActive},
         {"frames", 1, 1, "N", "run N frames", &Runner::Frames},
         {"seconds", 1, 1, "S", "run frames for S seconds of game time", &Runner::Seconds},
+        {"trace", 1, 1, "PATH",
+         "print the object at PATH as JSON after every frame, with the game time", &Runner::Trace},
+        {"trace-end", 0, 0, "", "stop printing the traced objects", &Runner::TraceEnd},
         {"show", 1, 1, "PATH", "the object at PATH: active state, components, texts, children",
          &Runner::Show},
         {"tree", 0, 2, "[PATH] [DEPTH]", "the objects under PATH (the scene), DEPTH levels (3)",
@@ -183,34 +231,70 @@ void ScenarioRunner::Append(std::vector<ScenarioStep> more) {
 
 void ScenarioRunner::Fail(const ScenarioStep& step, const std::string& why,
                           const std::vector<std::string>& nearest) {
+    failed = true;
+    // A person at a terminal reads the one plain line below, and goes on.
+    if (onFailure == OnFailure::Report) {
+        *output << "line " << step.line << ": " << Describe(step) << ": " << why << "\n";
+        for (const std::string& match : nearest) *output << "  nearest: " << match << "\n";
+        *output << std::flush;
+        return;
+    }
     std::string message = "Scenario failed at line " + std::to_string(step.line) + " (" +
                           Describe(step) + "): " + why;
     for (std::size_t index = 0; index < nearest.size(); ++index) {
         message += (index == 0 ? "; nearest: " : ", ") + nearest[index];
     }
     log::Error(message);
-    if (onFailure == OnFailure::Report) {
-        *output << "line " << step.line << ": " << Describe(step) << ": " << why << "\n";
-        for (const std::string& match : nearest) *output << "  nearest: " << match << "\n";
-        *output << std::flush;
-    }
-    failed = true;
 }
 
 SceneObject* ScenarioRunner::ObjectAt(const ScenarioStep& step, const std::string& path) {
-    SceneObject* object = GetWorld().Find(path);
+    SceneObject* object = ObjectPath::Find(GetWorld(), path, ObjectPath::Reach::Active);
     if (!object)
         Fail(step, "no active object at \"" + path + "\"", NearestMatches::Paths(GetWorld(), path));
     return object;
 }
 
 SceneObject* ScenarioRunner::AnyObjectAt(const std::string& path) const {
-    if (SceneObject* active = GetWorld().Find(path)) return active;
-    SceneObject* found = nullptr;
-    GetWorld().VisitObjects([&](SceneObject& candidate) {
-        if (!found && MatchesPath(candidate.Path(), path)) found = &candidate;
-    });
-    return found;
+    if (SceneObject* active = ObjectPath::Find(GetWorld(), path, ObjectPath::Reach::Active))
+        return active;
+    return ObjectPath::Find(GetWorld(), path, ObjectPath::Reach::Any);
+}
+
+template <typename Control>
+Routine<Control*> ScenarioRunner::ReadyControl(const ScenarioStep& step, const std::string& path,
+                                               const std::string& missing, Use use) {
+    World& world = GetWorld();
+    const Clock& clock = world.GetClock();
+    const double deadline = clock.RealSeconds() + DEFAULT_TIMEOUT_SECONDS;
+    bool toldWaiting = false;
+    while (true) {
+        SceneObject* object = ObjectPath::Find(world, path, ObjectPath::Reach::Active);
+        Control* control = object ? object->GetComponent<Control>() : nullptr;
+        if (object && !control) {
+            Fail(step, missing);
+            co_return nullptr;
+        }
+        bool usable = control && control->IsActiveAndEnabled() &&
+                      (use == Use::Reach || control->IsInteractable());
+        // A page shown this frame starts its components in the next one; before that a control
+        // on it may do nothing.
+        if (usable && !world.StartsPending()) co_return control;
+        if (clock.RealSeconds() > deadline) {
+            if (!object) {
+                Fail(step, "no active object at \"" + path + "\"",
+                     NearestMatches::Paths(world, path));
+            } else {
+                Fail(step,
+                     usable ? "the scene is still starting" : "the control is not interactable");
+            }
+            co_return nullptr;
+        }
+        if (!toldWaiting && onFailure == OnFailure::Report) {
+            *output << "waiting for " << path << " ...\n" << std::flush;
+            toldWaiting = true;
+        }
+        co_await NextFrame{};
+    }
 }
 
 Routine<bool> ScenarioRunner::WaitFor(std::function<bool()> condition, double seconds) {
@@ -267,15 +351,22 @@ Routine<> ScenarioRunner::WaitObject(const ScenarioStep& step) {
     World& world = GetWorld();
     std::string path = step.arguments[0];
     co_await WaitStep(
-        step, [&world, path] { return world.Find(path) != nullptr; }, 1,
-        [&world, path] { return NearestMatches::Paths(world, path); });
+        step,
+        [&world, path] {
+            return ObjectPath::Find(world, path, ObjectPath::Reach::Active) != nullptr;
+        },
+        1, [&world, path] { return NearestMatches::Paths(world, path); });
 }
 
 Routine<> ScenarioRunner::WaitGone(const ScenarioStep& step) {
     World& world = GetWorld();
     std::string path = step.arguments[0];
     co_await WaitStep(
-        step, [&world, path] { return world.Find(path) == nullptr; }, 1);
+        step,
+        [&world, path] {
+            return ObjectPath::Find(world, path, ObjectPath::Reach::Active) == nullptr;
+        },
+        1);
 }
 
 Routine<> ScenarioRunner::WaitCount(const ScenarioStep& step) {
@@ -288,11 +379,7 @@ Routine<> ScenarioRunner::WaitCount(const ScenarioStep& step) {
     }
     std::size_t count = static_cast<std::size_t>(*wanted);
     auto countActive = [&world, path] {
-        std::size_t found = 0;
-        world.VisitObjects([&](SceneObject& object) {
-            if (object.ActiveInHierarchy() && MatchesPath(object.Path(), path)) ++found;
-        });
-        return found;
+        return ObjectPath::FindAll(world, path, ObjectPath::Reach::Active).size();
     };
     co_await WaitStep(
         step, [countActive, count] { return countActive() == count; }, 2,
@@ -323,13 +410,13 @@ Routine<> ScenarioRunner::WaitNear(const ScenarioStep& step) {
     // Several objects may share the path (every avatar's head): any one of them will do.
     auto nearest = [&world, path, point] {
         std::optional<glm::vec3> best;
-        world.VisitObjects([&](SceneObject& object) {
-            if (!object.ActiveInHierarchy() || !MatchesPath(object.Path(), path)) return;
-            glm::vec3 position = object.transform.Position();
+        for (const SceneObject* object :
+             ObjectPath::FindAll(world, path, ObjectPath::Reach::Active)) {
+            glm::vec3 position = object->transform.Position();
             if (!best || glm::distance(position, point) < glm::distance(*best, point)) {
                 best = position;
             }
-        });
+        }
         return best;
     };
     co_await WaitStep(
@@ -401,95 +488,146 @@ Routine<> ScenarioRunner::WaitInteractable(const ScenarioStep& step) {
     co_await WaitStep(
         step,
         [&world, path] {
-            SceneObject* object = world.Find(path);
+            SceneObject* object = ObjectPath::Find(world, path, ObjectPath::Reach::Active);
             auto* control = object ? object->GetComponent<ui::Selectable>() : nullptr;
             return control && control->IsActiveAndEnabled() && control->IsInteractable();
         },
         1, [&world, path] { return NearestMatches::Paths(world, path); });
 }
 
-Routine<> ScenarioRunner::Click(const ScenarioStep& step) {
-    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
-        auto* control = object->GetComponent<ui::Selectable>();
-        if (!control) {
-            Fail(step, "nothing to click there");
-        } else if (!control->Click()) {
-            Fail(step, "the control is not interactable");
-        }
+Routine<> ScenarioRunner::WaitState(const ScenarioStep& step) {
+    std::string path = step.arguments[0];
+    std::string key = step.arguments[1];
+    // ">=N" and "<=N" compare numbers, "!=VALUE" waits for anything else; a value that is not
+    // JSON (a bare word) is a text.
+    std::string text = step.arguments[2];
+    std::string relation = text.substr(0, 2);
+    if (relation == ">=" || relation == "<=" || relation == "!=") {
+        text = text.substr(2);
+    } else {
+        relation.clear();
+    }
+    nlohmann::json wanted = nlohmann::json::parse(text, nullptr, false);
+    if (wanted.is_discarded()) wanted = text;
+    if ((relation == ">=" || relation == "<=") && !wanted.is_number()) {
+        Fail(step, "compare with a number: " + step.arguments[2]);
+        co_return;
+    }
+    auto holds = [relation, wanted](const nlohmann::json& state) {
+        if (relation == "!=") return !StateMatches(state, wanted);
+        if (relation.empty()) return StateMatches(state, wanted);
+        if (!state.is_number()) return false;
+        double value = state.get<double>();
+        double bound = wanted.get<double>();
+        return relation == ">=" ? value >= bound : value <= bound;
+    };
+    auto shown = [this, path, key]() -> std::optional<nlohmann::json> {
+        SceneObject* object = AnyObjectAt(path);
+        return object ? StateAt(*object, key) : std::nullopt;
+    };
+    co_await WaitStep(
+        step,
+        [shown, holds] {
+            std::optional<nlohmann::json> state = shown();
+            return state && holds(*state);
+        },
+        3,
+        [this, shown, path, key] {
+            if (!AnyObjectAt(path)) return NearestMatches::Paths(GetWorld(), path);
+            std::optional<nlohmann::json> state = shown();
+            return std::vector<std::string>{state ? key + " is " + Rounded(*state).dump()
+                                                  : "it shows no " + key};
+        });
+}
+
+Routine<> ScenarioRunner::WaitFile(const ScenarioStep& step) {
+    std::filesystem::path file = step.arguments[0];
+    co_await WaitStep(
+        step,
+        [file] {
+            std::error_code error;
+            return std::filesystem::exists(file, error);
+        },
+        1);
+}
+
+Routine<> ScenarioRunner::Trace(const ScenarioStep& step) {
+    if (std::find(traced.begin(), traced.end(), step.arguments[0]) == traced.end()) {
+        traced.push_back(step.arguments[0]);
     }
     co_return;
+}
+
+Routine<> ScenarioRunner::TraceEnd(const ScenarioStep&) {
+    traced.clear();
+    co_return;
+}
+
+void ScenarioRunner::LateUpdate() {
+    if (traced.empty() || output == nullptr) return;
+    const FrameTime& time = GetWorld().Time();
+    for (const std::string& path : traced) {
+        SceneObject* object = AnyObjectAt(path);
+        // "trace" first, so a reader tells these lines from dumps by their start.
+        *output << "{\"trace\":" << nlohmann::json(path).dump() << ",\"frame\":" << time.frameCount
+                << ",\"time\":" << nlohmann::json(time.time).dump()
+                << ",\"deltaTime\":" << nlohmann::json(time.deltaTime).dump()
+                << ",\"object\":" << (object ? OwnDump(*object) : nlohmann::json()).dump() << "}\n";
+    }
+    *output << std::flush;
+}
+
+Routine<> ScenarioRunner::Click(const ScenarioStep& step) {
+    auto* control =
+        co_await ReadyControl<ui::Selectable>(step, step.arguments[0], "nothing to click there");
+    if (control && !control->Click()) Fail(step, "the control is not interactable");
 }
 
 Routine<> ScenarioRunner::Type(const ScenarioStep& step) {
-    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
-        auto* field = object->GetComponent<ui::InputField>();
-        if (!field) {
-            Fail(step, "no input field there");
-        } else if (!field->TypeText(step.arguments[1])) {
-            Fail(step, "the field is not interactable");
-        }
-    }
-    co_return;
+    auto* field =
+        co_await ReadyControl<ui::InputField>(step, step.arguments[0], "no input field there");
+    if (field && !field->TypeText(step.arguments[1])) Fail(step, "the field is not interactable");
 }
 
 Routine<> ScenarioRunner::Clear(const ScenarioStep& step) {
-    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
-        if (auto* field = object->GetComponent<ui::InputField>()) {
-            field->SetText("");
-        } else {
-            Fail(step, "no input field there");
-        }
-    }
-    co_return;
+    auto* field = co_await ReadyControl<ui::InputField>(step, step.arguments[0],
+                                                        "no input field there", Use::Reach);
+    if (field) field->SetText("");
 }
 
 Routine<> ScenarioRunner::Submit(const ScenarioStep& step) {
-    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
-        if (auto* field = object->GetComponent<ui::InputField>()) {
-            field->Submit();
-        } else {
-            Fail(step, "no input field there");
-        }
-    }
-    co_return;
+    auto* field = co_await ReadyControl<ui::InputField>(step, step.arguments[0],
+                                                        "no input field there", Use::Reach);
+    if (field) field->Submit();
 }
 
 Routine<> ScenarioRunner::SetToggle(const ScenarioStep& step) {
     const std::string& state = step.arguments[1];
     if (state != "on" && state != "off") {
         Fail(step, "say on or off");
-    } else if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
-        auto* toggle = object->GetComponent<ui::Toggle>();
-        if (!toggle) {
-            Fail(step, "no toggle there");
-        } else if (toggle->IsOn() != (state == "on") && !toggle->Click()) {
-            Fail(step, "the toggle is not interactable");
-        }
+        co_return;
     }
-    co_return;
+    auto* toggle = co_await ReadyControl<ui::Toggle>(step, step.arguments[0], "no toggle there");
+    if (toggle && toggle->IsOn() != (state == "on") && !toggle->Click()) {
+        Fail(step, "the toggle is not interactable");
+    }
 }
 
 Routine<> ScenarioRunner::Drag(const ScenarioStep& step) {
-    if (SceneObject* object = ObjectAt(step, step.arguments[0])) {
-        auto* slider = object->GetComponent<ui::Slider>();
-        float value = 0.0f;
-        const std::string& text = step.arguments[1];
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (!slider) {
-            Fail(step, "no slider there");
-        } else if (error != std::errc() || end != text.data() + text.size()) {
-            Fail(step, "not a number: " + text);
-        } else if (!slider->IsInteractable() || !slider->IsActiveAndEnabled()) {
-            Fail(step, "the slider is not interactable");
-        } else {
-            // As a pointer drag does: its start, the value changes, its end.
-            auto* trigger = object->GetComponent<ui::EventTrigger>();
-            if (trigger) trigger->Invoke(ui::EventTriggerType::BeginDrag);
-            slider->SetValue(value);
-            if (trigger) trigger->Invoke(ui::EventTriggerType::EndDrag);
-        }
+    float value = 0.0f;
+    const std::string& text = step.arguments[1];
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        Fail(step, "not a number: " + text);
+        co_return;
     }
-    co_return;
+    auto* slider = co_await ReadyControl<ui::Slider>(step, step.arguments[0], "no slider there");
+    if (!slider) co_return;
+    // As a pointer drag does: its start, the value changes, its end.
+    auto* trigger = slider->Owner().GetComponent<ui::EventTrigger>();
+    if (trigger) trigger->Invoke(ui::EventTriggerType::BeginDrag);
+    slider->SetValue(value);
+    if (trigger) trigger->Invoke(ui::EventTriggerType::EndDrag);
 }
 
 Routine<> ScenarioRunner::ExpectText(const ScenarioStep& step) {
@@ -506,10 +644,7 @@ Routine<> ScenarioRunner::ExpectText(const ScenarioStep& step) {
 
 Routine<> ScenarioRunner::ExpectActive(const ScenarioStep& step) {
     bool wanted = step.arguments[1] == "yes" || step.arguments[1] == "true";
-    SceneObject* object = nullptr;
-    GetWorld().VisitObjects([&](SceneObject& candidate) {
-        if (!object && MatchesPath(candidate.Path(), step.arguments[0])) object = &candidate;
-    });
+    SceneObject* object = ObjectPath::Find(GetWorld(), step.arguments[0], ObjectPath::Reach::Any);
     if (!object) {
         Fail(step, "no object at \"" + step.arguments[0] + "\"",
              NearestMatches::Paths(GetWorld(), step.arguments[0]));

@@ -58,6 +58,9 @@ public:
     // The run's exit code once it has ended.
     std::optional<int> ExitCode() const { return exitCode; }
 
+    // Prints the traced objects at the end of the frame.
+    void LateUpdate() override;
+
 private:
     Routine<> Execute();
     // Runs frames until `condition` holds; false once `seconds` of real time have passed.
@@ -71,6 +74,14 @@ private:
               const std::vector<std::string>& nearest = {});
     // The active object at `path`; none, after failing the step, when there is none.
     SceneObject* ObjectAt(const ScenarioStep& step, const std::string& path);
+    // The control of type `Control` at `path` once it is ready: active and enabled (and
+    // interactable, with Use::Interact) in a scene whose live components have all started.
+    // Waits for it up to the default timeout; none, after failing the step, when it does not
+    // come or the object there has no such control (`missing` says so).
+    enum class Use { Interact, Reach };
+    template <typename Control>
+    Routine<Control*> ReadyControl(const ScenarioStep& step, const std::string& path,
+                                   const std::string& missing, Use use = Use::Interact);
     // The object at `path`, active or not, active ones first; none when there is none.
     SceneObject* AnyObjectAt(const std::string& path) const;
 
@@ -82,6 +93,10 @@ private:
     Routine<> WaitLog(const ScenarioStep& step);
     Routine<> WaitScene(const ScenarioStep& step);
     Routine<> WaitInteractable(const ScenarioStep& step);
+    Routine<> WaitState(const ScenarioStep& step);
+    Routine<> WaitFile(const ScenarioStep& step);
+    Routine<> Trace(const ScenarioStep& step);
+    Routine<> TraceEnd(const ScenarioStep& step);
     Routine<> LoadScene(const ScenarioStep& step);
     Routine<> Click(const ScenarioStep& step);
     Routine<> Type(const ScenarioStep& step);
@@ -111,6 +126,8 @@ private:
     std::optional<int> exitCode;
     bool failed = false;
     LogCapture log;
+    // The paths that trace prints after every frame.
+    std::vector<std::string> traced;
 };
 
 }  // namespace engine::automation

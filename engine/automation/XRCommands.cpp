@@ -1,5 +1,6 @@
 #include "engine/automation/XRCommands.h"
 
+#include "engine/automation/ObjectPath.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/xr/SimulatedXRRuntime.h"
@@ -85,7 +86,7 @@ Outcome Pose(World&, const Arguments& arguments) {
 // Turns a device, where it stands, toward an object (and an offset from it in world space).
 Outcome Aim(World& world, const Arguments& arguments) {
     return WithNode(arguments, [&](xr::SimulatedXRRuntime& runtime, XRNode node) -> Outcome {
-        SceneObject* target = world.Find(arguments[1]);
+        SceneObject* target = ObjectPath::Find(world, arguments[1], ObjectPath::Reach::Active);
         if (target == nullptr) return "no active object at \"" + arguments[1] + "\"";
         glm::vec3 offset{0.0f};
         for (std::size_t index = 2; index < arguments.size(); ++index) {

@@ -58,6 +58,7 @@ nlohmann::json DumpScene(const World& world) {
     dump["scene"] = {{"name", scene.name}, {"buildIndex", scene.buildIndex}};
     dump["frame"] = world.Time().frameCount;
     dump["time"] = world.Time().time;
+    dump["deltaTime"] = world.Time().deltaTime;
     nlohmann::json objects = nlohmann::json::array();
     for (const SceneObject* root : world.Roots()) objects.push_back(DumpObject(*root));
     dump["objects"] = std::move(objects);

@@ -31,6 +31,8 @@ public:
 
     bool ActiveSelf() const { return activeSelf; }
     bool ActiveInHierarchy() const;
+    // True once Destroy was asked for; the object goes at the end of the frame.
+    bool DestroyPending() const { return destroyPending; }
     // Activating runs Awake (first time) and OnEnable of the components of every object that
     // becomes active in the hierarchy; deactivating runs OnDisable and ends their routines.
     void SetActive(bool active);

@@ -333,6 +333,14 @@ std::vector<SceneObject*> World::Roots() const {
     return list;
 }
 
+bool World::StartsPending() const {
+    return std::any_of(
+        pendingStart.begin(), pendingStart.end(), [](const Handle<Component>& handle) {
+            const Component* component = handle.Get();
+            return component && !component->started && component->live && !component->destroyed;
+        });
+}
+
 void World::VisitObjects(const std::function<void(SceneObject&)>& visitor) const {
     std::function<void(SceneObject&)> visit = [&](SceneObject& object) {
         visitor(object);

@@ -63,6 +63,9 @@ public:
     std::vector<SceneObject*> Roots() const;
     // The first active object whose path is `path` or ends in "/" + `path` ("Canvas_Hub/Blocker").
     SceneObject* Find(std::string_view path) const;
+    // True while a component that became live waits for its Start, which the next frame runs:
+    // until then a control may be shown but its page not yet set up.
+    bool StartsPending() const;
     // Depth-first over every object, inactive ones included.
     void VisitObjects(const std::function<void(SceneObject&)>& visitor) const;
 

@@ -218,6 +218,8 @@ TEST(HeadlessAppTest, AtATerminalAFailedStepIsExplainedAndTheSessionGoesOn) {
         << "a name three edits away is no near miss";
     EXPECT_NE(terminal.output.find("unknown command \"no-such-command\""), std::string::npos);
     EXPECT_NE(terminal.output.find("still here"), std::string::npos) << terminal.output;
+    EXPECT_EQ(terminal.output.find("Scenario failed"), std::string::npos)
+        << "one plain line says what went wrong, nothing reads as the end: " << terminal.output;
 
     HeadsetRun piped = RunTyped(*started.simulator, Input::Pipe, typed);
     EXPECT_EQ(piped.exitCode, 1) << piped.output;
