@@ -7,12 +7,15 @@ namespace test_support {
 
 using nlohmann::json;
 
+constexpr const char* TRACE_LINE = "{\"trace\":";
+
 std::map<std::string, json> DumpsByLabel(const std::string& output) {
     std::map<std::string, json> dumps;
     std::istringstream lines(output);
     std::string line;
     std::string label;
     while (std::getline(lines, line)) {
+        if (line.starts_with(TRACE_LINE)) continue;
         if (!line.empty() && line.front() == '{') {
             dumps[label] = json::parse(line);
         } else {
@@ -20,6 +23,17 @@ std::map<std::string, json> DumpsByLabel(const std::string& output) {
         }
     }
     return dumps;
+}
+
+std::vector<json> Traces(const std::string& output, const std::string& path) {
+    std::vector<json> traces;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(TRACE_LINE)) continue;
+        json trace = json::parse(line);
+        if (trace["trace"] == path) traces.push_back(std::move(trace));
+    }
+    return traces;
 }
 
 const json* ObjectAt(const json& dump, const std::string& path) {

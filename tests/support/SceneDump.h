@@ -14,6 +14,10 @@ namespace test_support {
 // The dumps of a run's output by the line echoed before each ("echo NAME" then "dump").
 std::map<std::string, nlohmann::json> DumpsByLabel(const std::string& output);
 
+// The lines that "trace PATH" printed for `path`, one a frame in the frames' order:
+// {"trace", "frame", "time", "deltaTime", "object": the object without its children}.
+std::vector<nlohmann::json> Traces(const std::string& output, const std::string& path);
+
 // The object at a '/'-separated path of names from the dump's roots, or null. Where siblings
 // share a name, the last of them counts.
 const nlohmann::json* ObjectAt(const nlohmann::json& dump, const std::string& path);

@@ -53,7 +53,7 @@ constexpr float MAX_FOOTPRINT = 6.0f;
 constexpr float SCALED_DOWN_SIZE = 0.5f;
 
 // Keeps a load counted toward the model limit from its limit test until its wrapper exists (or
-// the load ends without one).
+// the load ends without one); also counts a reveal while it runs.
 class LoadTicket {
 public:
     explicit LoadTicket(TQXRVistriumManager& manager, int& counter)
@@ -367,6 +367,8 @@ void TQXRVistriumManager::ShowPlacedModel(VistriumObject& model, const Clips& cl
 }
 
 engine::Routine<> TQXRVistriumManager::DelayObjectVisibility(Handle<SceneObject> revealed) {
+    // Counted until the model stands at its size (or the reveal stops), for the scene dump.
+    LoadTicket revealing(*this, revealsUnderWay);
     co_await engine::WaitForSeconds{REVEAL_DELAY_SECONDS};
     if (!revealed) co_return;
     glm::vec3 target = revealed->transform.localScale;
@@ -600,5 +602,6 @@ void TQXRVistriumManager::DescribeState(nlohmann::json& state) const {
         positions.push_back({position.x, position.y, position.z});
     state["spawnedObjectPositions"] = positions;
     state["loadsUnderWay"] = loadsUnderWay;
+    state["revealsUnderWay"] = revealsUnderWay;
     state["passThroughON"] = PassThroughON;
 }

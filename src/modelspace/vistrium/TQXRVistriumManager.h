@@ -183,6 +183,7 @@ private:
     std::vector<engine::Handle<VistriumObject>> models;
     VistriumSpawnGrid grid;
     int loadsUnderWay = 0;
+    int revealsUnderWay = 0;
 
     static inline engine::Handle<TQXRVistriumManager> _instance;
 };

@@ -45,11 +45,15 @@ std::string Scenario(const std::filesystem::path& folder) {
            MODEL + "\" 60\n" +
            // The panel opens under the model's outliner row.
            "click SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_1/Expand\n" + "wait-object " +
-           panel + " 10\n" + "seconds 1\n" + dump("loaded.json") +
+           panel + " 10\n" +
+           "wait-state UI_VistriumAnimations UI_VistriumAnimations.configured true 10\n" +
+           dump("loaded.json") +
            // Once: Grow plays, then its toggle turns off and the base shows the first frame.
            "toggle " + panel + "/Tracks/Clip_3 on\n" + "frames 2\n" + dump("once-playing.json") +
-           "seconds 2.5\n" + dump("once-done.json") +
-           // Loop: Lift goes on past its length until loop is switched off.
+           "wait-state " + panel + "/Tracks/Clip_3 Toggle.isOn false 10\n" +
+           dump("once-done.json") +
+           // Loop: Lift goes on past three of its lengths (of game time) until loop is switched
+           // off.
            "click " + panel + "/Loop/LoopOff\n" + "toggle " + panel + "/Tracks/Clip_2 on\n" +
            "seconds 2.5\n" + dump("loop-playing.json") + "click " + panel + "/Loop/LoopOn\n" +
            dump("loop-stopped.json") +

@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,15 +33,35 @@ std::string OpenCard(const std::string& card, bool back) {
            "wait-text \"View in Vistrium\" 30\n";
 }
 
-// Plays the pane for two seconds, then pops it out. `loaded` is a text the pane shows once its
-// media is there, for a pane whose controls are still usable from the listing before.
-std::string PlayThenPopOut(const std::string& pane, const std::string& window,
-                           const std::string& dump, const std::string& loaded = "") {
+// A kind of media: its pane, the object of the pane and of a window that plays it, and the
+// component that does.
+struct Media {
+    std::string pane;
+    std::string panePlayer;
+    std::string window;
+    std::string windowPlayer;
+    std::string player;
+};
+
+Media Audio(const std::string& window) {
+    return {"AudioPlayer", "AudioPlayer", window, window, "AudioSource"};
+}
+
+const Media VIDEO{"VideoPlayer", "VideoPlayer/Player", "UI_ORVEL_PopOutVideoPlayer",
+                  "UI_ORVEL_PopOutVideoPlayer/Canvas_VideoPlayer/Body/Player", "VideoPlayer"};
+
+// Plays the pane until it is two seconds in, then pops it out and traces the window's player
+// until it is a second further on. `loaded` is a text the pane shows once its media is there,
+// for a pane whose controls are still usable from the listing before.
+std::string PlayThenPopOut(const Media& media, const std::string& dump,
+                           const std::string& loaded = "") {
     return (loaded.empty() ? "" : "wait-text \"" + loaded + "\" 30\n") + "wait-interactable " +
-           pane + "/Controls/PlayButton 30\n" + "click " + pane + "/Controls/PlayButton\n" +
-           "seconds 2\n" + "click DetailsLaunchVistrium/LaunchVistriumButton\n" + "wait-object " +
-           window + " 10\n" + "expect-active UI_ORVEL_Hub no\n" + "seconds 1\n" + "dump " + dump +
-           "\n";
+           media.pane + "/Controls/PlayButton 30\n" + "click " + media.pane +
+           "/Controls/PlayButton\n" + "wait-state " + media.panePlayer + " " + media.player +
+           ".time >=2 30\n" + "click DetailsLaunchVistrium/LaunchVistriumButton\n" +
+           "wait-object " + media.window + " 10\n" + "expect-active UI_ORVEL_Hub no\n" + "trace " +
+           media.windowPlayer + "\n" + "wait-state " + media.windowPlayer + " " + media.player +
+           ".time >=3 30\n" + "trace-end\n" + "dump " + dump + "\n";
 }
 
 constexpr const char* FIRST_ROW = "Vistrium/SceneOutliner/Canvas_SceneOutliner/Rows/SceneObject_1";
@@ -67,51 +90,80 @@ std::vector<std::string> Rows(const nlohmann::json& dump) {
     return names;
 }
 
+// The trace of a window's player from its first frame of playing: it went on from where the pane
+// stood (two seconds in or more), and an audio player's time follows the frames' game time.
+void ExpectPlayedOn(const std::string& output, const Media& media, bool followsTheFrames) {
+    std::vector<nlohmann::json> frames = test_support::Traces(output, media.windowPlayer);
+    std::optional<nlohmann::json> previous;
+    bool started = false;
+    for (const nlohmann::json& frame : frames) {
+        nlohmann::json state = ComponentOf(frame["object"], media.player);
+        // Playing what it took over: an audio window once it has the pane's clip, a video one
+        // once it shows a frame of the stream (its seek to the pane's time comes first).
+        bool handedOver = state.contains("clipLength") || state.value("frame", -1) >= 0;
+        if (!state.value("playing", false) || !handedOver) continue;
+        SCOPED_TRACE("frame " + frame["frame"].dump());
+        // A video shows the frame at or before the time it went to, a few hundredths earlier.
+        const double slack = followsTheFrames ? 1e-3 : 0.1;
+        if (!started) EXPECT_GE(state.value("time", 0.0), 2.0 - slack) << "not from the start";
+        started = true;
+        if (previous && followsTheFrames) {
+            EXPECT_NEAR(state.value("time", 0.0) - (*previous).value("time", 0.0),
+                        frame["deltaTime"].get<double>(), 1e-3);
+        }
+        previous = state;
+    }
+    EXPECT_TRUE(started) << media.windowPlayer;
+}
+
 using MediaPopOutsTest = test_support::RoomPlatformTest;
 
 TEST_F(MediaPopOutsTest, EachKindOfMediaLeavesTheDetailsPageForAWindowThatPlaysOn) {
+    const Media MP3 = Audio("UI_ORVEL_PopOutAudioPlayer");
+    // The WAV's window is the second audio window.
+    const Media WAV = Audio("UI_ORVEL_PopOutAudioPlayer[1]");
     // Card_3 is an MP3 listing, Card_15 a WAV one, Card_8 an MP4 and Card_1 a picture.
-    std::string scenario = test_support::SignInSteps("acme.test") + OpenCard("Card_3", false) +
-                           PlayThenPopOut("AudioPlayer", "UI_ORVEL_PopOutAudioPlayer",
-                                          (folder / "mp3.json").string()) +
-                           OpenCard("Card_15", true) +
-                           PlayThenPopOut("AudioPlayer", "UI_ORVEL_PopOutAudioPlayer",
-                                          (folder / "wav.json").string(), "00:00 / 01:15") +
-                           OpenCard("Card_8", true) +
-                           PlayThenPopOut("VideoPlayer", "UI_ORVEL_PopOutVideoPlayer",
-                                          (folder / "mp4.json").string()) +
-                           OpenCard("Card_1", true) +
-                           "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
-                           // The picture comes from the platform on loopback meanwhile.
-                           "seconds 1\n"
-                           "click DetailsLaunchVistrium/LaunchVistriumButton\n"
-                           "wait-object UI_ORVEL_PopOutImageViewer 10\n"
-                           "expect-active UI_ORVEL_Hub no\n"
-                           "dump " +
-                           (folder / "image.json").string() +
-                           // The first window's row deletes it.
-                           "\nclick " + std::string(FIRST_ROW) + "/Delete\nframes 2\ndump " +
-                           (folder / "deleted.json").string() + "\nquit\n";
+    std::string scenario =
+        test_support::SignInSteps("acme.test") + OpenCard("Card_3", false) +
+        PlayThenPopOut(MP3, (folder / "mp3.json").string()) + OpenCard("Card_15", true) +
+        PlayThenPopOut(WAV, (folder / "wav.json").string(), "00:00 / 01:15") +
+        OpenCard("Card_8", true) + PlayThenPopOut(VIDEO, (folder / "mp4.json").string()) +
+        OpenCard("Card_1", true) +
+        "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
+        // The picture comes from the platform on loopback meanwhile.
+        "wait-state UI_ImageLoader UI_ImageLoader.inFlight 0 30\n"
+        "wait-state UI_ImageLoader UI_ImageLoader.queued 0 30\n"
+        "click DetailsLaunchVistrium/LaunchVistriumButton\n"
+        "wait-object UI_ORVEL_PopOutImageViewer 10\n"
+        "expect-active UI_ORVEL_Hub no\n"
+        "dump " +
+        (folder / "image.json").string() +
+        // The first window's row deletes it.
+        "\nclick " + std::string(FIRST_ROW) + "/Delete\nframes 2\ndump " +
+        (folder / "deleted.json").string() + "\nquit\n";
     test_support::HeadsetProcess headset(platform->settingsPath(), folder, "popouts", scenario);
     auto approve = test_support::DeviceCodeApprover::EveryCodeFor(*platform, "ada");
     ASSERT_EQ(headset.Wait(std::ref(approve), std::chrono::seconds(180)), 0)
         << headset.Output() << headset.Log();
 
-    struct Audio {
+    struct Played {
         const char* dump;
+        const Media* media;
         double length;  // of the platform's tone: which file it was
         std::size_t windows;
     };
-    for (const Audio& item : {Audio{"mp3.json", 9.5, 1}, Audio{"wav.json", 75.0, 2}}) {
+    for (const Played& item :
+         {Played{"mp3.json", &MP3, 9.5, 1}, Played{"wav.json", &WAV, 75.0, 2}}) {
         SCOPED_TRACE(item.dump);
         nlohmann::json dump = Read(folder / item.dump);
         ASSERT_FALSE(dump.is_discarded());
         std::vector<nlohmann::json> windows = Objects(dump, "UI_ORVEL_PopOutAudioPlayer");
         ASSERT_EQ(windows.size(), item.windows);
-        // The newest window: two seconds in when it took over, one more since.
+        // The newest window took over two seconds in or more and plays on at the frames' pace.
+        ExpectPlayedOn(headset.Output(), *item.media, true);
         nlohmann::json window = ComponentOf(windows.back(), "AudioSource");
         EXPECT_TRUE(window.value("playing", false));
-        EXPECT_NEAR(window.value("time", 0.0), 3.0, 0.25);
+        EXPECT_GE(window.value("time", 0.0), 3.0);
         EXPECT_NEAR(window.value("clipLength", 0.0), item.length, 0.1);
         nlohmann::json paneObject = Objects(dump, "AudioPlayer").at(0);
         nlohmann::json pane = ComponentOf(paneObject, "AudioSource");
@@ -127,8 +179,8 @@ TEST_F(MediaPopOutsTest, EachKindOfMediaLeavesTheDetailsPageForAWindowThatPlaysO
     nlohmann::json window = ComponentOf(videoWindows[0], "VideoPlayer");
     EXPECT_TRUE(window.value("prepared", false));
     EXPECT_TRUE(window.value("playing", false));
-    // It started where the pane's slider stood (about 2 s), not at the start.
-    EXPECT_GT(window.value("time", 0.0), 1.8);
+    // It started where the pane's slider stood (2 s in or more), not at the start.
+    ExpectPlayedOn(headset.Output(), VIDEO, false);
     nlohmann::json paneObject = Objects(video, "VideoPlayer").at(0);
     nlohmann::json pane = ComponentOf(paneObject, "VideoPlayer");
     EXPECT_FALSE(pane.value("playing", true));

@@ -23,9 +23,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -74,14 +77,21 @@ std::string Dump(const std::string& label) {
     return "echo " + label + "\ndump\n";
 }
 
+// Until the models the manager is revealing stand at their size.
+constexpr const char* REVEALED =
+    "wait-state TQXRVistriumManager TQXRVistriumManager.revealsUnderWay 0 10\n";
+
+// Until the row's pop-in has ended.
+std::string PoppedIn(const std::string& row) {
+    return "wait-state " + row + " UI_SceneObject.poppingIn false 10\n";
+}
+
 std::string OpenModel() {
     return "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
            "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
            "click DetailsLaunchVistrium/LaunchVistriumButton\n"
            "wait-object \"" +
-           std::string(MODEL) +
-           "\" 60\n"
-           "seconds 1.5\n";
+           std::string(MODEL) + "\" 60\n" + REVEALED;
 }
 
 TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
@@ -95,21 +105,18 @@ TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
         "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
         "wait-object HubScroll/Viewport/Content/Card_2 30\n"
         "wait-gone Browser/LoadingOverlay 30\n"
-        // The details page takes its controller on its first frame; a click before that is lost.
-        "frames 5\n"
         "click Card_2\n"
         "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
         "click DetailsLaunchVistrium/LaunchVistriumButton\n"
         "wait-object \"" +
-        MODEL + "\" 60\nwait-object " + row +
-        " 10\n"
-        "seconds 1.5\n" +
-        Dump("loaded") + Press(row + "/Visibility") + Dump("hidden") + "click " + row +
-        "/Visibility\nseconds 0.3\n" + Dump("waiting") + "seconds 0.45\n" + Dump("popping") +
-        "seconds 0.6\n" + Dump("shown") + Press(row + "/FullScale/Off") + Dump("fullSize") +
-        "click " + row + "/FullScale/On\nframes 2\n" + Dump("switchedBack") + "seconds 1.2\n" +
-        Dump("onPedestal") + "click " + row + "/FullScale/Off\nframes 2\nclick " + row +
-        "/Reset\nseconds 1.2\n" + Dump("reset") + "click " + row + "/Delete\nframes 2\n" +
+        MODEL + "\" 60\nwait-object " + row + " 10\n" + REVEALED + Dump("loaded") +
+        Press(row + "/Visibility") + Dump("hidden") +
+        // The pop-in, traced frame by frame from the click until it has ended.
+        "click " + row + "/Visibility\n" + Dump("clicked") + "trace \"" + MODEL + "\"\n" +
+        PoppedIn(row) + "trace-end\n" + Dump("shown") + Press(row + "/FullScale/Off") +
+        Dump("fullSize") + "click " + row + "/FullScale/On\n" + Dump("switchedBack") +
+        PoppedIn(row) + Dump("onPedestal") + "click " + row + "/FullScale/Off\nframes 2\nclick " +
+        row + "/Reset\n" + PoppedIn(row) + Dump("reset") + "click " + row + "/Delete\nframes 2\n" +
         Dump("deleted") + OpenModel() + Dump("reopened") + "quit\n";
 
     // The test's own client hears the room's pose of the model moved last.
@@ -149,8 +156,8 @@ TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     ASSERT_EQ(code, 0) << headset.Log();
     TQXRVistriumManager::SetInstance(nullptr);
     std::map<std::string, json> dumps = DumpsByLabel(headset.Output());
-    for (const char* label : {"loaded", "hidden", "waiting", "popping", "shown", "fullSize",
-                              "switchedBack", "onPedestal", "reset", "deleted", "reopened"})
+    for (const char* label : {"loaded", "hidden", "clicked", "shown", "fullSize", "switchedBack",
+                              "onPedestal", "reset", "deleted", "reopened"})
         ASSERT_TRUE(dumps.contains(label)) << label;
 
     // The row: model icon, escaped name, expander, full-size switch, free transform on.
@@ -169,12 +176,32 @@ TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     EXPECT_LT(tabletop.x, 1.0f) << "the model stands scaled down";
     ExpectNear(Vector(rowState["objectStartingPosition"]), slot);
 
-    // Hidden at once; shown again only after the delay, then grown back to its tabletop scale.
+    // Hidden at once; shown again only after the delay, then grown back to its tabletop scale,
+    // on the game clock of the frames that ran: hidden in every frame less than 0.6 s after the
+    // click, shown from the first frame after, at scale zero, and then at the share of the
+    // 0.3 s that has passed since.
     EXPECT_FALSE(Active(dumps["hidden"], MODEL));
     EXPECT_TRUE(Active(dumps["hidden"], "Vistrium_Pedestal"));
-    EXPECT_FALSE(Active(dumps["waiting"], MODEL));
-    EXPECT_TRUE(Active(dumps["popping"], MODEL));
-    EXPECT_LT(Scale(ObjectAt(dumps["popping"], MODEL)).x, tabletop.x);
+    const double clickedAt = dumps["clicked"]["time"].get<double>();
+    std::vector<json> frames = test_support::Traces(headset.Output(), MODEL);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front()["time"].get<double>(), clickedAt) << "traced from the click's frame";
+    std::optional<double> shownAt;
+    for (const json& frame : frames) {
+        const double time = frame["time"].get<double>();
+        SCOPED_TRACE("at " + std::to_string(time - clickedAt) + " s");
+        const json& object = frame["object"];
+        if (time < clickedAt + 0.6) {
+            EXPECT_FALSE(object["active"].get<bool>());
+            continue;
+        }
+        ASSERT_TRUE(object["active"].get<bool>());
+        if (!shownAt) shownAt = time;
+        const double share = std::min(1.0, (time - *shownAt) / 0.3);
+        ExpectNear(Scale(&object), tabletop * static_cast<float>(share));
+    }
+    ASSERT_TRUE(shownAt) << "shown by the end of the pop-in";
+    EXPECT_GE(frames.back()["time"].get<double>() - *shownAt, 0.3 - 1e-9);
     ExpectNear(Scale(ObjectAt(dumps["shown"], MODEL)), tabletop);
 
     // Full size: 1:1, pedestal hidden; back: above the pedestal at tabletop scale after the pop-in.

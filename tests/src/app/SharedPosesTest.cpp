@@ -54,6 +54,16 @@ using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManage
 // Reads the room's pose model without applying it anywhere.
 using PoseWatcher = test_support::BareRealtimeComponent<TQXRVistriumObjectTrackerModel>;
 
+// Until the models being revealed stand at their size.
+constexpr const char* REVEALED =
+    "wait-state TQXRVistriumManager TQXRVistriumManager.revealsUnderWay 0 10\n";
+
+// The last scene dump a headset printed.
+nlohmann::json LastDump(const std::string& output) {
+    std::size_t at = output.rfind("\n{");
+    return nlohmann::json::parse(at == std::string::npos ? output : output.substr(at + 1));
+}
+
 const nlohmann::json* Root(const nlohmann::json& dump, const std::string& name) {
     for (const auto& object : dump["objects"]) {
         if (object["name"] == name) return &object;
@@ -77,11 +87,16 @@ TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNo
     std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
-    // Each headset loads the room's model, then stays long after the last move to show its pose.
+    // Each headset loads the room's model, says so once it stands revealed, and shows its pose
+    // once the last move has reached it.
     const std::string scenario = SignInSteps("acme.test") +
                                  "wait-count Avatar 3 30\n"
-                                 "wait-object Engine 40\n"
-                                 "seconds 12\n"
+                                 "wait-object Engine 40\n" +
+                                 REVEALED +
+                                 "echo revealed\n"
+                                 "wait-near Engine 0.25 1.4 1.5 0.0001 60\n"
+                                 "wait-state Engine localScale [0.3,0.3,0.3] 30\n"
+                                 "wait-state Engine XRKnob.value 0.8 30\n"
                                  "dump\n"
                                  "quit\n";
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", scenario);
@@ -151,8 +166,9 @@ TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNo
                 }
                 break;
             case Step::Load:
-                // Long enough for both headsets to load and reveal the model.
-                if (calls == 80) {
+                // Once both headsets stand the model revealed.
+                if (first.Output().find("revealed") != std::string::npos &&
+                    second.Output().find("revealed") != std::string::npos) {
                     ASSERT_TRUE(grab.BeginSelect(hand));
                     step = Step::Move;
                     calls = 0;
@@ -186,7 +202,7 @@ TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNo
             << log;
         EXPECT_NE(log.find("Vistrium refused a spawn record: its address is outside"),
                   std::string::npos);
-        nlohmann::json dump = nlohmann::json::parse(headset->Output());
+        nlohmann::json dump = LastDump(headset->Output());
         EXPECT_EQ(Root(dump, "Hostile"), nullptr);
         EXPECT_EQ(Root(dump, "Foreign"), nullptr);
         const nlohmann::json* engineModel = Root(dump, "Engine");
@@ -230,8 +246,8 @@ TEST_F(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOth
     // mover has left the room.
     const std::string grab = SignInSteps("acme.test") +
                              "wait-count Avatar 3 30\n"
-                             "wait-object Engine 40\n"
-                             "seconds 4\n"
+                             "wait-object Engine 40\n" +
+                             std::string(REVEALED) +
                              "xr-aim right Engine\n"
                              "frames 5\n"
                              "xr-press right grip\n"
@@ -317,7 +333,13 @@ TEST_F(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOth
         EXPECT_FALSE(Root(*dump, "Vistrium_Pedestal")->at("active").get<bool>());
     }
 
-    // The room's last pose is the holder's own.
+    // The room's last pose is the holder's own, once the test's client has taken it in.
+    engine::realtime::testing::PumpUntil(
+        [&] { client.Step(); },
+        [&] {
+            return poses.Model() && glm::distance(poses.Model()->position.Get(), position) < 1e-4f;
+        },
+        std::chrono::seconds(30));
     ASSERT_TRUE(poses.Model());
     EXPECT_EQ(poses.Model()->nameInScene.Get(), "Engine");
     EXPECT_NE(poses.Model()->actingClient.Get(), client.client->ClientID());

@@ -38,11 +38,15 @@ using engine::realtime::testing::Headset;
 using engine::realtime::testing::NatsServerProcess;
 using test_support::SignInSteps;
 
-std::string SignInAndMeet(const std::string& domainKeys) {
+// Meets the other headset, shows what it sees and stays until the test has seen both meet (the
+// file `release` exists), so neither leaves before the other has seen it.
+std::string SignInAndMeet(const std::string& domainKeys, const std::filesystem::path& release) {
     return SignInSteps(domainKeys) +
            "wait-count Avatar 2 20\n"
            "dump\n"
-           "seconds 3\n"
+           "wait-file " +
+           release.string() +
+           " 60\n"
            "quit\n";
 }
 
@@ -83,15 +87,24 @@ TEST_F(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
     std::string secondSettings = simulator.SettingsWithOwnData("second");
     ASSERT_FALSE(secondSettings.empty());
 
+    const std::filesystem::path release = folder / "both-met";
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first",
-                                       SignInAndMeet("acme.test"));
+                                       SignInAndMeet("acme.test", release));
     test_support::HeadsetProcess second(secondSettings, folder, "second",
-                                        SignInAndMeet("acme.test"));
+                                        SignInAndMeet("acme.test", release));
 
-    // Approve each code as it shows: the first for ada, the next for ben.
+    // Approve each code as it shows: the first for ada, the next for ben; let both go once each
+    // has shown the other.
     test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
-    ASSERT_EQ(first.Wait(std::ref(approve)), 0) << first.Log();
-    ASSERT_EQ(second.Wait(std::ref(approve)), 0) << second.Log();
+    auto drive = [&] {
+        approve();
+        if (first.Output().find('{') != std::string::npos &&
+            second.Output().find('{') != std::string::npos) {
+            std::ofstream(release) << "met\n";
+        }
+    };
+    ASSERT_EQ(first.Wait(drive), 0) << first.Log();
+    ASSERT_EQ(second.Wait(drive), 0) << second.Log();
 
     for (const test_support::HeadsetProcess* headset : {&first, &second}) {
         nlohmann::json dump = nlohmann::json::parse(headset->Output());

@@ -31,6 +31,13 @@ using ZidoVozoTest = test_support::RoomPlatformTest;
 constexpr const char* MODEL = "Generator Inspection 02 v1.0";
 constexpr const char* SWITCH = "VistriumMenu/Canvas_ZidoVozo/ZidoVozoToggle";
 constexpr const char* KZN_BUTTON = "VistriumMenu/Canvas_ZidoVozo/KZNButton";
+// Until the models being revealed stand at their size.
+constexpr const char* REVEALED =
+    "wait-state TQXRVistriumManager TQXRVistriumManager.revealsUnderWay 0 10\n";
+// Until the KZN button's transport has landed and the view has faded in again.
+const std::string TRANSPORTED =
+    std::string("wait-state ") + KZN_BUTTON + " ORVELTransportPlayer.transportPlayer false 10\n" +
+    "wait-state PlayerRig/XRRig/CameraOffset/MainCamera/Vignette ORVELVignette.fadedIn true 10\n";
 constexpr unsigned ZIDO_VOZO_BIT = 1u << 8;
 
 // Signed in, then waiting until three avatars are in the room.
@@ -181,26 +188,25 @@ TEST_F(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTra
         "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
         "wait-object HubScroll/Viewport/Content/Card_2 30\n"
         "wait-gone Browser/LoadingOverlay 30\n"
-        "frames 5\n"
         "click Card_2\n"
         "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
         "click DetailsLaunchVistrium/LaunchVistriumButton\n"
         "wait-object \"" +
-        MODEL + "\" 60\nseconds 1\n" + dumpTo("a-model.json") +
+        MODEL + "\" 60\n" + REVEALED + dumpTo("a-model.json") +
         "wait-count Avatar/Head/Visor 1 60\n"
         "click " +
-        SWITCH + "\nframes 2\n" + dumpTo("a-back.json") + "click " + KZN_BUTTON + "\nseconds 2\n" +
-        dumpTo("a-kzn.json") + "wait-count Avatar 1 90\nquit\n";
+        SWITCH + "\nframes 2\n" + dumpTo("a-back.json") + "click " + KZN_BUTTON + "\n" +
+        TRANSPORTED + dumpTo("a-kzn.json") + "wait-count Avatar 1 90\nquit\n";
     // The second sees the first's visor, then the model, switches the mode on and waits until
     // the first's visor comes off.
     const std::string second =
-        SignIn() + "wait-count Avatar/Head/Visor 1 60\nwait-object \"" + MODEL +
-        "\" 90\nseconds 1\n" + dumpTo("b-model.json") + "click " + SWITCH + "\nframes 2\n" +
+        SignIn() + "wait-count Avatar/Head/Visor 1 60\nwait-object \"" + MODEL + "\" 90\n" +
+        REVEALED + dumpTo("b-model.json") + "click " + SWITCH + "\nframes 2\n" +
         dumpTo("b-on.json") + "wait-gone Avatar/Head/Visor 60\n" + dumpTo("b-back.json") + "quit\n";
     // The third has no permission: it skips the model's spawn record, which comes after the
-    // first's visor in the room's order.
+    // first's visor in the room's order, so both are in once it tells of the skip.
     const std::string third = SignIn() + "expect-active " + SWITCH + " no\n" + "expect-active " +
-                              KZN_BUTTON + " no\n" + "wait-log \"No permissions\" 90\nseconds 1\n" +
+                              KZN_BUTTON + " no\n" + "wait-log \"No permissions\" 90\n" +
                               dumpTo("c.json") + "quit\n";
 
     test_support::HeadsetProcess a(permitted, folder, "a", first);
@@ -284,7 +290,7 @@ TEST_F(ZidoVozoTest, TheRightRayPressesTheSwitchAndTheKZNButton) {
     // Alone in the room this time.
     scenario.replace(scenario.find("wait-count Avatar 3 60"), 22, "wait-count Avatar 1 10");
     scenario += press(SWITCH) + "dump " + (folder / "on.json").string() + "\n" + press(KZN_BUTTON) +
-                "seconds 2\ndump " + (folder / "kzn.json").string() + "\nquit\n";
+                TRANSPORTED + "dump " + (folder / "kzn.json").string() + "\nquit\n";
 
     test_support::HeadsetProcess headset(permitted, folder, "ray", scenario);
     test_support::DeviceCodeApprover approve{simulator, {"ada"}};

@@ -88,11 +88,16 @@ TEST_F(RigSceneTest, TeleportWalkIntoAWallTransportAndGaze) {
                      "xr-release right trigger\n"
                      "frames 2\n"
                      "echo transporting\ndump\n"
-                     "seconds 2\n"
+                     // Landed once the transport is over and the vignette has faded in again.
+                     "wait-state RigRoom/TransportSign/Canvas/TransportButton "
+                     "ORVELTransportPlayer.transportPlayer false 10\n"
+                     "wait-state PlayerRig/XRRig/CameraOffset/MainCamera/Vignette "
+                     "ORVELVignette.fadedIn true 10\n"
                      "echo transported\ndump\n"
-                     // Look at the gaze target for longer than its dwell.
+                     // Look at the gaze target until its dwell fires, then a second longer.
                      "xr-aim head RigRoom/GazeTarget\n"
-                     "seconds 2\n"
+                     "wait-state RigRoom/GazeTarget TQXRGazeInteractable.isActivated true 10\n"
+                     "seconds 1\n"
                      "echo gazed\ndump\n",
                      &log);
 
@@ -150,12 +155,13 @@ TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage
                      "wait-object UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll 10\n"
                      "frames 5\n"
                      "echo before\ndump\n"
-                     // Point at the listings and pull the stick back until the list ends.
+                     // Point at the listings and pull the stick back until the list ends and
+                     // the next page is asked for.
                      "xr-aim right UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll\n"
                      "frames 2\n"
                      "echo hovering\ndump\n"
                      "xr-stick right 0 -1\n"
-                     "seconds 3\n"
+                     "wait-log \"&page=2&\" 20\n"
                      "xr-stick right 0 0\n"
                      "frames 30\n"
                      "echo scrolled\ndump\n");
@@ -207,14 +213,12 @@ TEST_F(RigSceneTest, TheMenuSwitchesPassthroughAndWalkingSwitchesTheOcclusionZon
                      "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
                      "wait-object HubScroll/Viewport/Content/Card_2 30\n"
                      "wait-gone Browser/LoadingOverlay 30\n"
-                     // The details page wakes in the frame after the panel shows.
-                     "frames 2\n"
                      "click Card_2\n"
                      "wait-text \"Launch in Vistrium\" 30\n"
                      "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
                      "click DetailsLaunchVistrium/LaunchVistriumButton\n"
                      "wait-object \"Generator Inspection 02 v1.0\" 60\n"
-                     "seconds 1\n"
+                     "wait-state TQXRVistriumManager TQXRVistriumManager.revealsUnderWay 0 10\n"
                      "echo start\ndump\n" +
                          press + "echo on\ndump\n" + press + "echo off\ndump\n");
     ASSERT_TRUE(dumps.contains("off"));

@@ -293,13 +293,14 @@ TEST(SignInHeadlessTest, AFailedHandoffFallsToThePinOrTheDomainScreenByTheStored
     const std::vector<Case> cases = {
         {"expiry ahead", "2099-01-01T00:00:00+00:00", true,
          "wait-object SignIn/Canvas_PIN/Numpad/1 10\nexpect-active SignIn/Canvas_Sync no\nquit\n"},
-        // The domain screen shows from the start, so these wait out the exchange's answer.
+        // The domain screen shows from the start, so these wait for the exchange's failure to be
+        // handled.
         {"expiry passed", "2000-01-01T00:00:00+00:00", false,
-         "seconds 1.5\nexpect-active SignIn/Canvas_Sync yes\nexpect-active SignIn/Canvas_PIN "
-         "no\nquit\n"},
+         "wait-log \"Continuing with standard authentication\" 15\n"
+         "expect-active SignIn/Canvas_Sync yes\nexpect-active SignIn/Canvas_PIN no\nquit\n"},
         {"no expiry", nullptr, false,
-         "seconds 1.5\nexpect-active SignIn/Canvas_Sync yes\nexpect-active SignIn/Canvas_PIN "
-         "no\nquit\n"},
+         "wait-log \"Continuing with standard authentication\" 15\n"
+         "expect-active SignIn/Canvas_Sync yes\nexpect-active SignIn/Canvas_PIN no\nquit\n"},
     };
     auto started = test_support::PlatformSim::Start();
     ASSERT_TRUE(started.simulator) << started.error;
