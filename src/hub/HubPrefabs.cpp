@@ -348,6 +348,19 @@ SceneObject& BuildHub(World& world, SceneObject* parent) {
         },
         ui::ListenerKind::Persistent);
 
+    // The panel's own close button hides it as the registry's CloseUI does; the Vistrium menu's
+    // hub button shows it again.
+    SceneObject& closeObject =
+        Node(world, "CloseButton", &canvasObject, {40.0f, 40.0f}, {720.0f, 470.0f});
+    closeObject.AddComponent<ui::Image>();
+    Label(world, "Text", &closeObject, "X", {40.0f, 40.0f});
+    engine::Handle<SceneObject> panelHandle(&panel);
+    closeObject.AddComponent<ui::Button>().onClick.AddListener(
+        [elementHandle, panelHandle] {
+            if (elementHandle && panelHandle) elementHandle->CloseUI(panelHandle.Get());
+        },
+        ui::ListenerKind::Persistent);
+
     SceneObject& browserObject =
         Node(world, "Browser", &canvasObject, {1600.0f, 940.0f}, {0.0f, -30.0f});
     auto& browser = browserObject.AddComponent<UI_HubListings_V2>();

@@ -23,16 +23,19 @@
 
 namespace {
 
-constexpr const char* MEET = R"(type SignIn/Canvas_Sync/URLInputField acme.test
+// Both meet, then stay until the test has seen both meet (the file `release` exists), so neither
+// leaves before the other has seen it.
+std::string Meet(const std::filesystem::path& release) {
+    return R"(type SignIn/Canvas_Sync/URLInputField acme.test
 click SignIn/Canvas_Sync/Keyboard/Enter
 wait-interactable SignIn/Canvas_Welcome/ContinueButton 120
 click SignIn/Canvas_Welcome/ContinueButton
 wait-scene Scene_Vistrium 30
 wait-count Avatar 2 120
 echo "two avatars"
-seconds 3
-quit
-)";
+wait-file )" +
+           release.string() + " 120\nquit\n";
+}
 
 // One of the repository's scripts as a child process, its output in a file.
 class ScriptProcess {
@@ -81,7 +84,7 @@ TEST(HeadsetScriptsTest, ASecondHeadsetAddedByTheScriptMeetsTheFirstInOneRoom) {
     char made[] = "/tmp/orvel-scripts-test.XXXXXX";
     ASSERT_NE(::mkdtemp(made), nullptr);
     std::filesystem::path folder = made;
-    std::ofstream(folder / "meet.scenario") << MEET;
+    std::ofstream(folder / "meet.scenario") << Meet(folder / "both-met");
     // A session of the scripts' own, with its own room server, not the test run's.
     ::setenv("ORVEL_SESSION_POINTER", (folder / "session").c_str(), 1);
     ::unsetenv("ORVEL_NATS_PID");
@@ -104,6 +107,10 @@ TEST(HeadsetScriptsTest, ASecondHeadsetAddedByTheScriptMeetsTheFirstInOneRoom) {
     const std::regex printed("A headset shows the code ([A-Z0-9-]+) for acme.test");
     std::vector<std::string> approved;
     while (std::chrono::steady_clock::now() < deadline && !(first.Poll() && second.Poll())) {
+        if (first.Output().find("two avatars") != std::string::npos &&
+            second.Output().find("two avatars") != std::string::npos) {
+            std::ofstream(folder / "both-met") << "met\n";
+        }
         std::string output = first.Output();
         for (std::sregex_iterator code(output.begin(), output.end(), printed), end; code != end;
              ++code) {
@@ -121,6 +128,13 @@ TEST(HeadsetScriptsTest, ASecondHeadsetAddedByTheScriptMeetsTheFirstInOneRoom) {
     EXPECT_EQ(approved.size(), 2u);
     EXPECT_NE(first.Output().find("two avatars"), std::string::npos);
     EXPECT_NE(second.Output().find("two avatars"), std::string::npos);
+    // The first terminal names a user of its own for each code; the second prints none, and the
+    // browser lines keep to the platform's names.
+    EXPECT_NE(first.Output().find("approve it as \"ada\""), std::string::npos) << first.Output();
+    EXPECT_NE(first.Output().find("approve it as \"ben\""), std::string::npos) << first.Output();
+    EXPECT_EQ(second.Output().find("A headset shows the code"), std::string::npos)
+        << second.Output();
+    EXPECT_NE(first.Output().find("MAP * ~NOTFOUND"), std::string::npos);
     std::filesystem::remove_all(folder);
 }
 

@@ -4,6 +4,7 @@
 // real and on loopback: the local platform over https, a nats-server, headless Chromium.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadlessChromium.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
@@ -98,6 +99,40 @@ TEST(NewUserRoadTest, SignsInThroughTheDevicesPageInABrowserAndOpensAModelFromTh
     auto codes = simulator.DeviceCodes();
     ASSERT_EQ(codes.size(), 1u);
     EXPECT_EQ(codes[0].value("state", ""), "used");
+}
+
+// The README's first session as a person pastes it into a scenario file: the first block of
+// commands under its "A first session" heading, as written.
+std::string ReadmeFirstSession() {
+    const char* source = std::getenv("ORVEL_SOURCE_DIR");
+    std::string readme = test_support::ReadFile(std::string(source ? source : ".") + "/README.md");
+    std::size_t section = readme.find("## A first session");
+    std::size_t open = readme.find("```\n", section == std::string::npos ? readme.size() : section);
+    std::size_t close = open == std::string::npos ? open : readme.find("```\n", open + 4);
+    if (close == std::string::npos) return "";
+    return readme.substr(open + 4, close - open - 4);
+}
+
+TEST(NewUserRoadTest, TheReadmesFirstSessionRunsAsAScenarioFileToTheModelInVistrium) {
+    const std::string session = ReadmeFirstSession();
+    ASSERT_NE(session.find("click LaunchVistriumButton"), std::string::npos)
+        << "the README's first session:\n"
+        << session;
+    engine::realtime::testing::NatsServerProcess nats({"acme.test", "other.test"});
+    ASSERT_TRUE(nats.Start());
+    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
+    ASSERT_TRUE(started.simulator) << started.error;
+    test_support::PlatformSim& simulator = *started.simulator;
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string folder = std::filesystem::path(simulator.settingsPath()).parent_path();
+
+    // A person approves the code on the devices page while the session waits for Continue.
+    test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "readme", session);
+    int exitCode = headset.Wait(test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada"),
+                                std::chrono::seconds(240));
+    ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
+    EXPECT_NE(headset.Output().find("SignIn/Canvas_Sync/CodeText: \""), std::string::npos)
+        << "texts shows the code: " << headset.Output();
 }
 
 }  // namespace
