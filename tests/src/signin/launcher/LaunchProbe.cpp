@@ -1,8 +1,11 @@
 // An app for the launcher tests: reports, into the file named by its first argument, what it was
 // started with. It reports the handoff code's shape, never its value, and the names of its
-// environment variables, never their values, and the descriptors it holds open.
+// environment variables, never their values, and the descriptors it holds open. The report
+// appears whole: it is written beside and renamed into place, so a test that sees the file reads
+// all of it.
 #include <dirent.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,7 +24,8 @@ int main(int argc, char** argv) {
         }
         ::closedir(folder);
     }
-    std::ofstream report(argv[1]);
+    const std::string partial = std::string(argv[1]) + ".partial";
+    std::ofstream report(partial);
     const char* code = std::getenv("ORVEL_EXTRA_handoffCode");
     std::string handoff = code ? code : "";
     auto colon = handoff.find(':');
@@ -42,5 +46,7 @@ int main(int argc, char** argv) {
     }
     report << descriptors;
     report << "end\n";
+    report.close();
+    if (!report || std::rename(partial.c_str(), argv[1]) != 0) return 1;
     return 0;
 }
