@@ -10,10 +10,14 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/gpu/DesktopWindow.h"
 #include "engine/gpu/HeadCameraCapture.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/ViewCapture.h"
+#include "engine/xr/Camera.h"
+#include "engine/xr/DesktopHeadsetControls.h"
+#include "engine/xr/DesktopInput.h"
 #include "engine/xr/SimulatedPassthroughRuntime.h"
 #include "engine/xr/SimulatedXRRuntime.h"
 
@@ -26,6 +30,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,7 +44,11 @@ void RequestStop(int) {
 }
 
 void PrintUsage(std::ostream& stream) {
-    stream << "usage: orvel3d [--headless] [--scenario FILE|-] [--frame-rate N]\n\n"
+    stream << "usage: orvel3d [--headless|--window] [--scenario FILE|-] [--frame-rate N]\n\n"
+              "--window shows the head camera's view in a desktop window and drives the headset\n"
+              "from the desk: the pointer aims the right controller's ray, left click is its\n"
+              "trigger, right click its grip; dragging with the middle button (or the arrow\n"
+              "keys) turns the head; W/A/S/D move, Q/E snap-turn, the wheel scrolls.\n\n"
               "Settings come from $ORVEL_SETTINGS (docs/settings.md).\n"
               "A scenario drives the headset, one command a line (\"-\" reads them from standard\n"
               "input; at a terminal a failed command is reported and the session goes on):\n"
@@ -49,6 +58,7 @@ void PrintUsage(std::ostream& stream) {
 struct Options {
     bool help = false;
     bool headless = false;
+    bool window = false;
     std::string scenarioPath;
     double frameRate = 60.0;
 };
@@ -65,6 +75,8 @@ std::optional<Options> ReadOptions(int argc, char** argv) {
             options.help = true;
         } else if (argument == "--headless") {
             options.headless = true;
+        } else if (argument == "--window") {
+            options.window = true;
         } else if (argument == "--scenario") {
             auto path = value();
             if (!path) return std::nullopt;
@@ -101,8 +113,12 @@ int main(int argc, char** argv) {
         PrintUsage(std::cout);
         return 0;
     }
-    if (!options->headless) {
-        engine::log::Warning("This build has no desktop window yet; running headless");
+    if (options->headless && options->window) {
+        PrintUsage(std::cerr);
+        return 2;
+    }
+    if (!options->headless && !options->window) {
+        engine::log::Info("Running headless; --window opens a desktop window");
     }
 
     auto settings = engine::platform::Settings::Load();
@@ -195,11 +211,30 @@ int main(int argc, char** argv) {
         }).detach();
     }
 
+    // A person at a desk drives the simulated headset through the window, which shows the head
+    // camera's view each frame.
+    std::unique_ptr<engine::gpu::DesktopWindow> window;
+    engine::xr::DesktopHeadsetControls desk;
+    if (options->window) {
+        auto opened = engine::gpu::DesktopWindow::Open(1280, 720, "ORVEL3D");
+        if (!opened) {
+            engine::log::Error("The window cannot open: " + opened.ErrorText());
+            return 2;
+        }
+        window = std::move(opened).Value();
+    }
+
     auto frameTime = std::chrono::duration<double>(1.0 / options->frameRate);
     auto nextFrame = std::chrono::steady_clock::now();
     while (!stopRequested) {
         typed.Drain();
+        if (window) {
+            engine::xr::DesktopInput input = window->Poll(engine::xr::Camera::Main());
+            if (input.closed) break;
+            desk.Apply(input, runtime);
+        }
         world.RunFrame();
+        if (window) window->Present(engine::xr::Camera::Main());
         if (runner && runner->ExitCode()) return *runner->ExitCode();
         nextFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
         auto now = std::chrono::steady_clock::now();

@@ -22,7 +22,7 @@ std::string ReadFile(const std::string& path) {
 
 HeadsetProcess::HeadsetProcess(const std::string& settingsPath, const std::string& folder,
                                const std::string& name, const std::string& scenario,
-                               const std::map<std::string, std::string>& extras)
+                               const std::map<std::string, std::string>& extras, Mode mode)
     : outputPath(folder + "/" + name + ".out"), logPath(folder + "/" + name + ".log") {
     std::string scenarioPath = folder + "/" + name + ".scenario";
     std::ofstream(scenarioPath) << scenario;
@@ -38,8 +38,9 @@ HeadsetProcess::HeadsetProcess(const std::string& settingsPath, const std::strin
         ::unsetenv("ORVEL_LOG_QUIET");
         ::unsetenv("ORVEL_EXTRA_handoffCode");
         for (auto& entry : environment) ::putenv(entry.data());
-        ::execl(ORVEL_APP_PATH, ORVEL_APP_PATH, "--headless", "--frame-rate", "120", "--scenario",
-                scenarioPath.c_str(), static_cast<char*>(nullptr));
+        ::execl(ORVEL_APP_PATH, ORVEL_APP_PATH, mode == Mode::Window ? "--window" : "--headless",
+                "--frame-rate", "120", "--scenario", scenarioPath.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
 }

@@ -14,11 +14,15 @@ namespace test_support {
 // beside the scenario. The destructor kills a process that is still running.
 class HeadsetProcess {
 public:
+    // Headless, or in a desktop window on the display that DISPLAY names.
+    enum class Mode { Headless, Window };
+
     // Starts orvel3d on `scenario` with the settings file `settingsPath`; `extras` become its
     // launch extras (ORVEL_EXTRA_<name>). Files go to `folder`, named after `name`.
     HeadsetProcess(const std::string& settingsPath, const std::string& folder,
                    const std::string& name, const std::string& scenario,
-                   const std::map<std::string, std::string>& extras = {});
+                   const std::map<std::string, std::string>& extras = {},
+                   Mode mode = Mode::Headless);
     ~HeadsetProcess();
     HeadsetProcess(const HeadsetProcess&) = delete;
     HeadsetProcess& operator=(const HeadsetProcess&) = delete;
