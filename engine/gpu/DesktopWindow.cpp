@@ -36,9 +36,8 @@ Result<std::unique_ptr<DesktopWindow>> DesktopWindow::Open(int width, int height
     std::unique_ptr<DesktopWindow> made(new DesktopWindow());
     made->window = native;
     glfwSetWindowUserPointer(native, made.get());
-    glfwSetScrollCallback(native, [](GLFWwindow* window, double x, double y) {
-        OnScroll(window, x, y);
-    });
+    glfwSetScrollCallback(native,
+                          [](GLFWwindow* window, double x, double y) { OnScroll(window, x, y); });
     // A click or a key tap between two frames still counts once.
     glfwSetInputMode(native, GLFW_STICKY_MOUSE_BUTTONS, GLFW_TRUE);
     glfwSetInputMode(native, GLFW_STICKY_KEYS, GLFW_TRUE);
@@ -113,8 +112,7 @@ void DesktopWindow::Present(const xr::Camera* camera) {
     glfwGetFramebufferSize(native, &width, &height);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (camera && width > 0 && height > 0) {
-        renderer->Render(camera->GetWorld(),
-                         CameraView::Of(*camera, float(width) / float(height)),
+        renderer->Render(camera->GetWorld(), CameraView::Of(*camera, float(width) / float(height)),
                          {0, 0, width, height});
     } else {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);

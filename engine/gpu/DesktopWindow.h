@@ -2,6 +2,7 @@
 
 #include "engine/core/Forward.h"
 #include "engine/core/Result.h"
+#include "engine/gpu/Forward.h"
 #include "engine/xr/DesktopInput.h"
 #include "engine/xr/Forward.h"
 
@@ -11,8 +12,6 @@
 #include <string>
 
 namespace engine::gpu {
-
-class SceneRenderer;
 
 // A desktop window (GLFW, OpenGL 4.5 core) that shows what the head camera sees and reads a
 // person's mouse and keys for the simulated headset: the pointer aims, left and right click are

@@ -2,6 +2,9 @@
 
 namespace engine::gpu {
 
+class CanvasRenderer;
+class DesktopWindow;
+class FontAtlas;
 class GlContext;
 class GpuResources;
 class HeadCameraCapture;
@@ -9,7 +12,5 @@ class RenderTarget;
 class SceneRenderer;
 class ShaderProgram;
 struct CameraView;
-class CanvasRenderer;
-class FontAtlas;
 
 }  // namespace engine::gpu

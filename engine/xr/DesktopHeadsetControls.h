@@ -1,10 +1,9 @@
 #pragma once
 
 #include "engine/xr/DesktopInput.h"
+#include "engine/xr/Forward.h"
 
 namespace engine::xr {
-
-class SimulatedXRRuntime;
 
 // Drives the simulated headset from a desk: the head turns as the input says (it stays where
 // the runtime has it), the right controller's ray runs from just ahead of the eyes through the

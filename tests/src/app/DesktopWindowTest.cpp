@@ -7,12 +7,11 @@
 #include "tests/support/PlatformSim.h"
 #include "tests/support/SignInSteps.h"
 
+#include <fcntl.h>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,7 +87,8 @@ glm::ivec2 WindowPixel(const nlohmann::json& dump, const glm::vec3& point) {
     glm::quat turn(1, 0, 0, 0);
     if (camera->contains("rotation")) {
         const auto& q = (*camera)["rotation"];
-        turn = glm::quat(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
+        turn =
+            glm::quat(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
     }
     const glm::vec3 local = glm::inverse(turn) * (point - VectorOf((*camera)["position"]));
     const float up = std::tan(glm::radians(50.0f));
@@ -140,8 +140,8 @@ TEST(DesktopWindowTest, AHubCardClickedThroughTheWindowOpensItsDetails) {
                 pointerAt = std::to_string(pixel.x) + " " + std::to_string(pixel.y);
                 // The pointer moves first, so that the ray hovers the card before the click.
                 if (RunCommand("timeout 20 xdotool search --sync --name ORVEL3D "
-                        "mousemove --window %1 " +
-                        pointerAt + " >/dev/null 2>&1"))
+                               "mousemove --window %1 " +
+                               pointerAt + " >/dev/null 2>&1"))
                     stage = Stage::Moved;
             } else if (RunCommand("timeout 20 xdotool click 1 >/dev/null 2>&1")) {
                 stage = Stage::Clicked;
