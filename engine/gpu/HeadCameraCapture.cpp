@@ -32,8 +32,8 @@ Status HeadCameraCapture::Start() {
     return Ok();
 }
 
-Result<std::vector<std::uint8_t>> HeadCameraCapture::Draw(const xr::Camera& camera, int width,
-                                                          int height, render::CaptureView view) {
+Status HeadCameraCapture::Submit(const xr::Camera& camera, int width, int height,
+                                 render::CaptureView view) {
     if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE) {
         return Failure("a picture is 1 to " + std::to_string(MAX_SIDE) + " pixels on each side");
     }
@@ -66,6 +66,12 @@ Result<std::vector<std::uint8_t>> HeadCameraCapture::Draw(const xr::Camera& came
             break;
         }
     }
+    return Ok();
+}
+
+Result<std::vector<std::uint8_t>> HeadCameraCapture::Draw(const xr::Camera& camera, int width,
+                                                          int height, render::CaptureView view) {
+    ENGINE_TRY(Submit(camera, width, height, view));
     return target->ReadPixels();
 }
 

@@ -27,6 +27,9 @@ public:
     // left half, the right in the right one.
     Result<std::vector<std::uint8_t>> Draw(const xr::Camera& camera, int width, int height,
                                            render::CaptureView view);
+    // Draws the picture into the capture's target without reading it back: the CPU's part of a
+    // frame, as a bench measures it.
+    Status Submit(const xr::Camera& camera, int width, int height, render::CaptureView view);
     // The renderer, once a picture has started it.
     SceneRenderer* Renderer() { return renderer.get(); }
 
