@@ -23,6 +23,7 @@
 #include "engine/net/HttpOperation.h"
 #include "engine/net/HttpRequest.h"
 #include "engine/net/HttpResponse.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Mesh.h"
@@ -47,11 +48,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 constexpr const char* LARGE_MODEL = "vistrium-large";
 // 950 x 950 vertices: 1,801,202 triangles, 50.5 MB of buffer.
@@ -67,7 +70,8 @@ void Append(std::string& out, const void* data, std::size_t size) {
 
 // A 1 m square sheet rippled in y, as one indexed triangle list with positions, normals and
 // texture coordinates, packed in one GLB.
-std::string RippledSheetGlb() {
+std::string RippledSheetGlb(std::uint32_t grid = GRID) {
+    const std::uint32_t GRID = grid;
     const std::size_t vertices = std::size_t(GRID) * GRID;
     const std::size_t indices = std::size_t(GRID - 1) * (GRID - 1) * 6;
     std::vector<float> positions, normals, uvs;
@@ -394,6 +398,107 @@ void VistriumOpenDeleteCycles(benchmark::State& state) {
 }
 
 BENCHMARK(VistriumOpenDeleteCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sheet's grid for a file of about `megabytes` (56 bytes a vertex of positions, normals,
+// texture coordinates and six indices).
+std::uint32_t GridFor(double megabytes) {
+    return static_cast<std::uint32_t>(std::sqrt(megabytes * 1e6 / 56.0));
+}
+
+// Frames of the shared scene with physics (the rig's casts and its capsule's moves read every
+// collider each frame) while a model of `range(0)` MB loads through the scene: paced at 90 Hz,
+// from the request to 2 s after the reveal, against the same scene's frames in the 2 s before the
+// request. A collider rebuilt on the main thread, or any other work that grows with the mesh
+// there, shows as a long frame.
+void VistriumModelFramesWithPhysics(benchmark::State& state) {
+    const double megabytes = static_cast<double>(state.range(0));
+    test_support::PlatformSim& simulator = test_harness::SharedSimulator();
+    const std::string sheet = RippledSheetGlb(GridFor(megabytes));
+    {
+        std::ofstream file(std::filesystem::path(simulator.stateFolder()) / "models" /
+                               (std::string(LARGE_MODEL) + ".glb"),
+                           std::ios::binary | std::ios::trunc);
+        file.write(sheet.data(), static_cast<std::streamsize>(sheet.size()));
+        if (!file) {
+            state.SkipWithError("could not write the mesh into the platform's models");
+            return;
+        }
+    }
+    test_harness::HeadsetHarness headset(simulator);
+    engine::physics::PhysicsWorld physics(headset.World());
+    hub_test::SignIn(headset, simulator);
+    RegisterAppScenes(headset.World());
+    headset.World().LoadScene(SHARED_SCENE);
+    auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
+    if (!headset.RunUntil([&] { return manager() != nullptr; })) {
+        state.SkipWithError("the shared scene did not start");
+        return;
+    }
+    std::filesystem::path cache =
+        engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
+            .CacheFolder();
+    const auto slot = std::chrono::microseconds(11111);
+    // One paced frame; its length.
+    auto frame = [&, next = Clock::now()]() mutable {
+        std::this_thread::sleep_until(next);
+        next = std::max(next + slot, Clock::now());
+        const auto start = Clock::now();
+        headset.World().RunFrame();
+        return Seconds(Clock::now() - start);
+    };
+    double longestSteady = 0.0, longestLoad = 0.0, revealedAfter = 0.0;
+    std::size_t colliderBuilds = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        ++iteration;
+        for (auto& model : manager()->GetModels()) {
+            if (!model) continue;
+            if (model->Pedestal) headset.World().Destroy(*model->Pedestal);
+            headset.World().Destroy(model->Owner());
+        }
+        manager()->GetModels().clear();
+        headset.World().RunFrame();
+        std::filesystem::remove_all(cache);
+        std::filesystem::create_directories(cache);
+        for (auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;)
+            longestSteady = std::max(longestSteady, frame());
+        const std::size_t buildsBefore = physics.MeshShapesBuilt();
+        const std::string name = "Sheet " + std::to_string(iteration);
+        const auto started = Clock::now();
+        manager()->LoadInVistriumAsync(LARGE_MODEL, name, "");
+        std::optional<Clock::time_point> revealed;
+        const auto deadline = started + std::chrono::seconds(300);
+        while (Clock::now() < deadline && (!revealed || Clock::now() < *revealed + 2s)) {
+            longestLoad = std::max(longestLoad, frame());
+            VistriumObject* model = manager()->GetVistriumObject(name);
+            if (!revealed && model && model->Owner().ActiveSelf() &&
+                model->Owner().transform.localScale == model->ObjectScale) {
+                revealed = Clock::now();
+            }
+        }
+        if (!revealed) {
+            state.SkipWithError("the model was not revealed");
+            return;
+        }
+        revealedAfter += Seconds(*revealed - started);
+        colliderBuilds += physics.MeshShapesBuilt() - buildsBefore;
+    }
+    const double count = static_cast<double>(iteration);
+    state.counters["file_mb"] = static_cast<double>(sheet.size()) / 1e6;
+    state.counters["longest_frame_ms"] = longestLoad * 1000.0;
+    state.counters["steady_longest_frame_ms"] = longestSteady * 1000.0;
+    state.counters["ratio_to_steady"] = longestLoad / longestSteady;
+    state.counters["request_to_revealed_s"] = revealedAfter / count;
+    state.counters["mesh_shapes_built"] = static_cast<double>(colliderBuilds) / count;
+}
+
+BENCHMARK(VistriumModelFramesWithPhysics)
+    ->Arg(5)
+    ->Arg(50)
+    ->Arg(200)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

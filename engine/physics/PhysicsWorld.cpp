@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/core/WorkerPool.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
@@ -14,8 +15,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace engine::physics {
@@ -117,20 +120,148 @@ struct CharacterSweep : btCollisionWorld::ClosestConvexResultCallback {
     const btCollisionObject* self;
 };
 
+// Meshes up to this many triangles get their shape at once on the main thread (well under a
+// millisecond); larger ones on a worker, the collider being left out of queries until it is ready.
+constexpr std::size_t SHAPE_ON_MAIN_THREAD_TRIANGLES = 4096;
+
+// The collision shape of one triangle mesh, shared by every collider of that mesh: each wraps it
+// in a btScaledBvhTriangleMeshShape of its own scale, so a scale change never rebuilds it. Bullet
+// indexes the mesh's own position and index arrays (btTriangleIndexVertexArray), so the mesh is
+// held as long as the shape; only a mesh with an index past its vertices is copied, without those
+// triangles.
+struct MeshShape {
+    std::shared_ptr<const render::Mesh> mesh;
+    std::unique_ptr<btStridingMeshInterface> triangles;
+    // None when the mesh has no triangles: its colliders have nothing to hit.
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+std::shared_ptr<const MeshShape> BuildMeshShape(std::shared_ptr<const render::Mesh> mesh) {
+    auto built = std::make_shared<MeshShape>();
+    built->mesh = std::move(mesh);
+    const render::Mesh& from = *built->mesh;
+    const std::size_t vertices = from.positions.size();
+    bool indexed = vertices <= std::size_t(std::numeric_limits<int>::max());
+    std::size_t triangleCount = 0;
+    for (const render::SubMesh& subMesh : from.subMeshes) {
+        if (subMesh.topology != render::Topology::Triangles) continue;
+        const std::size_t end =
+            std::min(std::size_t(subMesh.indexStart) + subMesh.indexCount, from.indices.size());
+        for (std::size_t at = subMesh.indexStart; at < end; ++at)
+            indexed = indexed && from.indices[at] < vertices;
+        if (end > subMesh.indexStart) triangleCount += (end - subMesh.indexStart) / 3;
+    }
+    if (triangleCount == 0) return built;
+    if (indexed) {
+        auto array = std::make_unique<btTriangleIndexVertexArray>();
+        for (const render::SubMesh& subMesh : from.subMeshes) {
+            if (subMesh.topology != render::Topology::Triangles) continue;
+            const std::size_t end =
+                std::min(std::size_t(subMesh.indexStart) + subMesh.indexCount, from.indices.size());
+            if (end <= subMesh.indexStart || (end - subMesh.indexStart) / 3 == 0) continue;
+            btIndexedMesh part;
+            part.m_numTriangles = int((end - subMesh.indexStart) / 3);
+            part.m_triangleIndexBase =
+                reinterpret_cast<const unsigned char*>(from.indices.data() + subMesh.indexStart);
+            part.m_triangleIndexStride = 3 * sizeof(std::uint32_t);
+            part.m_indexType = PHY_INTEGER;
+            part.m_numVertices = int(vertices);
+            part.m_vertexBase = reinterpret_cast<const unsigned char*>(from.positions.data());
+            part.m_vertexStride = sizeof(glm::vec3);
+            part.m_vertexType = PHY_FLOAT;
+            array->addIndexedMesh(part, PHY_INTEGER);
+        }
+        built->triangles = std::move(array);
+    } else {
+        auto copy = std::make_unique<btTriangleMesh>();
+        for (const render::SubMesh& subMesh : from.subMeshes) {
+            if (subMesh.topology != render::Topology::Triangles) continue;
+            const std::size_t end = std::size_t(subMesh.indexStart) + subMesh.indexCount;
+            for (std::size_t at = subMesh.indexStart;
+                 at + 3 <= end && at + 3 <= from.indices.size(); at += 3) {
+                const std::uint32_t a = from.indices[at], b = from.indices[at + 1],
+                                    c = from.indices[at + 2];
+                if (a >= vertices || b >= vertices || c >= vertices) continue;
+                copy->addTriangle(ToBullet(from.positions[a]), ToBullet(from.positions[b]),
+                                  ToBullet(from.positions[c]), false);
+            }
+        }
+        if (copy->getNumTriangles() == 0) return built;
+        built->triangles = std::move(copy);
+    }
+    built->shape = std::make_unique<btBvhTriangleMeshShape>(built->triangles.get(), true);
+    return built;
+}
+
+std::size_t TriangleCount(const render::Mesh& mesh) {
+    return mesh.indices.size() / 3;
+}
+
 // What a collider's Bullet object was built from, to tell when it must be rebuilt.
 struct Entry {
     Handle<Collider> collider;
     std::uint64_t shapeVersion = 0;
     glm::vec3 scale{1.0f};
     std::shared_ptr<const render::Mesh> mesh;
-    std::unique_ptr<btTriangleMesh> triangles;
-    std::unique_ptr<btCollisionShape> unscaledShape;
+    // A triangle mesh collider's shared shape; none while it is being built.
+    std::shared_ptr<const MeshShape> meshShape;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;
     glm::vec3 offset{0.0f};  // the shape's centre in the object's scaled space
     int group = 0;
     bool inWorld = false;
     bool seen = false;
+    // Whether a scale change is the shape's local scaling (meshes, hulls) or a rebuild (boxes and
+    // capsules, whose sizes take the scale).
+    bool scalesInPlace = false;
+    // The mesh's shared shape is being built on a worker.
+    bool waitsForMeshShape = false;
+};
+
+// The shapes of the meshes colliders use, each built once. A shape lives as long as a collider
+// holds it; a build under way belongs to the cache and ends with it.
+class MeshShapes {
+public:
+    // The mesh's shape when it is ready (its shape may be empty); none while a worker builds it.
+    std::shared_ptr<const MeshShape> Find(const std::shared_ptr<const render::Mesh>& mesh) {
+        Slot& slot = slots[mesh.get()];
+        if (slot.mesh.lock() != mesh) slot = Slot{mesh};
+        if (auto ready = slot.ready.lock()) return ready;
+        if (!slot.job) {
+            ++built;
+            if (TriangleCount(*mesh) <= SHAPE_ON_MAIN_THREAD_TRIANGLES) {
+                auto ready = BuildMeshShape(mesh);
+                slot.ready = ready;
+                return ready;
+            }
+            slot.job = WorkerPool::Shared().Run([mesh] { return BuildMeshShape(mesh); });
+            return nullptr;
+        }
+        if (!slot.job->IsDone()) return nullptr;
+        std::shared_ptr<const MeshShape> ready = slot.job->Take();
+        slot.job.reset();
+        slot.ready = ready;
+        return ready;
+    }
+
+    std::size_t Built() const { return built; }
+
+    // Forgets the slots that no collider holds, nor a build keeps.
+    void Prune() {
+        std::erase_if(slots, [](const auto& item) {
+            const Slot& slot = item.second;
+            return !slot.job && slot.ready.expired();
+        });
+    }
+
+private:
+    struct Slot {
+        std::weak_ptr<const render::Mesh> mesh;
+        std::weak_ptr<const MeshShape> ready;
+        std::optional<WorkerJob<std::shared_ptr<const MeshShape>>> job;
+    };
+    std::unordered_map<const render::Mesh*, Slot> slots;
+    std::size_t built = 0;
 };
 
 }  // namespace
@@ -140,6 +271,7 @@ struct PhysicsWorld::Implementation {
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btCollisionWorld collisionWorld{&dispatcher, &broadphase, &configuration};
+    MeshShapes meshShapes;
     std::unordered_map<const Collider*, Entry> entries;
 
     ~Implementation() {
@@ -151,13 +283,15 @@ struct PhysicsWorld::Implementation {
         entry.inWorld = false;
     }
 
-    // Builds the shape for the collider at `scale`; false when it has nothing to collide with.
-    static bool Build(Entry& entry, Collider& collider, const glm::vec3& scale) {
+    // Builds the shape for the collider at `scale`; false when it has nothing to collide with
+    // (yet: a triangle mesh's shared shape may still be on a worker).
+    bool Build(Entry& entry, Collider& collider, const glm::vec3& scale) {
         entry.shape.reset();
-        entry.unscaledShape.reset();
-        entry.triangles.reset();
+        entry.meshShape.reset();
         entry.mesh.reset();
         entry.offset = glm::vec3(0.0f);
+        entry.scalesInPlace = false;
+        entry.waitsForMeshShape = false;
         if (auto* box = dynamic_cast<BoxCollider*>(&collider)) {
             entry.shape = std::make_unique<btBoxShape>(ToBullet(box->Size() * 0.5f * scale));
             entry.offset = box->Center() * scale;
@@ -174,6 +308,7 @@ struct PhysicsWorld::Implementation {
         auto* meshCollider = dynamic_cast<MeshCollider*>(&collider);
         if (!meshCollider) return false;
         entry.mesh = meshCollider->Mesh();
+        entry.scalesInPlace = true;
         if (!entry.mesh || entry.mesh->positions.empty()) return false;
         const render::Mesh& mesh = *entry.mesh;
         if (meshCollider->Convex()) {
@@ -187,27 +322,24 @@ struct PhysicsWorld::Implementation {
             entry.shape = std::move(hull);
             return true;
         }
-        auto triangles = std::make_unique<btTriangleMesh>();
-        for (const render::SubMesh& subMesh : mesh.subMeshes) {
-            if (subMesh.topology != render::Topology::Triangles) continue;
-            const std::size_t end = std::size_t(subMesh.indexStart) + subMesh.indexCount;
-            for (std::size_t at = subMesh.indexStart;
-                 at + 3 <= end && at + 3 <= mesh.indices.size(); at += 3) {
-                const std::uint32_t a = mesh.indices[at], b = mesh.indices[at + 1],
-                                    c = mesh.indices[at + 2];
-                if (a >= mesh.positions.size() || b >= mesh.positions.size() ||
-                    c >= mesh.positions.size())
-                    continue;
-                triangles->addTriangle(ToBullet(mesh.positions[a]), ToBullet(mesh.positions[b]),
-                                       ToBullet(mesh.positions[c]), false);
-            }
-        }
-        if (triangles->getNumTriangles() == 0) return false;
-        auto bvh = std::make_unique<btBvhTriangleMeshShape>(triangles.get(), true);
-        entry.shape = std::make_unique<btScaledBvhTriangleMeshShape>(bvh.get(), ToBullet(scale));
-        entry.unscaledShape = std::move(bvh);
-        entry.triangles = std::move(triangles);
+        return AttachMeshShape(entry, scale);
+    }
+
+    // Wraps the mesh's shared shape once it is ready: a pointer and a scaled wrapper, nothing
+    // that grows with the mesh.
+    bool AttachMeshShape(Entry& entry, const glm::vec3& scale) {
+        entry.meshShape = meshShapes.Find(entry.mesh);
+        entry.waitsForMeshShape = !entry.meshShape;
+        if (!entry.meshShape || !entry.meshShape->shape) return false;
+        auto* shared = const_cast<btBvhTriangleMeshShape*>(entry.meshShape->shape.get());
+        entry.shape = std::make_unique<btScaledBvhTriangleMeshShape>(shared, ToBullet(scale));
         return true;
+    }
+
+    void MakeObject(Entry& entry, Collider& collider) {
+        entry.object = std::make_unique<btCollisionObject>();
+        entry.object->setCollisionShape(entry.shape.get());
+        entry.object->setUserPointer(&collider);
     }
 
     void Sync(Collider& collider) {
@@ -220,23 +352,31 @@ struct PhysicsWorld::Implementation {
             Remove(entry);  // a flattened object has nothing to hit
             return;
         }
-        const bool stale = entry.collider.Get() != &collider ||
-                           entry.shapeVersion != collider.ShapeVersion() || entry.scale != scale ||
-                           !entry.shape;
         const auto* meshCollider = dynamic_cast<const MeshCollider*>(&collider);
         const bool meshChanged = meshCollider && meshCollider->Mesh() != entry.mesh;
-        if (stale || meshChanged) {
+        const bool stale = entry.collider.Get() != &collider ||
+                           entry.shapeVersion != collider.ShapeVersion() || meshChanged ||
+                           (entry.scale != scale && !entry.scalesInPlace);
+        if (stale) {
             Remove(entry);
             entry.object.reset();
             entry.collider = &collider;
             entry.shapeVersion = collider.ShapeVersion();
             entry.scale = scale;
             if (!Build(entry, collider, scale)) return;
-            entry.object = std::make_unique<btCollisionObject>();
-            entry.object->setCollisionShape(entry.shape.get());
-            entry.object->setUserPointer(&collider);
+            MakeObject(entry, collider);
+        } else if (entry.waitsForMeshShape) {
+            // The mesh's shape was on a worker: in once it is ready.
+            if (!AttachMeshShape(entry, scale)) return;
+            entry.scale = scale;
+            MakeObject(entry, collider);
         }
         if (!entry.object) return;
+        if (entry.scale != scale) {
+            // The reveal animates the scale: the wrapper's scaling changes, never the mesh's BVH.
+            entry.shape->setLocalScaling(ToBullet(scale));
+            entry.scale = scale;
+        }
         const glm::quat rotation = transform.Rotation();
         const glm::vec3 origin =
             transform.Position() + rotation * (entry.offset * glm::sign(signedScale));
@@ -285,7 +425,12 @@ void PhysicsWorld::SyncColliders() {
         implementation->Remove(entry->second);
         entry = implementation->entries.erase(entry);
     }
+    implementation->meshShapes.Prune();
     implementation->collisionWorld.updateAabbs();
+}
+
+std::size_t PhysicsWorld::MeshShapesBuilt() const {
+    return implementation->meshShapes.Built();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -55,8 +56,14 @@ public:
     // object; the collision flags (collision_flags).
     unsigned MoveCharacter(CharacterController& character, const glm::vec3& motion);
 
-    // Reads the colliders from the scene now; queries do this themselves.
+    // Reads the colliders from the scene now; queries do this themselves. A triangle mesh's shape
+    // is built once per mesh and shared by its colliders: at once for a small mesh, on a worker of
+    // the shared WorkerPool for a large one, whose colliders take part once it is ready. A scale
+    // change scales the shared shape in place and rebuilds nothing.
     void SyncColliders();
+
+    // How many triangle-mesh shapes were built so far, for tests and benchmarks.
+    std::size_t MeshShapesBuilt() const;
 
 private:
     struct Implementation;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace engine::physics {
 namespace {
 
@@ -29,6 +32,31 @@ std::shared_ptr<render::Mesh> Cube() {
     mesh->indices = {0, 5, 1, 0, 4, 5, 2, 3, 7, 2, 7, 6, 0, 2, 6, 0, 6, 4,
                      1, 7, 3, 1, 5, 7, 0, 1, 3, 0, 3, 2, 4, 7, 5, 4, 6, 7};
     mesh->subMeshes.push_back({0, 36, render::Topology::Triangles});
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// A flat 1 m square at y = 0 facing up, of (cells x cells) x 2 triangles, so large enough for its
+// shape to be built on a worker.
+std::shared_ptr<render::Mesh> Sheet(std::uint32_t cells = 64) {
+    auto mesh = std::make_shared<render::Mesh>();
+    mesh->name = "Sheet";
+    const std::uint32_t side = cells + 1;
+    for (std::uint32_t row = 0; row < side; ++row) {
+        for (std::uint32_t column = 0; column < side; ++column)
+            mesh->positions.emplace_back(float(column) / float(cells) - 0.5f, 0.0f,
+                                         float(row) / float(cells) - 0.5f);
+    }
+    for (std::uint32_t row = 0; row < cells; ++row) {
+        for (std::uint32_t column = 0; column < cells; ++column) {
+            const std::uint32_t corner = row * side + column;
+            mesh->indices.insert(
+                mesh->indices.end(),
+                {corner, corner + side, corner + 1, corner + 1, corner + side, corner + side + 1});
+        }
+    }
+    mesh->subMeshes.push_back(
+        {0, std::uint32_t(mesh->indices.size()), render::Topology::Triangles});
     mesh->RecalculateBounds();
     return mesh;
 }
@@ -137,6 +165,63 @@ TEST_F(PhysicsWorldTest, MeshColliderTakesTheFiltersMeshAndIsHitOnItsFrontFaces)
             EXPECT_FALSE(physics.Raycast({0, 0, 5}, {0, 0, 1}));  // from inside: back faces only
         world.Destroy(object);
     }
+}
+
+// A large mesh's shape is built once, on a worker, and shared by every collider of the mesh; its
+// colliders are left out until it is ready, and a scale change (a model's reveal) scales the
+// shared shape in place instead of building it again.
+TEST_F(PhysicsWorldTest, AMeshShapeIsBuiltOnceOnAWorkerAndSharedThroughScaleChanges) {
+    const std::shared_ptr<render::Mesh> sheet = Sheet();
+    ASSERT_GT(sheet->TriangleCount(), 4096u);
+    SceneObject& first = world.CreateObject("First");
+    SceneObject& second = world.CreateObject("Second");
+    second.transform.localPosition = {5, 0, 0};
+    for (SceneObject* object : {&first, &second}) {
+        object->AddComponent<render::MeshFilter>().mesh = sheet;
+        object->AddComponent<MeshCollider>();
+    }
+    const glm::vec3 down{0, -1, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!physics.Raycast({5, 1, 0}, down) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(physics.Raycast({5, 1, 0}, down)) << "ready within the deadline";
+    const auto hit = physics.Raycast({0, 1, 0}, down);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->object.Get(), &first);
+    EXPECT_NEAR(hit->distance, 1.0f, 1e-4);
+    EXPECT_EQ(physics.MeshShapesBuilt(), 1u);
+
+    // From nothing to twice its size, as a reveal animates it: the edge moves out with the scale.
+    for (int step = 1; step <= 40; ++step) {
+        const float scale = float(step) / 20.0f;
+        first.transform.localScale = glm::vec3(scale);
+        SCOPED_TRACE(scale);
+        EXPECT_EQ(static_cast<bool>(physics.Raycast({0.4f * scale - 0.01f, 1, 0}, down)), true);
+        EXPECT_EQ(static_cast<bool>(physics.Raycast({0.6f * scale + 0.01f, 1, 0.6f}, down)), false);
+    }
+    EXPECT_EQ(physics.MeshShapesBuilt(), 1u) << "scaled in place";
+
+    // A third collider of the same mesh takes the shape as it is, at once.
+    SceneObject& third = world.CreateObject("Third");
+    third.transform.localPosition = {-5, 0, 0};
+    third.AddComponent<render::MeshFilter>().mesh = sheet;
+    third.AddComponent<MeshCollider>();
+    EXPECT_TRUE(physics.Raycast({-5, 1, 0}, down));
+    EXPECT_EQ(physics.MeshShapesBuilt(), 1u);
+}
+
+// Bullet reads the mesh's own arrays only when every index lies inside them; a mesh with one
+// past its vertices is read as a copy without that triangle.
+TEST_F(PhysicsWorldTest, TrianglesWithAnIndexPastTheVerticesAreLeftOut) {
+    auto mesh = std::make_shared<render::Mesh>();
+    mesh->positions = {{-1, 0, -1}, {-1, 0, 0}, {0, 0, -1}, {1, 0, 1}};
+    // The first triangle faces up over x, z < 0; the second names a vertex that is not there.
+    mesh->indices = {0, 1, 2, 3, 2, 7};
+    mesh->subMeshes.push_back({0, 6, render::Topology::Triangles});
+    SceneObject& object = world.CreateObject("Broken");
+    object.AddComponent<MeshCollider>().SetSharedMesh(mesh);
+    EXPECT_TRUE(physics.Raycast({-0.8f, 1, -0.8f}, {0, -1, 0}));
+    EXPECT_FALSE(physics.Raycast({0.5f, 1, 0.5f}, {0, -1, 0}));
 }
 
 TEST_F(PhysicsWorldTest, RayFromInsideABoxDoesNotHitIt) {
