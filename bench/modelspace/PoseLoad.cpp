@@ -104,12 +104,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nats-server did not start\n");
         return 1;
     }
-    const auto credential = server.CredentialOf("acme.test");
-    RoomSettings settings;
-    settings.url = server.Url();
-    settings.user = credential.user;
-    settings.password = credential.password;
-    settings.heartbeatSeconds = 0.5;
+    // The platform's own user sees every message of the environment's account.
+    const engine::realtime::RoomCredential credential = server.OperatorOf("acme.test");
 
     // Every message the server carries for the environment's account.
     std::atomic<long> messages{0};
@@ -118,7 +114,7 @@ int main(int argc, char** argv) {
     natsOptions* options = nullptr;
     natsOptions_Create(&options);
     natsOptions_SetURL(options, server.Url().c_str());
-    natsOptions_SetUserInfo(options, credential.user.c_str(), credential.password.c_str());
+    engine::realtime::testing::UseCredential(options, credential);
     if (natsConnection_Connect(&watcher, options) != NATS_OK ||
         natsConnection_Subscribe(&everything, watcher, ">", Count, &messages) != NATS_OK) {
         std::fprintf(stderr, "the watcher could not subscribe\n");
@@ -130,6 +126,8 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Headset>> headsets;
     std::vector<PoseClient*> clients;
     for (int index = 0; index < headsetCount; ++index) {
+        RoomSettings settings = server.SettingsFor("acme.test");
+        settings.heartbeatSeconds = 0.5;
         auto headset = std::make_unique<Headset>(settings, [](const RoomSettings& room) {
             return engine::realtime::MakeNatsRoomConnection(room);
         });

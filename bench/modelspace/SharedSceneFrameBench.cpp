@@ -81,10 +81,7 @@ void SharedSceneFrame(benchmark::State& state) {
     // Seven other headsets of the environment in the same room.
     std::vector<std::unique_ptr<Headset>> peers;
     for (int peer = 0; peer < PEERS; ++peer) {
-        RoomSettings settings;
-        settings.url = nats.Url();
-        settings.user = nats.CredentialOf(DOMAIN).user;
-        settings.password = nats.CredentialOf(DOMAIN).password;
+        RoomSettings settings = nats.SettingsFor(DOMAIN);
         peers.push_back(std::make_unique<Headset>(settings, [](const RoomSettings& room) {
             return engine::realtime::MakeNatsRoomConnection(room);
         }));

@@ -23,10 +23,12 @@
 namespace {
 
 using engine::realtime::MakeNatsRoomConnection;
+using engine::realtime::RoomCredential;
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using engine::realtime::testing::NatsServerProcess;
 using engine::realtime::testing::PumpUntil;
+using engine::realtime::testing::UseCredential;
 using Clock = std::chrono::steady_clock;
 
 constexpr int WARM_UP_SAMPLES = 300;
@@ -47,7 +49,7 @@ double Micros(Clock::duration duration) {
 // A bare core publish to a subscriber on a second connection.
 class BareTrip {
 public:
-    explicit BareTrip(const NatsServerProcess& server) {
+    explicit BareTrip(const NatsServerProcess& server) : credential(server.OperatorOf()) {
         if (!Connect(server, &publisher) || !Connect(server, &subscriber)) return;
         natsConnection_Subscribe(
             &subscription, subscriber, "bench.bare",
@@ -77,11 +79,11 @@ public:
     }
 
 private:
-    static bool Connect(const NatsServerProcess& server, natsConnection** connection) {
+    bool Connect(const NatsServerProcess& server, natsConnection** connection) {
         natsOptions* options = nullptr;
         natsOptions_Create(&options);
         natsOptions_SetURL(options, server.Url().c_str());
-        natsOptions_SetUserInfo(options, server.User().c_str(), server.Password().c_str());
+        UseCredential(options, credential);
         // As the room connection sends: at once, without waiting for the flusher.
         natsOptions_SetSendAsap(options, true);
         natsStatus status = natsConnection_Connect(connection, options);
@@ -89,6 +91,8 @@ private:
         return status == NATS_OK;
     }
 
+    // The platform's own user of the room's account, which may use any subject.
+    RoomCredential credential;
     natsConnection* publisher = nullptr;
     natsConnection* subscriber = nullptr;
     natsSubscription* subscription = nullptr;
@@ -108,17 +112,13 @@ void WriteToRemoteEvent(benchmark::State& state, Path path) {
         state.SkipWithError("no bare connection");
         return;
     }
-    RoomSettings settings;
-    settings.url = server.Url();
-    settings.user = server.User();
-    settings.password = server.Password();
     auto factory = [](const RoomSettings& roomSettings) {
         return MakeNatsRoomConnection(roomSettings);
     };
-    auto writer = std::make_unique<Headset>(settings, factory);
-    auto reader = std::make_unique<Headset>(settings, factory);
-    writer->client->Connect("bench.test");
-    reader->client->Connect("bench.test");
+    auto writer = std::make_unique<Headset>(server.SettingsFor(), factory);
+    auto reader = std::make_unique<Headset>(server.SettingsFor(), factory);
+    writer->client->Connect("acme.test");
+    reader->client->Connect("acme.test");
     auto step = [&] {
         reader->Step();
         writer->Step();

@@ -12,7 +12,8 @@ class InProcessRoomServer::Impl {
 public:
     struct Room {
         int nextClientID = 0;
-        std::map<std::string, StoredEntry> entries;
+        // By owner and model key.
+        std::map<std::pair<int, std::string>, StoredEntry> entries;
         std::uint64_t revision = 0;
         std::set<InProcessConnection*> members;
     };
@@ -39,51 +40,46 @@ public:
         std::lock_guard lock(server->mutex);
         listener = std::move(joinListener);
         if (server->stopped || closed) {
-            listener->JoinFailed("the room server is not running");
+            listener->JoinFailed("the room server is not running", JoinRetry::Later);
             listener.reset();
             return;
         }
         roomName = name;
         InProcessRoomServer::Impl::Room& room = server->rooms[roomName];
         clientID = room.nextClientID++;
-        for (InProcessConnection* member : room.members) {
-            if (member->Live()) member->listener->ClientIDIssued(clientID);
-        }
         std::vector<StoredEntry> snapshot;
         for (const auto& [key, entry] : room.entries) snapshot.push_back(entry);
         room.members.insert(this);
         joined = true;
-        for (int issued = 0; issued < room.nextClientID; ++issued) {
-            listener->ClientIDIssued(issued);
-        }
         listener->Joined(clientID, std::move(snapshot));
     }
 
-    void Write(const std::string& key, std::vector<std::uint8_t> value,
+    void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
                std::uint64_t expectedRevision) override {
         std::lock_guard lock(server->mutex);
         if (!Live()) return;
         InProcessRoomServer::Impl::Room& room = server->rooms[roomName];
-        auto found = room.entries.find(key);
+        auto found = room.entries.find({owner, key});
         std::uint64_t current = found == room.entries.end() ? 0 : found->second.revision;
-        if (current != expectedRevision) {
+        // As the room server does: a client stores only its own models and the shared ones.
+        if (current != expectedRevision || (owner != -1 && owner != clientID)) {
             listener->WriteFinished(key, false, 0);
             return;
         }
-        StoredEntry entry{key, ++room.revision, std::move(value), false};
-        room.entries[key] = entry;
+        StoredEntry entry{key, owner, ++room.revision, std::move(value), false};
+        room.entries[{owner, key}] = entry;
         listener->WriteFinished(key, true, entry.revision);
         for (InProcessConnection* member : room.members) {
             if (member->Live()) member->listener->StoredChanged(entry);
         }
     }
 
-    void Erase(const std::string& key) override {
+    void Erase(int owner, const std::string& key) override {
         std::lock_guard lock(server->mutex);
-        if (!Live()) return;
+        if (!Live() || (owner != -1 && owner != clientID)) return;
         InProcessRoomServer::Impl::Room& room = server->rooms[roomName];
-        if (room.entries.erase(key) == 0) return;
-        StoredEntry entry{key, ++room.revision, {}, true};
+        if (room.entries.erase({owner, key}) == 0) return;
+        StoredEntry entry{key, owner, ++room.revision, {}, true};
         for (InProcessConnection* member : room.members) {
             if (member->Live()) member->listener->StoredChanged(entry);
         }
@@ -93,7 +89,9 @@ public:
         std::lock_guard lock(server->mutex);
         if (!Live()) return;
         for (InProcessConnection* member : server->rooms[roomName].members) {
-            if (member != this && member->Live()) member->listener->Received(channel, message);
+            if (member != this && member->Live()) {
+                member->listener->Received(channel, clientID, message);
+            }
         }
     }
 

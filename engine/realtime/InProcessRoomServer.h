@@ -9,7 +9,8 @@ namespace engine::realtime {
 
 // A room server inside the process, for unit tests and for running without a network: the same
 // contract as the NATS backend (stored state with compare-and-set, client ids counted per room,
-// core channels that do not echo to the sender). Thread-safe; reports are made at once, on the
+// each client storing only its own models and the shared ones, core channels that do not echo
+// to the sender and name the true sender). Thread-safe; reports are made at once, on the
 // calling thread.
 class InProcessRoomServer : public std::enable_shared_from_this<InProcessRoomServer> {
 public:

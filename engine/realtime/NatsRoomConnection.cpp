@@ -1,14 +1,16 @@
 #include "engine/realtime/NatsRoomConnection.h"
 
-#include "engine/realtime/ClientCounter.h"
 #include "engine/realtime/RoomAddress.h"
 
 #include <nats/nats.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -20,11 +22,11 @@
 namespace engine::realtime {
 namespace {
 
-constexpr int CLIENT_ID_ATTEMPTS = 100;
 constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
-// How long Close waits for libnats's last callbacks; they come within milliseconds.
-constexpr auto END_WAIT = std::chrono::seconds(2);
-// Between two tries of a server request that timed out or raced another client's.
+// A watch whose stream was removed only times out, so a quiet watch looks for its bucket this
+// often: a room whose bucket is gone is a lost room.
+constexpr auto BUCKET_CHECK_PAUSE = std::chrono::seconds(2);
+// Between two tries of a server request that timed out.
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
 
 using SteadyClock = std::chrono::steady_clock;
@@ -81,11 +83,37 @@ struct ListenerSlot {
     }
 };
 
-// What a subscription callback needs: where to report, and on which channel.
-struct ChannelContext {
-    std::shared_ptr<ListenerSlot> slot;
-    RoomChannel channel;
+namespace {
+
+// libnats calls back on its own threads, and may still do so after the connection was closed
+// and destroyed. Its callbacks therefore carry no pointer, only a number that this registry
+// turns into a strong reference to the connection's state while it lives: a callback either
+// gets one (and the state stays until it returns) or finds nothing and does nothing.
+class CallbackRegistry {
+public:
+    static void* Add(const std::shared_ptr<NatsRoomConnection::Impl>& impl) {
+        std::lock_guard lock(mutex);
+        const std::uintptr_t id = ++last;
+        entries[id] = impl;
+        return reinterpret_cast<void*>(id);
+    }
+    static void Remove(void* closure) {
+        std::lock_guard lock(mutex);
+        entries.erase(reinterpret_cast<std::uintptr_t>(closure));
+    }
+    static std::shared_ptr<NatsRoomConnection::Impl> Find(void* closure) {
+        std::lock_guard lock(mutex);
+        auto found = entries.find(reinterpret_cast<std::uintptr_t>(closure));
+        return found == entries.end() ? nullptr : found->second.lock();
+    }
+
+private:
+    static inline std::mutex mutex;
+    static inline std::uintptr_t last = 0;
+    static inline std::map<std::uintptr_t, std::weak_ptr<NatsRoomConnection::Impl>> entries;
 };
+
+}  // namespace
 
 class NatsRoomConnection::Impl {
 public:
@@ -94,10 +122,13 @@ public:
     RoomSettings settings;
     std::optional<RoomAddress> address;
     std::shared_ptr<ListenerSlot> slot = std::make_shared<ListenerSlot>();
+    // This connection's number in the callback registry.
+    void* closure = nullptr;
 
     // Guards the handles below against Close.
     std::mutex mutex;
     bool closing = false;
+    std::string refusal;
     natsOptions* options = nullptr;
     natsConnection* connection = nullptr;
     jsCtx* jetStream = nullptr;
@@ -105,14 +136,13 @@ public:
     kvWatcher* watcher = nullptr;
     natsSubscription* presence = nullptr;
     natsSubscription* unreliable = nullptr;
-    ChannelContext presenceContext;
-    ChannelContext unreliableContext;
 
     // Reliable writes go out at once from the caller's thread as JetStream publishes that name
     // the revision they expect, and their acknowledgements come back on one inbox subscription
     // (`writeInbox`.<write number>), so a write waits for no worker. Each write in flight is
     // kept until its answer, or until the request time-out fails it.
     struct WriteInFlight {
+        int owner = -1;
         std::string key;
         std::vector<std::uint8_t> value;
         std::uint64_t expectedRevision = 0;
@@ -162,168 +192,142 @@ public:
         return closing;
     }
 
-    static void OnMessage(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
-        auto* context = static_cast<ChannelContext*>(closure);
+    void Deliver(RoomChannel channel, natsMsg* message) {
+        std::optional<int> sender = address->SenderOf(natsMsg_GetSubject(message));
         const auto* data = reinterpret_cast<const std::uint8_t*>(natsMsg_GetData(message));
         std::vector<std::uint8_t> bytes(data, data + natsMsg_GetDataLength(message));
         natsMsg_Destroy(message);
-        context->slot->With([&](RoomConnectionListener& listener) {
-            listener.Received(context->channel, std::move(bytes));
+        // The server lets a client publish only on its own subject; anything else is not ours.
+        if (!sender) return;
+        slot->With([&](RoomConnectionListener& listener) {
+            listener.Received(channel, *sender, std::move(bytes));
         });
     }
 
-    // libnats calls back on its own threads, also after natsConnection_Close returned: the
-    // connection's closed callback and each subscription's completion are counted, and Close
-    // waits for them before this object may go.
-    std::mutex endsMutex;
-    std::condition_variable endsChanged;
-    int pendingEnds = 0;
+    static void OnPresence(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+        if (auto impl = CallbackRegistry::Find(closure)) {
+            impl->Deliver(RoomChannel::Presence, message);
+        } else {
+            natsMsg_Destroy(message);
+        }
+    }
 
-    void ExpectEnd() {
-        std::lock_guard lock(endsMutex);
-        ++pendingEnds;
-    }
-    // The last touch of this object by a callback.
-    void Ended() {
-        std::lock_guard lock(endsMutex);
-        --pendingEnds;
-        endsChanged.notify_all();
-    }
-    void WaitForEnds() {
-        std::unique_lock lock(endsMutex);
-        endsChanged.wait_for(lock, END_WAIT, [this] { return pendingEnds <= 0; });
+    static void OnUnreliable(natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
+        if (auto impl = CallbackRegistry::Find(closure)) {
+            impl->Deliver(RoomChannel::Unreliable, message);
+        } else {
+            natsMsg_Destroy(message);
+        }
     }
 
     static void OnClosed(natsConnection*, void* closure) {
-        auto* impl = static_cast<Impl*>(closure);
-        if (!impl->Closing()) {
-            impl->slot->With([](RoomConnectionListener& listener) {
-                listener.Closed("the connection to the room server ended");
-            });
-        }
-        impl->Ended();
+        auto impl = CallbackRegistry::Find(closure);
+        if (!impl || impl->Closing()) return;
+        impl->slot->With([](RoomConnectionListener& listener) {
+            listener.Closed("the connection to the room server ended");
+        });
     }
 
-    static void OnSubscriptionComplete(void* closure) { static_cast<Impl*>(closure)->Ended(); }
-
-    static void OnError(natsConnection*, natsSubscription*, natsStatus, void*) {
-        // Asynchronous errors (a slow consumer) lose unreliable messages only; nothing to do.
+    // Asynchronous errors: a slow consumer loses unreliable messages only; a refusal by the
+    // room server (a subject this credential may not use) ends a join under way at once.
+    static void OnError(natsConnection* connection, natsSubscription*, natsStatus status,
+                        void* closure) {
+        if (status != NATS_NOT_PERMITTED) return;
+        auto impl = CallbackRegistry::Find(closure);
+        if (!impl) return;
+        const char* text = nullptr;
+        natsConnection_GetLastError(connection, &text);
+        std::lock_guard lock(impl->mutex);
+        if (impl->refusal.empty()) impl->refusal = text && *text ? text : StatusText(status);
+    }
+    // What the room server refused during the join, empty when nothing.
+    std::string Refusal() {
+        std::lock_guard lock(mutex);
+        return refusal;
     }
 
-    void Fail(const std::string& reason) {
-        slot->With([&](RoomConnectionListener& listener) { listener.JoinFailed(reason); });
+    // The credential's token and its proof, asked for at each connect.
+    static natsStatus GiveToken(char** token, char**, void* closure) {
+        auto impl = CallbackRegistry::Find(closure);
+        if (!impl) return NATS_ERR;
+        *token = strdup(impl->settings.credential.token.c_str());
+        return *token ? NATS_OK : NATS_NO_MEMORY;
+    }
+    static natsStatus SignNonce(char**, unsigned char** signature, int* length, const char* nonce,
+                                void* closure) {
+        auto impl = CallbackRegistry::Find(closure);
+        if (!impl) return NATS_ERR;
+        return nats_Sign(impl->settings.credential.seed.c_str(), nonce, signature, length);
+    }
+
+    void Fail(const std::string& reason, JoinRetry retry = JoinRetry::Later) {
+        slot->With([&](RoomConnectionListener& listener) { listener.JoinFailed(reason, retry); });
     }
 
     // Until the join's deadline passes or Close is called.
     bool MayRetry(SteadyClock::time_point deadline) {
-        if (Closing() || SteadyClock::now() >= deadline) return false;
+        if (Closing() || SteadyClock::now() >= deadline || !Refusal().empty()) return false;
         std::this_thread::sleep_for(RETRY_PAUSE);
         return !Closing();
     }
 
-    // Binds the room bucket, creating it when nobody has. Clients joining a fresh server at
-    // once race to create it, and a read made while it is being created may time out, so
-    // anything but success is tried again until the deadline.
+    // Why a join step failed: the server's refusal when there was one.
+    std::string Reason(const std::string& step, natsStatus status) {
+        std::string refused = Refusal();
+        if (!refused.empty()) return step + ": the room server refused: " + refused;
+        return step + ": " + StatusText(status);
+    }
+
+    // Binds the room bucket, which the platform made with its bounds. A read may time out
+    // while the server is busy, so anything but success is tried again until the deadline.
     natsStatus BindBucket(SteadyClock::time_point deadline) {
         std::string bucket = address->Bucket();
         natsStatus status = NATS_OK;
         do {
             status = js_KeyValue(&store, jetStream, bucket.c_str());
             if (status == NATS_OK) return status;
-            if (status == NATS_NOT_FOUND) {
-                kvConfig config;
-                kvConfig_Init(&config);
-                config.Bucket = bucket.c_str();
-                config.History = 1;
-                status = js_CreateKeyValue(&store, jetStream, &config);
-                if (status == NATS_OK) return status;
-            }
         } while (MayRetry(deadline));
         return status;
     }
 
-    // Takes the next id from the room's counter by compare-and-set and claims it with a
-    // create-only key. A counter that does not hold a valid id is repaired, never trusted; an id
-    // whose claim exists already (a counter set back) moves the counter past it.
-    std::optional<int> AllocateClientID(SteadyClock::time_point deadline) {
-        std::string counterKey = address->ClientCounterKey();
-        for (int attempt = 0; attempt < CLIENT_ID_ATTEMPTS; ++attempt) {
-            if (attempt > 0 && !MayRetry(deadline)) break;
-            kvEntry* entry = nullptr;
-            natsStatus status = kvStore_Get(&entry, store, counterKey.c_str());
-            std::uint64_t revision = 0;
-            int candidate = 0;
-            if (status == NATS_NOT_FOUND) {
-                std::string following = ClientCounter::Following(0);
-                status =
-                    kvStore_CreateString(&revision, store, counterKey.c_str(), following.c_str());
-                if (status != NATS_OK) continue;
-            } else if (status != NATS_OK) {
-                continue;  // a read that timed out: the bound is the deadline
-            } else {
-                std::string_view text(static_cast<const char*>(kvEntry_Value(entry)),
-                                      static_cast<std::size_t>(kvEntry_ValueLen(entry)));
-                std::optional<int> next = ClientCounter::Parse(text);
-                std::uint64_t last = kvEntry_Revision(entry);
-                kvEntry_Destroy(entry);
-                if (!next) {
-                    std::string restart = std::to_string(ClientCounter::Restart(last, 0));
-                    kvStore_UpdateString(&revision, store, counterKey.c_str(), restart.c_str(),
-                                         last);
-                    continue;
-                }
-                candidate = *next;
-                std::string following = ClientCounter::Following(candidate);
-                status = kvStore_UpdateString(&revision, store, counterKey.c_str(),
-                                              following.c_str(), last);
-                if (status != NATS_OK) continue;  // another client took it meanwhile
-            }
-            std::string claimKey = address->ClientClaimKey(candidate);
-            std::uint64_t claimRevision = 0;
-            std::string claimValue = std::to_string(candidate);
-            status =
-                kvStore_CreateString(&claimRevision, store, claimKey.c_str(), claimValue.c_str());
-            if (status == NATS_OK) return candidate;
-            if (status == NATS_TIMEOUT) continue;  // the id may be lost; another comes next
-            std::string restart = std::to_string(ClientCounter::Restart(revision, candidate + 1));
-            kvStore_UpdateString(&revision, store, counterKey.c_str(), restart.c_str(), revision);
-        }
-        return std::nullopt;
-    }
-
     void RunJoin(const std::string& roomName) {
-        if (settings.url.empty()) return Fail("no room server is configured");
-        if (settings.user.empty() || settings.password.empty()) {
-            return Fail("no room credential is configured");
+        const RoomCredential& credential = settings.credential;
+        if (settings.url.empty()) return Fail("no room server is configured", JoinRetry::Never);
+        if (credential.token.empty() || credential.seed.empty() || credential.clientID < 0) {
+            return Fail("no room credential is configured", JoinRetry::Never);
         }
         if (!RoomAddress::IsValidPrefix(settings.subjectPrefix)) {
-            return Fail("the subject prefix is not dot-separated tokens");
+            return Fail("the subject prefix is not dot-separated tokens", JoinRetry::Never);
         }
         address.emplace(settings.subjectPrefix, roomName);
+        const int id = credential.clientID;
         auto timeout = static_cast<std::int64_t>(settings.requestTimeoutSeconds * 1000.0);
         auto deadline = SteadyClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(
                                                  settings.joinTimeoutSeconds * 1000.0));
 
+        const std::string inbox = address->InboxPrefix(id);
         natsStatus status = natsOptions_Create(&options);
         if (status == NATS_OK) status = natsOptions_SetURL(options, settings.url.c_str());
         if (status == NATS_OK) {
-            status =
-                natsOptions_SetUserInfo(options, settings.user.c_str(), settings.password.c_str());
+            status = natsOptions_SetUserCredentialsCallbacks(options, GiveToken, closure, SignNonce,
+                                                             closure);
         }
+        // Replies and watch deliveries come under this client's own inbox prefix, the only one
+        // the room server lets it subscribe.
+        if (status == NATS_OK) status = natsOptions_SetCustomInboxPrefix(options, inbox.c_str());
         if (status == NATS_OK) status = natsOptions_SetAllowReconnect(options, false);
         if (status == NATS_OK) status = natsOptions_SetNoEcho(options, true);
         // Poses and heartbeats go out at once rather than wait for the flusher.
         if (status == NATS_OK) status = natsOptions_SetSendAsap(options, true);
         if (status == NATS_OK) status = natsOptions_SetTimeout(options, timeout);
         if (status == NATS_OK) status = natsOptions_SetName(options, "orvel3d");
-        if (status == NATS_OK) status = natsOptions_SetClosedCB(options, OnClosed, this);
-        if (status == NATS_OK) status = natsOptions_SetErrorHandler(options, OnError, this);
+        if (status == NATS_OK) status = natsOptions_SetClosedCB(options, OnClosed, closure);
+        if (status == NATS_OK) status = natsOptions_SetErrorHandler(options, OnError, closure);
         if (status != NATS_OK) return Fail("bad connection options: " + StatusText(status));
 
         natsConnection* connected = nullptr;
         status = natsConnection_Connect(&connected, options);
         if (status != NATS_OK) return Fail("could not connect: " + StatusText(status));
-        ExpectEnd();
         {
             std::lock_guard lock(mutex);
             connection = connected;
@@ -337,53 +341,42 @@ public:
         if (status != NATS_OK) return Fail("no JetStream: " + StatusText(status));
 
         status = BindBucket(deadline);
-        if (status != NATS_OK) return Fail("no room state bucket: " + StatusText(status));
+        if (status != NATS_OK) return Fail(Reason("no room state bucket", status));
 
-        std::optional<int> clientID = AllocateClientID(deadline);
-        if (!clientID) return Fail("no client id from the room");
-
-        presenceContext = {slot, RoomChannel::Presence};
-        unreliableContext = {slot, RoomChannel::Unreliable};
-        std::string presenceSubject = address->PresenceSubject();
-        std::string unreliableSubject = address->UnreliableSubject();
-        auto subscribe = [&](natsSubscription** subscription, const std::string& subject,
-                             ChannelContext* context) {
-            natsStatus made = natsConnection_Subscribe(subscription, connection, subject.c_str(),
-                                                       OnMessage, context);
-            if (made != NATS_OK) return made;
-            made = natsSubscription_SetOnCompleteCB(*subscription, OnSubscriptionComplete, this);
-            if (made == NATS_OK) ExpectEnd();
-            return made;
-        };
-        status = subscribe(&presence, presenceSubject, &presenceContext);
-        if (status == NATS_OK)
-            status = subscribe(&unreliable, unreliableSubject, &unreliableContext);
-        if (status == NATS_OK) status = SubscribeAcknowledgements();
+        status = natsConnection_Subscribe(&presence, connection, address->PresencePattern().c_str(),
+                                          OnPresence, closure);
+        if (status == NATS_OK) {
+            status = natsConnection_Subscribe(&unreliable, connection,
+                                              address->UnreliablePattern().c_str(), OnUnreliable,
+                                              closure);
+        }
+        if (status == NATS_OK) status = SubscribeAcknowledgements(inbox);
         if (status == NATS_OK) status = natsConnection_Flush(connection);
-        if (status != NATS_OK) return Fail("could not subscribe: " + StatusText(status));
+        if (status == NATS_OK && !Refusal().empty()) status = NATS_NOT_PERMITTED;
+        if (status != NATS_OK) return Fail(Reason("could not subscribe", status));
 
         kvWatchOptions watchOptions;
         kvWatchOptions_Init(&watchOptions);
         std::string pattern = address->RoomKeyPattern();
         status = kvStore_Watch(&watcher, store, pattern.c_str(), &watchOptions);
-        if (status != NATS_OK) return Fail("could not watch the room: " + StatusText(status));
-        int id = *clientID;
+        if (status != NATS_OK) return Fail(Reason("could not watch the room", status));
         watchThread = std::thread([this, id] { Watch(id); });
     }
 
-    natsStatus SubscribeAcknowledgements() {
-        natsInbox* inbox = nullptr;
-        natsStatus status = natsInbox_Create(&inbox);
+    natsStatus SubscribeAcknowledgements(const std::string& inbox) {
+        // A unique token under this client's prefix, so that a rejoin's answers never reach an
+        // earlier connection of the same client.
+        natsInbox* unique = nullptr;
+        natsStatus status = natsInbox_Create(&unique);
         if (status != NATS_OK) return status;
-        std::string prefix = std::string(inbox) + ".";
-        natsInbox_Destroy(inbox);
+        const std::string_view text(unique);
+        std::string prefix = inbox + "." + std::string(text.substr(text.rfind('.') + 1)) + ".";
+        natsInbox_Destroy(unique);
         natsSubscription* subscription = nullptr;
         const std::string pattern = prefix + "*";
         status = natsConnection_Subscribe(&subscription, connection, pattern.c_str(),
-                                          OnAcknowledgement, this);
+                                          OnAcknowledgement, closure);
         if (status != NATS_OK) return status;
-        status = natsSubscription_SetOnCompleteCB(subscription, OnSubscriptionComplete, this);
-        if (status == NATS_OK) ExpectEnd();
         std::lock_guard lock(mutex);
         writeInbox = std::move(prefix);
         acknowledgements = subscription;
@@ -392,7 +385,11 @@ public:
 
     static void OnAcknowledgement(natsConnection*, natsSubscription*, natsMsg* message,
                                   void* closure) {
-        auto* impl = static_cast<Impl*>(closure);
+        auto impl = CallbackRegistry::Find(closure);
+        if (!impl) {
+            natsMsg_Destroy(message);
+            return;
+        }
         const std::string_view subject = natsMsg_GetSubject(message);
         const std::uint64_t number =
             std::strtoull(std::string(subject.substr(subject.rfind('.') + 1)).c_str(), nullptr, 10);
@@ -410,9 +407,10 @@ public:
             answer.errorCode == WRONG_LAST_SEQUENCE) {
             // A key that was erased keeps a delete marker, which a create must replace: the
             // store's own create does that, on the worker.
-            impl->Enqueue([impl, key = std::move(write->key), value = std::move(write->value)] {
-                impl->RunWrite(key, value, 0);
-            });
+            Impl* target = impl.get();
+            impl->Enqueue(
+                [target, owner = write->owner, key = std::move(write->key),
+                 value = std::move(write->value)] { target->RunWrite(owner, key, value); });
             return;
         }
         impl->slot->With([&](RoomConnectionListener& listener) {
@@ -421,7 +419,7 @@ public:
     }
 
     // Sends a reliable write; its answer comes to OnAcknowledgement.
-    void PublishWrite(const std::string& key, std::vector<std::uint8_t> value,
+    void PublishWrite(int owner, const std::string& key, std::vector<std::uint8_t> value,
                       std::uint64_t expectedRevision) {
         std::lock_guard lock(mutex);
         if (closing || !connection || !acknowledgements || !address) return;
@@ -431,9 +429,11 @@ public:
         {
             std::lock_guard writes(writesMutex);
             number = nextWrite++;
-            writesInFlight[number] = {key, value, expectedRevision, SteadyClock::now() + timeout};
+            writesInFlight[number] = {owner, key, value, expectedRevision,
+                                      SteadyClock::now() + timeout};
         }
-        const std::string subject = "$KV." + address->Bucket() + "." + address->ModelKey(key);
+        const std::string subject =
+            "$KV." + address->Bucket() + "." + address->ModelKey(owner, key);
         const std::string reply = writeInbox + std::to_string(number);
         const std::string expected = std::to_string(expectedRevision);
         natsMsg* message = nullptr;
@@ -446,8 +446,8 @@ public:
         }
         if (status == NATS_OK) status = natsConnection_PublishMsg(connection, message);
         natsMsg_Destroy(message);
-        // A write that could not be sent is failed by the time-out, as one the server never
-        // answered.
+        // A write that could not be sent (or that the server refused, such as one under another
+        // client's id) is failed by the time-out, as one the server never answered.
     }
 
     // Fails the writes whose answer is overdue (a lost server answers nothing).
@@ -471,9 +471,12 @@ public:
         }
     }
 
-    StoredEntry ToStored(kvEntry* entry) {
+    std::optional<StoredEntry> ToStored(kvEntry* entry) {
+        std::optional<RoomAddress::StoredModel> model = address->ModelOf(kvEntry_Key(entry));
+        if (!model) return std::nullopt;  // the platform's counter, or not a model's key
         StoredEntry stored;
-        stored.key = address->ModelKeyOf(kvEntry_Key(entry));
+        stored.key = std::move(model->key);
+        stored.owner = model->owner;
         stored.revision = kvEntry_Revision(entry);
         kvOperation operation = kvEntry_Operation(entry);
         stored.erased = operation == kvOp_Delete || operation == kvOp_Purge;
@@ -482,19 +485,30 @@ public:
         return stored;
     }
 
-    // The watch first gives the stored state up to a marker (no entry), then every change.
+    // The watch first gives the stored state up to a marker (no entry), then every change. A
+    // watch that fails after that is a lost room: the client rejoins it.
     void Watch(int clientID) {
         std::vector<StoredEntry> snapshot;
         bool caughtUp = false;
+        auto lastHeard = SteadyClock::now();
+        auto lost = [&](const std::string& reason) {
+            if (Closing()) return;
+            if (!caughtUp) return Fail(reason);
+            slot->With([&](RoomConnectionListener& listener) { listener.Closed(reason); });
+        };
         while (!Closing()) {
             FailOverdueWrites();
             kvEntry* entry = nullptr;
             natsStatus status = kvWatcher_Next(&entry, watcher, WATCH_POLL_MILLISECONDS);
-            if (status == NATS_TIMEOUT) continue;
-            if (status != NATS_OK) {
-                if (!caughtUp) Fail("the room watch failed: " + StatusText(status));
-                return;
+            if (status == NATS_TIMEOUT) {
+                if (caughtUp && SteadyClock::now() - lastHeard >= BUCKET_CHECK_PAUSE) {
+                    lastHeard = SteadyClock::now();
+                    if (!BucketExists()) return lost("the room's bucket is gone");
+                }
+                continue;
             }
+            if (status != NATS_OK) return lost("the room watch failed: " + StatusText(status));
+            lastHeard = SteadyClock::now();
             if (!entry) {
                 if (!caughtUp) {
                     caughtUp = true;
@@ -504,52 +518,55 @@ public:
                 }
                 continue;
             }
-            if (std::optional<int> claimed = address->ClaimedClientID(kvEntry_Key(entry))) {
-                kvEntry_Destroy(entry);
-                slot->With(
-                    [&](RoomConnectionListener& listener) { listener.ClientIDIssued(*claimed); });
-                continue;
-            }
-            StoredEntry stored = ToStored(entry);
+            std::optional<StoredEntry> stored = ToStored(entry);
             kvEntry_Destroy(entry);
-            if (stored.key.empty()) continue;
+            if (!stored) continue;
             if (!caughtUp) {
-                snapshot.push_back(std::move(stored));
+                snapshot.push_back(std::move(*stored));
             } else {
                 slot->With([&](RoomConnectionListener& listener) {
-                    listener.StoredChanged(std::move(stored));
+                    listener.StoredChanged(std::move(*stored));
                 });
             }
         }
     }
 
-    void RunWrite(const std::string& key, const std::vector<std::uint8_t>& value,
-                  std::uint64_t expectedRevision) {
+    // False only when the server says the bucket's stream is not there; a request that times
+    // out proves nothing.
+    bool BucketExists() {
+        const std::string stream = "KV_" + address->Bucket();
+        jsStreamInfo* info = nullptr;
+        jsErrCode code = jsErrCode(0);
+        natsStatus status = js_GetStreamInfo(&info, jetStream, stream.c_str(), nullptr, &code);
+        if (info) jsStreamInfo_Destroy(info);
+        return status != NATS_NOT_FOUND;
+    }
+
+    // A create through the store's own call, which replaces a delete marker.
+    void RunWrite(int owner, const std::string& key, const std::vector<std::uint8_t>& value) {
         if (!store || Closing()) return;
-        std::string storeKey = address->ModelKey(key);
+        std::string storeKey = address->ModelKey(owner, key);
         std::uint64_t revision = 0;
-        natsStatus status = expectedRevision == 0
-                                ? kvStore_Create(&revision, store, storeKey.c_str(), value.data(),
-                                                 static_cast<int>(value.size()))
-                                : kvStore_Update(&revision, store, storeKey.c_str(), value.data(),
-                                                 static_cast<int>(value.size()), expectedRevision);
+        natsStatus status = kvStore_Create(&revision, store, storeKey.c_str(), value.data(),
+                                           static_cast<int>(value.size()));
         bool accepted = status == NATS_OK;
         slot->With([&](RoomConnectionListener& listener) {
             listener.WriteFinished(key, accepted, accepted ? revision : 0);
         });
     }
 
-    void RunErase(const std::string& key) {
+    void RunErase(int owner, const std::string& key) {
         if (!store || Closing()) return;
-        std::string storeKey = address->ModelKey(key);
+        std::string storeKey = address->ModelKey(owner, key);
         kvStore_Delete(store, storeKey.c_str());
     }
 
     void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) {
         std::lock_guard lock(mutex);
         if (closing || !connection || !address || !unreliable) return;
-        std::string subject = channel == RoomChannel::Presence ? address->PresenceSubject()
-                                                               : address->UnreliableSubject();
+        const int id = settings.credential.clientID;
+        std::string subject = channel == RoomChannel::Presence ? address->PresenceSubject(id)
+                                                               : address->UnreliableSubject(id);
         natsConnection_Publish(connection, subject.c_str(), message.data(),
                                static_cast<int>(message.size()));
     }
@@ -578,6 +595,9 @@ public:
         if (worker.joinable()) worker.join();
         if (watcher) kvWatcher_Stop(watcher);
         if (watchThread.joinable()) watchThread.join();
+        // Callbacks still to come find nothing from here on; one under way holds this state
+        // until it returns, so nothing it uses is freed under it.
+        CallbackRegistry::Remove(closure);
         if (watcher) kvWatcher_Destroy(watcher);
         if (store) kvStore_Destroy(store);
         if (jetStream) jsCtx_Destroy(jetStream);
@@ -592,12 +612,13 @@ public:
         presence = unreliable = acknowledgements = nullptr;
         connection = nullptr;
         options = nullptr;
-        WaitForEnds();
     }
 };
 
 NatsRoomConnection::NatsRoomConnection(RoomSettings settings)
-    : impl(std::make_shared<Impl>(std::move(settings))) {}
+    : impl(std::make_shared<Impl>(std::move(settings))) {
+    impl->closure = CallbackRegistry::Add(impl);
+}
 
 NatsRoomConnection::~NatsRoomConnection() {
     Close();
@@ -614,14 +635,14 @@ void NatsRoomConnection::Join(const std::string& roomName,
     impl->Enqueue([target, roomName] { target->RunJoin(roomName); });
 }
 
-void NatsRoomConnection::Write(const std::string& key, std::vector<std::uint8_t> value,
+void NatsRoomConnection::Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
                                std::uint64_t expectedRevision) {
-    impl->PublishWrite(key, std::move(value), expectedRevision);
+    impl->PublishWrite(owner, key, std::move(value), expectedRevision);
 }
 
-void NatsRoomConnection::Erase(const std::string& key) {
+void NatsRoomConnection::Erase(int owner, const std::string& key) {
     Impl* target = impl.get();
-    impl->Enqueue([target, key] { target->RunErase(key); });
+    impl->Enqueue([target, owner, key] { target->RunErase(owner, key); });
 }
 
 void NatsRoomConnection::Publish(RoomChannel channel, std::vector<std::uint8_t> message) {

@@ -8,11 +8,11 @@
 namespace engine::realtime {
 
 // The room backend on a NATS server with JetStream (docs/realtime.md): the room's stored state
-// is a key-value bucket watched from a thread of its own, client ids come from a
-// compare-and-set counter in it and are claimed by create-only keys, presence and unreliable
-// updates travel on core subjects. Server requests run on a worker thread; the connection never
-// reconnects (the room client rejoins through a new one). It refuses to connect without a user
-// and password.
+// is a key-value bucket (the platform's, made with its bounds) watched from a thread of its own;
+// presence and unreliable updates travel on core subjects of the client's own id. The client id
+// and the right to speak as it come with the platform's credential, which the server checks.
+// Server requests run on a worker thread; the connection never reconnects (the room client
+// rejoins through a new one). It refuses to connect without a credential.
 class NatsRoomConnection final : public RoomConnection {
 public:
     explicit NatsRoomConnection(RoomSettings settings);
@@ -20,9 +20,9 @@ public:
 
     void Join(const std::string& roomName,
               std::shared_ptr<RoomConnectionListener> listener) override;
-    void Write(const std::string& key, std::vector<std::uint8_t> value,
+    void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
                std::uint64_t expectedRevision) override;
-    void Erase(const std::string& key) override;
+    void Erase(int owner, const std::string& key) override;
     void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override;
     void Close() override;
 

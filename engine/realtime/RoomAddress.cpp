@@ -1,6 +1,6 @@
 #include "engine/realtime/RoomAddress.h"
 
-#include "engine/realtime/ClientCounter.h"
+#include "engine/realtime/ClientIdText.h"
 
 namespace engine::realtime {
 namespace {
@@ -47,12 +47,32 @@ bool RoomAddress::IsValidPrefix(std::string_view text) {
     return !tokenStart;
 }
 
-std::string RoomAddress::PresenceSubject() const {
-    return prefix + ".room." + roomToken + ".presence";
+std::string RoomAddress::PresenceSubject(int clientID) const {
+    return prefix + ".room." + roomToken + ".presence." + std::to_string(clientID);
 }
 
-std::string RoomAddress::UnreliableSubject() const {
-    return prefix + ".room." + roomToken + ".unreliable";
+std::string RoomAddress::UnreliableSubject(int clientID) const {
+    return prefix + ".room." + roomToken + ".unreliable." + std::to_string(clientID);
+}
+
+std::string RoomAddress::PresencePattern() const {
+    return prefix + ".room." + roomToken + ".presence.*";
+}
+
+std::string RoomAddress::UnreliablePattern() const {
+    return prefix + ".room." + roomToken + ".unreliable.*";
+}
+
+std::optional<int> RoomAddress::SenderOf(std::string_view subject) const {
+    const std::string room = prefix + ".room." + roomToken + ".";
+    if (subject.substr(0, room.size()) != room) return std::nullopt;
+    subject.remove_prefix(room.size());
+    for (std::string_view channel : {"presence.", "unreliable."}) {
+        if (subject.substr(0, channel.size()) == channel) {
+            return ClientIdText::Parse(subject.substr(channel.size()));
+        }
+    }
+    return std::nullopt;
 }
 
 std::string RoomAddress::Bucket() const {
@@ -63,41 +83,45 @@ std::string RoomAddress::Bucket() const {
     return bucket + "_rooms";
 }
 
-std::string RoomAddress::ModelKey(std::string_view modelKey) const {
-    return roomToken + ".m." + HexEncode(modelKey);
+std::string RoomAddress::ModelKey(int owner, std::string_view modelKey) const {
+    if (owner < 0) return roomToken + ".s." + HexEncode(modelKey);
+    return roomToken + ".o." + std::to_string(owner) + "." + HexEncode(modelKey);
 }
 
 std::string RoomAddress::RoomKeyPattern() const {
     return roomToken + ".>";
 }
 
-std::string RoomAddress::ClientCounterKey() const {
-    return roomToken + ".clients";
+std::string RoomAddress::InboxPrefix(int clientID) const {
+    return "_INBOX." + roomToken + "." + std::to_string(clientID);
 }
 
-std::string RoomAddress::ClientClaimKey(int clientID) const {
-    return roomToken + ".c." + std::to_string(clientID);
-}
-
-std::optional<int> RoomAddress::ClaimedClientID(std::string_view storeKey) const {
-    std::string start = roomToken + ".c.";
-    if (storeKey.substr(0, start.size()) != start) return std::nullopt;
-    return ClientCounter::Parse(storeKey.substr(start.size()));
-}
-
-std::string RoomAddress::ModelKeyOf(std::string_view storeKey) const {
-    std::string start = roomToken + ".m.";
-    if (storeKey.substr(0, start.size()) != start) return {};
-    std::string_view hex = storeKey.substr(start.size());
-    if (hex.size() % 2 != 0) return {};
-    std::string decoded;
-    for (std::size_t index = 0; index < hex.size(); index += 2) {
-        int high = HexDigit(hex[index]);
-        int low = HexDigit(hex[index + 1]);
-        if (high < 0 || low < 0) return {};
-        decoded.push_back(static_cast<char>(high * 16 + low));
+std::optional<RoomAddress::StoredModel> RoomAddress::ModelOf(std::string_view storeKey) const {
+    const std::string room = roomToken + ".";
+    if (storeKey.substr(0, room.size()) != room) return std::nullopt;
+    storeKey.remove_prefix(room.size());
+    StoredModel model;
+    if (storeKey.substr(0, 2) == "s.") {
+        storeKey.remove_prefix(2);
+    } else if (storeKey.substr(0, 2) == "o.") {
+        storeKey.remove_prefix(2);
+        const std::size_t dot = storeKey.find('.');
+        if (dot == std::string_view::npos) return std::nullopt;
+        std::optional<int> owner = ClientIdText::Parse(storeKey.substr(0, dot));
+        if (!owner) return std::nullopt;
+        model.owner = *owner;
+        storeKey.remove_prefix(dot + 1);
+    } else {
+        return std::nullopt;
     }
-    return decoded;
+    if (storeKey.empty() || storeKey.size() % 2 != 0) return std::nullopt;
+    for (std::size_t index = 0; index < storeKey.size(); index += 2) {
+        int high = HexDigit(storeKey[index]);
+        int low = HexDigit(storeKey[index + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        model.key.push_back(static_cast<char>(high * 16 + low));
+    }
+    return model;
 }
 
 }  // namespace engine::realtime

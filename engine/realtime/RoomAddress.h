@@ -21,22 +21,31 @@ public:
 
     // "r" + hex: one subject token and one key token for the room (never empty).
     const std::string& RoomToken() const { return roomToken; }
-    std::string PresenceSubject() const;
-    std::string UnreliableSubject() const;
+    // Each client publishes on the subject of its own id, which the room server lets no one
+    // else use; the patterns hear every client of the room.
+    std::string PresenceSubject(int clientID) const;
+    std::string UnreliableSubject(int clientID) const;
+    std::string PresencePattern() const;
+    std::string UnreliablePattern() const;
+    // The client id a presence or unreliable subject names; none for any other subject.
+    std::optional<int> SenderOf(std::string_view subject) const;
     // The key-value bucket that holds every room of this prefix.
     std::string Bucket() const;
-    // The key of a model's state.
-    std::string ModelKey(std::string_view modelKey) const;
-    // The pattern that watches every key of the room: models, claims and the counter.
+    // The key of a model's state: under its owner's id, which only that client may write, or
+    // among the shared models (owner -1), which every client may.
+    std::string ModelKey(int owner, std::string_view modelKey) const;
+    // The pattern that watches every key of the room: models and the platform's counter.
     std::string RoomKeyPattern() const;
-    // The key of the counter that hands out client ids.
-    std::string ClientCounterKey() const;
-    // The create-only key that makes `clientID` this room's for good.
-    std::string ClientClaimKey(int clientID) const;
-    // The client id a claim key names; none for any other key.
-    std::optional<int> ClaimedClientID(std::string_view storeKey) const;
-    // The model key a key-value key names, or empty when it is not one of this room's.
-    std::string ModelKeyOf(std::string_view storeKey) const;
+    // The inbox prefix of `clientID`, the only one the room server lets it subscribe.
+    std::string InboxPrefix(int clientID) const;
+
+    // A model's key in the room with the client that owns it (-1 for a shared model).
+    struct StoredModel {
+        int owner = -1;
+        std::string key;
+    };
+    // The model a key-value key names; none when it is not one of this room's models.
+    std::optional<StoredModel> ModelOf(std::string_view storeKey) const;
 
 private:
     std::string prefix;

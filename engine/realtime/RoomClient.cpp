@@ -35,11 +35,8 @@ public:
             target->HandleJoined(id, std::move(snapshot));
         });
     }
-    void JoinFailed(std::string reason) override {
-        queue.Post([target = client, reason] { target->HandleJoinFailed(reason); });
-    }
-    void ClientIDIssued(int id) override {
-        queue.Post([target = client, id] { target->HandleClientIDIssued(id); });
+    void JoinFailed(std::string reason, JoinRetry retry) override {
+        queue.Post([target = client, reason, retry] { target->HandleJoinFailed(reason, retry); });
     }
     void StoredChanged(StoredEntry entry) override {
         queue.Post([target = client, entry = std::move(entry)]() mutable {
@@ -51,9 +48,9 @@ public:
             target->HandleWriteFinished(key, accepted, revision);
         });
     }
-    void Received(RoomChannel channel, std::vector<std::uint8_t> message) override {
-        queue.Post([target = client, channel, message = std::move(message)] {
-            target->HandleMessage(channel, message);
+    void Received(RoomChannel channel, int sender, std::vector<std::uint8_t> message) override {
+        queue.Post([target = client, channel, sender, message = std::move(message)] {
+            target->HandleMessage(channel, sender, message);
         });
     }
     void Closed(std::string reason) override {
@@ -90,7 +87,6 @@ void RoomClient::Connect(const std::string& name) {
 
 void RoomClient::StartJoin() {
     CloseConnection();
-    issuedIDs.clear();
     inbox = std::make_shared<Inbox>(*this);
     connection = connectionFactory(settings);
     connection->Join(roomName, inbox);
@@ -130,6 +126,7 @@ void RoomClient::Update() {
     Poll();
     TickPresence();
     TickRejoin();
+    warnings.Tick(Now());
 }
 
 void RoomClient::LateUpdate() {
@@ -148,17 +145,18 @@ void RoomClient::OnDestroy() {
 
 void RoomClient::HandleJoined(int id, std::vector<StoredEntry> snapshot) {
     if (state != State::Joining && state != State::Rejoining) return;
-    bool rejoined = state == State::Rejoining;
+    bool rejoined = everJoined;
+    everJoined = true;
     state = State::Connected;
     clientID = id;
     stored.clear();
     unbound.clear();
     for (StoredEntry& entry : snapshot) {
-        if (!entry.erased) stored[entry.key] = std::move(entry);
+        if (!entry.erased) stored[{entry.owner, entry.key}] = std::move(entry);
     }
     peers.clear();
     warnedAtBound = false;
-    warnedOfMadeUpIDs = false;
+    warnings.Clear();
     helloToAnswer = false;
     rejoinPause = 0.0;
     SendPresence(static_cast<int>(PresenceKind::Hello));
@@ -173,21 +171,25 @@ void RoomClient::HandleJoined(int id, std::vector<StoredEntry> snapshot) {
     joined.Invoke(*this);
 }
 
-void RoomClient::HandleClientIDIssued(int id) {
-    issuedIDs.insert(id);
-}
-
-void RoomClient::HandleJoinFailed(const std::string& reason) {
+void RoomClient::HandleJoinFailed(const std::string& reason, JoinRetry retry) {
     if (state == State::Rejoining) {
         // Each try of a lost room fails quietly: the loss was logged once.
         ScheduleRejoin();
         return;
     }
     if (state != State::Joining) return;
-    log::Warning("Realtime: could not join the room: " + reason);
     state = State::Idle;
     CloseConnection();
+    if (retry == JoinRetry::Never) {
+        log::Warning("Realtime: could not join the room: " + reason);
+        left.Invoke(*this);
+        return;
+    }
+    // A server that is away now may be back soon: tried again as a lost room is.
+    log::Warning("Realtime: could not join the room: " + reason + "; trying again");
     left.Invoke(*this);
+    // Unless a listener of `left` already moved on.
+    if (state == State::Idle) ScheduleRejoin();
 }
 
 void RoomClient::HandleClosed(const std::string& reason) {
@@ -196,7 +198,7 @@ void RoomClient::HandleClosed(const std::string& reason) {
         case State::WaitingToRejoin:
             return;
         case State::Joining:
-            return HandleJoinFailed(reason);
+            return HandleJoinFailed(reason, JoinRetry::Later);
         case State::Rejoining:
             return ScheduleRejoin();
         case State::Connected:
@@ -257,23 +259,13 @@ void RoomClient::BindView(RealtimeView& view) {
         ModelSlot& slot = slots[key];
         slot = ModelSlot{};
         slot.model = &model;
-        auto found = stored.find(key);
-        int owner = model.OwnerIDInHierarchy();
-        bool fresh = found == stored.end() && (owner == -1 || owner == clientID);
+        slot.owner = model.OwnerIDInHierarchy();
+        auto found = stored.find({slot.owner, key});
+        bool fresh = found == stored.end() && (slot.owner == -1 || slot.owner == clientID);
         model.AttachToRoom(key, clientID, fresh);
         if (found == stored.end()) return;
         slot.revision = found->second.revision;
-        auto record = DecodeStoredRecord(found->second.value);
-        if (!record) {
-            log::Warning("Realtime: dropped the malformed stored state of " + key);
-            return;
-        }
-        auto update = DecodeUpdate(record->update);
-        if (!update) {
-            log::Warning("Realtime: dropped the malformed stored state of " + key);
-            return;
-        }
-        if (WriterMayChange(model, record->writerID)) {
+        if (auto update = StoredUpdate(model, found->second)) {
             model.RestoreState(OfDelivery(model, *update, Delivery::Reliable));
         }
     });
@@ -310,42 +302,76 @@ std::vector<UpdateEntry> RoomClient::OfDelivery(const RealtimeModel& model,
     return entries;
 }
 
-bool RoomClient::WriterMayChange(const RealtimeModel& model, int writerID) const {
+bool RoomClient::WriterMayChange(const RealtimeModel& model, int writerID) {
     int owner = model.OwnerIDInHierarchy();
     return owner == -1 || owner == writerID;
+}
+
+std::optional<std::vector<UpdateEntry>> RoomClient::StoredUpdate(const RealtimeModel& model,
+                                                                 const StoredEntry& entry) {
+    // Under an owner's id only that owner can have stored it; a shared key names no writer.
+    int sender = entry.owner;
+    auto record = DecodeStoredRecord(entry.value);
+    if (!record) {
+        warnings.Warn(
+            RoomWarning::MalformedStoredState, sender,
+            "Realtime: dropped the malformed stored state of " + entry.key + ": bad envelope",
+            Now());
+        return std::nullopt;
+    }
+    if (entry.owner >= 0 && record->writerID != entry.owner) {
+        warnings.Warn(RoomWarning::ForgedSender, sender,
+                      "Realtime: ignored the stored state of " + entry.key +
+                          " claiming another writer than client " + std::to_string(entry.owner),
+                      Now());
+        return std::nullopt;
+    }
+    if (sender < 0) sender = record->writerID;
+    auto update = DecodeUpdate(record->update);
+    if (!update) {
+        warnings.Warn(RoomWarning::MalformedStoredState, sender,
+                      "Realtime: dropped the malformed stored state of " + entry.key + ": " +
+                          update.ErrorText(),
+                      Now());
+        return std::nullopt;
+    }
+    if (model.OwnerIDInHierarchy() != entry.owner || !WriterMayChange(model, record->writerID)) {
+        warnings.Warn(
+            RoomWarning::NotTheOwner, sender,
+            "Realtime: ignored an update of " + entry.key + " by a client that does not own it",
+            Now());
+        return std::nullopt;
+    }
+    return std::move(*update);
 }
 
 void RoomClient::HandleStoredChanged(StoredEntry entry) {
     if (state != State::Connected) return;
     auto slot = slots.find(entry.key);
+    // State kept under another owner than the model's is not the model's.
+    bool ours = slot != slots.end() && slot->second.owner == entry.owner;
     if (entry.erased) {
-        stored.erase(entry.key);
-        if (slot != slots.end()) slot->second.revision = 0;
+        stored.erase({entry.owner, entry.key});
+        if (ours) slot->second.revision = 0;
         return;
     }
-    stored[entry.key] = entry;
+    stored[{entry.owner, entry.key}] = entry;
     if (slot == slots.end()) return;
     RealtimeModel* model = slot->second.model.Get();
+    if (!model) return;
+    if (!ours) {
+        warnings.Warn(
+            RoomWarning::NotTheOwner, entry.owner,
+            "Realtime: ignored an update of " + entry.key + " by a client that does not own it",
+            Now());
+        return;
+    }
     // Our own writes come back with a revision we already hold.
-    if (!model || entry.revision <= slot->second.revision) return;
+    if (entry.revision <= slot->second.revision) return;
     slot->second.revision = entry.revision;
-    auto record = DecodeStoredRecord(entry.value);
-    if (!record) {
-        log::Warning("Realtime: dropped a malformed update of " + entry.key + ": bad envelope");
-        return;
+    if (auto update = StoredUpdate(*model, entry)) {
+        model->ReadUpdate(OfDelivery(*model, *update, Delivery::Reliable));
     }
-    auto update = DecodeUpdate(record->update);
-    if (!update) {
-        log::Warning("Realtime: dropped a malformed update of " + entry.key + ": " +
-                     update.ErrorText());
-        return;
-    }
-    if (!WriterMayChange(*model, record->writerID)) {
-        log::Warning("Realtime: ignored an update of " + entry.key +
-                     " by a client that does not own it");
-        return;
-    }
-    model->ReadUpdate(OfDelivery(*model, *update, Delivery::Reliable));
 }
 
 void RoomClient::HandleWriteFinished(const std::string& key, bool accepted,
@@ -364,38 +390,44 @@ void RoomClient::HandleWriteFinished(const std::string& key, bool accepted,
     }
 }
 
-void RoomClient::HandleMessage(RoomChannel channel, const std::vector<std::uint8_t>& message) {
+void RoomClient::HandleMessage(RoomChannel channel, int sender,
+                               const std::vector<std::uint8_t>& message) {
     if (state != State::Connected) return;
     if (channel == RoomChannel::Presence) {
-        HandlePresence(message);
+        HandlePresence(sender, message);
     } else {
-        HandleUnreliable(message);
+        HandleUnreliable(sender, message);
     }
 }
 
-void RoomClient::HandlePresence(const std::vector<std::uint8_t>& message) {
+void RoomClient::HandlePresence(int sender, const std::vector<std::uint8_t>& message) {
     auto presence = DecodePresence(message);
     if (!presence) {
-        log::Warning("Realtime: dropped a malformed presence message");
+        warnings.Warn(
+            RoomWarning::MalformedPresence, sender,
+            "Realtime: dropped a malformed presence message from client " + std::to_string(sender),
+            Now());
         return;
     }
     int peer = presence->clientID;
-    if (peer == clientID) return;
-    if (!issuedIDs.contains(peer)) {
-        // Made up, or handed out so lately that the room's report is still on its way: a real
-        // client is taken at its next beat.
-        if (!warnedOfMadeUpIDs) {
-            log::Warning("Realtime: ignored presence from a client id the room never handed out");
-            warnedOfMadeUpIDs = true;
-        }
+    if (peer != sender) {
+        warnings.Warn(RoomWarning::ForgedSender, sender,
+                      "Realtime: ignored presence of client " + std::to_string(peer) +
+                          " sent by client " + std::to_string(sender),
+                      Now());
         return;
     }
+    if (peer == clientID) return;
     if (presence->kind == PresenceKind::Leave) {
         if (peers.erase(peer) > 0) PeerLeft(peer);
         return;
     }
-    // A newcomer learns of us soon instead of at our next beat; one beat answers them all.
-    if (presence->kind == PresenceKind::Hello) helloToAnswer = true;
+    if (presence->kind == PresenceKind::Hello) {
+        // A newcomer learns of us soon instead of at our next beat; one beat answers them all.
+        helloToAnswer = true;
+        // One that rejoins under an id we still hold has lost what we sent it.
+        if (peers.contains(peer)) resendOwned = true;
+    }
     auto known = peers.find(peer);
     if (known != peers.end()) {
         known->second = Now();
@@ -414,10 +446,21 @@ void RoomClient::HandlePresence(const std::vector<std::uint8_t>& message) {
     clientJoined.Invoke(*this, peer);
 }
 
-void RoomClient::HandleUnreliable(const std::vector<std::uint8_t>& message) {
+void RoomClient::HandleUnreliable(int sender, const std::vector<std::uint8_t>& message) {
     auto unreliable = DecodeUnreliable(message);
     if (!unreliable) {
-        log::Warning("Realtime: dropped a malformed unreliable message");
+        warnings.Warn(RoomWarning::MalformedUnreliable, sender,
+                      "Realtime: dropped a malformed unreliable message from client " +
+                          std::to_string(sender),
+                      Now());
+        return;
+    }
+    if (unreliable->senderID != sender) {
+        warnings.Warn(RoomWarning::ForgedSender, sender,
+                      "Realtime: ignored an update claiming client " +
+                          std::to_string(unreliable->senderID) + " sent by client " +
+                          std::to_string(sender),
+                      Now());
         return;
     }
     if (unreliable->senderID == clientID) return;
@@ -439,8 +482,11 @@ void RoomClient::ApplyUnreliable(const UnreliableMessage& message) {
     if (!model) return;
     auto update = DecodeUpdate(message.update);
     if (!update) {
-        log::Warning("Realtime: dropped a malformed update of " + message.modelKey + ": " +
-                     update.ErrorText());
+        warnings.Warn(RoomWarning::MalformedUpdate, message.senderID,
+                      "Realtime: dropped a malformed update of " + message.modelKey +
+                          " from client " + std::to_string(message.senderID) + ": " +
+                          update.ErrorText(),
+                      Now());
         return;
     }
     if (!WriterMayChange(*model, message.senderID)) return;
@@ -512,7 +558,7 @@ void RoomClient::Flush() {
             }
             // The model wrote these bytes itself, so they always decode.
             slot.inFlight = DecodeUpdate(update).Value();
-            connection->Write(key, EncodeStoredRecord({clientID, std::move(update)}),
+            connection->Write(slot.owner, key, EncodeStoredRecord({clientID, std::move(update)}),
                               slot.revision);
         }
     }

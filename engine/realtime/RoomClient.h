@@ -8,13 +8,13 @@
 #include "engine/realtime/RoomConnection.h"
 #include "engine/realtime/RoomMessages.h"
 #include "engine/realtime/RoomSettings.h"
+#include "engine/realtime/RoomWarnings.h"
 #include "engine/realtime/UpdateCodec.h"
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,10 +23,12 @@ namespace engine::realtime {
 // The room client: joins one room by name with its configured settings, keeps the presence of
 // the room's clients, binds the views of the world to the room's models and carries their
 // updates. Backend callbacks arrive on other threads and are run here, on the main thread, in
-// Update; local changes go out in LateUpdate. A failed first join ends in `left`. A room that
-// was joined and then lost (a closed connection, a stopped server, the client destroyed) raises
-// `left` once; unless the client is gone it then rejoins the same room with growing pauses and
-// raises `joined` when it is back.
+// Update; local changes go out in LateUpdate. A failed first join raises `left` and, unless
+// nothing could make it work (no server or credential configured), is tried again as a lost
+// room is. A room that was joined and then lost (a closed connection, a stopped server, a
+// failed watch, the client destroyed) raises `left` once; unless the client is gone it then
+// rejoins the same room with growing pauses and raises `joined` when it is back. What a
+// message claims of its sender is checked against the sender the room server vouches for.
 class RoomClient : public Component {
 public:
     using ConnectionFactory = std::function<std::unique_ptr<RoomConnection>(const RoomSettings&)>;
@@ -80,6 +82,8 @@ private:
 
     struct ModelSlot {
         Handle<RealtimeModel> model;
+        // The client whose id the room keeps the model's state under, -1 when shared.
+        int owner = -1;
         std::uint64_t revision = 0;
         std::optional<std::vector<UpdateEntry>> inFlight;
     };
@@ -87,14 +91,17 @@ private:
 
     void StartJoin();
     void HandleJoined(int id, std::vector<StoredEntry> snapshot);
-    void HandleClientIDIssued(int id);
-    void HandleJoinFailed(const std::string& reason);
+    void HandleJoinFailed(const std::string& reason, JoinRetry retry);
     void HandleStoredChanged(StoredEntry entry);
     void HandleWriteFinished(const std::string& key, bool accepted, std::uint64_t revision);
-    void HandleMessage(RoomChannel channel, const std::vector<std::uint8_t>& message);
+    void HandleMessage(RoomChannel channel, int sender, const std::vector<std::uint8_t>& message);
     void HandleClosed(const std::string& reason);
-    void HandlePresence(const std::vector<std::uint8_t>& message);
-    void HandleUnreliable(const std::vector<std::uint8_t>& message);
+    void HandlePresence(int sender, const std::vector<std::uint8_t>& message);
+    void HandleUnreliable(int sender, const std::vector<std::uint8_t>& message);
+    // The update a stored record carries when its writer may change the model, none (with a
+    // warning) otherwise.
+    std::optional<std::vector<UpdateEntry>> StoredUpdate(const RealtimeModel& model,
+                                                         const StoredEntry& entry);
     void Leave(bool announce);
     void CloseConnection();
     void ScheduleRejoin();
@@ -106,7 +113,7 @@ private:
     void PeerLeft(int peer);
     void SendPresence(int kind);
     void TickPresence();
-    bool WriterMayChange(const RealtimeModel& model, int writerID) const;
+    static bool WriterMayChange(const RealtimeModel& model, int writerID);
     // The entries of `entries` that may arrive by `delivery`: a declared property of the other
     // delivery is dropped, unknown ids stay (the model reads past them).
     static std::vector<UpdateEntry> OfDelivery(const RealtimeModel& model,
@@ -119,7 +126,8 @@ private:
     State state = State::Idle;
     int clientID = -1;
     std::string roomName;
-    std::map<std::string, StoredEntry> stored;
+    // By owner and model key.
+    std::map<std::pair<int, std::string>, StoredEntry> stored;
     std::map<std::string, ModelSlot> slots;
     // The latest pose-like (unreliable) update of each model not bound here yet, bounded in
     // number: a newcomer binds a peer's avatar only once it has heard of the peer, which may be
@@ -129,13 +137,13 @@ private:
     // since what is not sent again is never seen by a newcomer.
     bool resendOwned = false;
     std::map<int, double> peers;  // client id -> when last heard
-    // Every id the room handed out: presence from any other id is made up and dropped.
-    std::set<int> issuedIDs;
     std::vector<Handle<RealtimeView>> views;
     double lastBeat = 0.0;
     bool helloToAnswer = false;
     bool warnedAtBound = false;
-    bool warnedOfMadeUpIDs = false;
+    // The room was joined once: later joins are rejoins.
+    bool everJoined = false;
+    RoomWarnings warnings;
     double rejoinAt = 0.0;
     double rejoinPause = 0.0;
 };

@@ -4,15 +4,23 @@
 
 namespace engine::realtime {
 
+// One headset's right to its room, as the platform issues it after sign-in: a token naming the
+// client id it may speak as, and the seed that proves the headset holds it. The room server
+// lets it publish only as that client; none of it is ever logged.
+struct RoomCredential {
+    std::string token;
+    // A secret: never logged.
+    std::string seed;
+    int clientID = -1;
+};
+
 // How a room client reaches its server and how it treats the room. The address comes from the
 // deployment settings and the credential from the platform after sign-in; none is built in, and
 // the password is never logged.
 struct RoomSettings {
     // The server address ("nats://127.0.0.1:4222"); empty when no room server is configured.
     std::string url;
-    std::string user;
-    // A secret: never logged.
-    std::string password;
+    RoomCredential credential;
     // Dot-separated subject tokens (letters, digits, "-" and "_") that every room subject starts
     // with; the key-value bucket is named after it.
     std::string subjectPrefix = "orvel";

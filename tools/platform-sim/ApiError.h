@@ -24,6 +24,7 @@ inline constexpr int AUTHORIZATION_CODE_MALFORMED = 4015;
 inline constexpr int AUTHORIZATION_MISSING_FROM_REQUEST = 4016;
 inline constexpr int AUTHORIZATION_TOKEN_INVALID = 4034;
 inline constexpr int REQUESTED_RESOURCE_WAS_NOT_FOUND = 4042;
+inline constexpr int SERVICE_UNAVAILABLE = 5030;
 }  // namespace error_code
 
 // The platform's error body: {"error_code": ..., "error_description": ...}, the code as text or

@@ -4,42 +4,12 @@
 
 #include <httplib.h>
 
-#include <fstream>
+#include <iostream>
 
 namespace platformsim {
 
-std::optional<RoomCredentials> RoomCredentials::Load(const std::filesystem::path& file,
-                                                     std::string& error) {
-    std::ifstream stream(file);
-    if (!stream) {
-        error = "cannot read the room credentials " + file.string();
-        return std::nullopt;
-    }
-    nlohmann::json document = nlohmann::json::parse(stream, nullptr, false);
-    // Never the content in the message: it holds the passwords.
-    error = "the room credentials " + file.string() +
-            " are not {\"url\", \"environments\": {domain: {\"user\", \"password\"}}}";
-    if (document.is_discarded() || !document.is_object() || !document.contains("url") ||
-        !document["url"].is_string() || !document.contains("environments") ||
-        !document["environments"].is_object()) {
-        return std::nullopt;
-    }
-    RoomCredentials credentials;
-    credentials.url = document["url"].get<std::string>();
-    for (const auto& [domain, entry] : document["environments"].items()) {
-        if (!entry.is_object() || !entry.contains("user") || !entry["user"].is_string() ||
-            !entry.contains("password") || !entry["password"].is_string()) {
-            return std::nullopt;
-        }
-        credentials.environments[domain] = {entry["user"].get<std::string>(),
-                                            entry["password"].get<std::string>()};
-    }
-    error.clear();
-    return credentials;
-}
-
-RoomCredentialService::RoomCredentialService(RoomCredentials credentials)
-    : credentials(std::move(credentials)) {}
+RoomCredentialService::RoomCredentialService(std::optional<roomservice::RoomService> service)
+    : service(std::move(service)) {}
 
 void RoomCredentialService::Register(ServiceRouter& router) {
     router.Add("studio", HttpMethod::Get, "/orvel2-api/device/realtime/credential",
@@ -50,14 +20,21 @@ void RoomCredentialService::Credential(ServiceCall& call) const {
     std::optional<UserReference> user = call.RequireUser();
     if (!user) return;
     // The token's environment, never one the request names.
-    auto found = credentials.environments.find(user->domain);
-    if (found == credentials.environments.end()) {
+    if (!service || !service->Serves(user->domain)) {
         call.Error(404, error_code::REQUESTED_RESOURCE_WAS_NOT_FOUND,
                    "this environment has no room server");
         return;
     }
+    std::string error;
+    std::optional<roomservice::MemberCredential> issued = service->Issue(user->domain, error);
+    if (!issued) {
+        std::cerr << "platform-sim: no room credential for " << user->domain << ": " << error
+                  << "\n";
+        call.Error(503, error_code::SERVICE_UNAVAILABLE, "the room server is not available");
+        return;
+    }
     call.response.set_header("Cache-Control", "no-store");
-    call.Json({{"user", found->second.user}, {"password", found->second.password}});
+    call.Json({{"jwt", issued->token}, {"seed", issued->seed}, {"clientID", issued->clientID}});
 }
 
 }  // namespace platformsim

@@ -62,7 +62,7 @@ const char* USAGE =
     "  --data DIR           folder with environments.json, clients.json, users.json\n"
     "  --state-dir DIR      where the certificates are written (default: a new temporary folder)\n"
     "  --write-settings P   write a headset settings file that points at this simulator\n"
-    "  --room-credentials F the room server's address and per-environment credentials\n"
+    "  --room-credentials F the room server's address and each environment's account signing key\n"
     "                       (default: ORVEL_ROOM_CREDENTIALS; none: no room server)\n"
     "  --zido-vozo-permission yes|no\n"
     "                       whether the written settings grant the ZidoVozo mode (no)\n";
@@ -154,14 +154,13 @@ int main(int argc, char** argv) {
         const char* variable = std::getenv("ORVEL_ROOM_CREDENTIALS");
         if (variable && *variable) options->roomCredentials = variable;
     }
-    RoomCredentials roomCredentials;
+    std::optional<roomservice::RoomService> roomService;
     if (options->roomCredentials) {
         std::string roomError;
-        std::optional<RoomCredentials> read =
-            RoomCredentials::Load(*options->roomCredentials, roomError);
-        if (!read) return Fail(roomError);
-        roomCredentials = std::move(*read);
+        roomService = roomservice::RoomService::Load(*options->roomCredentials, roomError);
+        if (!roomService) return Fail(roomError);
     }
+    const std::string roomUrl = roomService ? roomService->Urls().front() : std::string();
 
     std::filesystem::path stateFolder;
     bool ownsStateFolder = !options->stateFolder;
@@ -190,7 +189,7 @@ int main(int argc, char** argv) {
     TrafficControl traffic;
     ServiceRouter router(state);
     StudioService::Register(router);
-    RoomCredentialService roomCredentialService(roomCredentials);
+    RoomCredentialService roomCredentialService(std::move(roomService));
     roomCredentialService.Register(router);
     DevicesPage::Register(router);
     std::string modelError;
@@ -244,11 +243,10 @@ int main(int argc, char** argv) {
     }
 
     if (options->settingsPath) {
-        std::string written =
-            WriteSettingsFile(*options->settingsPath,
-                              MakeHeadsetSettings(state.Data(), certificates.files.caCertificate,
-                                                  port, *options->settingsPath, roomCredentials.url,
-                                                  options->zidoVozoPermission));
+        std::string written = WriteSettingsFile(
+            *options->settingsPath,
+            MakeHeadsetSettings(state.Data(), certificates.files.caCertificate, port,
+                                *options->settingsPath, roomUrl, options->zidoVozoPermission));
         if (!written.empty()) return Fail(written);
     }
 

@@ -44,13 +44,12 @@ void RealtimeConnectionManager::Start() {
     if (found->settings.url.empty()) {
         engine::realtime::RoomSettings configured = ConfiguredSettings();
         found->settings.url = configured.url;
-        found->settings.user = configured.user;
-        found->settings.password = configured.password;
+        found->settings.credential = configured.credential;
         found->settings.subjectPrefix = configured.subjectPrefix;
     }
     std::string room = Communications::Connection::env;
     // Without a server the join fails as it is; a credential set by code is used as it is.
-    if (found->settings.url.empty() || !found->settings.password.empty()) {
+    if (found->settings.url.empty() || !found->settings.credential.seed.empty()) {
         found->Connect(room);
         return;
     }
@@ -69,8 +68,7 @@ engine::Routine<> RealtimeConnectionManager::JoinWithPlatformCredential(std::str
         LeftTheRoom();
         co_return;
     }
-    found->settings.user = credential->user;
-    found->settings.password = credential->password;
+    found->settings.credential = *credential;
     found->Connect(room);
 }
 

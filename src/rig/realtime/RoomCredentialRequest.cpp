@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
+
 namespace RoomCredentialRequest {
 
 engine::Result<RoomCredential> Read(const std::string& body) {
@@ -18,13 +21,19 @@ engine::Result<RoomCredential> Read(const std::string& body) {
     }
     RoomCredential credential;
     for (auto [key, target] :
-         {std::pair{"user", &credential.user}, std::pair{"password", &credential.password}}) {
+         {std::pair{"jwt", &credential.token}, std::pair{"seed", &credential.seed}}) {
         auto found = document.find(key);
         if (found == document.end() || !found->is_string() || found->get<std::string>().empty()) {
             return engine::Failure(std::string("the answer has no ") + key);
         }
         *target = found->get<std::string>();
     }
+    auto id = document.find("clientID");
+    if (id == document.end() || !id->is_number_integer() || id->get<std::int64_t>() < 0 ||
+        id->get<std::int64_t>() >= std::numeric_limits<std::int32_t>::max()) {
+        return engine::Failure("the answer has no client id");
+    }
+    credential.clientID = static_cast<int>(id->get<std::int64_t>());
     return credential;
 }
 

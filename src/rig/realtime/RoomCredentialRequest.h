@@ -2,28 +2,26 @@
 
 #include "engine/core/Result.h"
 #include "engine/core/Routine.h"
+#include "engine/realtime/RoomSettings.h"
 
 #include <string>
 
-// The room server's credential of the signed-in environment, as the platform issues it.
-struct RoomCredential {
-    std::string user;
-    // A secret: never logged.
-    std::string password;
-};
+using engine::realtime::RoomCredential;
 
-// Asks the platform for the room credential after sign-in: GET
-// https://<studio>.<domain>/orvel2-api/device/realtime/credential with the bearer token, so a
-// headset only ever holds the credential of the environment it signed in to, and the room
-// server lets that credential into that environment's rooms only (docs/realtime.md).
+// Asks the platform for this headset's room credential after sign-in: GET
+// https://<studio>.<domain>/orvel2-api/device/realtime/credential with the bearer token. The
+// platform issues each headset its own, for the environment it signed in to: the room server
+// lets it into that environment's room only, and there it may speak only as the client id the
+// credential names (docs/realtime.md).
 namespace RoomCredentialRequest {
 
 inline constexpr const char* PATH = "/orvel2-api/device/realtime/credential";
 
 // The credential, or why there is none, fit for the log (never the answer's body, which holds
-// the password).
+// the seed).
 engine::Routine<engine::Result<RoomCredential>> Fetch(std::string domain, std::string accessToken);
-// Reads {"user": text, "password": text}, both non-empty.
+// Reads {"jwt": text, "seed": text, "clientID": id}, the texts non-empty and the id a client
+// id (0 or more).
 engine::Result<RoomCredential> Read(const std::string& body);
 
 }  // namespace RoomCredentialRequest

@@ -35,7 +35,8 @@ private:
 
 class InProcessBackend final : public RoomBackend {
 public:
-    RoomSettings Settings() override {
+    RoomCredential NewCredential(const std::string&) override { return {}; }
+    RoomSettings Settings(const std::string&) override {
         RoomSettings settings;
         settings.heartbeatSeconds = 0.05;
         settings.presenceTimeoutSeconds = 0.3;
@@ -46,8 +47,9 @@ public:
             [server = server](const RoomSettings& settings) { return server->Connect(settings); };
     }
     void StopServer() override { server->Stop(); }
+    void StartServer() override { server->Restart(); }
     std::unique_ptr<RoomPeer> StartPeer(const std::string& roomName) override {
-        return std::make_unique<InProcessPeer>(server, Settings(), roomName);
+        return std::make_unique<InProcessPeer>(server, Settings(roomName), roomName);
     }
 
 private:

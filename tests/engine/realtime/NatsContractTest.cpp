@@ -29,10 +29,11 @@ class ProcessPeer final : public RoomPeer {
 public:
     ProcessPeer(const RoomSettings& settings, const std::string& roomName) {
         // The credential goes through the environment, never the command line.
-        std::vector<std::string> variables = {"ORVEL_NATS_URL=" + settings.url,
-                                              "ORVEL_NATS_USER=" + settings.user,
-                                              "ORVEL_NATS_PASSWORD=" + settings.password,
-                                              "ORVEL_NATS_PREFIX=" + settings.subjectPrefix};
+        std::vector<std::string> variables = {
+            "ORVEL_NATS_URL=" + settings.url, "ORVEL_NATS_TOKEN=" + settings.credential.token,
+            "ORVEL_NATS_SEED=" + settings.credential.seed,
+            "ORVEL_NATS_CLIENT_ID=" + std::to_string(settings.credential.clientID),
+            "ORVEL_NATS_PREFIX=" + settings.subjectPrefix};
         std::vector<char*> environment;
         for (std::string& variable : variables) environment.push_back(variable.data());
         environment.push_back(nullptr);
@@ -60,12 +61,11 @@ private:
 class NatsBackend final : public RoomBackend {
 public:
     NatsBackend() { started = server.Start(); }
-    RoomSettings Settings() override {
-        RoomSettings settings;
-        settings.url = server.Url();
-        settings.user = server.User();
-        settings.password = server.Password();
-        settings.subjectPrefix = prefix;
+    RoomCredential NewCredential(const std::string& roomName) override {
+        return server.Issue(roomName);
+    }
+    RoomSettings Settings(const std::string& roomName) override {
+        RoomSettings settings = server.SettingsFor(roomName);
         // Short enough to keep the suite quick, long enough that a loaded machine (the whole
         // suite runs in parallel) does not miss a heartbeat or a JetStream answer.
         settings.heartbeatSeconds = 0.1;
@@ -77,13 +77,14 @@ public:
         return [](const RoomSettings& settings) { return MakeNatsRoomConnection(settings); };
     }
     void StopServer() override { server.Stop(); }
+    void StartServer() override { EXPECT_TRUE(server.Start()); }
     std::unique_ptr<RoomPeer> StartPeer(const std::string& roomName) override {
-        return std::make_unique<ProcessPeer>(Settings(), roomName);
+        return std::make_unique<ProcessPeer>(Settings(roomName), roomName);
     }
 
-    NatsServerProcess server;
+    // Each environment's room lives in its own account.
+    NatsServerProcess server{{"acme.test", "other.test"}};
     bool started = false;
-    std::string prefix = "test" + RandomHex(4);
 };
 
 INSTANTIATE_TEST_SUITE_P(Nats, RoomContractTest,
@@ -114,21 +115,27 @@ JoinOutcome TryJoin(const RoomSettings& settings) {
     return {headset.joinedCount == 1, headset.leftCount == 1, capture.Text()};
 }
 
-TEST(NatsRoomConnectionTest, TheConfiguredCredentialIsRequiredAndNeverLogged) {
+TEST(NatsRoomConnectionTest, TheIssuedCredentialIsRequiredAndNeverLogged) {
     NatsBackend backend;
     ASSERT_TRUE(backend.started);
-    RoomSettings good = backend.Settings();
+    RoomSettings good = backend.Settings("acme.test");
 
     RoomSettings wrong = good;
-    wrong.password = "wrong-" + RandomHex(8);
+    wrong.credential.seed = backend.NewCredential("acme.test").seed;
     JoinOutcome refused = TryJoin(wrong);
-    EXPECT_TRUE(refused.left);
+    EXPECT_TRUE(refused.left) << "a seed that is not the token's own proves nothing";
     EXPECT_FALSE(refused.joined);
-    EXPECT_EQ(refused.log.find(wrong.password), std::string::npos) << refused.log;
+
+    RoomSettings otherRoom = good;
+    otherRoom.credential = backend.NewCredential("other.test");
+    JoinOutcome elsewhere = TryJoin(otherRoom);
+    EXPECT_TRUE(elsewhere.left) << "another environment's credential";
+    EXPECT_NE(elsewhere.log.find("the room server refused: Permissions Violation"),
+              std::string::npos)
+        << elsewhere.log;
 
     RoomSettings none = good;
-    none.user.clear();
-    none.password.clear();
+    none.credential = {};
     JoinOutcome missing = TryJoin(none);
     EXPECT_TRUE(missing.left);
     EXPECT_NE(missing.log.find("no room credential"), std::string::npos) << missing.log;
@@ -143,66 +150,37 @@ TEST(NatsRoomConnectionTest, TheConfiguredCredentialIsRequiredAndNeverLogged) {
 
     JoinOutcome accepted = TryJoin(good);
     EXPECT_TRUE(accepted.joined);
-    EXPECT_EQ(accepted.log.find(good.password), std::string::npos) << accepted.log;
+    for (const JoinOutcome& outcome : {refused, elsewhere, missing, accepted}) {
+        EXPECT_FALSE(HoldsAKeySeed(outcome.log)) << outcome.log;
+    }
 }
 
-// A client with the room's credential that writes the room's bucket directly.
-class BucketWriter {
+// The platform's own user of the room's account, which may remove the room's bucket.
+class BucketOperator {
 public:
-    explicit BucketWriter(const RoomSettings& settings) {
+    explicit BucketOperator(const NatsServerProcess& server)
+        : credential(server.OperatorOf("acme.test")) {
         natsOptions* options = nullptr;
         natsOptions_Create(&options);
-        natsOptions_SetURL(options, settings.url.c_str());
-        natsOptions_SetUserInfo(options, settings.user.c_str(), settings.password.c_str());
+        natsOptions_SetURL(options, server.Url().c_str());
+        UseCredential(options, credential);
         natsConnection_Connect(&connection, options);
         natsOptions_Destroy(options);
         if (connection) natsConnection_JetStream(&jetStream, connection, nullptr);
-        std::string bucket = RoomAddress(settings.subjectPrefix, "acme.test").Bucket();
-        if (jetStream) js_KeyValue(&store, jetStream, bucket.c_str());
     }
-    ~BucketWriter() {
-        if (store) kvStore_Destroy(store);
+    ~BucketOperator() {
         if (jetStream) jsCtx_Destroy(jetStream);
         if (connection) natsConnection_Destroy(connection);
     }
-    bool Put(const std::string& key, const std::string& value) {
-        std::uint64_t revision = 0;
-        return store && kvStore_PutString(&revision, store, key.c_str(), value.c_str()) == NATS_OK;
-    }
-    // Removes the room's whole bucket, as a hostile or careless client could.
     bool DeleteBucket(const std::string& bucket) {
         return jetStream && js_DeleteKeyValue(jetStream, bucket.c_str()) == NATS_OK;
     }
 
 private:
+    RoomCredential credential;
     natsConnection* connection = nullptr;
     jsCtx* jetStream = nullptr;
-    kvStore* store = nullptr;
 };
-
-TEST(NatsRoomConnectionTest, AWrittenCounterNeverBreaksJoinsNorHandsOutALiveId) {
-    NatsBackend backend;
-    ASSERT_TRUE(backend.started);
-    Room room(backend);
-    std::set<int> held;
-    auto join = [&](const std::string& why) {
-        Headset& headset = room.Add();
-        bool settled = room.Until([&] { return headset.joinedCount + headset.leftCount > 0; });
-        EXPECT_TRUE(settled && headset.client->Connected()) << why;
-        EXPECT_TRUE(held.insert(headset.client->ClientID()).second)
-            << why << ": id " << headset.client->ClientID() << " is held by a live client";
-        EXPECT_GE(headset.client->ClientID(), 0) << why;
-    };
-    join("a fresh room");
-    join("a second client");
-    BucketWriter writer(backend.Settings());
-    std::string counter = RoomAddress(backend.prefix, "acme.test").ClientCounterKey();
-    for (const char* value : {"0", "2147483647", "2147483646", "-5", "banana", "", "1e3"}) {
-        ASSERT_TRUE(writer.Put(counter, value)) << value;
-        join(std::string("after the counter was set to \"") + value + "\"");
-    }
-    join("after the repairs");
-}
 
 // What a connection driven directly reports, from its own threads.
 class RecordingListener final : public RoomConnectionListener {
@@ -215,18 +193,19 @@ public:
     void Joined(int, std::vector<StoredEntry>) override {
         Record([&] { joined = true; });
     }
-    void JoinFailed(std::string) override {
+    void JoinFailed(std::string, JoinRetry) override {
         Record([&] { failed = true; });
     }
-    void ClientIDIssued(int) override {}
     void StoredChanged(StoredEntry entry) override {
         Record([&] { erasures += entry.erased; });
     }
     void WriteFinished(std::string, bool accepted, std::uint64_t revision) override {
         Record([&] { writes.push_back({accepted, revision}); });
     }
-    void Received(RoomChannel, std::vector<std::uint8_t>) override {}
-    void Closed(std::string) override {}
+    void Received(RoomChannel, int, std::vector<std::uint8_t>) override {}
+    void Closed(std::string) override {
+        Record([&] { closed = true; });
+    }
 
     // Waits up to ten seconds for `done`, read under the listener's lock.
     bool Until(const std::function<bool()>& done) {
@@ -236,6 +215,7 @@ public:
 
     bool joined = false;
     bool failed = false;
+    bool closed = false;
     int erasures = 0;
     std::vector<Finished> writes;
 
@@ -255,11 +235,12 @@ private:
 
 // The room alone decides each reliable write by its revision: a create of a key that holds
 // state, or an update from a stale revision, is refused; a create over an erased key is taken;
-// and with the bucket gone a write is refused at once rather than left waiting.
+// and with the bucket gone (its operator removed it) a write is refused at once rather than left
+// waiting, and the connection reports the room lost.
 TEST(NatsRoomConnectionTest, ReliableWritesAreDecidedByTheRoomAtTheRevisionTheyName) {
     NatsBackend backend;
     ASSERT_TRUE(backend.started);
-    RoomSettings settings = backend.Settings();
+    RoomSettings settings = backend.Settings("acme.test");
     // Past the listener's watchdog, so a write refused only by the time-out fails the test.
     settings.requestTimeoutSeconds = 60.0;
     NatsRoomConnection connection(settings);
@@ -287,14 +268,14 @@ TEST(NatsRoomConnectionTest, ReliableWritesAreDecidedByTheRoomAtTheRevisionTheyN
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.eraseFirst) {
-            connection.Erase("v.shared.0");
+            connection.Erase(-1, "v.shared.0");
             ASSERT_TRUE(listener->Until([&] { return listener->erasures == 1; }));
         }
         const std::uint64_t expected = step.revision == Expect::Nothing  ? 0
                                        : step.revision == Expect::Latest ? latest
                                                                          : stale;
         const std::size_t before = listener->writes.size();
-        connection.Write("v.shared.0", {std::uint8_t(before)}, expected);
+        connection.Write(-1, "v.shared.0", {std::uint8_t(before)}, expected);
         ASSERT_TRUE(listener->Until([&] { return listener->writes.size() == before + 1; }));
         const RecordingListener::Finished finished = listener->writes.back();
         EXPECT_EQ(finished.accepted, step.accepted);
@@ -305,13 +286,15 @@ TEST(NatsRoomConnectionTest, ReliableWritesAreDecidedByTheRoomAtTheRevisionTheyN
         }
     }
 
-    BucketWriter writer(backend.Settings());
-    ASSERT_TRUE(writer.DeleteBucket(RoomAddress(backend.prefix, "acme.test").Bucket()));
+    BucketOperator platform(backend.server);
+    ASSERT_TRUE(platform.DeleteBucket(RoomAddress(settings.subjectPrefix, "acme.test").Bucket()));
     const std::size_t before = listener->writes.size();
-    connection.Write("v.shared.0", {9}, latest);
+    connection.Write(-1, "v.shared.0", {9}, latest);
     ASSERT_TRUE(listener->Until([&] { return listener->writes.size() == before + 1; }))
         << "a write nobody can store is refused by the server's answer";
     EXPECT_FALSE(listener->writes.back().accepted);
+    EXPECT_TRUE(listener->Until([&] { return listener->closed; }))
+        << "a watch that ends after the join is a lost room";
     connection.Close();
 }
 

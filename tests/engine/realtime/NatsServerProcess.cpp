@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <random>
+#include <regex>
 #include <thread>
 
 extern char** environ;
@@ -75,17 +77,9 @@ std::string RandomHex(std::size_t bytes) {
 }
 
 NatsServerProcess::NatsServerProcess(std::vector<std::string> environments)
-    : password(RandomHex(16)) {
+    : accounts(roomservice::RoomAccounts::Generate(environments)) {
     char pattern[] = "/tmp/orvel-nats-XXXXXX";
     if (mkdtemp(pattern)) folder = pattern;
-    for (const std::string& domain : environments) {
-        accounts[domain] = {"room-" + domain, RandomHex(16)};
-    }
-}
-
-NatsServerProcess::Credential NatsServerProcess::CredentialOf(const std::string& domain) const {
-    auto found = accounts.find(domain);
-    return found == accounts.end() ? Credential{} : found->second;
 }
 
 NatsServerProcess::~NatsServerProcess() {
@@ -94,30 +88,82 @@ NatsServerProcess::~NatsServerProcess() {
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
 }
 
+std::optional<roomservice::RoomService> NatsServerProcess::Service() const {
+    std::string error;
+    return roomservice::RoomService::Load(CredentialsFile(), error);
+}
+
+RoomCredential NatsServerProcess::Issue(const std::string& domain) const {
+    std::optional<roomservice::RoomService> service = Service();
+    std::string error = "the server was not started";
+    std::optional<roomservice::MemberCredential> issued =
+        service ? service->Issue(domain, error) : std::nullopt;
+    if (!issued) {
+        std::fprintf(stderr, "no room credential for %s: %s\n", domain.c_str(), error.c_str());
+        return {};
+    }
+    return {issued->token, issued->seed, issued->clientID};
+}
+
+RoomCredential NatsServerProcess::OperatorOf(const std::string& domain) const {
+    std::optional<roomservice::RoomService> service = Service();
+    std::optional<roomservice::MemberCredential> issued =
+        service ? service->Operator(domain) : std::nullopt;
+    if (!issued) return {};
+    return {issued->token, issued->seed, -1};
+}
+
+RoomSettings NatsServerProcess::SettingsFor(const std::string& domain) const {
+    RoomSettings settings;
+    settings.url = Url();
+    settings.credential = Issue(domain);
+    return settings;
+}
+
+namespace {
+
+natsStatus GiveToken(char** token, char**, void* closure) {
+    *token = strdup(static_cast<const RoomCredential*>(closure)->token.c_str());
+    return *token ? NATS_OK : NATS_NO_MEMORY;
+}
+
+natsStatus SignNonce(char**, unsigned char** signature, int* length, const char* nonce,
+                     void* closure) {
+    return nats_Sign(static_cast<const RoomCredential*>(closure)->seed.c_str(), nonce, signature,
+                     length);
+}
+
+}  // namespace
+
+natsStatus UseCredential(natsOptions* options, const RoomCredential& credential) {
+    void* closure = const_cast<RoomCredential*>(&credential);
+    return natsOptions_SetUserCredentialsCallbacks(options, GiveToken, closure, SignNonce, closure);
+}
+
+bool HoldsAKeySeed(std::string_view text) {
+    static const std::regex SEED("S[OAU][A-Z2-7]{50,}");
+    return std::regex_search(text.begin(), text.end(), SEED);
+}
+
 bool NatsServerProcess::Start() {
-    if (folder.empty() || pid > 0) return false;
+    if (folder.empty() || !accounts || pid > 0) return false;
     // The first start lets the server take a free port itself (-1) and tell it in its ports
     // file, so no other process can take the port between choosing and binding it; a restart
     // takes the same port again, for the clients that reconnect to it.
-    std::filesystem::path config = folder / "server.conf";
+    const std::filesystem::path config = folder / "server.conf";
+    const std::filesystem::path operatorFile = folder / "operator.jwt";
+    {
+        std::ofstream file(operatorFile);
+        file << accounts->OperatorToken();
+    }
     {
         std::ofstream file(config);
         file << "listen: \"127.0.0.1:" << (port == 0 ? -1 : port) << "\"\n"
-             << "jetstream { store_dir: \"" << (folder / "store").string() << "\" }\n";
-        if (accounts.empty()) {
-            file << "authorization { user: \"" << user << "\", password: \"" << password
-                 << "\" }\n";
-        } else {
-            file << "accounts {\n";
-            int index = 0;
-            for (const auto& [domain, credential] : accounts) {
-                file << "  environment" << index++ << ": { jetstream: enabled, users: [{ user: \""
-                     << credential.user << "\", password: \"" << credential.password << "\" }] }\n";
-            }
-            file << "}\n";
-        }
+             << "jetstream { store_dir: \"" << (folder / "store").string() << "\" }\n"
+             << accounts->ServerConfiguration(operatorFile);
     }
     chmod(config.c_str(), 0600);
+    chmod(operatorFile.c_str(), 0600);
     std::string logFile = (folder / "server.log").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -155,15 +201,11 @@ bool NatsServerProcess::Start() {
 
 void NatsServerProcess::WriteCredentialsFile() const {
     {
+        nlohmann::json credentials = accounts->PlatformSecrets();
+        credentials["url"] = Url();
+        credentials["subjectPrefix"] = "orvel";
         std::ofstream file(CredentialsFile());
-        file << "{\"url\": \"" << Url() << "\", \"environments\": {";
-        const char* separator = "";
-        for (const auto& [domain, credential] : accounts) {
-            file << separator << "\"" << domain << "\": {\"user\": \"" << credential.user
-                 << "\", \"password\": \"" << credential.password << "\"}";
-            separator = ", ";
-        }
-        file << "}}\n";
+        file << credentials.dump() << "\n";
     }
     chmod(CredentialsFile().c_str(), 0600);
 }

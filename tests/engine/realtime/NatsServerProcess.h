@@ -1,33 +1,35 @@
 #pragma once
 
+#include "tools/room-service/RoomAccounts.h"
+#include "tools/room-service/RoomService.h"
+
+#include "engine/realtime/RoomSettings.h"
+
+#include <nats/nats.h>
 #include <sys/types.h>
 
 #include <filesystem>
-#include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::realtime::testing {
 
 // A nats-server with JetStream for one test: loopback only, a port the server takes itself and
-// names in its ports file (as scripts/nats-server starts it), a temporary store and passwords
-// generated for it. Stopped and removed when it goes. Without environments it has one user; with
-// them, one account per environment (as scripts/nats-server makes them), each with its own user,
-// subjects and JetStream, closed to the others.
+// names in its ports file (as scripts/nats-server starts it), a temporary store, and the trust
+// scripts/nats-server gives it: an operator and one account per
+// environment (each with its own subjects and JetStream, closed to the others) whose users the
+// platform's room service issues. Stopped and removed when it goes.
 class NatsServerProcess {
 public:
-    struct Credential {
-        std::string user;
-        std::string password;
-    };
-
-    explicit NatsServerProcess(std::vector<std::string> environments = {});
+    explicit NatsServerProcess(std::vector<std::string> environments = {"acme.test"});
     ~NatsServerProcess();
     NatsServerProcess(const NatsServerProcess&) = delete;
     NatsServerProcess& operator=(const NatsServerProcess&) = delete;
 
     // Starts the server and waits (ten seconds at most) until it takes connections. Started
-    // again after a stop, it takes the same port and store.
+    // again after a stop, it takes the same port, store and accounts.
     bool Start();
     // Stops it as an operator would (SIGTERM) and waits for it to end.
     void Stop();
@@ -35,26 +37,34 @@ public:
     void Kill();
 
     std::string Url() const { return "nats://127.0.0.1:" + std::to_string(port); }
-    // The one user of a server without environments.
-    const std::string& User() const { return user; }
-    const std::string& Password() const { return password; }
-    // The credential of an environment's account.
-    Credential CredentialOf(const std::string& domain) const;
-    // A file for the local platform (its --room-credentials): the address and every
-    // environment's credential. Written by Start.
+    // A new member of the room named `domain` in that environment's account, as the platform
+    // issues one to a signed-in headset: the next client id and the right to speak as it only.
+    // An empty credential (and a line on standard error) when the server refuses.
+    RoomCredential Issue(const std::string& domain = "acme.test") const;
+    // The platform's own user of `domain`'s account, which may do anything there.
+    RoomCredential OperatorOf(const std::string& domain = "acme.test") const;
+    // Settings for a room client of `domain` with a newly issued credential.
+    RoomSettings SettingsFor(const std::string& domain = "acme.test") const;
+    // A file for the local platform (its --room-credentials): the address, the prefix and every
+    // environment's account and signing key. Written by Start.
     std::filesystem::path CredentialsFile() const { return folder / "room-credentials.json"; }
 
 private:
     void End(int signal);
     void WriteCredentialsFile() const;
+    std::optional<roomservice::RoomService> Service() const;
 
     std::filesystem::path folder;
-    std::string user = "orvel";
-    std::string password;
-    std::map<std::string, Credential> accounts;  // by environment domain
+    std::optional<roomservice::RoomAccounts> accounts;
     int port = 0;
     pid_t pid = -1;
 };
+
+// Makes a bare libnats connection present `credential`, which must outlive it.
+natsStatus UseCredential(natsOptions* options, const RoomCredential& credential);
+
+// Whether `text` holds a secret of the room's keys (a seed), which no log may.
+bool HoldsAKeySeed(std::string_view text);
 
 // Random bytes as hex, from the system's generator.
 std::string RandomHex(std::size_t bytes);

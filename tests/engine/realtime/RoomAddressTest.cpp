@@ -25,7 +25,7 @@ TEST(RoomAddressTest, NoCharacterOfARoomNameReachesASubjectOrAKey) {
         const std::string& token = address.RoomToken();
         EXPECT_EQ(token[0], 'r');
         EXPECT_TRUE(OnlyHex(token.substr(1))) << token;
-        EXPECT_EQ(address.PresenceSubject(), "orvel.room." + token + ".presence");
+        EXPECT_EQ(address.PresenceSubject(7), "orvel.room." + token + ".presence.7");
         EXPECT_EQ(address.RoomKeyPattern(), token + ".>");
         tokens.insert(token);
     }
@@ -33,22 +33,40 @@ TEST(RoomAddressTest, NoCharacterOfARoomNameReachesASubjectOrAKey) {
     EXPECT_EQ(RoomAddress("orvel", "acme.test").RoomToken(), "r61636d652e74657374");
 }
 
-TEST(RoomAddressTest, ModelKeysAreEncodedAndReadBack) {
+TEST(RoomAddressTest, ModelKeysNameTheirOwnerAndAreReadBack) {
     RoomAddress address("orvel.dev", "acme.test");
-    std::string key = address.ModelKey("v.avatar.3.0");
-    EXPECT_EQ(key.rfind(address.RoomToken() + ".m.", 0), 0u);
-    EXPECT_EQ(address.ModelKeyOf(key), "v.avatar.3.0");
-    EXPECT_EQ(address.ModelKeyOf(RoomAddress("orvel.dev", "other.test").ModelKey("v.avatar.3.0")),
-              "")
+    const std::string owned = address.ModelKey(3, "v.avatar.3.0");
+    EXPECT_EQ(owned, address.RoomToken() + ".o.3." + HexEncode("v.avatar.3.0"));
+    const std::string shared = address.ModelKey(-1, "v.shared.0");
+    EXPECT_EQ(shared, address.RoomToken() + ".s." + HexEncode("v.shared.0"));
+    ASSERT_TRUE(address.ModelOf(owned));
+    EXPECT_EQ(address.ModelOf(owned)->owner, 3);
+    EXPECT_EQ(address.ModelOf(owned)->key, "v.avatar.3.0");
+    ASSERT_TRUE(address.ModelOf(shared));
+    EXPECT_EQ(address.ModelOf(shared)->owner, -1);
+    EXPECT_EQ(address.ModelOf(shared)->key, "v.shared.0");
+    EXPECT_FALSE(address.ModelOf(RoomAddress("orvel.dev", "other.test").ModelKey(3, "v.a.0")))
         << "another room's key is not ours";
-    EXPECT_EQ(address.ModelKeyOf(address.ClientCounterKey()), "");
-    EXPECT_EQ(address.ModelKeyOf(address.ClientClaimKey(3)), "");
-    EXPECT_EQ(address.ClaimedClientID(address.ClientClaimKey(3)), 3);
-    EXPECT_EQ(address.ClaimedClientID(address.ClientCounterKey()), std::nullopt);
-    EXPECT_EQ(address.ClaimedClientID(key), std::nullopt);
-    EXPECT_EQ(address.ModelKeyOf(address.RoomToken() + ".m.6"), "") << "odd hex";
-    EXPECT_EQ(address.ModelKeyOf(address.RoomToken() + ".m.zz"), "");
+    const std::string room = address.RoomToken();
+    for (const std::string& other : std::vector<std::string>{
+             room + ".clients", room + ".s.6", room + ".s.zz", room + ".s.", room + ".o.3",
+             room + ".o.03.61", room + ".o.-1.61", room + ".o.x.61", room + ".m.61"}) {
+        EXPECT_FALSE(address.ModelOf(other)) << other;
+    }
     EXPECT_EQ(address.Bucket(), "orvel_dev_rooms");
+}
+
+TEST(RoomAddressTest, TheSenderIsReadFromItsSubjectOnly) {
+    RoomAddress address("orvel", "acme.test");
+    EXPECT_EQ(address.SenderOf(address.PresenceSubject(12)), 12);
+    EXPECT_EQ(address.SenderOf(address.UnreliableSubject(0)), 0);
+    const std::string room = "orvel.room." + address.RoomToken();
+    for (const std::string& other : std::vector<std::string>{
+             room + ".presence.*", room + ".presence.012", room + ".presence.1.2",
+             room + ".other.3", RoomAddress("orvel", "other.test").PresenceSubject(3),
+             "orvel.room.x.presence.3"}) {
+        EXPECT_EQ(address.SenderOf(other), std::nullopt) << other;
+    }
 }
 
 TEST(RoomAddressTest, PrefixesAreDotSeparatedPlainTokens) {

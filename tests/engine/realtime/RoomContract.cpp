@@ -33,12 +33,12 @@ public:
               std::shared_ptr<RoomConnectionListener> listener) override {
         inner->Join(roomName, std::move(listener));
     }
-    void Write(const std::string& key, std::vector<std::uint8_t> value,
+    void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
                std::uint64_t revision) override {
         ++*sent;
-        inner->Write(key, std::move(value), revision);
+        inner->Write(owner, key, std::move(value), revision);
     }
-    void Erase(const std::string& key) override { inner->Erase(key); }
+    void Erase(int owner, const std::string& key) override { inner->Erase(owner, key); }
     void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override {
         if (channel == RoomChannel::Unreliable) ++*sent;
         inner->Publish(channel, std::move(message));
@@ -61,11 +61,10 @@ public:
         clientID = id;
         joined = true;
     }
-    void JoinFailed(std::string) override {}
-    void ClientIDIssued(int) override {}
+    void JoinFailed(std::string, JoinRetry) override {}
     void StoredChanged(StoredEntry) override {}
     void WriteFinished(std::string, bool, std::uint64_t) override { ++writesFinished; }
-    void Received(RoomChannel channel, std::vector<std::uint8_t> message) override {
+    void Received(RoomChannel channel, int, std::vector<std::uint8_t> message) override {
         if (channel != RoomChannel::Presence) return;
         auto presence = DecodePresence(message);
         if (presence && presence->kind == PresenceKind::Beat) ++beats;
@@ -75,8 +74,9 @@ public:
 
 // A hand-driven client of the room: it joins like a headset, then sends whatever a test makes.
 struct RawClient {
-    RawClient(RoomBackend& backend, const RoomSettings& settings)
-        : connection(backend.Factory()(settings)) {
+    RawClient(RoomBackend& backend, RoomSettings settings) {
+        settings.credential = backend.NewCredential("acme.test");
+        connection = backend.Factory()(settings);
         connection->Join("acme.test", listener);
     }
     ~RawClient() { connection->Close(); }
@@ -160,6 +160,27 @@ TEST_P(RoomContractTest, AJoinWithoutAServerGivesLeft) {
     EXPECT_FALSE(a.client->Connected());
     EXPECT_EQ(a.client->ClientID(), -1);
     EXPECT_EQ(a.joinedCount, 0);
+}
+
+// A server that is away when the headset first joins is tried again, as a lost room is.
+TEST_P(RoomContractTest, AFailedFirstJoinIsTriedAgainUntilTheServerIsBack) {
+    auto backend = GetParam().make();
+    RoomSettings settings = backend->Settings();
+    settings.rejoinFirstSeconds = 0.05;
+    backend->StopServer();
+    LogCapture capture;
+    Headset a(settings, backend->Factory());
+    a.client->Connect("acme.test");
+    auto step = [&] { a.Step(); };
+    ASSERT_TRUE(PumpUntil(step, [&] { return a.leftCount == 1; }));
+    EXPECT_TRUE(a.client->Rejoining());
+    backend->StartServer();
+    ASSERT_TRUE(PumpUntil(step, [&] { return a.client->Connected(); }));
+    EXPECT_EQ(a.joinedCount, 1);
+    EXPECT_EQ(a.leftCount, 1);
+    EXPECT_TRUE(capture.Contains("Realtime: could not join the room: ")) << capture.Text();
+    EXPECT_TRUE(capture.Contains("; trying again")) << capture.Text();
+    EXPECT_TRUE(capture.Contains("Realtime: joined the room as client")) << capture.Text();
 }
 
 TEST_P(RoomContractTest, AKilledHeadsetIsRemovedByTheOthers) {
@@ -283,7 +304,8 @@ TEST_P(RoomContractTest, AnUpdateOfBothPropertiesFiresInDeclaredOrderAfterBothAr
     EXPECT_THAT(b.probe->events, ElementsAre("number=42 name=Grace", "name=Grace"));
 }
 
-TEST_P(RoomContractTest, UnknownIdsChangeNothingAndMalformedUpdatesAreDroppedWithOneWarning) {
+// Warnings come at most one a second for each kind and sender, the others counted.
+TEST_P(RoomContractTest, UnknownIdsChangeNothingAndMalformedUpdatesAreDroppedWithFewWarnings) {
     auto backend = GetParam().make();
     Room room(*backend);
     Headset& b = room.Add();
@@ -294,7 +316,8 @@ TEST_P(RoomContractTest, UnknownIdsChangeNothingAndMalformedUpdatesAreDroppedWit
     ASSERT_TRUE(room.Until([&] { return listener->joined.load(); }));
     const std::string key = b.SharedModel()->Key();
     auto send = [&](std::vector<std::uint8_t> update) {
-        raw->Publish(RoomChannel::Unreliable, EncodeUnreliable({900, key, std::move(update)}));
+        raw->Publish(RoomChannel::Unreliable,
+                     EncodeUnreliable({listener->clientID, key, std::move(update)}));
     };
     auto marker = [&](std::int64_t stamp) {
         UpdateWriter writer;
@@ -320,20 +343,29 @@ TEST_P(RoomContractTest, UnknownIdsChangeNothingAndMalformedUpdatesAreDroppedWit
     send({8, 0, 0, 0, 77});  // an unknown type tag
     raw->Publish(RoomChannel::Unreliable, {1, 2, 3});
     raw->Publish(RoomChannel::Presence, {1, 9});
-    raw->Write(key, {1, 0xff}, 0);
+    raw->Write(-1, key, {1, 0xff}, 0);
     marker(3);
     ASSERT_TRUE(room.Until(
         [&] { return b.probe->CountEvents("stamp=3") == 1 && listener->writesFinished == 1; }));
     room.Settle(5);
     EXPECT_THAT(b.probe->events, ElementsAre("stamp=1", "stamp=3"));
-    std::size_t warnings = 0;
-    for (const LogEntry& entry : capture.Entries()) {
-        if (entry.level == LogLevel::Warning &&
-            entry.message.find("malformed") != std::string::npos) {
-            ++warnings;
+    auto warnings = [&] {
+        std::size_t count = 0;
+        for (const LogEntry& entry : capture.Entries()) {
+            if (entry.level == LogLevel::Warning &&
+                entry.message.find("malformed") != std::string::npos) {
+                ++count;
+            }
         }
-    }
-    EXPECT_EQ(warnings, 5u) << "one for each bad message:\n" << capture.Text();
+        return count;
+    };
+    EXPECT_EQ(warnings(), 4u) << "one for each kind of bad message; the second bad update of the "
+                                 "same sender is counted:\n"
+                              << capture.Text();
+    ASSERT_TRUE(room.Until([&] {
+        return capture.Text().find("(1 more like it in the last second)") != std::string::npos;
+    })) << capture.Text();
+    EXPECT_EQ(warnings(), 5u) << capture.Text();
 
     // The room still works for the headset after the garbage in its stored state.
     b.SharedModel()->number.Set(4);
@@ -447,7 +479,7 @@ TEST_P(RoomContractTest, AnUpdateOfAModelNotBoundYetWaitsForItsBindingUnlessItIs
     EXPECT_EQ(bulky->Model()->stamp.Get(), 0) << "too big to keep";
 }
 
-TEST_P(RoomContractTest, PresenceFromMadeUpIdsIsDroppedAndHellosAreAnsweredTogether) {
+TEST_P(RoomContractTest, PresenceClaimingAnotherSenderIsDroppedAndHellosAreAnsweredTogether) {
     auto backend = GetParam().make();
     Room room(*backend);
     RoomSettings settings = backend->Settings();
@@ -468,11 +500,11 @@ TEST_P(RoomContractTest, PresenceFromMadeUpIdsIsDroppedAndHellosAreAnsweredToget
     ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2; }));
     int frames = 30;
     room.Settle(frames);
-    EXPECT_EQ(a.avatars->AvatarCount(), 2u) << "none for ids the room never handed out";
+    EXPECT_EQ(a.avatars->AvatarCount(), 2u) << "none for ids their sender does not hold";
     EXPECT_NE(a.avatars->AvatarOf(rawID), nullptr);
     EXPECT_GE(raw.listener->beats.load(), 1) << "the newcomer hears of the headset";
     EXPECT_LT(raw.listener->beats.load(), 50) << "one beat answers the hellos of a frame";
-    EXPECT_EQ(capture.Text().find("5000"), std::string::npos) << "no line per made-up id";
+    EXPECT_EQ(capture.Text().find("5001"), std::string::npos) << "no line per made-up id";
 }
 
 TEST_P(RoomContractTest, TheClientsARoomHoldsAreBounded) {

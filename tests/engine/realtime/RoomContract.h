@@ -29,9 +29,15 @@ public:
 class RoomBackend {
 public:
     virtual ~RoomBackend() = default;
-    virtual RoomSettings Settings() = 0;
+    // Settings for one more client of `roomName`, with a credential of its own.
+    virtual RoomSettings Settings(const std::string& roomName = "acme.test") = 0;
+    // A credential for one more client of `roomName` (none where the backend needs none), so
+    // that settings tuned by a test can be used for several clients.
+    virtual RoomCredential NewCredential(const std::string& roomName = "acme.test") = 0;
     virtual RoomClient::ConnectionFactory Factory() = 0;
     virtual void StopServer() = 0;
+    // Starts the server again after StopServer, with the state it had.
+    virtual void StartServer() = 0;
     virtual std::unique_ptr<RoomPeer> StartPeer(const std::string& roomName) = 0;
 };
 
@@ -54,13 +60,15 @@ public:
     explicit Room(RoomBackend& backend) : backend(backend) {}
 
     Headset& Add(const std::string& roomName = "acme.test") {
-        return AddWith(backend.Settings(), roomName);
+        return AddWith(backend.Settings(roomName), roomName);
     }
     Headset& AddWith(const RoomSettings& settings, const std::string& roomName = "acme.test") {
         return AddWithFactory(settings, backend.Factory(), roomName);
     }
-    Headset& AddWithFactory(const RoomSettings& settings, RoomClient::ConnectionFactory factory,
+    // Each headset has a credential of its own, whatever `settings` holds.
+    Headset& AddWithFactory(RoomSettings settings, RoomClient::ConnectionFactory factory,
                             const std::string& roomName = "acme.test") {
+        settings.credential = backend.NewCredential(roomName);
         headsets.push_back(std::make_unique<Headset>(settings, std::move(factory)));
         headsets.back()->client->Connect(roomName);
         return *headsets.back();

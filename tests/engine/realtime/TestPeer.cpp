@@ -1,6 +1,7 @@
 // A headset that joins a room and stays until it is killed: the killed-process case of the
 // contract suite. Usage: realtime_test_peer <room> <heartbeat seconds>; the server and its
-// credential come from ORVEL_NATS_URL, ORVEL_NATS_USER, ORVEL_NATS_PASSWORD, ORVEL_NATS_PREFIX.
+// credential come from ORVEL_NATS_URL, ORVEL_NATS_TOKEN, ORVEL_NATS_SEED, ORVEL_NATS_CLIENT_ID and
+// ORVEL_NATS_PREFIX.
 #include "engine/core/Clock.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -26,8 +27,9 @@ int main(int argc, char** argv) {
     engine::World world(clock);
     auto& client = world.CreateObject("Realtime").AddComponent<engine::realtime::RoomClient>();
     client.settings.url = Variable("ORVEL_NATS_URL");
-    client.settings.user = Variable("ORVEL_NATS_USER");
-    client.settings.password = Variable("ORVEL_NATS_PASSWORD");
+    client.settings.credential.token = Variable("ORVEL_NATS_TOKEN");
+    client.settings.credential.seed = Variable("ORVEL_NATS_SEED");
+    client.settings.credential.clientID = std::atoi(Variable("ORVEL_NATS_CLIENT_ID").c_str());
     client.settings.subjectPrefix = Variable("ORVEL_NATS_PREFIX");
     client.settings.heartbeatSeconds = std::stod(argv[2]);
     bool left = false;

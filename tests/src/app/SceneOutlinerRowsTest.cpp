@@ -122,8 +122,7 @@ TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
     // The test's own client hears the room's pose of the model moved last.
     engine::realtime::RoomSettings room;
     room.url = nats.Url();
-    room.user = nats.CredentialOf("acme.test").user;
-    room.password = nats.CredentialOf("acme.test").password;
+    room.credential = nats.Issue("acme.test");
     room.heartbeatSeconds = 0.1;
     engine::realtime::testing::Headset listener(
         room, [](const engine::realtime::RoomSettings& roomSettings) {

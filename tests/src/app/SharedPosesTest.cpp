@@ -105,8 +105,7 @@ TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNo
     // The test's client: a manager's spawn record, the pose tracker and a wrapper of the model.
     RoomSettings room;
     room.url = nats.Url();
-    room.user = nats.CredentialOf("acme.test").user;
-    room.password = nats.CredentialOf("acme.test").password;
+    room.credential = nats.Issue("acme.test");
     room.heartbeatSeconds = 0.1;
     Headset mover(room, [](const RoomSettings& roomSettings) {
         return engine::realtime::MakeNatsRoomConnection(roomSettings);
@@ -271,8 +270,7 @@ TEST_F(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOth
     // The test's client only writes the spawn record and reads the room's last pose.
     RoomSettings room;
     room.url = nats.Url();
-    room.user = nats.CredentialOf("acme.test").user;
-    room.password = nats.CredentialOf("acme.test").password;
+    room.credential = nats.Issue("acme.test");
     room.heartbeatSeconds = 0.1;
     Headset client(room, [](const RoomSettings& roomSettings) {
         return engine::realtime::MakeNatsRoomConnection(roomSettings);

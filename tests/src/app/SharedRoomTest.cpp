@@ -58,8 +58,7 @@ using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManage
 std::unique_ptr<Headset> Watcher(const NatsServerProcess& nats, const std::string& domain) {
     RoomSettings settings;
     settings.url = nats.Url();
-    settings.user = nats.CredentialOf(domain).user;
-    settings.password = nats.CredentialOf(domain).password;
+    settings.credential = nats.Issue(domain);
     settings.heartbeatSeconds = 0.1;
     settings.rejoinFirstSeconds = 0.2;
     return std::make_unique<Headset>(settings, [](const RoomSettings& roomSettings) {
@@ -110,7 +109,7 @@ TEST_F(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
         nlohmann::json dump = nlohmann::json::parse(headset->Output());
         EXPECT_EQ(dump["scene"]["name"], "Scene_Vistrium");
         EXPECT_EQ(CountRoots(dump, "Avatar"), 2);
-        EXPECT_EQ(headset->Log().find(nats.CredentialOf("acme.test").password), std::string::npos);
+        EXPECT_FALSE(engine::realtime::testing::HoldsAKeySeed(headset->Log())) << headset->Log();
     }
 }
 
@@ -308,10 +307,8 @@ TEST_F(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom
                 }
                 break;
             case Step::Intrude:
-                if (intruder->client->Connected() && intruder->SharedModel()) {
-                    intruder->SharedModel()->number.Set(9);
-                    step = Step::Watch;
-                }
+                // The room server refuses it the room's subjects: the join fails.
+                if (intruder->leftCount > 0) step = Step::Watch;
                 break;
             case Step::Watch:
                 // Long enough for many of the acme.test client's beats and the write to arrive.
@@ -327,20 +324,16 @@ TEST_F(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom
     ASSERT_EQ(headset.Wait(drive), 0) << headset.Log();
     ASSERT_EQ(step, Step::Done);
 
-    // Its own room in its own environment: none of acme.test's clients, state or writes.
-    EXPECT_EQ(intruder->client->Clients(), std::vector<int>{intruder->client->ClientID()});
-    EXPECT_EQ(intruder->avatars->AvatarCount(), 1u);
-    ASSERT_FALSE(intruder->probe->bindings.empty());
-    EXPECT_EQ(intruder->probe->bindings.back().number, 0) << "acme.test's stored state unread";
-    EXPECT_TRUE(intruder->probe->bindings.back().fresh);
+    // Never in acme.test's room: none of its clients, state or writes.
+    EXPECT_EQ(intruder->joinedCount, 0);
+    EXPECT_EQ(intruder->avatars->AvatarCount(), 0u);
+    EXPECT_TRUE(intruder->probe->bindings.empty()) << "acme.test's stored state unread";
     EXPECT_EQ(acme->SharedModel(), nullptr) << "unbound when the test's client left";
     ASSERT_FALSE(acme->probe->bindings.empty());
     EXPECT_EQ(acme->probe->events, std::vector<std::string>{"number=5 name=<missing>"})
         << "the intruder's write never reached acme.test's room";
     EXPECT_EQ(Count(headset.Log(), "Realtime: joined the room as client"), 1u) << headset.Log();
-    for (const char* domain : {"acme.test", "other.test"}) {
-        EXPECT_EQ(headset.Log().find(nats.CredentialOf(domain).password), std::string::npos);
-    }
+    EXPECT_FALSE(engine::realtime::testing::HoldsAKeySeed(headset.Log())) << headset.Log();
 }
 
 TEST_F(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnRecord) {
@@ -416,7 +409,7 @@ TEST_F(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnR
         EXPECT_EQ(Count(log, rejoined), 1u) << log;
         EXPECT_LT(log.find(joined), log.find(lost));
         EXPECT_LT(log.find(lost), log.find(rejoined));
-        EXPECT_EQ(log.find(nats.CredentialOf("acme.test").password), std::string::npos);
+        EXPECT_FALSE(engine::realtime::testing::HoldsAKeySeed(log)) << log;
     }
 }
 

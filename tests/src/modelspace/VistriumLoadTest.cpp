@@ -438,7 +438,7 @@ protected:
         ASSERT_NE(client, nullptr);
         client->settings.url = "in-process";
         // A credential of its own spares the platform's.
-        client->settings.password = "in-process";
+        client->settings.credential.seed = "in-process";
         client->SetConnectionFactory([this](const engine::realtime::RoomSettings& settings) {
             return server->Connect(settings);
         });

@@ -1,6 +1,7 @@
 // End-to-end tests of the local platform: the built simulator on loopback, spoken to over
 // verified https the way a headset does.
 
+#include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/PlatformSim.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -363,30 +365,73 @@ TEST_F(PlatformSimTest, ProfileAndImagesNeedABearerOfTheirEnvironment) {
 class RoomCredentialTest : public PlatformSimTest {
 protected:
     PlatformSimOptions Options() override {
-        file = std::filesystem::temp_directory_path() /
-               ("room-credentials-" + std::to_string(::getpid()) + ".json");
-        std::ofstream(file) << R"({"url": "nats://127.0.0.1:4222", "environments": {
-            "acme.test": {"user": "room-acme.test", "password": "acme-room-secret"},
-            "other.test": {"user": "room-other.test", "password": "other-room-secret"}}})";
+        EXPECT_TRUE(nats.Start());
         PlatformSimOptions options;
-        options.roomCredentials = file.string();
+        options.roomCredentials = nats.CredentialsFile().string();
         return options;
     }
-    void TearDown() override { std::filesystem::remove(file); }
 
-    std::filesystem::path file;
+    engine::realtime::testing::NatsServerProcess nats{{"acme.test", "other.test"}};
 };
 
-TEST_F(RoomCredentialTest, EachEnvironmentsTokenGetsThatEnvironmentsRoomCredentialOnly) {
+// The claims of a token: its middle part, unpadded base64url.
+json TokenClaims(const std::string& token) {
+    const std::size_t first = token.find('.');
+    const std::size_t second = token.find('.', first + 1);
+    std::string text = token.substr(first + 1, second - first - 1);
+    std::string bytes;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (char character : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+        const char* found = std::strchr(digits, character);
+        if (!found || !character) return json();
+        buffer = (buffer << 6) | static_cast<std::uint32_t>(found - digits);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes.push_back(static_cast<char>((buffer >> bits) & 0xff));
+        }
+    }
+    return json::parse(bytes, nullptr, false);
+}
+
+// Each headset gets a credential of its own: the next client id of its environment's room, and
+// the right to publish as that client only.
+TEST_F(RoomCredentialTest, EachHeadsetGetsItsOwnCredentialForItsEnvironmentsRoomOnly) {
     const char* path = "/orvel2-api/device/realtime/credential";
     Tokens acme = SignIn("acme.test", "ada");
     Tokens other = SignIn("other.test", "finn");
 
-    Answer own = Get(Studio("acme.test"), path, acme.accessToken);
-    ASSERT_EQ(own.status, 200) << own.status;
-    EXPECT_EQ(own.body, (json{{"user", "room-acme.test"}, {"password", "acme-room-secret"}}));
-    EXPECT_EQ(Get(Studio("other.test"), path, other.accessToken).body.value("password", ""),
-              "other-room-secret");
+    const std::string acmeRoom = "orvel.room.r61636d652e74657374";
+    for (int expected : {0, 1}) {
+        Answer own = Get(Studio("acme.test"), path, acme.accessToken);
+        ASSERT_EQ(own.status, 200) << own.status;
+        EXPECT_EQ(own.body.value("clientID", -1), expected);
+        EXPECT_EQ(own.body.value("seed", "").rfind("SU", 0), 0u);
+        json claims = TokenClaims(own.body.value("jwt", ""));
+        ASSERT_TRUE(claims.is_object()) << own.text;
+        const json& allowed = claims["nats"]["pub"]["allow"];
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(),
+                            acmeRoom + ".presence." + std::to_string(expected)),
+                  allowed.end())
+            << allowed;
+        for (const json& subject : allowed) {
+            const std::string text = subject.get<std::string>();
+            if (text.rfind(acmeRoom, 0) == 0 || text.rfind("$KV.", 0) == 0) {
+                EXPECT_EQ(text.find('>'), std::string::npos)
+                    << "no wildcard over the room's subjects or keys: " << text;
+            }
+            EXPECT_EQ(text.find("PURGE"), std::string::npos) << text;
+            EXPECT_EQ(text.find("DELETE"), std::string::npos) << text;
+        }
+        EXPECT_GT(claims.value("exp", 0), claims.value("iat", 0)) << "it expires";
+    }
+    Answer elsewhere = Get(Studio("other.test"), path, other.accessToken);
+    ASSERT_EQ(elsewhere.status, 200);
+    EXPECT_EQ(elsewhere.body.value("clientID", -1), 0) << "each room counts its own clients";
+    EXPECT_EQ(TokenClaims(elsewhere.body.value("jwt", ""))["nats"]["pub"]["allow"][0],
+              "orvel.room.r6f746865722e74657374.presence.0");
     struct Case {
         const char* what;
         std::string host;
@@ -400,13 +445,12 @@ TEST_F(RoomCredentialTest, EachEnvironmentsTokenGetsThatEnvironmentsRoomCredenti
         SCOPED_TRACE(refused.what);
         Answer answer = Get(refused.host, path, refused.token);
         EXPECT_EQ(answer.status, 401);
-        EXPECT_EQ(answer.text.find("secret"), std::string::npos);
+        EXPECT_FALSE(engine::realtime::testing::HoldsAKeySeed(answer.text)) << answer.text;
     }
 
     std::ifstream settingsFile(simulator->settingsPath());
     json settings = json::parse(settingsFile);
-    EXPECT_EQ(settings.at("realtime"),
-              (json{{"url", "nats://127.0.0.1:4222"}, {"subjectPrefix", "orvel"}}))
+    EXPECT_EQ(settings.at("realtime"), (json{{"url", nats.Url()}, {"subjectPrefix", "orvel"}}))
         << "the address only: no credential in the headset's settings";
 }
 

@@ -55,7 +55,7 @@ protected:
         client = &realtime.AddComponent<RoomClient>();
         client->settings.url = "in-process";
         // A credential of its own spares asking the platform for one.
-        client->settings.password = "in-process";
+        client->settings.credential.seed = "in-process";
         client->settings.rejoinFirstSeconds = 0.01;
         client->settings.rejoinLongestSeconds = 0.05;
         client->SetConnectionFactory(
@@ -165,23 +165,29 @@ TEST_F(RealtimeConnectionManagerTest, AClientWithoutServerSettingsTakesTheConfig
     client->settings = RoomSettings{};
     RoomSettings configured;
     configured.url = "nats://127.0.0.1:1";
-    configured.user = "orvel";
-    configured.password = "secret";
+    configured.credential = {"token", "secret", 3};
     RealtimeConnectionManager::SetRoomSettings(configured);
     Step();
     EXPECT_EQ(client->settings.url, "nats://127.0.0.1:1");
-    EXPECT_EQ(client->settings.password, "secret");
+    EXPECT_EQ(client->settings.credential.seed, "secret");
+    EXPECT_EQ(client->settings.credential.clientID, 3);
     ASSERT_TRUE(PumpUntil([&] { Step(); }, [&] { return connects + failures == 1; }));
 }
 
-TEST(RoomCredentialRequestTest, OnlyATextUserAndPasswordMakeACredential) {
-    auto good = RoomCredentialRequest::Read(R"({"user": "room-acme.test", "password": "s3cret"})");
+TEST(RoomCredentialRequestTest, OnlyATokenASeedAndAClientIdMakeACredential) {
+    auto good = RoomCredentialRequest::Read(R"({"jwt": "ey.t.s", "seed": "SU5", "clientID": 7})");
     ASSERT_TRUE(good) << good.ErrorText();
-    EXPECT_EQ(good->user, "room-acme.test");
-    EXPECT_EQ(good->password, "s3cret");
-    for (const char* body : {"", "[]", "not json", R"({"user": "u"})", R"({"password": "p"})",
-                             R"({"user": "u", "password": ""})", R"({"user": 5, "password": "p"})",
-                             R"({"user": "u", "password": null})"}) {
+    EXPECT_EQ(good->token, "ey.t.s");
+    EXPECT_EQ(good->seed, "SU5");
+    EXPECT_EQ(good->clientID, 7);
+    for (const char* body :
+         {"", "[]", "not json", R"({"jwt": "t", "clientID": 1})", R"({"seed": "p", "clientID": 1})",
+          R"({"jwt": "t", "seed": "", "clientID": 1})", R"({"jwt": 5, "seed": "p", "clientID": 1})",
+          R"({"jwt": "t", "seed": null, "clientID": 1})", R"({"jwt": "t", "seed": "p"})",
+          R"({"jwt": "t", "seed": "p", "clientID": -1})",
+          R"({"jwt": "t", "seed": "p", "clientID": 1.5})",
+          R"({"jwt": "t", "seed": "p", "clientID": "1"})",
+          R"({"jwt": "t", "seed": "p", "clientID": 2147483647})"}) {
         auto read = RoomCredentialRequest::Read(body);
         EXPECT_FALSE(read) << body;
         EXPECT_EQ(read.ErrorText().find("\"p\""), std::string::npos) << "no value in the error";

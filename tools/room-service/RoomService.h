@@ -1,0 +1,59 @@
+#pragma once
+
+#include "tools/room-service/Nkey.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace roomservice {
+
+// One headset's right to its environment's room: a user token that lets it publish only as
+// the client id it names (its presence, its poses, its own models and the room's shared ones)
+// and never change the room's bucket, and the seed that proves it holds the token.
+struct MemberCredential {
+    std::string token;
+    // A secret: never logged.
+    std::string seed;
+    int clientID = -1;
+};
+
+// The platform's side of the rooms: it holds each environment's account signing key, makes
+// the room's bucket with its bounds, hands out the client ids (a counter in the bucket that no
+// member can write) and signs each headset's credential. Thread-safe: each issue has its own
+// connection.
+class RoomService {
+public:
+    struct Environment {
+        std::string account;  // the account's public key
+        Nkey signingKey;
+    };
+
+    RoomService(std::vector<std::string> urls, std::string subjectPrefix,
+                std::map<std::string, Environment> environments);
+
+    // Reads {"url", "subjectPrefix"?, "environments": {domain: {"account", "signingKey"}}}
+    // (scripts/nats-server writes it); none and `error` set when the file is not of that form.
+    // `error` never holds the file's content, which holds the keys.
+    static std::optional<RoomService> Load(const std::filesystem::path& file, std::string& error);
+
+    const std::vector<std::string>& Urls() const { return urls; }
+    const std::string& SubjectPrefix() const { return subjectPrefix; }
+    bool Serves(const std::string& domain) const { return environments.contains(domain); }
+
+    // A new member of the room named `domain`, with the next client id; none and `error` set
+    // (fit for a log) when the room server cannot be reached or refuses.
+    std::optional<MemberCredential> Issue(const std::string& domain, std::string& error) const;
+    // The token of the platform's own user of `domain`'s account, which may do anything there,
+    // with its seed: for the room service's own work and for tests that play an operator.
+    std::optional<MemberCredential> Operator(const std::string& domain) const;
+
+private:
+    std::vector<std::string> urls;
+    std::string subjectPrefix;
+    std::map<std::string, Environment> environments;
+};
+
+}  // namespace roomservice
