@@ -17,9 +17,8 @@ std::string ClaimsHash(const std::string& claims) {
 
 }  // namespace
 
-std::string NatsJwt::Encode(const Nkey& issuer, const std::string& subject,
-                            const std::string& name, nlohmann::json claims,
-                            std::optional<std::int64_t> expiresAt) {
+std::string NatsJwt::Encode(const Nkey& issuer, const std::string& subject, const std::string& name,
+                            nlohmann::json claims, std::optional<std::int64_t> expiresAt) {
     claims["version"] = 2;
     nlohmann::json body = {
         {"jti", ""},

@@ -29,7 +29,8 @@ std::string Checked(std::vector<std::uint8_t> bytes) {
     std::uint16_t crc = Crc16(bytes);
     bytes.push_back(static_cast<std::uint8_t>(crc & 0xff));
     bytes.push_back(static_cast<std::uint8_t>(crc >> 8));
-    return Base32Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return Base32Encode(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::vector<std::uint8_t>> Base32Decode(std::string_view text) {
@@ -144,7 +145,7 @@ std::optional<Nkey> Nkey::FromRaw(const std::array<std::uint8_t, 32>& raw, NkeyK
 std::string Nkey::Sign(std::string_view data) const {
     KeyPointer key = PrivateKey(rawSeed);
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                     &EVP_MD_CTX_free);
+                                                                    &EVP_MD_CTX_free);
     std::string signature(64, '\0');
     std::size_t length = signature.size();
     if (!key || !context ||

@@ -15,9 +15,8 @@ std::optional<RoomAccounts> RoomAccounts::Generate(const std::vector<std::string
     accounts.operatorToken = NatsJwt::Encode(
         accounts.operatorKey, accounts.operatorKey.PublicKey(), "orvel-rooms",
         {{"type", "operator"}, {"system_account", accounts.systemAccount.PublicKey()}});
-    accounts.systemAccountToken =
-        NatsJwt::Encode(accounts.operatorKey, accounts.systemAccount.PublicKey(), "SYS",
-                        {{"type", "account"}});
+    accounts.systemAccountToken = NatsJwt::Encode(
+        accounts.operatorKey, accounts.systemAccount.PublicKey(), "SYS", {{"type", "account"}});
     for (const std::string& domain : domains) {
         std::optional<Nkey> account = Nkey::Generate(NkeyKind::Account);
         std::optional<Nkey> signingKey = Nkey::Generate(NkeyKind::Account);
@@ -45,8 +44,8 @@ std::optional<RoomAccounts> RoomAccounts::Generate(const std::vector<std::string
               {"disk_max_stream_bytes", 0},
               {"max_bytes_required", false}}},
         };
-        accounts.accountTokens.push_back(NatsJwt::Encode(
-            accounts.operatorKey, account->PublicKey(), "environment " + domain, claims));
+        accounts.accountTokens.push_back(NatsJwt::Encode(accounts.operatorKey, account->PublicKey(),
+                                                         "environment " + domain, claims));
         accounts.environments.push_back({domain, std::move(*account), std::move(*signingKey)});
     }
     return accounts;

@@ -36,8 +36,8 @@ public:
     const std::vector<Environment>& Environments() const { return environments; }
 
 private:
-    RoomAccounts(Nkey operatorKey, Nkey systemAccount) :
-        operatorKey(std::move(operatorKey)), systemAccount(std::move(systemAccount)) {}
+    RoomAccounts(Nkey operatorKey, Nkey systemAccount)
+        : operatorKey(std::move(operatorKey)), systemAccount(std::move(systemAccount)) {}
 
     Nkey operatorKey;
     Nkey systemAccount;

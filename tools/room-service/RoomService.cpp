@@ -58,15 +58,16 @@ nlohmann::json MemberPermissions(const std::string& prefix, const std::string& r
         {"pub",
          {{"allow",
            {subjects + ".presence." + own, subjects + ".unreliable." + own,
-            "$KV." + bucket + "." + room + ".s.*", "$KV." + bucket + "." + room + ".o." + own + ".*",
-            "$JS.API.STREAM.INFO." + stream, "$JS.API.STREAM.NAMES",
-            "$JS.API.CONSUMER.CREATE." + stream,
+            "$KV." + bucket + "." + room + ".s.*",
+            "$KV." + bucket + "." + room + ".o." + own + ".*", "$JS.API.STREAM.INFO." + stream,
+            "$JS.API.STREAM.NAMES", "$JS.API.CONSUMER.CREATE." + stream,
             "$JS.API.CONSUMER.CREATE." + stream + ".>", "$JS.API.DIRECT.GET." + stream,
             "$JS.API.DIRECT.GET." + stream + ".>", "$JS.API.STREAM.MSG.GET." + stream,
             "$JS.FC." + stream + ".>"}}}},
         {"sub",
-         {{"allow", {subjects + ".presence.*", subjects + ".unreliable.*",
-                     "_INBOX." + room + "." + own + ".>"}}}},
+         {{"allow",
+           {subjects + ".presence.*", subjects + ".unreliable.*",
+            "_INBOX." + room + "." + own + ".>"}}}},
     };
 }
 
@@ -104,8 +105,8 @@ public:
             status = natsOptions_SetServers(options, servers.data(), int(servers.size()));
         }
         if (status == NATS_OK) {
-            status =
-                natsOptions_SetUserCredentialsCallbacks(options, GiveToken, &signer, SignNonce, &signer);
+            status = natsOptions_SetUserCredentialsCallbacks(options, GiveToken, &signer, SignNonce,
+                                                             &signer);
         }
         if (status == NATS_OK) status = natsOptions_SetAllowReconnect(options, false);
         if (status == NATS_OK) status = natsOptions_SetTimeout(options, REQUEST_MILLISECONDS);
@@ -143,7 +144,8 @@ public:
                 break;
             }
             if (status != NATS_NOT_FOUND) {
-                error = std::string("the room's bucket cannot be read: ") + natsStatus_GetText(status);
+                error =
+                    std::string("the room's bucket cannot be read: ") + natsStatus_GetText(status);
                 return false;
             }
             jsStreamConfig config;
@@ -171,7 +173,8 @@ public:
             }
             // Another issue made it meanwhile: read it again.
             if (attempt == 1) {
-                error = std::string("the room's bucket cannot be made: ") + natsStatus_GetText(status);
+                error =
+                    std::string("the room's bucket cannot be made: ") + natsStatus_GetText(status);
                 return false;
             }
         }
@@ -237,7 +240,8 @@ RoomService::RoomService(std::vector<std::string> urls, std::string subjectPrefi
       subjectPrefix(std::move(subjectPrefix)),
       environments(std::move(environments)) {}
 
-std::optional<RoomService> RoomService::Load(const std::filesystem::path& file, std::string& error) {
+std::optional<RoomService> RoomService::Load(const std::filesystem::path& file,
+                                             std::string& error) {
     std::ifstream stream(file);
     if (!stream) {
         error = "cannot read the room credentials " + file.string();
@@ -264,8 +268,8 @@ std::optional<RoomService> RoomService::Load(const std::filesystem::path& file, 
         std::optional<Nkey> signingKey =
             Nkey::FromSeed(entry["signingKey"].get<std::string>(), NkeyKind::Account);
         if (!signingKey) return std::nullopt;
-        environments.emplace(domain,
-                             Environment{entry["account"].get<std::string>(), std::move(*signingKey)});
+        environments.emplace(
+            domain, Environment{entry["account"].get<std::string>(), std::move(*signingKey)});
     }
     error.clear();
     return RoomService({document["url"].get<std::string>()}, std::move(prefix),
@@ -277,11 +281,14 @@ std::optional<MemberCredential> RoomService::Operator(const std::string& domain)
     if (found == environments.end()) return std::nullopt;
     std::optional<Nkey> user = Nkey::Generate(NkeyKind::User);
     if (!user) return std::nullopt;
-    const std::string token = NatsJwt::Encode(
-        found->second.signingKey, user->PublicKey(), "platform",
-        {{"type", "user"}, {"issuer_account", found->second.account}, {"subs", -1}, {"data", -1},
-         {"payload", -1}},
-        UnixSeconds() + 600);
+    const std::string token =
+        NatsJwt::Encode(found->second.signingKey, user->PublicKey(), "platform",
+                        {{"type", "user"},
+                         {"issuer_account", found->second.account},
+                         {"subs", -1},
+                         {"data", -1},
+                         {"payload", -1}},
+                        UnixSeconds() + 600);
     return MemberCredential{token, user->Seed(), -1};
 }
 

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = argv[1];
     std::vector<std::string> domains(argv + 2, argv + argc);
-    std::optional<roomservice::RoomAccounts> accounts = roomservice::RoomAccounts::Generate(domains);
+    std::optional<roomservice::RoomAccounts> accounts =
+        roomservice::RoomAccounts::Generate(domains);
     if (!accounts) {
         std::cerr << "orvel-room-accounts: no keys could be made\n";
         return 1;

@@ -2,12 +2,13 @@
 // nats-server, and an attacker holding one headset's credential drives libnats by hand. Each
 // attack is refused by the room server (the test names its error) or dropped by the receivers,
 // and the other headset stays in the room, unchanged.
+#include "tools/room-service/RoomLimits.h"
+
 #include "engine/core/Log.h"
 #include "engine/realtime/NatsRoomConnection.h"
 #include "engine/realtime/RoomAddress.h"
 #include "engine/realtime/RoomMessages.h"
 #include "engine/realtime/UpdateCodec.h"
-#include "tools/room-service/RoomLimits.h"
 
 #include "Headset.h"
 #include "NatsServerProcess.h"
@@ -36,8 +37,7 @@ public:
         natsOptions_Create(&options);
         natsOptions_SetURL(options, server.Url().c_str());
         UseCredential(options, credential);
-        natsOptions_SetCustomInboxPrefix(options,
-                                         address.InboxPrefix(credential.clientID).c_str());
+        natsOptions_SetCustomInboxPrefix(options, address.InboxPrefix(credential.clientID).c_str());
         natsOptions_SetErrorHandler(options, OnError, this);
         natsOptions_SetTimeout(options, 2000);
         natsConnection_Connect(&connection, options);
@@ -53,11 +53,15 @@ public:
     }
     bool Connected() const { return jetStream != nullptr; }
 
-    // Whether the room server refused what this client sent with `refusal`, within ten seconds.
+    // Whether the room server refused what this client sent with a refusal that starts with
+    // `refusal`, within ten seconds. Refusals that come close together may all read as the
+    // last one, which the library keeps.
     bool Refused(const std::string& refusal) {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(10), [&] {
-            return std::find(refusals.begin(), refusals.end(), refusal) != refusals.end();
+            return std::any_of(refusals.begin(), refusals.end(), [&](const std::string& text) {
+                return text.rfind(refusal, 0) == 0;
+            });
         });
     }
     std::string Refusals() {
@@ -133,15 +137,17 @@ protected:
             // The attacker's blocking calls hold the frames back; nobody is to time out here.
             settings->presenceTimeoutSeconds = 600.0;
         }
-        auto factory = [](const RoomSettings& settings) { return MakeNatsRoomConnection(settings); };
+        auto factory = [](const RoomSettings& settings) {
+            return MakeNatsRoomConnection(settings);
+        };
         ada = std::make_unique<Headset>(adaSettings, factory);
         ben = std::make_unique<Headset>(benSettings, factory);
         ada->client->Connect(ROOM);
         ben->client->Connect(ROOM);
         ASSERT_TRUE(Until([&] {
-            return AdaOn(*ben) && AdaOn(*ben)->Model() && ada->AvatarProbe(adaID()) &&
-                   ada->AvatarProbe(adaID())->Model() && ada->SharedModel() &&
-                   ben->SharedModel();
+            return ada->client->Clients().size() == 2 && ben->client->Clients().size() == 2 &&
+                   AdaOn(*ben) && AdaOn(*ben)->Model() && ada->AvatarProbe(adaID()) &&
+                   ada->AvatarProbe(adaID())->Model() && ada->SharedModel() && ben->SharedModel();
         }));
         ada->AvatarProbe(adaID())->Model()->name.Set("Ada");
         ASSERT_TRUE(Until([&] { return AdaOn(*ben)->Model()->name.Get() == "Ada"; }));
@@ -195,15 +201,20 @@ TEST_F(RoomAttackTest, TheRoomServerRefusesToWipeTheRoomOrHandOutIds) {
     const std::string stream = "KV_" + attacker->Address().Bucket();
     jsErrCode code = jsErrCode(0);
     EXPECT_NE(js_PurgeStream(attacker->JetStream(), stream.c_str(), nullptr, &code), NATS_OK);
-    EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"$JS.API.STREAM.PURGE." + stream + "\"")) << attacker->Refusals();
+    EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"$JS.API.STREAM.PURGE." +
+                                  stream + "\""))
+        << attacker->Refusals();
     EXPECT_NE(js_DeleteStream(attacker->JetStream(), stream.c_str(), nullptr, &code), NATS_OK);
-    EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"$JS.API.STREAM.DELETE." + stream + "\"")) << attacker->Refusals();
+    EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"$JS.API.STREAM.DELETE." +
+                                  stream + "\""))
+        << attacker->Refusals();
 
     // The counter the platform hands ids out from, pointed anywhere.
     const std::string counter = attacker->Address().RoomToken() + ".clients";
     EXPECT_NE(attacker->Store(counter, {'9', '9', '9'}).status, NATS_OK);
     EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"$KV." +
-                                           attacker->Address().Bucket() + "." + counter + "\"")) << attacker->Refusals();
+                                  attacker->Address().Bucket() + "." + counter + "\""))
+        << attacker->Refusals();
 
     // A roll-up of a key of its own would purge the whole bucket: the bucket takes none.
     natsMsg* message = nullptr;
@@ -232,23 +243,25 @@ TEST_F(RoomAttackTest, NoMemberSpeaksForAnotherOrFillsTheRoomWithMadeUpClients) 
         attacker->Publish(attacker->Address().PresenceSubject(attacker->ID()),
                           EncodePresence({PresenceKind::Hello, id}));
     }
+    // The made-up ids 1000 to 1063 all start with "10".
     EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"" +
-                                           attacker->Address().PresenceSubject(1000) + "\"")) << attacker->Refusals();
+                                  attacker->Address().PresenceSubject(10)))
+        << attacker->Refusals();
 
     // Ada's name tag: under her id the server refuses the write; under the attacker's own id, or
     // among the shared models, the headsets ignore it.
     const std::string avatarKey = ada->AvatarProbe(adaID())->Model()->Key();
     const RoomAddress& room = attacker->Address();
-    EXPECT_NE(attacker->Store(room.ModelKey(adaID(), avatarKey), StoredName(adaID(), "Mallory"))
-                  .status,
-              NATS_OK);
-    EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"$KV." +
-                                           room.Bucket() + "." +
-                                           room.ModelKey(adaID(), avatarKey) + "\"")) << attacker->Refusals();
-    EXPECT_EQ(attacker->Store(room.ModelKey(attacker->ID(), avatarKey),
-                              StoredName(adaID(), "Mallory"))
-                  .status,
-              NATS_OK);
+    EXPECT_NE(
+        attacker->Store(room.ModelKey(adaID(), avatarKey), StoredName(adaID(), "Mallory")).status,
+        NATS_OK);
+    EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"$KV." + room.Bucket() +
+                                  "." + room.ModelKey(adaID(), avatarKey) + "\""))
+        << attacker->Refusals();
+    EXPECT_EQ(
+        attacker->Store(room.ModelKey(attacker->ID(), avatarKey), StoredName(adaID(), "Mallory"))
+            .status,
+        NATS_OK);
     EXPECT_EQ(attacker->Store(room.ModelKey(-1, avatarKey), StoredName(adaID(), "Mallory")).status,
               NATS_OK);
 
@@ -258,7 +271,8 @@ TEST_F(RoomAttackTest, NoMemberSpeaksForAnotherOrFillsTheRoomWithMadeUpClients) 
     const std::vector<std::uint8_t> forged = EncodeUnreliable({adaID(), avatarKey, pose.Take()});
     attacker->Publish(room.UnreliableSubject(adaID()), forged);
     EXPECT_TRUE(attacker->Refused("Permissions Violation for Publish to \"" +
-                                           room.UnreliableSubject(adaID()) + "\"")) << attacker->Refusals();
+                                  room.UnreliableSubject(adaID()) + "\""))
+        << attacker->Refusals();
     attacker->Publish(room.UnreliableSubject(attacker->ID()), forged);
 
     Marker(2);
@@ -288,9 +302,9 @@ TEST_F(RoomAttackTest, NoMemberSpeaksForAnotherOrFillsTheRoomWithMadeUpClients) 
 TEST_F(RoomAttackTest, TheRoomsBucketHoldsNoMoreThanItsBounds) {
     const RoomAddress& room = attacker->Address();
     // The bucket refuses a value past its bound.
-    Attacker::Stored tooLong = attacker->Store(
-        room.ModelKey(attacker->ID(), "v.big.1"),
-        std::vector<std::uint8_t>(roomservice::ROOM_VALUE_BYTES + 2048, 'x'));
+    Attacker::Stored tooLong =
+        attacker->Store(room.ModelKey(attacker->ID(), "v.big.1"),
+                        std::vector<std::uint8_t>(roomservice::ROOM_VALUE_BYTES + 2048, 'x'));
     EXPECT_EQ(tooLong.errorCode, 10054) << "message size exceeds maximum allowed";
 
     // 400 keys of 60 KB: the bucket takes what its bytes allow and refuses the rest.
@@ -314,8 +328,9 @@ TEST_F(RoomAttackTest, TheRoomsBucketHoldsNoMoreThanItsBounds) {
     ExpectAdaUnharmed();
 
     // A megabyte is past what the server takes from a member at all: it ends the connection.
-    EXPECT_NE(attacker->Store(room.ModelKey(attacker->ID(), "v.big.0"),
-                              std::vector<std::uint8_t>(1024 * 1024, 'x'))
+    EXPECT_NE(attacker
+                  ->Store(room.ModelKey(attacker->ID(), "v.big.0"),
+                          std::vector<std::uint8_t>(1024 * 1024, 'x'))
                   .status,
               NATS_OK);
     ExpectAdaUnharmed();

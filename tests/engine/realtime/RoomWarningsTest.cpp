@@ -57,7 +57,8 @@ TEST(RoomWarningsTest, SendersBeyondTheBoundShareOneWindow) {
     for (int sender = 0; sender < senders; ++sender) {
         warnings.Warn(RoomWarning::ForgedSender, sender, "from " + std::to_string(sender), 0.0);
     }
-    EXPECT_EQ(capture.Entries().size(), RoomWarnings::MAXIMUM_SENDERS + 1) << "and one for the rest";
+    EXPECT_EQ(capture.Entries().size(), RoomWarnings::MAXIMUM_SENDERS + 1)
+        << "and one for the rest";
 }
 
 }  // namespace
