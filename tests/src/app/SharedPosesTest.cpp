@@ -392,8 +392,7 @@ TEST_F(SharedPosesTest, AModelResetOnOneHeadsetStandsOnItsOwnPedestalOnTheOther)
 
     RoomSettings room;
     room.url = nats.Url();
-    room.user = nats.CredentialOf("acme.test").user;
-    room.password = nats.CredentialOf("acme.test").password;
+    room.credential = nats.Issue("acme.test");
     room.heartbeatSeconds = 0.1;
     Headset client(room, [](const RoomSettings& roomSettings) {
         return engine::realtime::MakeNatsRoomConnection(roomSettings);
