@@ -1,8 +1,10 @@
 #include "tools/room-service/Nkey.h"
 
+#include <nats/nats.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -101,9 +103,22 @@ std::string Base64UrlEncode(std::string_view bytes) {
 }
 
 std::optional<Nkey> Nkey::Generate(NkeyKind kind) {
-    std::array<std::uint8_t, 32> raw{};
-    if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) return std::nullopt;
-    return FromRaw(raw, kind);
+    // The client library refuses a few user seeds (about one in twenty thousand) that the
+    // format allows; a headset must be able to sign with every seed it is given, so those are
+    // drawn again. Other kinds are only ever used here.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::array<std::uint8_t, 32> raw{};
+        if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) return std::nullopt;
+        std::optional<Nkey> key = FromRaw(raw, kind);
+        if (!key) return std::nullopt;
+        if (kind != NkeyKind::User) return key;
+        unsigned char* signature = nullptr;
+        int length = 0;
+        const natsStatus status = nats_Sign(key->seed.c_str(), "nonce", &signature, &length);
+        std::free(signature);
+        if (status == NATS_OK) return key;
+    }
+    return std::nullopt;
 }
 
 std::optional<Nkey> Nkey::FromSeed(std::string_view text, NkeyKind kind) {

@@ -1,6 +1,7 @@
 #include "engine/core/Log.h"
 #include "engine/realtime/NatsRoomConnection.h"
 #include "engine/realtime/RoomAddress.h"
+#include "engine/realtime/RoomMessages.h"
 
 #include "Headset.h"
 #include "NatsServerProcess.h"
@@ -11,12 +12,14 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -296,6 +299,44 @@ TEST(NatsRoomConnectionTest, ReliableWritesAreDecidedByTheRoomAtTheRevisionTheyN
     EXPECT_TRUE(listener->Until([&] { return listener->closed; }))
         << "a watch that ends after the join is a lost room";
     connection.Close();
+}
+
+// libnats may call back after a connection was closed and freed; with the room's presence
+// arriving all the while, connections joined and destroyed one after another free nothing a
+// callback still uses (the address sanitizer build checks it).
+TEST(NatsRoomConnectionTest, ConnectionsDestroyedWhileMessagesArriveFreeNothingInUse) {
+    NatsBackend backend;
+    ASSERT_TRUE(backend.started);
+    const RoomCredential platform = backend.server.OperatorOf("acme.test");
+    natsOptions* options = nullptr;
+    natsOptions_Create(&options);
+    natsOptions_SetURL(options, backend.server.Url().c_str());
+    UseCredential(options, platform);
+    natsConnection* flooder = nullptr;
+    ASSERT_EQ(natsConnection_Connect(&flooder, options), NATS_OK);
+    natsOptions_Destroy(options);
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        const RoomAddress address("orvel", "acme.test");
+        int id = 0;
+        while (flooding) {
+            const std::vector<std::uint8_t> beat = EncodePresence({PresenceKind::Beat, id});
+            natsConnection_Publish(flooder, address.PresenceSubject(id).c_str(), beat.data(),
+                                   int(beat.size()));
+            id = (id + 1) % 50;
+        }
+    });
+    for (int round = 0; round < 10; ++round) {
+        auto listener = std::make_shared<RecordingListener>();
+        auto connection = std::make_unique<NatsRoomConnection>(backend.Settings("acme.test"));
+        connection->Join("acme.test", listener);
+        ASSERT_TRUE(listener->Until([&] { return listener->joined || listener->failed; }));
+        connection->Write(-1, "v.shared.0", {std::uint8_t(round)}, 0);
+        connection.reset();
+    }
+    flooding = false;
+    flood.join();
+    natsConnection_Destroy(flooder);
 }
 
 TEST(NatsRoomConnectionTest, ThirtyTwoHeadsetsJoiningAFreshServerAtOnceAllGetIn) {
