@@ -145,8 +145,7 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
     // The test's own client in the room opens the model in the mode.
     engine::realtime::RoomSettings room;
     room.url = nats.Url();
-    room.user = nats.CredentialOf("acme.test").user;
-    room.password = nats.CredentialOf("acme.test").password;
+    room.credential = nats.Issue("acme.test");
     room.heartbeatSeconds = 0.1;
     engine::realtime::testing::Headset client(room, [](const auto& roomSettings) {
         return engine::realtime::MakeNatsRoomConnection(roomSettings);
