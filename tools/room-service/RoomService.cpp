@@ -19,6 +19,10 @@ namespace {
 
 constexpr int REQUEST_MILLISECONDS = 5000;
 constexpr int COUNTER_ATTEMPTS = 100;
+// How long the room server may take to take the platform's user and answer JetStream requests
+// (just started, or electing leaders), and the pause between two tries.
+constexpr auto READY_WAIT = std::chrono::seconds(10);
+constexpr auto RETRY_PAUSE = std::chrono::milliseconds(50);
 
 // The room's names on the server, as the headset's room client derives them
 // (docs/realtime.md): "r" and the hex of the room name, and the bucket of the prefix.
@@ -111,7 +115,14 @@ public:
         if (status == NATS_OK) status = natsOptions_SetAllowReconnect(options, false);
         if (status == NATS_OK) status = natsOptions_SetTimeout(options, REQUEST_MILLISECONDS);
         if (status == NATS_OK) status = natsOptions_SetName(options, "orvel-room-service");
+        // A server that has just started may turn a valid user away for a moment.
+        const auto deadline = std::chrono::steady_clock::now() + READY_WAIT;
         if (status == NATS_OK) status = natsConnection_Connect(&connection, options);
+        while (status != NATS_OK && status != NATS_INVALID_ARG &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(RETRY_PAUSE);
+            status = natsConnection_Connect(&connection, options);
+        }
         natsOptions_Destroy(options);
         if (status != NATS_OK) {
             error = std::string("the room server is not reachable: ") + natsStatus_GetText(status);
