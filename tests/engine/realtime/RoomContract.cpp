@@ -359,13 +359,14 @@ TEST_P(RoomContractTest, UnknownIdsChangeNothingAndMalformedUpdatesAreDroppedWit
         }
         return count;
     };
-    EXPECT_EQ(warnings(), 4u) << "one for each kind of bad message; the second bad update of the "
-                                 "same sender is counted:\n"
-                              << capture.Text();
+    // Presence travels on a subject of its own, so its warning may come after the marker.
+    ASSERT_TRUE(room.Until([&] { return warnings() >= 4; })) << capture.Text();
     ASSERT_TRUE(room.Until([&] {
         return capture.Text().find("(1 more like it in the last second)") != std::string::npos;
     })) << capture.Text();
-    EXPECT_EQ(warnings(), 5u) << capture.Text();
+    EXPECT_EQ(warnings(), 5u) << "one for each kind of bad message, and a count line for the "
+                                 "second bad update of the same sender:\n"
+                              << capture.Text();
 
     // The room still works for the headset after the garbage in its stored state.
     b.SharedModel()->number.Set(4);
