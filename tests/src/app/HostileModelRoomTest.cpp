@@ -61,8 +61,7 @@ TEST_F(HostileModelRoomTest, BothHeadsetsRefuseTheInstancedModelWithinBudgetAndG
 
     RoomSettings settings;
     settings.url = nats.Url();
-    settings.user = nats.CredentialOf("acme.test").user;
-    settings.password = nats.CredentialOf("acme.test").password;
+    settings.credential = nats.Issue("acme.test");
     settings.heartbeatSeconds = 0.1;
     Headset writer(settings, [](const RoomSettings& roomSettings) {
         return engine::realtime::MakeNatsRoomConnection(roomSettings);
