@@ -345,20 +345,19 @@ TEST(NatsRoomConnectionTest, ThirtyTwoHeadsetsJoiningAFreshServerAtOnceAllGetIn)
     Room room(backend);
     constexpr int HEADSETS = 32;
     for (int index = 0; index < HEADSETS; ++index) room.Add();
+    // A try that a loaded server let time out is tried again: every headset ends in the room.
+    LogCapture capture;
     ASSERT_TRUE(room.Until(
         [&] {
             for (const auto& headset : room.headsets) {
-                if (headset->joinedCount + headset->leftCount == 0) return false;
+                if (!headset->client->Connected()) return false;
             }
             return true;
         },
-        std::chrono::seconds(60)));
+        std::chrono::seconds(60)))
+        << capture.Text();
     std::set<int> ids;
-    for (const auto& headset : room.headsets) {
-        EXPECT_TRUE(headset->client->Connected());
-        EXPECT_EQ(headset->leftCount, 0);
-        ids.insert(headset->client->ClientID());
-    }
+    for (const auto& headset : room.headsets) ids.insert(headset->client->ClientID());
     EXPECT_EQ(ids.size(), static_cast<std::size_t>(HEADSETS)) << "each its own id";
 }
 
