@@ -108,10 +108,7 @@ void RenderSharedScene(benchmark::State& state) {
     }
     std::vector<std::unique_ptr<Headset>> peers;
     for (int peer = 0; peer < PEERS; ++peer) {
-        RoomSettings settings;
-        settings.url = nats.Url();
-        settings.user = nats.CredentialOf(DOMAIN).user;
-        settings.password = nats.CredentialOf(DOMAIN).password;
+        RoomSettings settings = nats.SettingsFor(DOMAIN);
         peers.push_back(std::make_unique<Headset>(settings, [](const RoomSettings& room) {
             return engine::realtime::MakeNatsRoomConnection(room);
         }));
