@@ -1,7 +1,10 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Forward.h"
 #include "engine/xr/XRNode.h"
+
+#include <vector>
 
 namespace engine::xr {
 
@@ -16,10 +19,15 @@ public:
     // Applies the pose now; Update does it each frame.
     void ApplyPose();
 
+    // The enabled drivers on active objects of `world`, in the order they became so, so that
+    // followers of a rig find its drivers without walking the scene.
+    static const std::vector<TrackedPoseDriver*>& Live(const World& world);
+
     void DescribeState(nlohmann::json& state) const override;
 
 protected:
-    void OnEnable() override { ApplyPose(); }
+    void OnEnable() override;
+    void OnDisable() override;
     void Update() override { ApplyPose(); }
 };
 

@@ -1,7 +1,6 @@
 #include "src/rig/presence/AvatarRigFollower.h"
 
 #include "engine/core/SceneObject.h"
-#include "engine/core/World.h"
 #include "engine/realtime/RealtimeTransform.h"
 #include "engine/xr/TrackedPoseDriver.h"
 
@@ -28,8 +27,8 @@ void AvatarRigFollower::Follow(engine::SceneObject* part, engine::xr::XRNode nod
 engine::xr::TrackedPoseDriver* AvatarRigFollower::SourceOf(
     engine::xr::XRNode node, engine::Handle<engine::xr::TrackedPoseDriver>& cached) {
     if (engine::xr::TrackedPoseDriver* known = cached.Get()) return known;
-    for (engine::xr::TrackedPoseDriver* driver :
-         GetWorld().FindAll<engine::xr::TrackedPoseDriver>()) {
+    // The live drivers are the rig's few, so a follower without a rig yet costs nothing.
+    for (engine::xr::TrackedPoseDriver* driver : engine::xr::TrackedPoseDriver::Live(GetWorld())) {
         if (driver->node == node) {
             cached = driver;
             return driver;

@@ -21,7 +21,8 @@ protected:
 private:
     void Follow(engine::SceneObject* part, engine::xr::XRNode node,
                 engine::Handle<engine::xr::TrackedPoseDriver>& source);
-    // The rig's pose driver of `node`, found again after the rig went away.
+    // The rig's pose driver of `node`, kept once found; looked for again only while the kept
+    // handle reads empty (before the rig is built, or after it went away).
     engine::xr::TrackedPoseDriver* SourceOf(engine::xr::XRNode node,
                                             engine::Handle<engine::xr::TrackedPoseDriver>& cached);
 

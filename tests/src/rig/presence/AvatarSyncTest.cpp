@@ -206,6 +206,14 @@ TEST_F(AvatarRoomTest, EachOwnersHeadAndHandsFollowTheirRigOnEveryCopy) {
     ASSERT_TRUE(PumpUntil([&] { Step(); }, everyCopyFollows));
     EXPECT_NEAR(second->avatars->AvatarOf(ada)->FindChild("LeftHand/Watch")->transform.Position().y,
                 1.5f, 1e-4f);
+
+    // Her rig is built again (as a scene load does): the kept drivers went with the old one and
+    // the copies follow the new one.
+    first->world.Destroy(*adaRig.origin);
+    RigPoses rebuilt(first->world, {-3.0f, 0.0f, 2.0f}, 180.0f);
+    ASSERT_TRUE(PumpUntil(
+        [&] { Step(); },
+        [&] { return FollowsRig(*first, ada, rebuilt) && FollowsRig(*second, ada, rebuilt); }));
 }
 
 }  // namespace
