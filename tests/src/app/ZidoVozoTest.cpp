@@ -204,10 +204,12 @@ TEST_F(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTra
         REVEALED + dumpTo("b-model.json") + "click " + SWITCH + "\nframes 2\n" +
         dumpTo("b-on.json") + "wait-gone Avatar/Head/Visor 60\n" + dumpTo("b-back.json") + "quit\n";
     // The third has no permission: it skips the model's spawn record, which comes after the
-    // first's visor in the room's order, so both are in once it tells of the skip.
+    // first's visor in the room's order, so both are in once it tells of the skip. It stays until
+    // the second has left: a newcomer's hello is answered a beat later, so a third that left at
+    // once could be gone before the second ever heard of it.
     const std::string third = SignIn() + "expect-active " + SWITCH + " no\n" + "expect-active " +
                               KZN_BUTTON + " no\n" + "wait-log \"No permissions\" 90\n" +
-                              dumpTo("c.json") + "quit\n";
+                              dumpTo("c.json") + "wait-count Avatar 2 120\nquit\n";
 
     test_support::HeadsetProcess a(permitted, folder, "a", first);
     test_support::HeadsetProcess b(alsoPermitted, folder, "b", second);
