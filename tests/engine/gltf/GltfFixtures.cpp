@@ -190,6 +190,17 @@ GltfBuilder TwoSceneModel() {
     return builder;
 }
 
+GltfBuilder SharedAccessorModel() {
+    GltfBuilder model;
+    const int positions = model.AddFloats(std::vector<float>(300000, 0.0f), "VEC3");
+    nlohmann::json primitives = nlohmann::json::array();
+    for (int primitive = 0; primitive < 2000; ++primitive)
+        primitives.push_back({{"attributes", {{"POSITION", positions}}}});
+    model.Add("meshes", {{"primitives", primitives}});
+    model.Add("nodes", {{"mesh", 0}});
+    return model;
+}
+
 std::string Base64(const std::vector<std::uint8_t>& bytes) {
     static const char* alphabet =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -43,6 +43,9 @@ GltfBuilder AnimatedBoxModel();
 GltfBuilder TexturedBoxModel(bool imageAsDataUri);
 // Two scenes: "First" with node "A", "Second" with node "B"; `scene` names the second.
 GltfBuilder TwoSceneModel();
+// One accessor of 100,000 positions shared by 2,000 primitives on one node: 1.2 MB of file that
+// would read as gigabytes of vertices.
+GltfBuilder SharedAccessorModel();
 
 std::vector<std::uint8_t> TwoByTwoPng();
 std::string Base64(const std::vector<std::uint8_t>& bytes);

@@ -375,14 +375,7 @@ TEST_F(GltfImporterTest, MalformedFilesAreImportFailures) {
 
 TEST_F(GltfImporterTest, SmallFileThatWouldFillTheMemoryIsRefused) {
     // One accessor of 100,000 positions shared by 2,000 primitives: 1.2 MB of file, gigabytes read.
-    GltfBuilder model;
-    const int positions = model.AddFloats(std::vector<float>(300000, 0.0f), "VEC3");
-    nlohmann::json primitives = nlohmann::json::array();
-    for (int primitive = 0; primitive < 2000; ++primitive)
-        primitives.push_back({{"attributes", {{"POSITION", positions}}}});
-    model.Add("meshes", {{"primitives", primitives}});
-    model.Add("nodes", {{"mesh", 0}});
-    const Result<ParsedModel> parsed = GltfImporter::ParseGlb(model.Glb());
+    const Result<ParsedModel> parsed = GltfImporter::ParseGlb(test::SharedAccessorModel().Glb());
     ASSERT_FALSE(parsed);
     EXPECT_NE(parsed.ErrorText().find("too large"), std::string::npos) << parsed.ErrorText();
 }

@@ -112,17 +112,7 @@ TEST(GltfHostileModelTest, HostileFilesAreRefusedWithinAMemoryBound) {
         {"1,100,000 empty nodes", nullptr, [] { return ParentlessNodes(1100000); }, "too large"},
         {"a chain of 2,000 nodes", nullptr, [] { return NodeChain(2000); }, "nested too deeply"},
         {"one accessor of 100,000 positions shared by 2,000 primitives",
-         [] {
-             GltfBuilder model;
-             const int positions = model.AddFloats(std::vector<float>(300000, 0.0f), "VEC3");
-             nlohmann::json primitives = nlohmann::json::array();
-             for (int primitive = 0; primitive < 2000; ++primitive)
-                 primitives.push_back({{"attributes", {{"POSITION", positions}}}});
-             model.Add("meshes", {{"primitives", primitives}});
-             model.Add("nodes", {{"mesh", 0}});
-             return model.Glb();
-         },
-         nullptr, "too large"},
+         [] { return test::SharedAccessorModel().Glb(); }, nullptr, "too large"},
         {"an image declaring 65535 x 65535 pixels", nullptr,
          [] {
              GltfBuilder model = test::TexturedBoxModel(true);
