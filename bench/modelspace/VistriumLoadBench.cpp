@@ -168,32 +168,45 @@ std::optional<std::string> PlainDownload(const std::string& url,
     return body;
 }
 
+// Serves `glb` in place of the platform's padded large model, read by it at each download.
+bool ServeAsLargeModel(test_support::PlatformSim& simulator, const std::string& glb) {
+    std::ofstream file(std::filesystem::path(simulator.stateFolder()) / "models" /
+                           (std::string(LARGE_MODEL) + ".glb"),
+                       std::ios::binary | std::ios::trunc);
+    file.write(glb.data(), static_cast<std::streamsize>(glb.size()));
+    return static_cast<bool>(file);
+}
+
+// Signs the headset in and opens the shared scene; false when its manager never starts.
+bool OpenSharedScene(test_harness::HeadsetHarness& headset, test_support::PlatformSim& simulator) {
+    hub_test::SignIn(headset, simulator);
+    RegisterAppScenes(headset.World());
+    headset.World().LoadScene(SHARED_SCENE);
+    return headset.RunUntil(
+        [&] { return headset.World().FindFirst<TQXRVistriumManager>() != nullptr; });
+}
+
+// The headset's download cache, emptied before each timed load.
+std::filesystem::path CacheFolder() {
+    return engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
+        .CacheFolder();
+}
+
 void VistriumLargeModelLoad(benchmark::State& state) {
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
     // Served in place of the platform's padded cube, read by it at each download.
     const std::string sheet = RippledSheetGlb();
-    {
-        std::ofstream file(std::filesystem::path(simulator.stateFolder()) / "models" /
-                               (std::string(LARGE_MODEL) + ".glb"),
-                           std::ios::binary | std::ios::trunc);
-        file.write(sheet.data(), static_cast<std::streamsize>(sheet.size()));
-        if (!file) {
-            state.SkipWithError("could not write the mesh into the platform's models");
-            return;
-        }
+    if (!ServeAsLargeModel(simulator, sheet)) {
+        state.SkipWithError("could not write the mesh into the platform's models");
+        return;
     }
     test_harness::HeadsetHarness headset(simulator);
-    hub_test::SignIn(headset, simulator);
-    RegisterAppScenes(headset.World());
-    headset.World().LoadScene(SHARED_SCENE);
-    auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
-    if (!headset.RunUntil([&] { return manager() != nullptr; })) {
+    if (!OpenSharedScene(headset, simulator)) {
         state.SkipWithError("the shared scene did not start");
         return;
     }
-    std::filesystem::path cache =
-        engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
-            .CacheFolder();
+    auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
+    const std::filesystem::path cache = CacheFolder();
 
     double download = 0.0, referenceParse = 0.0, ownDownload = 0.0, ownParse = 0.0, placed = 0.0,
            revealed = 0.0;
@@ -329,24 +342,17 @@ double ResidentMegabytes() {
 void VistriumOpenDeleteCycles(benchmark::State& state) {
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
     const std::string sheet = RippledSheetGlb();
-    {
-        std::ofstream file(std::filesystem::path(simulator.stateFolder()) / "models" /
-                               (std::string(LARGE_MODEL) + ".glb"),
-                           std::ios::binary | std::ios::trunc);
-        file.write(sheet.data(), static_cast<std::streamsize>(sheet.size()));
+    if (!ServeAsLargeModel(simulator, sheet)) {
+        state.SkipWithError("could not write the mesh into the platform's models");
+        return;
     }
     test_harness::HeadsetHarness headset(simulator);
-    hub_test::SignIn(headset, simulator);
-    RegisterAppScenes(headset.World());
-    headset.World().LoadScene(SHARED_SCENE);
-    auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
-    if (!headset.RunUntil([&] { return manager() != nullptr; })) {
+    if (!OpenSharedScene(headset, simulator)) {
         state.SkipWithError("the shared scene did not start");
         return;
     }
-    std::filesystem::path cache =
-        engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
-            .CacheFolder();
+    auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
+    const std::filesystem::path cache = CacheFolder();
     constexpr int CYCLES = 10;
     std::vector<double> resident;
     double opened = 0.0;
@@ -414,29 +420,18 @@ void VistriumModelFramesWithPhysics(benchmark::State& state) {
     const double megabytes = static_cast<double>(state.range(0));
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
     const std::string sheet = RippledSheetGlb(GridFor(megabytes));
-    {
-        std::ofstream file(std::filesystem::path(simulator.stateFolder()) / "models" /
-                               (std::string(LARGE_MODEL) + ".glb"),
-                           std::ios::binary | std::ios::trunc);
-        file.write(sheet.data(), static_cast<std::streamsize>(sheet.size()));
-        if (!file) {
-            state.SkipWithError("could not write the mesh into the platform's models");
-            return;
-        }
+    if (!ServeAsLargeModel(simulator, sheet)) {
+        state.SkipWithError("could not write the mesh into the platform's models");
+        return;
     }
     test_harness::HeadsetHarness headset(simulator);
     engine::physics::PhysicsWorld physics(headset.World());
-    hub_test::SignIn(headset, simulator);
-    RegisterAppScenes(headset.World());
-    headset.World().LoadScene(SHARED_SCENE);
-    auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
-    if (!headset.RunUntil([&] { return manager() != nullptr; })) {
+    if (!OpenSharedScene(headset, simulator)) {
         state.SkipWithError("the shared scene did not start");
         return;
     }
-    std::filesystem::path cache =
-        engine::platform::AppFolders::FromSettings(*engine::platform::Settings::Current())
-            .CacheFolder();
+    auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
+    const std::filesystem::path cache = CacheFolder();
     const auto slot = std::chrono::microseconds(11111);
     // One paced frame; its length.
     auto frame = [&, next = Clock::now()]() mutable {
