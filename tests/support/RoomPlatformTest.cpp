@@ -1,5 +1,7 @@
 #include "tests/support/RoomPlatformTest.h"
 
+#include "engine/realtime/NatsRoomConnection.h"
+
 #include <cstdlib>
 
 namespace test_support {
@@ -12,6 +14,20 @@ void RoomPlatformTest::SetUp() {
     folder = std::filesystem::path(platform->settingsPath()).parent_path();
     // Refresh tokens stay in memory, away from the session keyring of the sign-in tests.
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+engine::realtime::RoomSettings RoomPlatformTest::ClientSettings(const std::string& environment) {
+    engine::realtime::RoomSettings settings;
+    settings.url = nats.Url();
+    settings.credential = nats.Issue(environment);
+    settings.heartbeatSeconds = 0.1;
+    return settings;
+}
+
+engine::realtime::RoomClient::ConnectionFactory RoomPlatformTest::NatsConnections() {
+    return [](const engine::realtime::RoomSettings& settings) {
+        return engine::realtime::MakeNatsRoomConnection(settings);
+    };
 }
 
 }  // namespace test_support

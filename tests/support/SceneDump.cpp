@@ -86,4 +86,18 @@ json ComponentUnder(const json& object, const std::string& type) {
     return nullptr;
 }
 
+const json* FirstWithComponents(const json& objects, const std::string& name) {
+    for (const auto& object : objects) {
+        if (object["name"] == name && object.contains("components")) return &object;
+        if (object.contains("children")) {
+            if (const json* found = FirstWithComponents(object["children"], name)) return found;
+        }
+    }
+    return nullptr;
+}
+
+glm::vec3 VectorOf(const json& value) {
+    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+}
+
 }  // namespace test_support

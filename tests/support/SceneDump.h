@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -32,5 +33,12 @@ std::vector<nlohmann::json> ObjectsNamed(const nlohmann::json& dumpOrObject,
 // The first component of `type` on a dumped object or on any object under it (depth first); a
 // null value when there is none.
 nlohmann::json ComponentUnder(const nlohmann::json& object, const std::string& type);
+
+// The first object called `name` that has components, depth first through a list of dumped
+// objects (a dump's "objects" or an object's "children"), or null.
+const nlohmann::json* FirstWithComponents(const nlohmann::json& objects, const std::string& name);
+
+// A dumped vector: [x, y, z].
+glm::vec3 VectorOf(const nlohmann::json& value);
 
 }  // namespace test_support

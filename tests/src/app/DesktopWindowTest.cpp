@@ -5,6 +5,7 @@
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
+#include "tests/support/SceneDump.h"
 #include "tests/support/SignInSteps.h"
 
 #include <fcntl.h>
@@ -21,6 +22,9 @@
 #include <string>
 
 namespace {
+
+using test_support::FirstWithComponents;
+using test_support::VectorOf;
 
 constexpr int WIDTH = 1280;
 constexpr int HEIGHT = 720;
@@ -65,24 +69,10 @@ private:
     pid_t child = -1;
 };
 
-const nlohmann::json* Find(const nlohmann::json& objects, const std::string& name) {
-    for (const auto& object : objects) {
-        if (object["name"] == name && object.contains("components")) return &object;
-        if (object.contains("children")) {
-            if (const nlohmann::json* found = Find(object["children"], name)) return found;
-        }
-    }
-    return nullptr;
-}
-
-glm::vec3 VectorOf(const nlohmann::json& value) {
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
-}
-
 // Where a world point shows in the window, seen from the dumped head camera through the
 // simulated display's eyes (100 degrees up and down, the window's shape across).
 glm::ivec2 WindowPixel(const nlohmann::json& dump, const glm::vec3& point) {
-    const nlohmann::json* camera = Find(dump["objects"], "MainCamera");
+    const nlohmann::json* camera = FirstWithComponents(dump["objects"], "MainCamera");
     if (!camera) return {-1, -1};
     glm::quat turn(1, 0, 0, 0);
     if (camera->contains("rotation")) {
@@ -132,7 +122,7 @@ TEST(DesktopWindowTest, AHubCardClickedThroughTheWindowOpensItsDetails) {
             if (stage == Stage::Clicked || !std::filesystem::exists(hubDump)) return;
             if (stage == Stage::Waiting) {
                 const auto dump = nlohmann::json::parse(test_support::ReadFile(hubDump));
-                const nlohmann::json* card = Find(dump["objects"], "Card_2");
+                const nlohmann::json* card = FirstWithComponents(dump["objects"], "Card_2");
                 if (!card) return;
                 // Just inside the card's top-left corner, its pivot.
                 const glm::ivec2 pixel = WindowPixel(

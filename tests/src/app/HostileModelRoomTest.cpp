@@ -15,8 +15,6 @@
 
 #include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
 
-#include "engine/realtime/NatsRoomConnection.h"
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -26,7 +24,6 @@
 
 namespace {
 
-using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using test_support::ResidentMemory;
 using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManagerModel>;
@@ -59,13 +56,7 @@ TEST_F(HostileModelRoomTest, BothHeadsetsRefuseTheInstancedModelWithinBudgetAndG
     test_support::HeadsetProcess first(simulator.settingsPath(), folder, "first", scenario);
     test_support::HeadsetProcess second(secondSettings, folder, "second", scenario);
 
-    RoomSettings settings;
-    settings.url = nats.Url();
-    settings.credential = nats.Issue("acme.test");
-    settings.heartbeatSeconds = 0.1;
-    Headset writer(settings, [](const RoomSettings& roomSettings) {
-        return engine::realtime::MakeNatsRoomConnection(roomSettings);
-    });
+    Headset writer(ClientSettings(), NatsConnections());
     engine::SceneObject& object = writer.world.CreateObject("TQXRVistriumManager");
     object.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
     auto& spawn = object.AddComponent<SpawnRecordWriter>();

@@ -12,12 +12,11 @@
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
+#include "tests/support/SceneDump.h"
 #include "tests/support/SignInSteps.h"
+#include "tests/support/SpawnRecordOnce.h"
 
-#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
 #include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
-
-#include "engine/realtime/NatsRoomConnection.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
@@ -30,6 +29,8 @@
 #include <sstream>
 
 namespace {
+
+using test_support::VectorOf;
 
 using ManualPlacementTest = test_support::RoomPlatformTest;
 
@@ -58,8 +59,6 @@ xr-release right trigger
 dump
 quit
 )";
-
-using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManagerModel>;
 
 // Reads the room's pose model without applying it anywhere.
 using PoseWatcher = test_support::BareRealtimeComponent<TQXRVistriumObjectTrackerModel>;
@@ -102,10 +101,6 @@ const nlohmann::json& RightHand(const nlohmann::json& dump, const std::string& n
     return found ? *found : none;
 }
 
-glm::vec3 VectorOf(const nlohmann::json& value) {
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
-}
-
 // What placing borrows and gives back, as one dump shows it.
 struct Borrowed {
     std::vector<std::vector<std::string>> materials;  // per renderer, in dump order
@@ -143,36 +138,23 @@ TEST_F(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) 
     test_support::PlatformSim& simulator = *platform;
 
     // The test's own client in the room opens the model and reads the pose the headset publishes.
-    engine::realtime::RoomSettings room;
-    room.url = nats.Url();
-    room.credential = nats.Issue("acme.test");
-    room.heartbeatSeconds = 0.1;
-    engine::realtime::testing::Headset client(room, [](const auto& roomSettings) {
-        return engine::realtime::MakeNatsRoomConnection(roomSettings);
-    });
+    engine::realtime::testing::Headset client(ClientSettings(), NatsConnections());
     engine::SceneObject& trackerObject = client.world.CreateObject("TQXRVistriumObjectTracker");
     trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
         "TQXRVistriumObjectTracker";
     auto& poses = trackerObject.AddComponent<PoseWatcher>();
-    engine::SceneObject& managerObject = client.world.CreateObject("TQXRVistriumManager");
-    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
-    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
+    // The record as a manager writes it, members in their order.
+    test_support::SpawnRecordOnce spawn(
+        client, R"({"threeDAssetID":"PF-1047","assetName":"Turbine Assembly 47",)"
+                R"("directURL":"","inZidoVozo":false,"timestamp":1})");
     client.client->Connect("acme.test");
-    bool spawned = false;
 
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "placing",
                                          test_support::TypedSignInSteps("acme.test") + STAGES);
     auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");
     int exitCode = headset.Wait(
         [&] {
-            client.Step();
-            if (!spawned && client.client->Clients().size() == 2 && spawn.Model()) {
-                // The record as a manager writes it, members in their order.
-                spawn.Model()->vistriumJson.Set(
-                    R"({"threeDAssetID":"PF-1047","assetName":"Turbine Assembly 47",)"
-                    R"("directURL":"","inZidoVozo":false,"timestamp":1})");
-                spawned = true;
-            }
+            spawn.Step(2);
             approve();
         },
         std::chrono::seconds(180));

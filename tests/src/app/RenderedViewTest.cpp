@@ -5,17 +5,15 @@
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
-#include "tests/support/BareRealtimeComponent.h"
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
+#include "tests/support/SceneDump.h"
 #include "tests/support/SignInSteps.h"
-
-#include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
+#include "tests/support/SpawnRecordOnce.h"
 
 #include "engine/av/Texture.h"
-#include "engine/realtime/NatsRoomConnection.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -32,29 +30,15 @@
 
 namespace {
 
+using test_support::FirstWithComponents;
+using test_support::VectorOf;
+
 using RenderedViewTest = test_support::RoomPlatformTest;
 
 constexpr int WIDTH = 160;
 constexpr int HEIGHT = 120;
 constexpr const char* MODEL = "Turbine Assembly 47";
 constexpr const char* SWITCH = "VistriumMenu/Canvas_ZidoVozo/ZidoVozoToggle";
-
-using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManagerModel>;
-
-// The first object of that name with components.
-const nlohmann::json* Find(const nlohmann::json& objects, const std::string& name) {
-    for (const auto& object : objects) {
-        if (object["name"] == name && object.contains("components")) return &object;
-        if (object.contains("children")) {
-            if (const nlohmann::json* found = Find(object["children"], name)) return found;
-        }
-    }
-    return nullptr;
-}
-
-glm::vec3 VectorOf(const nlohmann::json& value) {
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
-}
 
 // The rectangle of the picture (in pixels) that the crate's world bounds cover, seen from the
 // dumped head camera with the simulated display's view: 100 degrees up and down, the picture's
@@ -67,8 +51,8 @@ struct Rectangle {
     }
 };
 Rectangle CrateOnScreen(const nlohmann::json& dump) {
-    const nlohmann::json* camera = Find(dump["objects"], "MainCamera");
-    const nlohmann::json* crate = Find(dump["objects"], "Crate");
+    const nlohmann::json* camera = FirstWithComponents(dump["objects"], "MainCamera");
+    const nlohmann::json* crate = FirstWithComponents(dump["objects"], "Crate");
     EXPECT_TRUE(camera && crate);
     Rectangle rectangle;
     if (!camera || !crate) return rectangle;
@@ -143,18 +127,12 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
     ASSERT_FALSE(settings.empty());
 
     // The test's own client in the room opens the model in the mode.
-    engine::realtime::RoomSettings room;
-    room.url = nats.Url();
-    room.credential = nats.Issue("acme.test");
-    room.heartbeatSeconds = 0.1;
-    engine::realtime::testing::Headset client(room, [](const auto& roomSettings) {
-        return engine::realtime::MakeNatsRoomConnection(roomSettings);
-    });
-    engine::SceneObject& managerObject = client.world.CreateObject("TQXRVistriumManager");
-    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
-    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
+    engine::realtime::testing::Headset client(ClientSettings(), NatsConnections());
+    // The record as a manager writes it, members in their order.
+    test_support::SpawnRecordOnce spawn(
+        client, R"({"threeDAssetID":"PF-1047","assetName":"Turbine Assembly 47",)"
+                R"("directURL":"","inZidoVozo":true,"timestamp":1})");
     client.client->Connect("acme.test");
-    bool spawned = false;
 
     // The head stands to the right of the slot, looking down at it from the front right, so
     // that the crate's front (red), top (green) and side (blue) all face it.
@@ -177,13 +155,7 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
     auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");
     int exitCode = headset.Wait(
         [&] {
-            client.Step();
-            if (!spawned && client.client->Clients().size() == 2 && spawn.Model()) {
-                spawn.Model()->vistriumJson.Set(
-                    R"({"threeDAssetID":"PF-1047","assetName":"Turbine Assembly 47",)"
-                    R"("directURL":"","inZidoVozo":true,"timestamp":1})");
-                spawned = true;
-            }
+            spawn.Step(2);
             approve();
         },
         std::chrono::seconds(180));

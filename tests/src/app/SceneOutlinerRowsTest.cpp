@@ -18,8 +18,6 @@
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 #include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
 
-#include "engine/realtime/NatsRoomConnection.h"
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -120,14 +118,7 @@ TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
         Dump("deleted") + OpenModel() + Dump("reopened") + "quit\n";
 
     // The test's own client hears the room's pose of the model moved last.
-    engine::realtime::RoomSettings room;
-    room.url = nats.Url();
-    room.credential = nats.Issue("acme.test");
-    room.heartbeatSeconds = 0.1;
-    engine::realtime::testing::Headset listener(
-        room, [](const engine::realtime::RoomSettings& roomSettings) {
-            return engine::realtime::MakeNatsRoomConnection(roomSettings);
-        });
+    engine::realtime::testing::Headset listener(ClientSettings(), NatsConnections());
     engine::World& world = listener.world;
     auto& manager = world.CreateObject("TQXRVistriumManager").AddComponent<TQXRVistriumManager>();
     TQXRVistriumManager::SetInstance(&manager);

@@ -25,7 +25,6 @@
 
 #include "engine/core/Prefabs.h"
 #include "engine/realtime/Equality.h"
-#include "engine/realtime/NatsRoomConnection.h"
 #include "engine/xr/XRGrabInteractable.h"
 #include "engine/xr/XRInteractor.h"
 #include "engine/xr/XRKnob.h"
@@ -43,9 +42,10 @@
 
 namespace {
 
+using test_support::VectorOf;
+
 using SharedPosesTest = test_support::RoomPlatformTest;
 
-using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using test_support::SignInSteps;
 
@@ -53,6 +53,22 @@ using SpawnRecordWriter = test_support::BareRealtimeComponent<TQXRVistriumManage
 
 // Reads the room's pose model without applying it anywhere.
 using PoseWatcher = test_support::BareRealtimeComponent<TQXRVistriumObjectTrackerModel>;
+
+// The test's own hands on the room's models, on objects of the views the headsets use: the
+// manager's spawn record to write and the tracker's pose model to read.
+struct RoomModels {
+    SpawnRecordWriter& spawn;
+    PoseWatcher& poses;
+};
+RoomModels AddRoomModels(engine::World& world) {
+    engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
+    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
+    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
+    engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");
+    trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
+        "TQXRVistriumObjectTracker";
+    return {spawn, trackerObject.AddComponent<PoseWatcher>()};
+}
 
 // Until the models being revealed stand at their size.
 constexpr const char* REVEALED =
@@ -103,13 +119,7 @@ TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNo
     test_support::HeadsetProcess second(secondSettings, folder, "second", scenario);
 
     // The test's client: a manager's spawn record, the pose tracker and a wrapper of the model.
-    RoomSettings room;
-    room.url = nats.Url();
-    room.credential = nats.Issue("acme.test");
-    room.heartbeatSeconds = 0.1;
-    Headset mover(room, [](const RoomSettings& roomSettings) {
-        return engine::realtime::MakeNatsRoomConnection(roomSettings);
-    });
+    Headset mover(ClientSettings(), NatsConnections());
     RegisterVistriumPrefabs();
     engine::World& world = mover.world;
     engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
@@ -224,10 +234,6 @@ TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNo
     TQXRVistriumManager::SetInstance(nullptr);
 }
 
-glm::vec3 VectorOf(const nlohmann::json& value) {
-    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
-}
-
 glm::quat RotationOf(const nlohmann::json& object) {
     if (!object.contains("rotation")) return {1.0f, 0.0f, 0.0f, 0.0f};
     const nlohmann::json& value = object["rotation"];
@@ -268,21 +274,10 @@ TEST_F(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOth
     test_support::HeadsetProcess holder(secondSettings, folder, "holder", grab);
 
     // The test's client only writes the spawn record and reads the room's last pose.
-    RoomSettings room;
-    room.url = nats.Url();
-    room.credential = nats.Issue("acme.test");
-    room.heartbeatSeconds = 0.1;
-    Headset client(room, [](const RoomSettings& roomSettings) {
-        return engine::realtime::MakeNatsRoomConnection(roomSettings);
-    });
-    engine::World& world = client.world;
-    engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
-    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
-    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
-    engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");
-    trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
-        "TQXRVistriumObjectTracker";
-    auto& poses = trackerObject.AddComponent<PoseWatcher>();
+    Headset client(ClientSettings(), NatsConnections());
+    const RoomModels models = AddRoomModels(client.world);
+    SpawnRecordWriter& spawn = models.spawn;
+    PoseWatcher& poses = models.poses;
     client.client->Connect("acme.test");
 
     test_support::DeviceCodeApprover approve{simulator, {"ada", "ben"}};
@@ -390,21 +385,10 @@ TEST_F(SharedPosesTest, AModelResetOnOneHeadsetStandsOnItsOwnPedestalOnTheOther)
     test_support::HeadsetProcess resetter(simulator.settingsPath(), folder, "resetter", reset);
     test_support::HeadsetProcess watcher(secondSettings, folder, "watcher", watch);
 
-    RoomSettings room;
-    room.url = nats.Url();
-    room.credential = nats.Issue("acme.test");
-    room.heartbeatSeconds = 0.1;
-    Headset client(room, [](const RoomSettings& roomSettings) {
-        return engine::realtime::MakeNatsRoomConnection(roomSettings);
-    });
-    engine::World& world = client.world;
-    engine::SceneObject& managerObject = world.CreateObject("TQXRVistriumManager");
-    managerObject.AddComponent<engine::realtime::RealtimeView>().viewID = "TQXRVistriumManager";
-    auto& spawn = managerObject.AddComponent<SpawnRecordWriter>();
-    engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");
-    trackerObject.AddComponent<engine::realtime::RealtimeView>().viewID =
-        "TQXRVistriumObjectTracker";
-    auto& poses = trackerObject.AddComponent<PoseWatcher>();
+    Headset client(ClientSettings(), NatsConnections());
+    const RoomModels models = AddRoomModels(client.world);
+    SpawnRecordWriter& spawn = models.spawn;
+    PoseWatcher& poses = models.poses;
     client.client->Connect("acme.test");
 
     auto printed = [](const test_support::HeadsetProcess& headset, const std::string& line) {
