@@ -6,27 +6,17 @@
 // the same run), the draw calls against the visible mesh-material pairs plus one per canvas, and,
 // apart, the software rasterizer's whole frame at 1280 x 720 with the picture read back.
 
-#include "bench/support/HubCards.h"
-#include "tests/engine/realtime/Headset.h"
-#include "tests/engine/realtime/NatsServerProcess.h"
-#include "tests/harness/HeadsetHarness.h"
-#include "tests/src/hub/HubSignIn.h"
+#include "bench/support/SharedSceneRoom.h"
 
-#include "src/app/AppScenes.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
-#include "src/modelspace/objects/VistriumObject.h"
-#include "src/modelspace/vistrium/TQXRVistriumManager.h"
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/gpu/HeadCameraCapture.h"
 #include "engine/gpu/SceneRenderer.h"
-#include "engine/realtime/NatsRoomConnection.h"
-#include "engine/realtime/RoomAvatarManager.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/xr/Camera.h"
 
@@ -42,16 +32,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using engine::realtime::RoomSettings;
-using engine::realtime::testing::Headset;
-using engine::realtime::testing::NatsServerProcess;
 
 constexpr int CARDS = 100;
 constexpr int PEERS = 7;
 constexpr int WARM_UP_FRAMES = 60;
 constexpr int MEASURED_FRAMES = 600;
 constexpr int FULL_FRAMES = 20;
-constexpr const char* DOMAIN = "acme.test";
 constexpr std::array<const char*, 7> MODELS = {
     "vistrium-cube-030", "vistrium-cube-050", "vistrium-cube-070",     "vistrium-cube-090",
     "vistrium-cube-100", "vistrium-cube-200", "vistrium-cube-text-060"};
@@ -83,76 +69,12 @@ int DrawCallBudget(const engine::xr::Camera& camera) {
 }
 
 void RenderSharedScene(benchmark::State& state) {
-    NatsServerProcess nats({DOMAIN});
-    if (!nats.Start()) {
-        state.SkipWithError("nats-server did not start");
+    bench_support::SharedSceneRoom room(PEERS, CARDS, {MODELS.begin(), MODELS.end()});
+    if (!room.Error().empty()) {
+        state.SkipWithError(room.Error().c_str());
         return;
     }
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
-    if (!started.simulator) {
-        state.SkipWithError(("the local platform did not start: " + started.error).c_str());
-        return;
-    }
-    test_support::PlatformSim& simulator = *started.simulator;
-    test_harness::HeadsetHarness headset(simulator);
-    engine::World& world = headset.World();
-    hub_test::SignIn(headset, simulator);
-    RegisterAppScenes(world);
-    world.LoadScene(SHARED_SCENE);
-    auto manager = [&] { return world.FindFirst<TQXRVistriumManager>(); };
-    auto avatars = [&] { return world.FindFirst<engine::realtime::RoomAvatarManager>(); };
-    if (!headset.RunUntil([&] { return manager() && avatars() && avatars()->LocalAvatar(); },
-                          std::chrono::seconds(30))) {
-        state.SkipWithError("the shared scene did not join its room");
-        return;
-    }
-    std::vector<std::unique_ptr<Headset>> peers;
-    for (int peer = 0; peer < PEERS; ++peer) {
-        RoomSettings settings = nats.SettingsFor(DOMAIN);
-        peers.push_back(std::make_unique<Headset>(settings, [](const RoomSettings& room) {
-            return engine::realtime::MakeNatsRoomConnection(room);
-        }));
-        peers.back()->client->Connect(DOMAIN);
-    }
-    auto stepPeers = [&] {
-        for (auto& peer : peers) peer->Step();
-        world.GetScheduler().MakeCurrent();
-    };
-    engine::SceneObject* hubButton = world.Find("VistriumMenu/Canvas_VistriumMenu/HubButton");
-    if (!hubButton) {
-        state.SkipWithError("no hub button in the Vistrium menu");
-        return;
-    }
-    hubButton->GetComponent<engine::ui::Button>()->Click();
-    if (!headset.RunUntil([&] {
-            stepPeers();
-            return world.Find("UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll") &&
-                   !UI_HubListings_V2::listings.empty();
-        })) {
-        state.SkipWithError("the hub did not open with its listings");
-        return;
-    }
-    bench_support::FillHubWithModelCards(CARDS);
-    for (const char* model : MODELS) manager()->LoadInVistriumAsync(model, model, "");
-    auto placed = [&] {
-        int count = 0;
-        for (const char* model : MODELS) {
-            VistriumObject* object = manager()->GetVistriumObject(model);
-            count += object && object->Owner().ActiveSelf() &&
-                     object->Owner().transform.localScale == object->ObjectScale;
-        }
-        return count;
-    };
-    if (!headset.RunUntil(
-            [&] {
-                stepPeers();
-                return placed() == int(MODELS.size()) &&
-                       avatars()->AvatarCount() == std::size_t(PEERS + 1);
-            },
-            std::chrono::seconds(60))) {
-        state.SkipWithError("the models or the avatars did not all arrive");
-        return;
-    }
+    engine::World& world = room.World();
     // The world of this headset, not the peers' (the last made is the current one).
     engine::xr::Camera* camera = nullptr;
     for (engine::xr::Camera* candidate : world.FindAll<engine::xr::Camera>()) {
@@ -187,7 +109,7 @@ void RenderSharedScene(benchmark::State& state) {
             }
             // The picture is read back now and then, so the GPU's queue keeps up.
             if (frame % 30 == 0) (void)capture.Draw(*camera, 2, 1, CaptureView::BothEyes);
-            stepPeers();
+            room.StepPeers();
         }
         drawCalls = capture.Renderer()->LastStats().drawCalls;
         state.SetIterationTime(Mean(submissions) / 1e6);
@@ -205,7 +127,6 @@ void RenderSharedScene(benchmark::State& state) {
     state.counters["draw_calls_per_eye"] = drawCalls;
     state.counters["draw_call_budget_per_eye"] = DrawCallBudget(*camera);
     state.counters["software_full_frame_ms"] = Mean(full);
-    peers.clear();
 }
 
 BENCHMARK(RenderSharedScene)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);

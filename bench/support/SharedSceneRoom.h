@@ -1,0 +1,48 @@
+#pragma once
+
+#include "tests/engine/realtime/Headset.h"
+#include "tests/engine/realtime/NatsServerProcess.h"
+#include "tests/harness/HeadsetHarness.h"
+#include "tests/support/PlatformSim.h"
+
+#include "engine/core/World.h"
+#include "engine/realtime/RoomAvatarManager.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench_support {
+
+// The shared scene as a person meets it, for benchmarks of its frames: a real nats-server and
+// the local platform on loopback, this headset signed in with the scene in its room, other
+// headsets of the environment in the same room, the hub opened from the Vistrium menu and filled
+// with model cards, and models placed in Vistrium.
+class SharedSceneRoom {
+public:
+    // Brings it all up; afterwards Error() says what did not come up, or is empty.
+    SharedSceneRoom(int peers, int cards, const std::vector<const char*>& models);
+
+    const std::string& Error() const { return error; }
+    test_harness::HeadsetHarness& Headset() { return *headset; }
+    engine::World& World() { return headset->World(); }
+    engine::realtime::RoomAvatarManager* Avatars();
+    // The models that stand placed at their size.
+    int Placed();
+    // Steps the other headsets, outside a measured frame, and makes this headset's world
+    // current again.
+    void StepPeers();
+
+private:
+    bool Open(int peers, int cards);
+
+    const std::vector<const char*> models;
+    engine::realtime::testing::NatsServerProcess nats;
+    std::unique_ptr<test_support::PlatformSim> simulator;
+    std::unique_ptr<test_harness::HeadsetHarness> headset;
+    // Last, so that the other headsets leave before this one and the servers stop.
+    std::vector<std::unique_ptr<engine::realtime::testing::Headset>> peers;
+    std::string error;
+};
+
+}  // namespace bench_support
