@@ -9,7 +9,9 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace engine::realtime::testing {
@@ -54,6 +56,8 @@ private:
 class RawListener final : public RoomConnectionListener {
 public:
     std::atomic<bool> joined{false};
+    std::atomic<bool> failed{false};
+    std::atomic<bool> retryable{false};
     std::atomic<int> clientID{-1};
     std::atomic<int> writesFinished{0};
     std::atomic<int> beats{0};
@@ -61,7 +65,10 @@ public:
         clientID = id;
         joined = true;
     }
-    void JoinFailed(std::string, JoinRetry) override {}
+    void JoinFailed(std::string, JoinRetry retry) override {
+        retryable = retry == JoinRetry::Later;
+        failed = true;
+    }
     void StoredChanged(StoredEntry) override {}
     void WriteFinished(std::string, bool, std::uint64_t) override { ++writesFinished; }
     void Received(RoomChannel channel, int, std::vector<std::uint8_t> message) override {
@@ -74,10 +81,22 @@ public:
 
 // A hand-driven client of the room: it joins like a headset, then sends whatever a test makes.
 struct RawClient {
+    // A busy server may turn a connection away for a moment (a headset's room client tries
+    // again then); a few tries, each waited for, before the test looks at the join.
     RawClient(RoomBackend& backend, RoomSettings settings) {
         settings.credential = backend.NewCredential("acme.test");
-        connection = backend.Factory()(settings);
-        connection->Join("acme.test", listener);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (connection) connection->Close();
+            listener = std::make_shared<RawListener>();
+            connection = backend.Factory()(settings);
+            connection->Join("acme.test", listener);
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!listener->joined && !listener->failed &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            if (!listener->failed || !listener->retryable) return;
+        }
     }
     ~RawClient() { connection->Close(); }
     void Presence(PresenceKind kind, int clientID) {
