@@ -7,6 +7,7 @@
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
+#include "tests/support/ModelSteps.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SceneDump.h"
@@ -141,16 +142,14 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
                std::to_string(WIDTH) + " " + std::to_string(HEIGHT) + "\ndump " +
                (folder / (std::string(name) + ".json")).string() + "\n";
     };
-    const std::string scenario = test_support::TypedSignInSteps("acme.test") +
-                                 "wait-count Avatar 2 30\n"
-                                 "wait-object \"" +
-                                 std::string(MODEL) +
-                                 "\" 60\n"
-                                 "seconds 1.5\n"
-                                 "xr-pose head 0.7 1.45 0.05 -40 30\n"
-                                 "frames 2\n" +
-                                 shoot("off") + "click " + SWITCH + "\nframes 2\n" + shoot("on") +
-                                 "quit\n";
+    const std::string scenario =
+        test_support::TypedSignInSteps("acme.test") +
+        "wait-count Avatar 2 30\n"
+        "wait-object \"" +
+        std::string(MODEL) + "\" 60\n" + std::string(test_support::MODELS_REVEALED) +
+        "xr-pose head 0.7 1.45 0.05 -40 30\n"
+        "frames 2\n" +
+        shoot("off") + "click " + SWITCH + "\nframes 2\n" + shoot("on") + "quit\n";
     test_support::HeadsetProcess headset(settings, folder, "rendered", scenario);
     auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");
     int exitCode = headset.Wait(

@@ -9,6 +9,7 @@
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
+#include "tests/support/ModelSteps.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SceneDump.h"
@@ -75,10 +76,6 @@ std::string Dump(const std::string& label) {
     return "echo " + label + "\ndump\n";
 }
 
-// Until the models the manager is revealing stand at their size.
-constexpr const char* REVEALED =
-    "wait-state TQXRVistriumManager TQXRVistriumManager.revealsUnderWay 0 10\n";
-
 // Until the row's pop-in has ended.
 std::string PoppedIn(const std::string& row) {
     return "wait-state " + row + " UI_SceneObject.poppingIn false 10\n";
@@ -89,7 +86,7 @@ std::string OpenModel() {
            "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
            "click DetailsLaunchVistrium/LaunchVistriumButton\n"
            "wait-object \"" +
-           std::string(MODEL) + "\" 60\n" + REVEALED;
+           std::string(MODEL) + "\" 60\n" + test_support::MODELS_REVEALED;
 }
 
 TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
@@ -107,8 +104,8 @@ TEST_F(SceneOutlinerRowsTest, AModelsRowHidesShowsSizesResetsAndDeletesIt) {
         "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
         "click DetailsLaunchVistrium/LaunchVistriumButton\n"
         "wait-object \"" +
-        MODEL + "\" 60\nwait-object " + row + " 10\n" + REVEALED + Dump("loaded") +
-        Press(row + "/Visibility") + Dump("hidden") +
+        MODEL + "\" 60\nwait-object " + row + " 10\n" + test_support::MODELS_REVEALED +
+        Dump("loaded") + Press(row + "/Visibility") + Dump("hidden") +
         // The pop-in, traced frame by frame from the click until it has ended.
         "click " + row + "/Visibility\n" + Dump("clicked") + "trace \"" + MODEL + "\"\n" +
         PoppedIn(row) + "trace-end\n" + Dump("shown") + Press(row + "/FullScale/Off") +

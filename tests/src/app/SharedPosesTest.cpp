@@ -9,6 +9,7 @@
 #include "tests/support/BareRealtimeComponent.h"
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
+#include "tests/support/ModelSteps.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SceneDump.h"
@@ -70,10 +71,6 @@ RoomModels AddRoomModels(engine::World& world) {
     return {spawn, trackerObject.AddComponent<PoseWatcher>()};
 }
 
-// Until the models being revealed stand at their size.
-constexpr const char* REVEALED =
-    "wait-state TQXRVistriumManager TQXRVistriumManager.revealsUnderWay 0 10\n";
-
 // The last scene dump a headset printed.
 nlohmann::json LastDump(const std::string& output) {
     std::size_t at = output.rfind("\n{");
@@ -108,7 +105,7 @@ TEST_F(SharedPosesTest, AHeldModelsPoseReachesEveryHeadsetAndHostileSpawnsLoadNo
     const std::string scenario = SignInSteps("acme.test") +
                                  "wait-count Avatar 3 30\n"
                                  "wait-object Engine 40\n" +
-                                 REVEALED +
+                                 test_support::MODELS_REVEALED +
                                  "echo revealed\n"
                                  "wait-near Engine 0.25 1.4 1.5 0.0001 60\n"
                                  "wait-state Engine localScale [0.3,0.3,0.3] 30\n"
@@ -252,7 +249,7 @@ TEST_F(SharedPosesTest, AHeadsetsOwnGrabAndMoveThroughItsControllerShowsOnTheOth
     const std::string grab = SignInSteps("acme.test") +
                              "wait-count Avatar 3 30\n"
                              "wait-object Engine 40\n" +
-                             std::string(REVEALED) +
+                             std::string(test_support::MODELS_REVEALED) +
                              "xr-aim right Engine\n"
                              "frames 5\n"
                              "xr-press right grip\n"

@@ -8,6 +8,7 @@
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
+#include "tests/support/ModelSteps.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SignInSteps.h"
@@ -32,8 +33,6 @@ constexpr const char* MODEL = "Generator Inspection 02 v1.0";
 constexpr const char* SWITCH = "VistriumMenu/Canvas_ZidoVozo/ZidoVozoToggle";
 constexpr const char* KZN_BUTTON = "VistriumMenu/Canvas_ZidoVozo/KZNButton";
 // Until the models being revealed stand at their size.
-constexpr const char* REVEALED =
-    "wait-state TQXRVistriumManager TQXRVistriumManager.revealsUnderWay 0 10\n";
 // Until the KZN button's transport has landed and the view has faded in again.
 const std::string TRANSPORTED =
     std::string("wait-state ") + KZN_BUTTON + " ORVELTransportPlayer.transportPlayer false 10\n" +
@@ -192,17 +191,18 @@ TEST_F(ZidoVozoTest, TheModeShowsItsLayerAndVisorsOnlyWithThePermissionAndKZNTra
         "wait-interactable DetailsLaunchVistrium/LaunchVistriumButton 30\n"
         "click DetailsLaunchVistrium/LaunchVistriumButton\n"
         "wait-object \"" +
-        MODEL + "\" 60\n" + REVEALED + dumpTo("a-model.json") +
+        MODEL + "\" 60\n" + test_support::MODELS_REVEALED + dumpTo("a-model.json") +
         "wait-count Avatar/Head/Visor 1 60\n"
         "click " +
         SWITCH + "\nframes 2\n" + dumpTo("a-back.json") + "click " + KZN_BUTTON + "\n" +
         TRANSPORTED + dumpTo("a-kzn.json") + "wait-count Avatar 1 90\nquit\n";
     // The second sees the first's visor, then the model, switches the mode on and waits until
     // the first's visor comes off.
-    const std::string second =
-        SignIn() + "wait-count Avatar/Head/Visor 1 60\nwait-object \"" + MODEL + "\" 90\n" +
-        REVEALED + dumpTo("b-model.json") + "click " + SWITCH + "\nframes 2\n" +
-        dumpTo("b-on.json") + "wait-gone Avatar/Head/Visor 60\n" + dumpTo("b-back.json") + "quit\n";
+    const std::string second = SignIn() + "wait-count Avatar/Head/Visor 1 60\nwait-object \"" +
+                               MODEL + "\" 90\n" + test_support::MODELS_REVEALED +
+                               dumpTo("b-model.json") + "click " + SWITCH + "\nframes 2\n" +
+                               dumpTo("b-on.json") + "wait-gone Avatar/Head/Visor 60\n" +
+                               dumpTo("b-back.json") + "quit\n";
     // The third has no permission: it skips the model's spawn record, which comes after the
     // first's visor in the room's order, so both are in once it tells of the skip. It stays until
     // the second has left: a newcomer's hello is answered a beat later, so a third that left at
