@@ -447,6 +447,12 @@ struct AccessorView {
         }
         if (componentType == FLOAT && components == width && stride == sizeof(Vector)) {
             // Reserved by the caller, so this grows in place; the copy goes in as one block.
+            if (reinterpret_cast<std::uintptr_t>(base) % alignof(Vector) == 0) {
+                // Straight from the buffer: no pass that fills the new elements first.
+                const auto* first = reinterpret_cast<const Vector*>(base);
+                target.insert(target.end(), first, first + count);
+                return;
+            }
             const std::size_t first = target.size();
             target.resize(first + count);
             std::memcpy(static_cast<void*>(target.data() + first), base, count * sizeof(Vector));
@@ -463,12 +469,13 @@ struct AccessorView {
         });
     }
 
-    // Appends every element of an unsigned integer scalar accessor, refusing one at or past
-    // `limit`; false when one was (what was appended so far stays).
-    bool AppendIndicesTo(std::vector<std::uint32_t>& target, std::uint32_t limit) const {
+    // Appends every element of an unsigned integer scalar accessor plus `offset`, refusing one at
+    // or past `limit`; false when one was (what was appended so far stays).
+    bool AppendIndicesTo(std::vector<std::uint32_t>& target, std::uint32_t limit,
+                         std::uint32_t offset = 0) const {
         if (!base) {
             if (count > 0 && limit == 0) return false;
-            target.insert(target.end(), count, 0u);
+            target.insert(target.end(), count, offset);
             return true;
         }
         auto append = [&]<typename Stored>() {
@@ -477,7 +484,7 @@ struct AccessorView {
                     Stored value;
                     std::memcpy(&value, base + element * stride, sizeof(Stored));
                     if (std::uint32_t(value) >= limit) return false;
-                    target.push_back(std::uint32_t(value));
+                    target.push_back(std::uint32_t(value) + offset);
                 }
                 return true;
             } else {
@@ -1024,6 +1031,15 @@ private:
             ENGINE_TRY(readAttribute("TEXCOORD_0", 2, mesh->uvs, glm::vec4(0.0f), anyUvs));
             ENGINE_TRY(readAttribute("COLOR_0", 3, mesh->colors, glm::vec4(1.0f), anyColors));
 
+            render::SubMesh subMesh;
+            subMesh.indexStart = static_cast<std::uint32_t>(mesh->indices.size());
+            const auto offset = std::uint32_t(firstVertex);
+            // Points, lines and triangles with their own indices are read once, straight into
+            // the mesh's list, and cut to whole ones; the other forms are rebuilt as lists.
+            const std::size_t group = primitive.mode == TRIANGLES ? 3
+                                      : primitive.mode == LINES   ? 2
+                                      : primitive.mode == POINTS  ? 1
+                                                                  : 0;
             std::vector<std::uint32_t> indices;
             if (primitive.indices >= 0) {
                 const AccessorView view = ENGINE_TRY(View(primitive.indices));
@@ -1031,70 +1047,73 @@ private:
                     view.componentType == BYTE || view.componentType == SHORT) {
                     return Failure(name + ": indices are not unsigned integers.");
                 }
-
-                indices.reserve(view.count);
-                if (!view.AppendIndicesTo(indices, std::uint32_t(vertexCount)))
+                std::vector<std::uint32_t>& into = group > 0 ? mesh->indices : indices;
+                if (group == 0) indices.reserve(view.count);
+                if (!view.AppendIndicesTo(into, std::uint32_t(vertexCount),
+                                          group > 0 ? offset : 0)) {
                     return Failure(name + " has an index past its vertices.");
+                }
             } else {
                 indices.resize(vertexCount);
                 for (std::size_t vertex = 0; vertex < vertexCount; ++vertex)
                     indices[vertex] = std::uint32_t(vertex);
             }
-
-            render::SubMesh subMesh;
-            std::vector<std::uint32_t> list;
-            switch (primitive.mode) {
-                case POINTS:
-                    subMesh.topology = render::Topology::Points;
-                    list = std::move(indices);
-                    break;
-                case LINES:
-                    subMesh.topology = render::Topology::Lines;
-                    list = std::move(indices);
-                    list.resize(list.size() - list.size() % 2);
-                    break;
-                case LINE_LOOP:
-                case LINE_STRIP:
-                    subMesh.topology = render::Topology::Lines;
-                    for (std::size_t at = 1; at < indices.size(); ++at) {
-                        list.push_back(indices[at - 1]);
-                        list.push_back(indices[at]);
-                    }
-                    if (primitive.mode == LINE_LOOP && indices.size() > 2) {
-                        list.push_back(indices.back());
-                        list.push_back(indices.front());
-                    }
-                    break;
-                case TRIANGLES:
-                    list = std::move(indices);
-                    list.resize(list.size() - list.size() % 3);
-                    break;
-                case TRIANGLE_STRIP:
-                    for (std::size_t at = 2; at < indices.size(); ++at) {
-                        const bool even = at % 2 == 0;
-                        list.push_back(indices[at - 2]);
-                        list.push_back(even ? indices[at - 1] : indices[at]);
-                        list.push_back(even ? indices[at] : indices[at - 1]);
-                    }
-                    break;
-                case TRIANGLE_FAN:
-                    for (std::size_t at = 2; at < indices.size(); ++at) {
-                        list.push_back(indices[at - 1]);
-                        list.push_back(indices[at]);
-                        list.push_back(indices[0]);
-                    }
-                    break;
-                default:
-                    return Failure(name + " has an unknown mode.");
-            }
-            subMesh.indexStart = static_cast<std::uint32_t>(mesh->indices.size());
-            subMesh.indexCount = static_cast<std::uint32_t>(list.size());
-            const auto offset = std::uint32_t(firstVertex);
-            if (offset == 0) {
-                mesh->indices.insert(mesh->indices.end(), list.begin(), list.end());
+            if (primitive.indices >= 0 && group > 0) {
+                const std::size_t read = mesh->indices.size() - subMesh.indexStart;
+                mesh->indices.resize(mesh->indices.size() - read % group);
+                subMesh.topology = primitive.mode == TRIANGLES ? render::Topology::Triangles
+                                   : primitive.mode == LINES   ? render::Topology::Lines
+                                                               : render::Topology::Points;
             } else {
+                std::vector<std::uint32_t> list;
+                switch (primitive.mode) {
+                    case POINTS:
+                        subMesh.topology = render::Topology::Points;
+                        list = std::move(indices);
+                        break;
+                    case LINES:
+                        subMesh.topology = render::Topology::Lines;
+                        list = std::move(indices);
+                        list.resize(list.size() - list.size() % 2);
+                        break;
+                    case LINE_LOOP:
+                    case LINE_STRIP:
+                        subMesh.topology = render::Topology::Lines;
+                        for (std::size_t at = 1; at < indices.size(); ++at) {
+                            list.push_back(indices[at - 1]);
+                            list.push_back(indices[at]);
+                        }
+                        if (primitive.mode == LINE_LOOP && indices.size() > 2) {
+                            list.push_back(indices.back());
+                            list.push_back(indices.front());
+                        }
+                        break;
+                    case TRIANGLES:
+                        list = std::move(indices);
+                        list.resize(list.size() - list.size() % 3);
+                        break;
+                    case TRIANGLE_STRIP:
+                        for (std::size_t at = 2; at < indices.size(); ++at) {
+                            const bool even = at % 2 == 0;
+                            list.push_back(indices[at - 2]);
+                            list.push_back(even ? indices[at - 1] : indices[at]);
+                            list.push_back(even ? indices[at] : indices[at - 1]);
+                        }
+                        break;
+                    case TRIANGLE_FAN:
+                        for (std::size_t at = 2; at < indices.size(); ++at) {
+                            list.push_back(indices[at - 1]);
+                            list.push_back(indices[at]);
+                            list.push_back(indices[0]);
+                        }
+                        break;
+                    default:
+                        return Failure(name + " has an unknown mode.");
+                }
                 for (std::uint32_t index : list) mesh->indices.push_back(index + offset);
             }
+            subMesh.indexCount =
+                static_cast<std::uint32_t>(mesh->indices.size() - subMesh.indexStart);
             mesh->subMeshes.push_back(subMesh);
 
             if (primitive.material >= 0 && !InRange(primitive.material, model.materials.size())) {

@@ -674,6 +674,55 @@ TEST_F(GltfImporterTest, IndicesOfEveryUnsignedTypeReadAsTheirValues) {
     }
 }
 
+// A second primitive's indices land after the first's, shifted past its vertices, as whole
+// points, lines or triangles of each mode (a trailing part of one is dropped), with or without
+// an index accessor.
+TEST_F(GltfImporterTest, EachModeBecomesAListAfterTheFirstPrimitive) {
+    struct Case {
+        int mode;
+        std::vector<std::uint16_t> indices;   // none: the vertices in order
+        std::vector<std::uint32_t> expected;  // of the second primitive, which starts at vertex 3
+        render::Topology topology;
+    };
+    using render::Topology;
+    const std::vector<Case> cases = {
+        {0, {3, 1}, {6, 4}, Topology::Points},
+        {1, {0, 1, 2, 3, 0}, {3, 4, 5, 6}, Topology::Lines},
+        {1, {}, {3, 4, 5, 6}, Topology::Lines},
+        {2, {0, 1, 2}, {3, 4, 4, 5, 5, 3}, Topology::Lines},
+        {3, {0, 1, 2}, {3, 4, 4, 5}, Topology::Lines},
+        {4, {3, 2, 1, 0, 1, 2, 3}, {6, 5, 4, 3, 4, 5}, Topology::Triangles},
+        {4, {}, {3, 4, 5}, Topology::Triangles},
+        {5, {0, 1, 2, 3}, {3, 4, 5, 4, 6, 5}, Topology::Triangles},
+        {6, {0, 1, 2, 3}, {4, 5, 3, 5, 6, 3}, Topology::Triangles},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " with " +
+                     std::to_string(c.indices.size()) + " indices");
+        GltfBuilder model;
+        const int first = model.AddFloats({0, 0, 0, 1, 0, 0, 0, 1, 0}, "VEC3");
+        const int second = model.AddFloats({0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1}, "VEC3");
+        nlohmann::json primitive = {{"attributes", {{"POSITION", second}}}, {"mode", c.mode}};
+        if (!c.indices.empty()) primitive["indices"] = model.AddIndices(c.indices);
+        model.Add(
+            "meshes",
+            {{"primitives",
+              {{{"attributes", {{"POSITION", first}}}, {"indices", model.AddIndices({0, 1, 2})}},
+               primitive}}});
+        model.Add("nodes", {{"mesh", 0}});
+        const Result<ParsedModel> parsed = GltfImporter::ParseGlb(model.Glb());
+        ASSERT_TRUE(parsed) << parsed.ErrorText();
+        const render::Mesh& mesh = *parsed->meshes.at(0).mesh;
+        ASSERT_EQ(mesh.subMeshes.size(), 2u);
+        std::vector<std::uint32_t> expected = {0, 1, 2};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(mesh.indices, expected);
+        EXPECT_EQ(mesh.subMeshes[1].indexStart, 3u);
+        EXPECT_EQ(mesh.subMeshes[1].indexCount, c.expected.size());
+        EXPECT_EQ(mesh.subMeshes[1].topology, c.topology);
+    }
+}
+
 TEST_F(GltfImporterTest, IndexPastTheVerticesIsRefused) {
     GltfBuilder model = test::BoxModel();
     // Point the second primitive at the first primitive's indices with only four positions.
