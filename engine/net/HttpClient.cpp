@@ -160,6 +160,9 @@ struct ActiveSettings {
 
 enum class BodySink { Undecided, Memory, File, Discard };
 
+// How much of a download's file is written before the disk is asked to start writing it.
+constexpr std::uint64_t WRITE_BACK_BYTES = 4ull * 1024 * 1024;
+
 // One request across all its redirect hops. Owned by the transfer thread.
 struct Transfer {
     ~Transfer() {
@@ -270,6 +273,20 @@ struct Transfer {
         }
     }
 
+    // Hands what has been written so far to the disk every few megabytes, without waiting, so
+    // that the sync at the end has little left to wait for: the disk writes while the rest of
+    // the body arrives. False when the written bytes cannot be flushed to the file.
+    bool StartWriteBack(std::size_t written) {
+        fileBytes += written;
+        if (fileBytes - writeBackFrom < WRITE_BACK_BYTES) return true;
+        if (std::fflush(file) != 0) return false;
+        // Only a hint: where the range cannot be started, the sync at the end writes it.
+        ::sync_file_range(::fileno(file), static_cast<off_t>(writeBackFrom),
+                          static_cast<off_t>(fileBytes - writeBackFrom), SYNC_FILE_RANGE_WRITE);
+        writeBackFrom = fileBytes;
+        return true;
+    }
+
     void DiscardFile() {
         if (file) {
             std::fclose(file);
@@ -335,6 +352,9 @@ struct Transfer {
     bool tooLarge = false;
     std::FILE* file = nullptr;
     std::filesystem::path temporaryPath;
+    // Body bytes written to the file, and where the part not yet handed to the disk starts.
+    std::uint64_t fileBytes = 0;
+    std::uint64_t writeBackFrom = 0;
 };
 
 size_t OnHeaderLine(char* data, size_t size, size_t count, void* user) {
@@ -398,7 +418,8 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
     }
     switch (transfer->sink) {
         case BodySink::File:
-            if (std::fwrite(data, 1, length, transfer->file) != length) {
+            if (std::fwrite(data, 1, length, transfer->file) != length ||
+                !transfer->StartWriteBack(length)) {
                 return CURL_WRITEFUNC_ERROR;
             }
             if (transfer->request.keepFileBytes && !transfer->KeepInMemory(data, length)) {

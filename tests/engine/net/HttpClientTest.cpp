@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,17 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+
+// 9 MB in which each 4-byte word holds its own index, so a piece lost, doubled or moved shows.
+const std::string& LargeFileBytes() {
+    static const std::string bytes = [] {
+        std::string made(9u * 1024 * 1024, '\0');
+        for (std::uint32_t word = 0; word < made.size() / 4; ++word)
+            std::memcpy(made.data() + std::size_t(word) * 4, &word, 4);
+        return made;
+    }();
+    return bytes;
+}
 
 constexpr auto WATCHDOG = 20s;
 
@@ -202,6 +214,13 @@ void AddRoutes(httplib::Server& server, Seen& seen, const int& plainPort) {
         seen.Record(request);
         response.set_content(std::string(100000, 'g'), "model/gltf-binary");
     });
+    // Several megabytes, each byte telling its place: larger than the pieces a download hands
+    // to the disk while it runs.
+    server.Get("/file/large",
+               [&seen](const httplib::Request& request, httplib::Response& response) {
+                   seen.Record(request);
+                   response.set_content(LargeFileBytes(), "model/gltf-binary");
+               });
     server.Get(
         "/file/truncated", [&seen](const httplib::Request& request, httplib::Response& response) {
             seen.Record(request);
@@ -783,6 +802,25 @@ TEST_F(HttpClientTest, AKeptDownloadGivesBackExactlyTheBytesInPlace) {
     EXPECT_EQ(Await(failed).outcome, HttpOutcome::ConnectionError);
     EXPECT_EQ(Await(failed).text, "");
     EXPECT_TRUE(DownloadFolderEntries().empty());
+}
+
+// A file of many megabytes, written to the disk piece by piece while it arrives, is the same
+// bytes in the same order in the file and in memory.
+TEST_F(HttpClientTest, ALargeDownloadArrivesWholeInTheFileAndInMemory) {
+    HttpClient client(TrustingSettings());
+    fs::path target = downloads / "large.glb";
+    HttpRequest request = HttpRequest::Download("https://files.acme.test/file/large", target);
+    request.keepFileBytes = true;
+
+    HttpOperation done = client.Send(request);
+    Await(done);
+    HttpResponse response = done.TakeResponse();
+    ASSERT_EQ(response.outcome, HttpOutcome::Success) << response.error;
+    std::ifstream file(target, std::ios::binary);
+    std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(written == LargeFileBytes()) << written.size() << " bytes written";
+    EXPECT_TRUE(response.text == LargeFileBytes()) << response.text.size() << " bytes kept";
+    EXPECT_EQ(DownloadFolderEntries(), std::vector<fs::path>{"large.glb"});
 }
 
 TEST_F(HttpClientTest, DownloadsAreReadableByTheirOwnerOnly) {
