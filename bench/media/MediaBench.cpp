@@ -12,6 +12,7 @@
 #include "src/hub/HubPrefabs.h"
 #include "src/hub/details/UI_DetailsMain.h"
 #include "src/hub/details/UI_HubDetails_V2.h"
+#include "src/hub/images/UI_ImageLoader.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/hub/panels/UIManager.h"
 #include "src/hub/requests/HubRequests.h"
@@ -228,6 +229,18 @@ void AudioPlayToFirstSample(benchmark::State& state) {
     if (!UI_HubDetails_V2::GetHubDetails("L-1003", false) ||
         !headset.RunUntil([&] { return pane.playButton->interactable; })) {
         state.SkipWithError("the audio listing did not open");
+        return;
+    }
+    // The hub's pictures load one after another for a while after it opens; both roads are
+    // timed once they are in, so that neither shares the platform with them.
+    if (!headset.RunUntil(
+            [] {
+                return UI_ImageLoader::Instance &&
+                       UI_ImageLoader::Instance->FetchesInFlight() == 0 &&
+                       UI_ImageLoader::Instance->RequestsWaiting() == 0;
+            },
+            std::chrono::seconds(120))) {
+        state.SkipWithError("the hub's pictures did not load");
         return;
     }
     engine::av::AudioSource& source = *pane.audioPlayer;

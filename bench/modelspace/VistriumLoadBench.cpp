@@ -327,18 +327,31 @@ void VistriumLargeModelLoad(benchmark::State& state) {
 
 BENCHMARK(VistriumLargeModelLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The headset's resident memory in MB.
-double ResidentMegabytes() {
+// A line of the headset's /proc/self/status in MB ("VmRSS:", resident now; "VmHWM:", its peak).
+double StatusMegabytes(const char* field) {
     std::ifstream status("/proc/self/status");
+    const std::size_t length = std::strlen(field);
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + length) / 1024.0;
     }
     return 0.0;
 }
 
+double ResidentMegabytes() {
+    return StatusMegabytes("VmRSS:");
+}
+
+// Starts the peak resident memory over from what is resident now.
+void ResetResidentPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // Ten open-delete cycles of the same 50 MB mesh, as a user opens a model and deletes it through
 // its outliner row: what stays resident after each delete. The first cycle downloads, the others
-// read the cache; each should leave about what the first left.
+// read the cache; each should leave about what the first left. Beside it, how much the resident
+// memory grows while a model opens, per byte of its file: from just before the request to the
+// peak until it is shown (the downloaded or read bytes and the parsed mesh), for the
+// first cycle's download and the largest of all.
 void VistriumOpenDeleteCycles(benchmark::State& state) {
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
     const std::string sheet = RippledSheetGlb();
@@ -354,14 +367,17 @@ void VistriumOpenDeleteCycles(benchmark::State& state) {
     auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
     const std::filesystem::path cache = CacheFolder();
     constexpr int CYCLES = 10;
-    std::vector<double> resident;
+    std::vector<double> resident, growth;
     double opened = 0.0;
     for (auto _ : state) {
         std::filesystem::remove_all(cache);
         std::filesystem::create_directories(cache);
         resident.clear();
+        growth.clear();
         for (int cycle = 1; cycle <= CYCLES; ++cycle) {
             std::string name = "Cycle " + std::to_string(cycle);
+            const double before = ResidentMegabytes();
+            ResetResidentPeak();
             manager()->LoadInVistriumAsync(LARGE_MODEL, name, "");
             VistriumObject* model = nullptr;
             bool shown = headset.RunUntil(
@@ -376,6 +392,7 @@ void VistriumOpenDeleteCycles(benchmark::State& state) {
                 return;
             }
             opened = std::max(opened, ResidentMegabytes());
+            growth.push_back(StatusMegabytes("VmHWM:") - before);
             UI_SceneObject* row =
                 UI_SceneOutliner::instance ? UI_SceneOutliner::instance->RowOf(*model) : nullptr;
             if (!row) {
@@ -398,9 +415,17 @@ void VistriumOpenDeleteCycles(benchmark::State& state) {
     state.counters["after_last_delete_mb"] = resident.back();
     // The goal: within 10 % of the first cycle's.
     state.counters["last_to_first"] = resident.back() / std::max(resident.front(), 1.0);
+    // The goal: at most 2.5 times the file's size.
+    const double fileMegabytes = static_cast<double>(sheet.size()) / (1024.0 * 1024.0);
+    state.counters["open_growth_mb"] = growth.front();
+    state.counters["open_growth_to_file"] = growth.front() / fileMegabytes;
+    state.counters["largest_open_growth_to_file"] =
+        *std::max_element(growth.begin(), growth.end()) / fileMegabytes;
     for (std::size_t cycle = 0; cycle < resident.size(); ++cycle)
-        std::fprintf(stderr, "cycle %zu: %.0f MB resident after the delete\n", cycle + 1,
-                     resident[cycle]);
+        std::fprintf(stderr,
+                     "cycle %zu: %.0f MB resident after the delete, %.0f MB more at the open's "
+                     "peak\n",
+                     cycle + 1, resident[cycle], growth[cycle]);
 }
 
 BENCHMARK(VistriumOpenDeleteCycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -33,8 +33,10 @@ public:
 
     int maxImageFetches = 3;
 
-    // For tests and the scene dump: fetches running now, and whether a key is cached.
+    // For tests and the scene dump: fetches running now, requests waiting for one, and whether a
+    // key is cached.
     std::size_t FetchesInFlight() const { return imageFetches.size(); }
+    std::size_t RequestsWaiting() const { return imageQueue.size(); }
     bool IsCached(const std::string& imageKey) const { return images.count(imageKey) != 0; }
 
     void DescribeState(nlohmann::json& state) const override;
