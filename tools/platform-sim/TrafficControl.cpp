@@ -52,6 +52,8 @@ bool PeerClosed(int localPort, int remotePort) {
 
 bool TrafficControl::Intercept(const httplib::Request& request, httplib::Response& response) {
     std::string host = LowerHost(request.get_header_value("Host"));
+    std::optional<Rule> stall;
+    std::optional<Rule> failure;
     {
         nlohmann::json headers = nlohmann::json::object();
         for (const auto& [name, value] : request.headers) {
@@ -69,10 +71,14 @@ bool TrafficControl::Intercept(const httplib::Request& request, httplib::Respons
                             {"query", QueryOf(request.target)},
                             {"headers", headers},
                             {"body", request.body}});
+        // The rules are taken as the request is recorded: a rule added once a test has seen the
+        // request applies to later requests only, never to this one while it is still served.
+        bool isRange = request.has_header("Range");
+        stall = TakeRule(RuleKind::Stall, host, request.path, isRange);
+        failure = TakeRule(RuleKind::Fail, host, request.path, isRange);
     }
 
-    bool isRange = request.has_header("Range");
-    if (std::optional<Rule> stall = TakeRule(RuleKind::Stall, host, request.path, isRange)) {
+    if (stall) {
         std::unique_lock lock(mutex);
         unsigned long generation = releaseGeneration;
         auto isReleased = [&] { return shuttingDown || releaseGeneration != generation; };
@@ -94,7 +100,7 @@ bool TrafficControl::Intercept(const httplib::Request& request, httplib::Respons
         --stalledCount;
     }
 
-    if (std::optional<Rule> failure = TakeRule(RuleKind::Fail, host, request.path, isRange)) {
+    if (failure) {
         response.status = failure->status;
         response.set_content(failure->body, failure->contentType);
         if (!failure->contentEncoding.empty())
@@ -181,7 +187,6 @@ void TrafficControl::ClearRequests() {
 std::optional<TrafficControl::Rule> TrafficControl::TakeRule(RuleKind kind, const std::string& host,
                                                              const std::string& path,
                                                              bool isRange) {
-    std::lock_guard lock(mutex);
     if (shuttingDown) return std::nullopt;
     for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
         if (rule->kind != kind ||

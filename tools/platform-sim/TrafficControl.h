@@ -68,7 +68,7 @@ private:
         std::optional<int> milliseconds;
     };
 
-    // Finds the first live rule of `kind` for the request and uses it up once.
+    // Finds the first live rule of `kind` for the request and uses it up once; `mutex` is held.
     std::optional<Rule> TakeRule(RuleKind kind, const std::string& host, const std::string& path,
                                  bool isRange);
 

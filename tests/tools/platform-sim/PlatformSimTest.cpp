@@ -505,6 +505,20 @@ TEST_F(PlatformSimTest, AdminFailsStallsAndRecordsRequests) {
     EXPECT_TRUE(simulator->Requests().empty());
 }
 
+// A test that has seen a request and then sets up a failure for the next one gets it on the
+// next one, even while the request it saw is still being served.
+TEST_F(PlatformSimTest, ARuleAddedAfterARequestWasRecordedAppliesToLaterRequestsOnly) {
+    json body = {{"client_id", clientId}};
+    ASSERT_TRUE(simulator->StallNextUntilReleased(DEFAULT_SET.authorize));
+    std::future<Answer> seen =
+        std::async(std::launch::async, [&] { return Post(Studio(), DEFAULT_SET.authorize, body); });
+    ASSERT_TRUE(WaitUntil([&] { return simulator->StalledCount() == 1; }));
+    ASSERT_TRUE(simulator->FailNext(DEFAULT_SET.authorize, 503, R"({"error":"down"})"));
+    ASSERT_TRUE(simulator->ReleaseStalls());
+    EXPECT_EQ(seen.get().status, 200);
+    EXPECT_EQ(Post(Studio(), DEFAULT_SET.authorize, body).status, 503);
+}
+
 TEST_F(PlatformSimTest, DevicesPageApprovesTheCodeForTheChosenUser) {
     const std::string devices = simulator->ServiceHost("devices", "acme.test");
     httplib::Result page = Client(devices)->Get("/");
