@@ -210,6 +210,7 @@ TEST_F(SignInFlowTest, EveryTokenPollOutcomeRetriesOrEndsTheChain) {
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         simulator.ClearRequests();
+        if (item.expired) ASSERT_TRUE(simulator.StallNextUntilReleased(TOKEN_PATH));
         if (item.status != 0) ASSERT_TRUE(simulator.FailNext(TOKEN_PATH, item.status, item.body));
         SignInWorld headset(simulator.settingsPath());
         headset.Build();
@@ -217,8 +218,12 @@ TEST_F(SignInFlowTest, EveryTokenPollOutcomeRetriesOrEndsTheChain) {
         std::string tokenBefore = Communications::Connection::AccessToken;
         ShowCode(headset, "acme.test");
         if (item.expired) {
+            // The first poll goes out in the frame that shows the code, and its answer may be
+            // read in that same frame: it is held at the platform until the code has run out.
+            ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }, 0.001));
             headset.sync->expirationSeconds = 0;
             headset.StopCountdown();
+            ASSERT_TRUE(simulator.ReleaseStalls());
         }
         ASSERT_TRUE(
             headset.RunUntil([&] { return CountRequests(simulator, TOKEN_PATH) == 1; }, 0.001));
