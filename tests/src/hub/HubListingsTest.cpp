@@ -213,14 +213,15 @@ TEST_F(HubListingsTest, AnOlderSearchAnsweringLateAddsNoCards) {
     OpenHub();
     ASSERT_TRUE(WaitForPage());
     ASSERT_TRUE(simulator.StallNextUntilReleased(SEARCH));
+    int abandoned = simulator.AbandonedCount();
     Click("Filter_audio");
     ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
     Click("SortAlphabeticalA-Z");
     ASSERT_TRUE(WaitForPage());
     std::vector<std::string> shown = CardTitles();
+    // The newer search gave the older one up: its answer can no longer arrive.
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.AbandonedCount() == abandoned + 1; }));
     ASSERT_TRUE(simulator.ReleaseStalls());
-    ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 0; }));
-    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(CardTitles(), shown);
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     EXPECT_EQ(UI_HubListings_V2::currentPage, 2);

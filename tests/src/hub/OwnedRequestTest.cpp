@@ -70,7 +70,6 @@ TEST_F(OwnedRequestTest, DestroyingTheOwnerClosesTheConnectionAndAppliesNothing)
     ASSERT_TRUE(
         headset.RunUntil([&] { return simulator.AbandonedCount() == abandonedBefore + 1; }));
     ASSERT_TRUE(simulator.ReleaseStalls());
-    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(applied.empty());
     EXPECT_FALSE(headset.Log().Contains("exception"));
     EXPECT_EQ(headset.World().GetScheduler().Count(), 0u);
@@ -79,12 +78,14 @@ TEST_F(OwnedRequestTest, DestroyingTheOwnerClosesTheConnectionAndAppliesNothing)
 TEST_F(OwnedRequestTest, LatestWinsAppliesOnlyTheNewerAnswerWhenTheOlderArrivesLast) {
     // A stalls at the platform; B answers at once; then A is released.
     ASSERT_TRUE(simulator.StallNextUntilReleased(std::string(DETAILS) + "L-1001"));
+    int abandoned = simulator.AbandonedCount();
     fetcher->fetch.Start(*fetcher, fetcher->Fetch("L-1001"));
     ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
     fetcher->fetch.Start(*fetcher, fetcher->Fetch("L-1002"));
     ASSERT_TRUE(headset.RunUntil([&] { return !applied.empty(); }));
+    // B's start gave A's request up: A's answer can no longer arrive.
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.AbandonedCount() == abandoned + 1; }));
     ASSERT_TRUE(simulator.ReleaseStalls());
-    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_THAT(applied, ElementsAre("L-1002"));
     EXPECT_FALSE(headset.Log().Contains("exception"));
 }

@@ -408,13 +408,15 @@ TEST_F(DetailsPageTest, TheTableOfTheLastBadgeClickedIsTheOneShown) {
     };
     // The first badge's answer is held until the second badge's table is shown.
     ASSERT_TRUE(simulator.StallNextUntilReleased("/orvel2-api/permissions/asset/A-1001/"));
+    int abandoned = simulator.AbandonedCount();
     headset.Log().Clear();
     ASSERT_TRUE(badgeOf("L-1001").Invoke(engine::ui::EventTriggerType::PointerClick));
     ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
     ASSERT_TRUE(badgeOf("L-1004").Invoke(engine::ui::EventTriggerType::PointerClick));
     ASSERT_TRUE(WaitForPermissions("A-1004"));
+    // The second badge gave the first one's request up: its answer can no longer arrive.
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.AbandonedCount() == abandoned + 1; }));
     ASSERT_TRUE(simulator.ReleaseStalls());
-    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
     auto* table = UI_HubListings_V2::instance->PermissionsTable
                       ->GetComponentInChildren<UI_PermissionPopulate>();
     EXPECT_EQ(Plain(table->groupAccess), "Northwind Simulation");
@@ -424,6 +426,7 @@ TEST_F(DetailsPageTest, TheTableOfTheLastBadgeClickedIsTheOneShown) {
 TEST_F(DetailsPageTest, ANewOpeningSupersedesTheOneUnderWay) {
     // The first opening waits at its threads while a second one opens.
     ASSERT_TRUE(simulator.StallNextUntilReleased("/orvel2-api/digital-threads/", 1));
+    int abandoned = simulator.AbandonedCount();
     headset.Log().Clear();
     UI_HubDetails_V2::GetHubDetails("L-1005", false);
     ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
@@ -433,11 +436,10 @@ TEST_F(DetailsPageTest, ANewOpeningSupersedesTheOneUnderWay) {
     ASSERT_TRUE(WaitForPermissions("A-1045"));
     EXPECT_EQ(Right().LaunchLabel()->text, "Not Installed");
 
-    // The stale chain's threads arrive and change nothing.
+    // The new opening gave the stale chain's threads up: their answer changes nothing.
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.AbandonedCount() == abandoned + 1; }));
     ASSERT_TRUE(simulator.ReleaseStalls());
-    ASSERT_TRUE(
-        headset.RunUntil([&] { return Requests("/orvel2-api/digital-threads/A-1005") == 1; }));
-    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(Requests("/orvel2-api/digital-threads/A-1005"), 1);
     EXPECT_EQ(Right().LaunchLabel()->text, "Not Installed");
     EXPECT_NE(Plain(Main().listingName), TQHubData::TextOr(ListingOf("L-1005")->name));
     EXPECT_FALSE(headset.Log().Contains("\"permissionId\":\"PM-A-1005\""));

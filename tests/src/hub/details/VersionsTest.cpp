@@ -18,6 +18,7 @@
 #include "src/hub/versions/UI_DTDropdown.h"
 #include "src/hub/versions/UI_VersionDropdown.h"
 
+#include "engine/core/Handle.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -166,8 +167,9 @@ TEST_F(VersionsTest, EveryClickFetchesTheVersionsAndListsThemLastFirstWithTheirC
     EXPECT_EQ(Versions(card).dropdownBlocker->layer, 5);
 
     // Closing and clicking again fetches again.
+    engine::Handle<SceneObject> closed = Versions(card).dropdown->List();
     Versions(card).dropdown->Hide();
-    headset.RunUntil([] { return false; }, std::chrono::milliseconds(50));
+    ASSERT_TRUE(headset.RunUntil([&] { return !closed; })) << "the closed list goes";
     ASSERT_TRUE(OpenList(card));
     EXPECT_EQ(Paths("/orvel2-api/digital-threads/").size(), 2u);
 }
@@ -201,14 +203,16 @@ TEST_F(VersionsTest, OnlyTheLastChoiceRefillsTheCard) {
     ASSERT_TRUE(OpenList(card));
     // The first choice's answer is held back until the second has been made.
     ASSERT_TRUE(simulator.StallNextUntilReleased(std::string(VERSION_DETAILS) + "L-1001-r"));
+    int abandoned = simulator.AbandonedCount();
     UI_VersionDropdown& versions = Versions(card);
     versions.dropdown->SetValue(2);
     ASSERT_TRUE(headset.RunUntil([&] { return simulator.StalledCount() == 1; }));
     versions.dropdown->SetValue(0);
     ASSERT_TRUE(headset.RunUntil(
         [&] { return versions.dropdown->associatedListing->listingId == "L-1001-v2"; }));
+    // The second choice gave the first one's request up: its answer can no longer arrive.
+    ASSERT_TRUE(headset.RunUntil([&] { return simulator.AbandonedCount() == abandoned + 1; }));
     ASSERT_TRUE(simulator.ReleaseStalls());
-    headset.RunUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(versions.dropdown->associatedListing->listingId, "L-1001-v2");
     EXPECT_EQ(TextAt(*versions.selectedVersion, "VersionNumber"), "2.0.0");
 }
@@ -333,7 +337,11 @@ TEST_F(VersionsTest, TheServicesPanelListsAnAppsScopesAuthenticationFirst) {
         OpenDetails(item.listingId);
         SceneObject& panel = *Left().detailsServices;
         ASSERT_TRUE(headset.RunUntil([&] { return !Paths("/hub-api/app").empty(); }));
-        headset.RunUntil([] { return false; }, std::chrono::milliseconds(100));
+        // The opening left every icon unused; the app record's answer marks authentication
+        // used whatever its scopes, last of all.
+        auto* authentication =
+            panel.FindChild("Services/Service_Authentication")->GetComponent<engine::ui::Image>();
+        ASSERT_TRUE(headset.RunUntil([&] { return authentication->color.r == 1.0f; }));
         EXPECT_TRUE(panel.ActiveInHierarchy());
         std::vector<SceneObject*> icons = panel.FindChild("Services")->Children();
         ASSERT_EQ(icons.size(), 11u);
