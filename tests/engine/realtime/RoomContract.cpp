@@ -52,6 +52,59 @@ private:
     std::shared_ptr<std::atomic<int>> sent;
 };
 
+// Counts the presence messages that a headset's connection hands on, on the connection's own
+// thread: a test can wait for them to be queued without stepping the headset.
+class PresenceCountingListener final : public RoomConnectionListener {
+public:
+    PresenceCountingListener(std::shared_ptr<RoomConnectionListener> inner,
+                             std::shared_ptr<std::atomic<int>> handed)
+        : inner(std::move(inner)), handed(std::move(handed)) {}
+    void Joined(int id, std::vector<StoredEntry> snapshot) override {
+        inner->Joined(id, std::move(snapshot));
+    }
+    void JoinFailed(std::string reason, JoinRetry retry) override {
+        inner->JoinFailed(std::move(reason), retry);
+    }
+    void StoredChanged(StoredEntry entry) override { inner->StoredChanged(std::move(entry)); }
+    void WriteFinished(std::string key, bool accepted, std::uint64_t revision) override {
+        inner->WriteFinished(std::move(key), accepted, revision);
+    }
+    void Received(RoomChannel channel, int sender, std::vector<std::uint8_t> message) override {
+        inner->Received(channel, sender, std::move(message));
+        if (channel == RoomChannel::Presence) ++*handed;
+    }
+    void Closed(std::string reason) override { inner->Closed(std::move(reason)); }
+
+private:
+    std::shared_ptr<RoomConnectionListener> inner;
+    std::shared_ptr<std::atomic<int>> handed;
+};
+
+class PresenceCountingConnection final : public RoomConnection {
+public:
+    PresenceCountingConnection(std::unique_ptr<RoomConnection> inner,
+                               std::shared_ptr<std::atomic<int>> handed)
+        : inner(std::move(inner)), handed(std::move(handed)) {}
+    void Join(const std::string& roomName,
+              std::shared_ptr<RoomConnectionListener> listener) override {
+        inner->Join(roomName,
+                    std::make_shared<PresenceCountingListener>(std::move(listener), handed));
+    }
+    void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
+               std::uint64_t revision) override {
+        inner->Write(owner, key, std::move(value), revision);
+    }
+    void Erase(int owner, const std::string& key) override { inner->Erase(owner, key); }
+    void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override {
+        inner->Publish(channel, std::move(message));
+    }
+    void Close() override { inner->Close(); }
+
+private:
+    std::unique_ptr<RoomConnection> inner;
+    std::shared_ptr<std::atomic<int>> handed;
+};
+
 // A bare connection for sending hand-made bytes into a room.
 class RawListener final : public RoomConnectionListener {
 public:
@@ -507,7 +560,12 @@ TEST_P(RoomContractTest, PresenceClaimingAnotherSenderIsDroppedAndHellosAreAnswe
     settings.heartbeatSeconds = 600.0;
     settings.presenceTimeoutSeconds = 600.0;
     settings.helloAnswerSeconds = 0.0;
-    Headset& a = room.AddWith(settings);
+    auto handed = std::make_shared<std::atomic<int>>(0);
+    auto factory = [inner = backend->Factory(), handed](const RoomSettings& roomSettings) {
+        return std::unique_ptr<RoomConnection>(
+            std::make_unique<PresenceCountingConnection>(inner(roomSettings), handed));
+    };
+    Headset& a = room.AddWithFactory(settings, factory);
     ASSERT_TRUE(room.Until([&] { return a.client->Connected(); }));
     RawClient raw(*backend, settings);
     ASSERT_TRUE(room.Until([&] { return raw.listener->joined.load(); }));
@@ -515,15 +573,20 @@ TEST_P(RoomContractTest, PresenceClaimingAnotherSenderIsDroppedAndHellosAreAnswe
 
     LogCapture capture;
     constexpr int FLOOD = 300;
+    int before = handed->load();
     for (int id = 5000; id < 5000 + FLOOD; ++id) raw.Presence(PresenceKind::Hello, id);
     for (int hello = 0; hello < FLOOD; ++hello) raw.Presence(PresenceKind::Hello, rawID);
-    ASSERT_TRUE(room.Until([&] { return a.avatars->AvatarCount() == 2; }));
-    int frames = 30;
-    room.Settle(frames);
+    // The headset's frame waits until its connection has queued the whole flood, so one frame
+    // reads every hello.
+    ASSERT_TRUE(PumpUntil([] {}, [&] { return handed->load() - before >= 2 * FLOOD; }));
+    a.Step();
     EXPECT_EQ(a.avatars->AvatarCount(), 2u) << "none for ids their sender does not hold";
     EXPECT_NE(a.avatars->AvatarOf(rawID), nullptr);
-    EXPECT_GE(raw.listener->beats.load(), 1) << "the newcomer hears of the headset";
-    EXPECT_LT(raw.listener->beats.load(), 50) << "one beat answers the hellos of a frame";
+    ASSERT_TRUE(room.Until([&] { return raw.listener->beats.load() >= 1; }))
+        << "the newcomer hears of the headset";
+    room.Settle();
+    EXPECT_EQ(raw.listener->beats.load(), 1) << "one beat answers the hellos of a frame";
+    EXPECT_EQ(a.avatars->AvatarCount(), 2u);
     EXPECT_EQ(capture.Text().find("5001"), std::string::npos) << "no line per made-up id";
 }
 
