@@ -10,6 +10,7 @@
 #include "tests/support/BareRealtimeComponent.h"
 #include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
+#include "tests/support/ModelSteps.h"
 #include "tests/support/PlatformSim.h"
 #include "tests/support/RoomPlatformTest.h"
 #include "tests/support/SceneDump.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -37,12 +39,11 @@ using ManualPlacementTest = test_support::RoomPlatformTest;
 // The platform's listing whose preview (file "PF-1047") has parts of several materials each.
 constexpr const char* MODEL = "Turbine Assembly 47";
 
-// Waits for the room's model, then dumps the scene at each stage: on its slot, ghosted, after
-// each of two aims of the ray, and put down.
-constexpr const char* STAGES = R"(wait-count Avatar 2 30
+// Waits for the room's model to stand at its size, then dumps the scene at each stage: on its
+// slot, ghosted, after each of two aims of the ray, and put down.
+const std::string STAGES = std::string(R"(wait-count Avatar 2 30
 wait-object "Turbine Assembly 47" 60
-seconds 1.5
-dump
+)") + test_support::MODELS_REVEALED + R"(dump
 click Rows/SceneObject_1/FullScale/Off
 frames 2
 dump
