@@ -69,18 +69,29 @@ const HttpResponse& Await(const HttpOperation& operation) {
     return operation.Response();
 }
 
-// A loopback port that was free a moment ago: bound, read back and closed again.
-int FreeLoopbackPort() {
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
-}
+// A loopback port where nothing listens: bound and held without listening, so a connection is
+// refused there and no other test's server can take the port while it is held.
+class RefusingLoopbackPort {
+public:
+    RefusingLoopbackPort() : socket(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~RefusingLoopbackPort() { ::close(socket); }
+    RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+    RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+
+    int Port() const { return port; }
+
+private:
+    int socket;
+    int port = 0;
+};
 
 bool RunCommand(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
@@ -441,10 +452,10 @@ TEST_F(HttpClientTest, ConnectionFailuresAreSortedWithStableTexts) {
     untrusted.caFile.clear();
     HttpSettings wrongName = TrustingSettings();
     wrongName.loopbackHosts["other.example"] = httpsPort;
-    // A port that was just free: nothing listens there.
-    int closedPort = FreeLoopbackPort();
+    // A port held by the test where nothing listens.
+    RefusingLoopbackPort closedPort;
     HttpSettings closed = TrustingSettings();
-    closed.loopbackHosts = {{"acme.test", closedPort}};
+    closed.loopbackHosts = {{"acme.test", closedPort.Port()}};
     // The host table alone resolves, so the test asks no resolver of the machine.
     HttpSettings tableOnly = TrustingSettings();
     tableOnly.loopbackHostsOnly = true;
