@@ -43,7 +43,8 @@ constexpr const char* MODEL = "Turbine Assembly 47";
 // slot, ghosted, after each of two aims of the ray, and put down.
 const std::string STAGES = std::string(R"(wait-count Avatar 2 30
 wait-object "Turbine Assembly 47" 60
-)") + test_support::MODELS_REVEALED + R"(dump
+)") + test_support::MODELS_REVEALED +
+                           R"(dump
 click Rows/SceneObject_1/FullScale/Off
 frames 2
 dump
