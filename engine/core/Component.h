@@ -60,6 +60,8 @@ protected:
     virtual void OnDestroy() {}
     // The object moved under another parent (or to the roots).
     virtual void OnParentChanged() {}
+    // An object was created under this one or moved under it.
+    virtual void OnChildAdded() {}
 
 private:
     friend class SceneObject;

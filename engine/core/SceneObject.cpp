@@ -81,7 +81,14 @@ void SceneObject::SetParent(SceneObject* newParent, KeepWorld keep) {
     for (const auto& component : components) {
         if (!component->destroyed) component->OnParentChanged();
     }
+    if (newParent) newParent->NotifyChildAdded();
     if (wasActive != ActiveInHierarchy()) PropagateActivation(!wasActive);
+}
+
+void SceneObject::NotifyChildAdded() {
+    for (const auto& component : components) {
+        if (!component->destroyed) component->OnChildAdded();
+    }
 }
 
 std::size_t SceneObject::SiblingIndex() const {

@@ -114,6 +114,7 @@ private:
 
     void Attach(std::unique_ptr<Component> component);
     void PropagateActivation(bool becameActive);
+    void NotifyChildAdded();
 
     World& world;
     SceneObject* parent = nullptr;

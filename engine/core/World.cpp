@@ -48,6 +48,7 @@ SceneObject& World::CreateObject(std::string name, SceneObject* parent) {
     SceneObject& created = *object;
     created.parent = parent;
     (parent ? parent->children : roots).push_back(std::move(object));
+    if (parent) parent->NotifyChildAdded();
     return created;
 }
 

@@ -3,8 +3,12 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
+#include <glm/common.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace engine::ui {
 
@@ -128,11 +132,15 @@ void RectTransform::Relayout(Propagation propagation) {
     bool wasLaidOut = laidOut;
     rect = ComputeRect(parentRect);
     laidOut = true;
+    bool moved = false;
     if (parentRect) {  // a root rectangle is placed by its transform
         glm::vec2 position = ComputePosition(parentRect);
-        GetTransform().localPosition.x = position.x;
-        GetTransform().localPosition.y = position.y;
+        glm::vec3& local = GetTransform().localPosition;
+        moved = local.x != position.x || local.y != position.y;
+        local.x = position.x;
+        local.y = position.y;
     }
+    if (moved || !wasLaidOut || rect != previous) InvalidateBounds(parentRect);
     // Children are placed against this rectangle's size and pivot, not against its position.
     if (propagation == Propagation::WhenChanged && wasLaidOut && rect == previous) return;
     SceneObject& owner = Owner();
@@ -146,8 +154,11 @@ void RectTransform::Relayout(Propagation propagation) {
 void RectTransform::RefreshRects() {
     ui::Rect previous = rect;
     bool wasLaidOut = laidOut;
-    rect = ComputeRect(ParentRect());
+    const RectTransform* parentRect = ParentRect();
+    rect = ComputeRect(parentRect);
     laidOut = true;
+    // Its place under the new parent changes that parent's bounds whatever its own rectangle.
+    InvalidateBounds(parentRect);
     // The rectangles below were laid out against this one: when it kept its size and pivot
     // (a card with point anchors, say), they are still right.
     if (wasLaidOut && rect == previous) return;
@@ -157,6 +168,65 @@ void RectTransform::RefreshRects() {
             childRect->RefreshRects();
         }
     }
+}
+
+void RectTransform::InvalidateBounds(const RectTransform* parentRect) {
+    boundsTaken = false;
+    // The nearest rectangle above may lie beyond objects without one.
+    const SceneObject* above = Owner().Parent();
+    while (above != nullptr) {
+        const RectTransform* rectAbove = parentRect != nullptr && above == &parentRect->Owner()
+                                             ? parentRect
+                                             : above->GetComponent<RectTransform>();
+        if (rectAbove != nullptr) {
+            if (!rectAbove->boundsTaken) return;
+            rectAbove->boundsTaken = false;
+        }
+        above = above->Parent();
+    }
+}
+
+const std::optional<ui::Rect>& RectTransform::SubtreeBounds() const {
+    if (boundsTaken) return subtreeBounds;
+    boundsTaken = true;
+    subtreeBounds.reset();
+    ui::Rect own = LocalRect();
+    glm::vec2 low = glm::min(own.Min(), own.Max());
+    glm::vec2 high = glm::max(own.Min(), own.Max());
+    const SceneObject& owner = Owner();
+    for (std::size_t index = 0; index < owner.ChildCount(); ++index) {
+        const SceneObject& child = owner.Child(index);
+        const Transform& transform = child.transform;
+        const glm::vec3 scale = transform.localScale;
+        // A flattened object is never entered by a search that carries a point down.
+        if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) continue;
+        const auto* childRect = child.GetComponent<RectTransform>();
+        // Only a turn about the plane's normal keeps a point's place in the plane independent
+        // of its depth.
+        if (childRect == nullptr || transform.localRotation.x != 0.0f ||
+            transform.localRotation.y != 0.0f)
+            return subtreeBounds;
+        const std::optional<ui::Rect>& below = childRect->SubtreeBounds();
+        if (!below) return subtreeBounds;
+        const glm::vec2 corners[4] = {below->Min(),
+                                      {below->x, below->y + below->height},
+                                      below->Max(),
+                                      {below->x + below->width, below->y}};
+        for (const glm::vec2& corner : corners) {
+            glm::vec3 placed = transform.localPosition +
+                               transform.localRotation * (glm::vec3(corner, 0.0f) * scale);
+            low = glm::min(low, glm::vec2(placed));
+            high = glm::max(high, glm::vec2(placed));
+        }
+    }
+    // A point is carried down by inverse steps, so it may land a rounding off the edges that
+    // the corners were carried up to.
+    const glm::vec2 extent = glm::max(glm::abs(low), glm::abs(high));
+    const glm::vec2 margin = glm::vec2(std::max(extent.x, extent.y) * 1e-4f + 1e-6f);
+    low -= margin;
+    high += margin;
+    subtreeBounds = ui::Rect{low.x, low.y, high.x - low.x, high.y - low.y};
+    return subtreeBounds;
 }
 
 void RectTransform::DescribeState(nlohmann::json& state) const {

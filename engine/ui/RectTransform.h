@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace engine::ui {
@@ -60,11 +61,21 @@ public:
     // Writes the layout into the transform of this object and all its descendants.
     void ApplyLayout() { Relayout(Propagation::Always); }
 
+    // A rectangle in this object's space holding this rectangle and every rectangle below it,
+    // inactive ones included, for searches that skip what a point cannot meet. None when
+    // something below cannot be bounded in the plane: an object without a rectangle, or one
+    // turned out of its parent's plane. Kept until a rectangle or the children below change.
+    const std::optional<ui::Rect>& SubtreeBounds() const;
+    // For code that moves, turns or scales a UI object's transform itself rather than through
+    // its layout: the bounds above it are taken again.
+    void MarkMoved() { InvalidateBounds(ParentRect()); }
+
     void DescribeState(nlohmann::json& state) const override;
 
 protected:
     void Awake() override { ApplyLayout(); }
     void OnParentChanged() override { RefreshRects(); }
+    void OnChildAdded() override { InvalidateBounds(ParentRect()); }
 
 private:
     enum class Propagation { WhenChanged, Always };
@@ -76,6 +87,8 @@ private:
     void Relayout(Propagation propagation);
     // After a move to another parent: the rectangles follow, the transforms stay where they are.
     void RefreshRects();
+    // This rectangle's bounds and those above it that were taken are to be taken again.
+    void InvalidateBounds(const RectTransform* parentRect);
 
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 sizeDelta{100.0f, 100.0f};
@@ -84,6 +97,10 @@ private:
     glm::vec2 pivot{0.5f};
     ui::Rect rect;         // valid once laidOut
     bool laidOut = false;  // before its first layout the rectangle is computed on each read
+    // Bounds taken imply bounds taken below, so an invalidation stops at the first rectangle
+    // above whose bounds were not taken.
+    mutable std::optional<ui::Rect> subtreeBounds;
+    mutable bool boundsTaken = false;
 };
 
 }  // namespace engine::ui

@@ -220,6 +220,8 @@ void NearFarInteractor::FollowHand() {
     Transform& held = grab->GetTransform();
     if (grab->trackPosition) held.SetPosition(hand.Position() + hand.Rotation() * grabOffset);
     if (grab->trackRotation) held.SetRotation(glm::normalize(hand.Rotation() * grabRotation));
+    // A held UI object leaves its layout: the canvas bounds above it are taken again.
+    if (auto* rect = held.Owner().GetComponent<ui::RectTransform>()) rect->MarkMoved();
 }
 
 void NearFarInteractor::OnDisable() {

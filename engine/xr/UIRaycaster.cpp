@@ -13,12 +13,23 @@
 namespace engine::xr {
 namespace {
 
-bool Contains(const SceneObject& object, const glm::vec3& local) {
-    auto* rect = object.GetComponent<ui::RectTransform>();
-    if (rect == nullptr) return false;
-    ui::Rect bounds = rect->LocalRect();
+bool Inside(const ui::Rect& bounds, const glm::vec3& local) {
     return local.x >= bounds.Min().x && local.x <= bounds.Max().x && local.y >= bounds.Min().y &&
            local.y <= bounds.Max().y;
+}
+
+bool Contains(const SceneObject& object, const glm::vec3& local) {
+    auto* rect = object.GetComponent<ui::RectTransform>();
+    return rect != nullptr && Inside(rect->LocalRect(), local);
+}
+
+// False only when nothing at or below `object` can be under the point.
+bool MayHold(const SceneObject& object, const glm::vec3& local, UIRaycaster::Walk walk) {
+    if (walk == UIRaycaster::Walk::Everything) return true;
+    auto* rect = object.GetComponent<ui::RectTransform>();
+    if (rect == nullptr) return true;
+    const std::optional<ui::Rect>& bounds = rect->SubtreeBounds();
+    return !bounds || Inside(*bounds, local);
 }
 
 // A point of the parent's space in the object's own space; none when the object is flattened.
@@ -29,13 +40,14 @@ std::optional<glm::vec3> IntoLocal(const Transform& transform, const glm::vec3& 
 }
 
 struct Search {
+    UIRaycaster::Walk walk;
     SceneObject* element = nullptr;
     ui::ScrollRect* scroll = nullptr;
 };
 
 // Walks down from the canvas with the point carried into each object's own space, so each
-// object costs one step whatever its depth. `clip` is the scroll view whose viewport this
-// object is, if it is one.
+// object costs one step whatever its depth, and a branch whose bounds the point misses costs
+// one test. `clip` is the scroll view whose viewport this object is, if it is one.
 void Visit(SceneObject& object, const glm::vec3& local, ui::ScrollRect* scroll,
            ui::ScrollRect* clip, Search& search) {
     if (clip != nullptr) {
@@ -60,7 +72,7 @@ void Visit(SceneObject& object, const glm::vec3& local, ui::ScrollRect* scroll,
     for (SceneObject* child : object.Children()) {
         if (!child->ActiveSelf()) continue;
         auto childLocal = IntoLocal(child->transform, local);
-        if (!childLocal) continue;
+        if (!childLocal || !MayHold(*child, *childLocal, search.walk)) continue;
         Visit(*child, *childLocal, scroll, child == viewport ? own : nullptr, search);
     }
 }
@@ -70,7 +82,7 @@ void Visit(SceneObject& object, const glm::vec3& local, ui::ScrollRect* scroll,
 std::optional<UIRaycastResult> UIRaycaster::Raycast(const ui::Canvas& canvasComponent,
                                                     const glm::vec3& origin,
                                                     const glm::vec3& direction, float maxDistance,
-                                                    unsigned layerMask) {
+                                                    unsigned layerMask, Walk walk) {
     SceneObject& owner = canvasComponent.Owner();
     const int layer = owner.layer;
     if (layer < 0 || layer > 31 || (layerMask & (1u << static_cast<unsigned>(layer))) == 0)
@@ -86,8 +98,10 @@ std::optional<UIRaycastResult> UIRaycaster::Raycast(const ui::Canvas& canvasComp
     if (!(distance >= 0.0f) || distance > maxDistance) return std::nullopt;
 
     const glm::vec3 point = origin + unit * distance;
-    Search search;
-    Visit(owner, canvas.InverseTransformPoint(point), nullptr, nullptr, search);
+    const glm::vec3 local = canvas.InverseTransformPoint(point);
+    if (!MayHold(owner, local, walk)) return std::nullopt;
+    Search search{walk};
+    Visit(owner, local, nullptr, nullptr, search);
     if (search.element == nullptr) return std::nullopt;
     UIRaycastResult result;
     result.element = search.element;

@@ -27,12 +27,18 @@ struct UIRaycastResult {
 // every scroll view's viewport above it (the parts of a list scrolled out of view are not hit).
 // Every active root canvas in world space is reachable; its layer must be in the ray's mask. The
 // event camera of world-space canvases is the main camera (Camera::Main()).
+// A ray skips each branch of a canvas whose bounds (RectTransform::SubtreeBounds) its point
+// misses, with the same hit as a walk of every object.
 class UIRaycaster {
 public:
+    // Walk::Everything visits every active object: the reference the bounds are checked against.
+    enum class Walk { SkipOutsideBounds, Everything };
+
     // The hit on `canvas` within `maxDistance`.
     static std::optional<UIRaycastResult> Raycast(const ui::Canvas& canvas, const glm::vec3& origin,
                                                   const glm::vec3& direction, float maxDistance,
-                                                  unsigned layerMask);
+                                                  unsigned layerMask,
+                                                  Walk walk = Walk::SkipOutsideBounds);
     // The nearest hit on any reachable canvas of the world.
     static std::optional<UIRaycastResult> RaycastAll(const World& world, const glm::vec3& origin,
                                                      const glm::vec3& direction, float maxDistance,
