@@ -1,16 +1,27 @@
-// Frames of the shared scene as a person meets it: signed in to the local platform, the hub open
-// with 100 cards, 7 models placed in Vistrium and 8 avatars in the room (this headset and seven
-// others on a real nats-server on loopback), paced at 90 Hz. Reports the mean, 99th percentile
-// and longest frame logic (one World::RunFrame) as counters; the other headsets step between
-// frames, outside the timing.
+// Frames of the shared scene as a person meets it: signed in to the local platform, the XR
+// runtime and the physics world as the app builds them, the hub open with 100 cards, 7 models
+// placed in Vistrium, the right hand aimed at the hub's list and the left at a model, and 8, 32
+// or 64 headsets in the room (this one and the others on a real nats-server on loopback, each
+// with the room credential the platform issued it, their avatars walking), paced at 90 Hz.
+// Reports the mean, 99th percentile and longest frame logic (one World::RunFrame) as counters;
+// the other headsets step between frames, outside the timing.
 
 #include "bench/support/SharedSceneRoom.h"
 
 #include "src/hub/listings/UI_HubListings_V2.h"
+#include "src/modelspace/objects/VistriumObject.h"
+#include "src/modelspace/vistrium/TQXRVistriumManager.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/Button.h"
+#include "engine/xr/NearFarInteractor.h"
+#include "engine/xr/TrackedPoseDriver.h"
+#include "engine/xr/XRBaseInteractable.h"
 
 #include <benchmark/benchmark.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <array>
@@ -25,7 +36,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int CARDS = 100;
-constexpr int PEERS = 7;
 constexpr int WARM_UP_FRAMES = 180;
 constexpr int MEASURED_FRAMES = 2700;  // 30 s at 90 Hz
 constexpr auto FRAME_PERIOD = std::chrono::nanoseconds(1'000'000'000 / 90);
@@ -38,13 +48,59 @@ double Percentile(std::vector<double> samples, double fraction) {
     return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
 }
 
+// Poses the hand at `node` a little ahead of the head, aimed at `target` in the world; the
+// hand's interactor, for what it hovers.
+engine::xr::NearFarInteractor* Aim(bench_support::SharedSceneRoom& room, engine::xr::XRNode node,
+                                   const glm::vec3& offset, const glm::vec3& target) {
+    for (auto* driver : room.World().FindAll<engine::xr::TrackedPoseDriver>()) {
+        if (driver->node != node) continue;
+        engine::SceneObject* space = driver->Owner().Parent();
+        if (space == nullptr) return nullptr;
+        const glm::vec3 hand{offset.x, 1.3f, 0.3f};
+        const glm::vec3 toward = space->transform.InverseTransformPoint(target) - hand;
+        room.XR().SetPose(node, hand,
+                          glm::quatLookAtLH(glm::normalize(toward), glm::vec3(0.0f, 1.0f, 0.0f)));
+        return driver->Owner().GetComponentInChildren<engine::xr::NearFarInteractor>();
+    }
+    return nullptr;
+}
+
 void SharedSceneFrame(benchmark::State& state) {
-    bench_support::SharedSceneRoom room(PEERS, CARDS, {MODELS.begin(), MODELS.end()});
+    const int headsets = static_cast<int>(state.range(0));
+    bench_support::SharedSceneRoom room(headsets - 1, CARDS, {MODELS.begin(), MODELS.end()},
+                                        bench_support::SharedSceneRoom::Runtime::AsTheApp,
+                                        bench_support::SharedSceneRoom::Walking::Yes);
     if (!room.Error().empty()) {
         state.SkipWithError(room.Error().c_str());
         return;
     }
     engine::World& world = room.World();
+    // Placing the models put the hub away; it is opened again from the Vistrium menu.
+    constexpr const char* LIST = "UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll";
+    if (world.Find(LIST) == nullptr) {
+        if (auto* hub = world.Find("VistriumMenu/Canvas_VistriumMenu/HubButton")) {
+            hub->GetComponent<engine::ui::Button>()->Click();
+        }
+        room.Headset().RunUntil([&] {
+            room.StepPeers();
+            return world.Find(LIST) != nullptr;
+        });
+    }
+    engine::SceneObject* list = world.Find(LIST);
+    TQXRVistriumManager* manager = world.FindFirst<TQXRVistriumManager>();
+    VistriumObject* model = manager ? manager->GetVistriumObject(MODELS[0]) : nullptr;
+    if (list == nullptr || model == nullptr) {
+        state.SkipWithError(list ? "no model to aim at" : "no hub list to aim at");
+        return;
+    }
+    auto* right =
+        Aim(room, engine::xr::XRNode::RightHand, {0.2f, 0.0f, 0.0f}, list->transform.Position());
+    auto* left = Aim(room, engine::xr::XRNode::LeftHand, {-0.2f, 0.0f, 0.0f},
+                     model->Owner().transform.Position());
+    for (int frame = 0; frame < 10; ++frame) {
+        world.RunFrame();
+        room.StepPeers();
+    }
 
     std::vector<double> frames;
     frames.reserve(MEASURED_FRAMES);
@@ -73,9 +129,19 @@ void SharedSceneFrame(benchmark::State& state) {
     state.counters["avatars"] = static_cast<double>(room.Avatars()->AvatarCount());
     state.counters["models"] = room.Placed();
     state.counters["cards"] = static_cast<double>(UI_HubListings_V2::listings.size());
+    state.counters["right_hovers_ui"] = right && right->HoveredUI() ? 1.0 : 0.0;
+    state.counters["left_hovers_model"] = left && left->HoveredInteractable() ? 1.0 : 0.0;
 }
 
-BENCHMARK(SharedSceneFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// One room size per run of the program keeps each room's servers to itself:
+// --benchmark_filter=SharedSceneFrame/8, /32 or /64.
+BENCHMARK(SharedSceneFrame)
+    ->Arg(8)
+    ->Arg(32)
+    ->Arg(64)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,7 +12,10 @@
 #include "engine/realtime/NatsRoomConnection.h"
 #include "engine/ui/Button.h"
 
+#include <glm/gtc/quaternion.hpp>
+
 #include <chrono>
+#include <cmath>
 
 namespace bench_support {
 
@@ -22,9 +25,14 @@ constexpr const char* DOMAIN = "acme.test";
 
 }  // namespace
 
-SharedSceneRoom::SharedSceneRoom(int peers, int cards, const std::vector<const char*>& models)
-    : models(models), nats({DOMAIN}) {
-    if (!Open(peers, cards) && error.empty()) error = "the shared scene did not open";
+SharedSceneRoom::SharedSceneRoom(int peers, int cards, const std::vector<const char*>& models,
+                                 Runtime runtime, Walking walking)
+    : models(models), walking(walking), nats({DOMAIN}) {
+    if (!Open(peers, cards, runtime) && error.empty()) error = "the shared scene did not open";
+}
+
+SharedSceneRoom::~SharedSceneRoom() {
+    if (engine::xr::XRRuntime::Current() == &runtime) engine::xr::XRRuntime::SetCurrent(nullptr);
 }
 
 engine::realtime::RoomAvatarManager* SharedSceneRoom::Avatars() {
@@ -43,11 +51,28 @@ int SharedSceneRoom::Placed() {
 }
 
 void SharedSceneRoom::StepPeers() {
-    for (auto& peer : peers) peer->Step();
+    ++peerSteps;
+    for (std::size_t index = 0; index < peers.size(); ++index) {
+        engine::realtime::testing::Headset& peer = *peers[index];
+        if (walking == Walking::Yes) {
+            if (engine::SceneObject* avatar = peer.avatars->LocalAvatar()) {
+                // A slow walk about a point of its own, a turn in about seven seconds.
+                const float angle =
+                    static_cast<float>(peerSteps) * 0.01f + static_cast<float>(index);
+                const glm::vec3 centre{static_cast<float>(index % 8) - 3.5f, 0.0f,
+                                       2.0f + static_cast<float>(index / 8)};
+                avatar->transform.localPosition =
+                    centre + glm::vec3(std::cos(angle), 1.6f, std::sin(angle)) * 0.5f;
+                avatar->transform.localRotation =
+                    glm::angleAxis(-angle, glm::vec3(0.0f, 1.0f, 0.0f));
+            }
+        }
+        peer.Step();
+    }
     World().GetScheduler().MakeCurrent();
 }
 
-bool SharedSceneRoom::Open(int peerCount, int cards) {
+bool SharedSceneRoom::Open(int peerCount, int cards, Runtime withRuntime) {
     using engine::realtime::RoomSettings;
     if (!nats.Start()) {
         error = "nats-server did not start";
@@ -59,8 +84,12 @@ bool SharedSceneRoom::Open(int peerCount, int cards) {
         return false;
     }
     simulator = std::move(started.simulator);
+    if (withRuntime == Runtime::AsTheApp) engine::xr::XRRuntime::SetCurrent(&runtime);
     headset = std::make_unique<test_harness::HeadsetHarness>(*simulator);
     engine::World& world = World();
+    if (withRuntime == Runtime::AsTheApp) {
+        physics = std::make_unique<engine::physics::PhysicsWorld>(world);
+    }
     hub_test::SignIn(*headset, *simulator);
     RegisterAppScenes(world);
     world.LoadScene(SHARED_SCENE);

@@ -6,7 +6,9 @@
 #include "tests/support/PlatformSim.h"
 
 #include "engine/core/World.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/realtime/RoomAvatarManager.h"
+#include "engine/xr/SimulatedXRRuntime.h"
 
 #include <memory>
 #include <string>
@@ -20,13 +22,23 @@ namespace bench_support {
 // with model cards, and models placed in Vistrium.
 class SharedSceneRoom {
 public:
+    // Runtime::AsTheApp adds what the app's main builds around the world: the simulated XR
+    // runtime that poses the head and hands, and the physics world the rig casts into.
+    enum class Runtime { None, AsTheApp };
+    // Walking::Yes moves every other headset's avatar on a circle of its own as it steps.
+    enum class Walking { No, Yes };
+
     // Brings it all up; afterwards Error() says what did not come up, or is empty.
-    SharedSceneRoom(int peers, int cards, const std::vector<const char*>& models);
+    SharedSceneRoom(int peers, int cards, const std::vector<const char*>& models,
+                    Runtime runtime = Runtime::None, Walking walking = Walking::No);
+    ~SharedSceneRoom();
 
     const std::string& Error() const { return error; }
     test_harness::HeadsetHarness& Headset() { return *headset; }
     engine::World& World() { return headset->World(); }
     engine::realtime::RoomAvatarManager* Avatars();
+    // The simulated headset, current while this room lives with Runtime::AsTheApp.
+    engine::xr::SimulatedXRRuntime& XR() { return runtime; }
     // The models that stand placed at their size.
     int Placed();
     // Steps the other headsets, outside a measured frame, and makes this headset's world
@@ -34,12 +46,16 @@ public:
     void StepPeers();
 
 private:
-    bool Open(int peers, int cards);
+    bool Open(int peers, int cards, Runtime runtime);
 
     const std::vector<const char*> models;
+    const Walking walking;
+    int peerSteps = 0;
+    engine::xr::SimulatedXRRuntime runtime;
     engine::realtime::testing::NatsServerProcess nats;
     std::unique_ptr<test_support::PlatformSim> simulator;
     std::unique_ptr<test_harness::HeadsetHarness> headset;
+    std::unique_ptr<engine::physics::PhysicsWorld> physics;
     // Last, so that the other headsets leave before this one and the servers stop.
     std::vector<std::unique_ptr<engine::realtime::testing::Headset>> peers;
     std::string error;
