@@ -3,8 +3,9 @@
 // (as in bench/modelspace's frame bench). Each measured frame submits both eyes into a 2 x 1
 // target (one pixel an eye, so the rasterizer's speed does not count) and reports the CPU time of
 // the submission, its ratio to the frame's logic (one World::RunFrame, the baseline measured in
-// the same run), the draw calls against the visible mesh-material pairs plus one per canvas, and,
-// apart, the software rasterizer's whole frame at 1280 x 720 with the picture read back.
+// the same run), each eye's draw calls against the visible mesh-material pairs plus one per
+// canvas, how often a canvas's geometry was made again in the measured frames, and, apart, the
+// software rasterizer's whole frame at 1280 x 720 with the picture read back.
 
 #include "bench/support/SharedSceneRoom.h"
 
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -38,6 +40,8 @@ constexpr int PEERS = 7;
 constexpr int WARM_UP_FRAMES = 60;
 constexpr int MEASURED_FRAMES = 600;
 constexpr int FULL_FRAMES = 20;
+// What a frame's submission of both eyes may take at the 99th percentile.
+constexpr double SUBMIT_P99_GOAL_US = 1000.0;
 constexpr std::array<const char*, 7> MODELS = {
     "vistrium-cube-030", "vistrium-cube-050", "vistrium-cube-070",     "vistrium-cube-090",
     "vistrium-cube-100", "vistrium-cube-200", "vistrium-cube-text-060"};
@@ -88,11 +92,14 @@ void RenderSharedScene(benchmark::State& state) {
     engine::gpu::HeadCameraCapture capture;
     using engine::render::CaptureView;
     std::vector<double> submissions, logic;
-    int drawCalls = 0;
+    int leftDrawCalls = 0, rightDrawCalls = 0;
+    std::uint64_t rebuildsAtStart = 0, rebuilds = 0;
     for (auto _ : state) {
         submissions.clear();
         logic.clear();
         for (int frame = 0; frame < WARM_UP_FRAMES + MEASURED_FRAMES; ++frame) {
+            if (frame == WARM_UP_FRAMES)
+                rebuildsAtStart = capture.Renderer()->Canvases().Rebuilds();
             auto start = Clock::now();
             world.RunFrame();
             const double frameLogic = Micros(start);
@@ -104,6 +111,9 @@ void RenderSharedScene(benchmark::State& state) {
                 return;
             }
             if (frame >= WARM_UP_FRAMES) {
+                const auto& eyes = capture.Renderer()->ViewStats();
+                leftDrawCalls = std::max(leftDrawCalls, eyes.front().drawCalls);
+                rightDrawCalls = std::max(rightDrawCalls, eyes.back().drawCalls);
                 submissions.push_back(submission);
                 logic.push_back(frameLogic);
             }
@@ -111,7 +121,7 @@ void RenderSharedScene(benchmark::State& state) {
             if (frame % 30 == 0) (void)capture.Draw(*camera, 2, 1, CaptureView::BothEyes);
             room.StepPeers();
         }
-        drawCalls = capture.Renderer()->LastStats().drawCalls;
+        rebuilds = capture.Renderer()->Canvases().Rebuilds() - rebuildsAtStart;
         state.SetIterationTime(Mean(submissions) / 1e6);
     }
     std::vector<double> full;
@@ -124,8 +134,15 @@ void RenderSharedScene(benchmark::State& state) {
     state.counters["submit_p99_us"] = Percentile(submissions, 0.99);
     state.counters["frame_logic_mean_us"] = Mean(logic);
     state.counters["submit_to_logic"] = Mean(submissions) / Mean(logic);
-    state.counters["draw_calls_per_eye"] = drawCalls;
-    state.counters["draw_call_budget_per_eye"] = DrawCallBudget(*camera);
+    // The most any measured frame drew, each eye.
+    const int budget = DrawCallBudget(*camera);
+    state.counters["draw_calls_left_eye"] = leftDrawCalls;
+    state.counters["draw_calls_right_eye"] = rightDrawCalls;
+    state.counters["draw_call_budget_per_eye"] = budget;
+    state.counters["draw_calls_to_budget"] =
+        double(std::max(leftDrawCalls, rightDrawCalls)) / std::max(budget, 1);
+    state.counters["submit_p99_to_goal"] = Percentile(submissions, 0.99) / SUBMIT_P99_GOAL_US;
+    state.counters["canvas_rebuilds_measured"] = double(rebuilds);
     state.counters["software_full_frame_ms"] = Mean(full);
 }
 

@@ -19,9 +19,9 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstring>
+#include <string>
+#include <type_traits>
 
 namespace engine::gpu {
 namespace {
@@ -32,163 +32,348 @@ layout(location = 1) in vec2 uv;
 layout(location = 2) in vec4 color;
 layout(location = 3) in vec2 clipPosition;
 layout(location = 4) in vec4 clipRect;
-layout(location = 5) in float coverage;
+layout(location = 5) in vec4 uvBounds;
+layout(location = 6) in int source;
+layout(location = 7) in int layer;
 uniform mat4 viewProjection;
+uniform mat4 canvasToWorld;
 out vec2 texCoord;
 out vec4 tint;
 out vec2 clipAt;
 flat out vec4 clipBox;
-flat out float fromCoverage;
+flat out vec4 texBounds;
+flat out int from;
+flat out int page;
 void main() {
     texCoord = uv;
     tint = color;
     clipAt = clipPosition;
     clipBox = clipRect;
-    fromCoverage = coverage;
-    gl_Position = viewProjection * vec4(position, 1.0);
+    texBounds = uvBounds;
+    from = source;
+    page = layer;
+    gl_Position = viewProjection * canvasToWorld * vec4(position, 1.0);
 }
 )";
 
+// Every canvas texture has one level, so sampling at level 0 is what implicit sampling would
+// give, and it stays defined inside the branch on the quad's source.
 constexpr const char* CANVAS_FRAGMENT = R"(#version 450 core
 in vec2 texCoord;
 in vec4 tint;
 in vec2 clipAt;
 flat in vec4 clipBox;
-flat in float fromCoverage;
-uniform sampler2D picture;
+flat in vec4 texBounds;
+flat in int from;
+flat in int page;
+uniform sampler2DArray pictures;
+uniform sampler2D glyphs;
+uniform sampler2D ownTexture;
 out vec4 fragColor;
 void main() {
     if (clipBox.x <= clipBox.z &&
         (clipAt.x < clipBox.x || clipAt.x > clipBox.z || clipAt.y < clipBox.y || clipAt.y > clipBox.w))
         discard;
-    vec4 texel = texture(picture, texCoord);
-    vec4 color = fromCoverage > 0.5 ? vec4(tint.rgb, tint.a * texel.r) : tint * texel;
+    vec2 at = clamp(texCoord, texBounds.xy, texBounds.zw);
+    vec4 color = tint;
+    if (from == 1)
+        color *= textureLod(pictures, vec3(at, float(page)), 0.0);
+    else if (from == 2)
+        color.a *= textureLod(glyphs, at, 0.0).r;
+    else if (from == 3)
+        color *= textureLod(ownTexture, at, 0.0);
     if (color.a < 0.004) discard;
     fragColor = color;
 }
 )";
 
-struct Clip {
-    glm::mat4 worldToClip{1.0f};
-    glm::vec4 rect{1.0f, 1.0f, 0.0f, 0.0f};  // none
-};
+constexpr GLuint PICTURES_UNIT = 0, GLYPHS_UNIT = 1, OWN_TEXTURE_UNIT = 2;
 
 glm::vec4 ToVector(const ui::Color& color) {
     return {color.r, color.g, color.b, color.a};
+}
+
+template <typename T>
+void Put(std::vector<unsigned char>& state, const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    state.insert(state.end(), bytes, bytes + sizeof(T));
+}
+
+void Put(std::vector<unsigned char>& state, const std::string& text) {
+    Put(state, text.size());
+    state.insert(state.end(), text.begin(), text.end());
+}
+
+// What kind of record follows, so that records of different shapes never read alike.
+enum Mark : unsigned char { OBJECT, CLIPPER, END_OF_CHILDREN, IMAGE, RAW_IMAGE, TEXT, PICTURE };
+
+// A texture's area in its layer, inset by half a texel so that linear filtering stays inside it.
+glm::vec4 Inset(glm::vec2 min, glm::vec2 max, glm::vec2 texel) {
+    return {min + texel * 0.5f, max - texel * 0.5f};
 }
 
 }  // namespace
 
 Result<std::unique_ptr<CanvasRenderer>> CanvasRenderer::Create() {
     ShaderProgram program = ENGINE_TRY(ShaderProgram::Create(CANVAS_VERTEX, CANVAS_FRAGMENT));
-    std::unique_ptr<FontAtlas> atlas = ENGINE_TRY(FontAtlas::Create());
-    return std::unique_ptr<CanvasRenderer>(
-        new CanvasRenderer(std::move(program), std::move(atlas)));
+    std::unique_ptr<FontAtlas> font = ENGINE_TRY(FontAtlas::Create());
+    return std::unique_ptr<CanvasRenderer>(new CanvasRenderer(std::move(program), std::move(font)));
 }
 
 CanvasRenderer::CanvasRenderer(ShaderProgram shader, std::unique_ptr<FontAtlas> font)
-    : program(std::move(shader)), atlas(std::move(font)) {
-    program.Set("picture", 0);
+    : program(std::move(shader)),
+      atlas(std::move(font)),
+      pictures(std::make_unique<CanvasAtlas>()) {
+    program.Set("pictures", int(PICTURES_UNIT));
+    program.Set("glyphs", int(GLYPHS_UNIT));
+    program.Set("ownTexture", int(OWN_TEXTURE_UNIT));
     glCreateVertexArrays(1, &vertexArray);
     struct Attribute {
         GLuint slot;
         GLint components;
         std::size_t offset;
+        bool integer;
     };
     const Attribute attributes[] = {
-        {0, 3, offsetof(Vertex, position)}, {1, 2, offsetof(Vertex, uv)},
-        {2, 4, offsetof(Vertex, color)},    {3, 2, offsetof(Vertex, clipPosition)},
-        {4, 4, offsetof(Vertex, clipRect)}, {5, 1, offsetof(Vertex, coverage)},
+        {0, 3, offsetof(Vertex, position), false}, {1, 2, offsetof(Vertex, uv), false},
+        {2, 4, offsetof(Vertex, color), false},    {3, 2, offsetof(Vertex, clipPosition), false},
+        {4, 4, offsetof(Vertex, clipRect), false}, {5, 4, offsetof(Vertex, uvBounds), false},
+        {6, 1, offsetof(Vertex, source), true},    {7, 1, offsetof(Vertex, layer), true},
     };
     for (const Attribute& attribute : attributes) {
-        glVertexArrayAttribFormat(vertexArray, attribute.slot, attribute.components, GL_FLOAT,
-                                  GL_FALSE, GLuint(attribute.offset));
+        if (attribute.integer)
+            glVertexArrayAttribIFormat(vertexArray, attribute.slot, attribute.components, GL_INT,
+                                       GLuint(attribute.offset));
+        else
+            glVertexArrayAttribFormat(vertexArray, attribute.slot, attribute.components, GL_FLOAT,
+                                      GL_FALSE, GLuint(attribute.offset));
         glVertexArrayAttribBinding(vertexArray, attribute.slot, 0);
         glEnableVertexArrayAttrib(vertexArray, attribute.slot);
     }
-    glCreateTextures(GL_TEXTURE_2D, 1, &white);
-    glTextureStorage2D(white, 1, GL_RGBA8, 1, 1);
-    const std::uint8_t pixel[4] = {255, 255, 255, 255};
-    glTextureSubImage2D(white, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 }
 
 CanvasRenderer::~CanvasRenderer() {
+    for (auto& [canvas, cached] : cache) Release(cached);
     glDeleteVertexArrays(1, &vertexArray);
-    if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
-    glDeleteTextures(1, &white);
+    if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
 }
 
-void CanvasRenderer::Render(const World& world, const CameraView& view, GpuResources& resources) {
-    drawCalls = 0;
-    vertices.clear();
-    batches.clear();
+void CanvasRenderer::Release(Cached& cached) {
+    if (cached.buffer) glDeleteBuffers(1, &cached.buffer);
+    cached.buffer = 0;
+    cached.capacity = 0;
+}
 
-    std::unordered_map<const ui::Graphic*, ui::Color> tints;
+void CanvasRenderer::Prepare(const World& world, unsigned cullingMask, GpuResources& resources) {
+    pictures->FreeUnused();
+    tints.clear();
     for (ui::Selectable* control : world.FindAll<ui::Selectable>()) {
         if (control->transition == ui::Transition::ColorTint && control->targetGraphic)
             tints[control->targetGraphic.Get()] = control->TintColor();
     }
-    std::unordered_set<const SceneObject*> clippers;
-    for (ui::ScrollRect* scroll : world.FindAll<ui::ScrollRect>()) {
-        clippers.insert(scroll->viewport ? &scroll->viewport->Owner() : &scroll->Owner());
-    }
-    std::vector<std::pair<float, const ui::Canvas*>> roots;
+    clippers.clear();
+    for (ui::ScrollRect* scroll : world.FindAll<ui::ScrollRect>())
+        clippers[scroll->viewport ? &scroll->viewport->Owner() : &scroll->Owner()] = true;
+
+    std::vector<const ui::Canvas*>& roots = preparing;
+    roots.clear();
+    for (auto& [canvas, cached] : cache) cached.seen = false;
     for (const ui::Canvas* canvas : ui::Canvas::Live(world)) {
         if (!canvas->IsRootCanvas() || canvas->renderMode != ui::RenderMode::WorldSpace) continue;
         const int layer = canvas->Owner().layer;
-        if (layer < 0 || layer > 31 || (view.cullingMask & (1u << unsigned(layer))) == 0) continue;
-        roots.emplace_back(glm::distance(canvas->GetTransform().Position(), view.position), canvas);
+        if (layer < 0 || layer > 31 || (cullingMask & (1u << unsigned(layer))) == 0) continue;
+        roots.push_back(canvas);
     }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    // A full atlas that starts over moves what canvases prepared before it use: those are made
+    // again (a second round at most, since their pictures and glyphs fit in a fresh atlas).
+    for (int round = 0; round < 3; ++round) {
+        const std::uint64_t pictureGeneration = pictures->Generation();
+        const std::uint64_t glyphGeneration = atlas->Generation();
+        for (const ui::Canvas* canvas : roots) {
+            Cached& cached = cache[canvas];
+            cached.seen = true;
+            cached.layer = canvas->Owner().layer;
+            state.clear();
+            shown.clear();
+            clips.clear();
+            Put(state, pictures->Generation());
+            Put(state, atlas->Generation());
+            Record(canvas->Owner(), -1, true, resources);
+            if (state != cached.state) {
+                cached.state.swap(state);
+                Rebuild(*canvas, cached, resources);
+            }
+        }
+        if (pictures->Generation() == pictureGeneration && atlas->Generation() == glyphGeneration)
+            break;
+    }
+    for (auto found = cache.begin(); found != cache.end();) {
+        if (found->second.seen) {
+            ++found;
+            continue;
+        }
+        Release(found->second);
+        found = cache.erase(found);
+    }
+    prepared.clear();
+    for (const ui::Canvas* canvas : roots) {
+        Cached& cached = cache.at(canvas);
+        cached.toWorld = canvas->GetTransform().LocalToWorldMatrix();
+        prepared.push_back(&cached);
+    }
+}
 
-    auto quad = [&](const glm::mat4& matrix, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin,
-                    glm::vec2 uvMax, const ui::Color& color, unsigned texture, float coverage,
-                    const Clip& clip) {
-        if (batches.empty() || batches.back().texture != texture)
-            batches.push_back({texture, vertices.size(), 0});
+void CanvasRenderer::RecordPicture(const std::shared_ptr<av::Texture>& texture,
+                                   GpuResources& resources) {
+    Put(state, PICTURE);
+    if (!texture || texture->Width() <= 0 || texture->Height() <= 0) {
+        Put(state, std::uint64_t(0));
+        return;
+    }
+    Put(state, texture->Id());
+    Put(state, texture->Width());
+    Put(state, texture->Height());
+    if (auto place = pictures->PlaceOf(texture)) {
+        Put(state, place->serial);
+    } else {
+        Put(state, std::uint64_t(0));
+        // Too large for the atlas: a texture of its own, sent again when its pixels change.
+        Put(state, resources.TextureFor(texture, TextureUse::Canvas));
+    }
+}
+
+void CanvasRenderer::Record(const SceneObject& object, int clip, bool root,
+                            GpuResources& resources) {
+    if (!object.ActiveSelf()) return;
+    Put(state, OBJECT);
+    Put(state, &object);
+    if (!root) {
+        // The canvas itself may move freely: its geometry lies in its own space.
+        Put(state, object.transform.localPosition);
+        Put(state, object.transform.localRotation);
+        Put(state, object.transform.localScale);
+    }
+    for (const auto& component : object.Components()) {
+        const auto* graphic = dynamic_cast<const ui::Graphic*>(component.get());
+        if (!graphic || !graphic->IsActiveAndEnabled()) continue;
+        const ui::RectTransform* rectTransform = graphic->GetRectTransform();
+        if (!rectTransform) continue;
+        ui::Color tint = ui::Color::White();
+        if (auto found = tints.find(graphic); found != tints.end()) tint = found->second;
+        shown.push_back({graphic, tint, clip});
+        Put(state, graphic);
+        Put(state, graphic->color);
+        Put(state, tint);
+        Put(state, rectTransform->LocalRect());
+        if (const auto* text = dynamic_cast<const ui::Text*>(graphic)) {
+            Put(state, TEXT);
+            Put(state, text->text);
+            Put(state, text->fontSize);
+            Put(state, text->alignment);
+            Put(state, text->richText);
+        } else if (const auto* image = dynamic_cast<const ui::Image*>(graphic)) {
+            Put(state, IMAGE);
+            Put(state, image->sprite.get());
+            Put(state, image->type);
+            Put(state, image->FillAmount());
+            Put(state, image->preserveAspect);
+            if (image->sprite) RecordPicture(image->sprite->Texture(), resources);
+        } else if (const auto* raw = dynamic_cast<const ui::RawImage*>(graphic)) {
+            Put(state, RAW_IMAGE);
+            Put(state, raw->uvRect);
+            RecordPicture(raw->texture, resources);
+        }
+    }
+    if (auto found = clippers.find(&object); found != clippers.end()) {
+        if (const auto* rect = object.GetComponent<ui::RectTransform>()) {
+            clips.push_back({&object, rect->LocalRect()});
+            clip = int(clips.size()) - 1;
+            Put(state, CLIPPER);
+            Put(state, clips.back().area);
+        }
+    }
+    for (std::size_t child = 0; child < object.ChildCount(); ++child)
+        Record(object.Child(child), clip, false, resources);
+    Put(state, END_OF_CHILDREN);
+}
+
+void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResources& resources) {
+    ++rebuilds;
+    vertices.clear();
+    batches.clear();
+    const glm::mat4 worldToCanvas = canvas.GetTransform().WorldToLocalMatrix();
+    std::vector<glm::mat4> canvasToClip;
+    canvasToClip.reserve(clips.size());
+    for (const Clip& clip : clips)
+        canvasToClip.push_back(clip.clipper->transform.WorldToLocalMatrix() *
+                               canvas.GetTransform().LocalToWorldMatrix());
+    const glm::vec4 noClip{1.0f, 1.0f, 0.0f, 0.0f};
+    const glm::vec4 noBounds{0.0f, 0.0f, 1.0f, 1.0f};
+
+    auto quad = [&](const glm::mat4& matrix, int clip, glm::vec2 min, glm::vec2 max,
+                    glm::vec2 uvMin, glm::vec2 uvMax, const ui::Color& color, Source source,
+                    int layer, unsigned ownTexture, const glm::vec4& uvBounds) {
         const glm::vec2 corners[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
         const glm::vec2 uvs[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
+        const glm::vec4 clipRect = clip >= 0 ? glm::vec4(clips[std::size_t(clip)].area.Min(),
+                                                         clips[std::size_t(clip)].area.Max())
+                                             : noClip;
         Vertex made[4];
+        glm::bvec4 outside(true);  // all corners beyond the clip's left, bottom, right, top edge
         for (int corner = 0; corner < 4; ++corner) {
-            const glm::vec4 world = matrix * glm::vec4(corners[corner], 0.0f, 1.0f);
-            made[corner] = {glm::vec3(world), uvs[corner],
-                            ToVector(color),  glm::vec2(clip.worldToClip * world),
-                            clip.rect,        coverage};
+            const glm::vec4 local = matrix * glm::vec4(corners[corner], 0.0f, 1.0f);
+            glm::vec2 clipAt(0.0f);
+            if (clip >= 0) {
+                clipAt = glm::vec2(canvasToClip[std::size_t(clip)] * local);
+                outside =
+                    outside &&
+                    glm::bvec4(
+                        clipAt
+                            .x<clipRect.x, clipAt.y<clipRect.y, clipAt.x> clipRect.z, clipAt.y>
+                                clipRect.w);
+            }
+            made[corner] = {glm::vec3(local), uvs[corner], ToVector(color), clipAt,
+                            clipRect,         uvBounds,    source,          layer};
         }
-        for (int index : {0, 1, 2, 0, 2, 3}) vertices.push_back(made[index]);
+        // Wholly clipped away (a card scrolled out of its list): not sent at all.
+        if (clip >= 0 && glm::any(outside)) return;
+        const std::size_t quadIndex = vertices.size() / 4;
+        if (batches.empty() || batches.back().texture != ownTexture)
+            batches.push_back({ownTexture, quadIndex * 6, 0});
+        vertices.insert(vertices.end(), made, made + 4);
         batches.back().count += 6;
     };
 
-    auto emit = [&](const ui::Graphic& graphic, const Clip& clip) {
-        const ui::RectTransform* rectTransform = graphic.GetRectTransform();
-        if (!rectTransform) return;
-        const ui::Rect rect = rectTransform->LocalRect();
-        const glm::mat4 matrix = graphic.GetTransform().LocalToWorldMatrix();
-        ui::Color tint = ui::Color::White();
-        if (auto found = tints.find(&graphic); found != tints.end()) tint = found->second;
-        const ui::Color color = graphic.color * tint;
-        if (color.a <= 0.0f) return;
+    for (const Shown& item : shown) {
+        const ui::Graphic& graphic = *item.graphic;
+        const ui::Rect rect = graphic.GetRectTransform()->LocalRect();
+        const glm::mat4 matrix = worldToCanvas * graphic.GetTransform().LocalToWorldMatrix();
+        const ui::Color color = graphic.color * item.tint;
+        if (color.a <= 0.0f) continue;
         glm::vec2 min = rect.Min(), max = rect.Max();
         if (const auto* text = dynamic_cast<const ui::Text*>(&graphic)) {
+            // Glyphs lie apart in their atlas, with a clear texel between them.
             for (const GlyphQuad& glyph : LayOutText(*text, rect, *atlas)) {
-                quad(matrix, glyph.min, glyph.max, {glyph.uvMin.x, glyph.uvMax.y},
-                     {glyph.uvMax.x, glyph.uvMin.y}, glyph.color * tint, atlas->Texture(), 1.0f,
-                     clip);
+                quad(matrix, item.clip, glyph.min, glyph.max, {glyph.uvMin.x, glyph.uvMax.y},
+                     {glyph.uvMax.x, glyph.uvMin.y}, glyph.color * item.tint, GLYPHS, 0, 0,
+                     noBounds);
             }
-            return;
+            continue;
         }
-        unsigned texture = white;
+        // The picture shown and its part, in the texture's own coordinates (0..1, first row at
+        // v = 0), with the image's rectangle fitted to it.
+        const std::shared_ptr<av::Texture>* picture = nullptr;
         glm::vec2 uvMin(0.0f, 1.0f), uvMax(1.0f, 0.0f);
         if (const auto* image = dynamic_cast<const ui::Image*>(&graphic)) {
             const auto& sprite = image->sprite;
             if (sprite && sprite->Texture() && sprite->Texture()->Width() > 0) {
-                const auto& picture = sprite->Texture();
-                texture = resources.TextureFor(picture, TextureUse::Canvas);
+                picture = &sprite->Texture();
+                const av::Texture& texture = **picture;
                 ui::Rect region = sprite->Region();
                 if (region.width <= 0.0f || region.height <= 0.0f)
-                    region = {0.0f, 0.0f, float(picture->Width()), float(picture->Height())};
-                const float width = float(picture->Width()), height = float(picture->Height());
+                    region = {0.0f, 0.0f, float(texture.Width()), float(texture.Height())};
+                const float width = float(texture.Width()), height = float(texture.Height());
                 uvMin = {region.x / width, 1.0f - region.y / height};
                 uvMax = {(region.x + region.width) / width,
                          1.0f - (region.y + region.height) / height};
@@ -207,42 +392,71 @@ void CanvasRenderer::Render(const World& world, const CameraView& view, GpuResou
             }
         } else if (const auto* raw = dynamic_cast<const ui::RawImage*>(&graphic)) {
             if (raw->texture && raw->texture->Width() > 0) {
-                texture = resources.TextureFor(raw->texture, TextureUse::Canvas);
+                picture = &raw->texture;
                 const ui::Rect& uv = raw->uvRect;
                 uvMin = {uv.x, 1.0f - uv.y};
                 uvMax = {uv.x + uv.width, 1.0f - (uv.y + uv.height)};
             }
         }
-        if (!texture) texture = white;
-        quad(matrix, min, max, uvMin, uvMax, color, texture, 0.0f, clip);
-    };
-
-    std::function<void(const SceneObject&, Clip)> walk = [&](const SceneObject& object, Clip clip) {
-        if (!object.ActiveSelf()) return;
-        for (const ui::Graphic* graphic : object.GetComponents<ui::Graphic>()) {
-            if (graphic->IsActiveAndEnabled()) emit(*graphic, clip);
+        if (!picture) {
+            quad(matrix, item.clip, min, max, uvMin, uvMax, color, FLAT, 0, 0, noBounds);
+            continue;
         }
-        if (clippers.count(&object)) {
-            if (const auto* rect = object.GetComponent<ui::RectTransform>()) {
-                const ui::Rect area = rect->LocalRect();
-                clip = {object.transform.WorldToLocalMatrix(),
-                        {area.x, area.y, area.x + area.width, area.y + area.height}};
-            }
+        const glm::vec2 texel(1.0f / float((*picture)->Width()),
+                              1.0f / float((*picture)->Height()));
+        if (auto place = pictures->PlaceOf(*picture)) {
+            const glm::vec2 span = place->uvMax - place->uvMin;
+            quad(matrix, item.clip, min, max, place->uvMin + uvMin * span,
+                 place->uvMin + uvMax * span, color, ATLAS, place->layer, 0,
+                 Inset(place->uvMin, place->uvMax, texel * span));
+        } else if (unsigned own = resources.TextureFor(*picture, TextureUse::Canvas)) {
+            quad(matrix, item.clip, min, max, uvMin, uvMax, color, OWN_TEXTURE, 0, own,
+                 Inset({0.0f, 0.0f}, {1.0f, 1.0f}, texel));
         }
-        for (const SceneObject* child : object.Children()) walk(*child, clip);
-    };
-    for (const auto& [distance, canvas] : roots) walk(canvas->Owner(), Clip{});
-    if (vertices.empty()) return;
-
-    const std::size_t bytes = vertices.size() * sizeof(Vertex);
-    if (bytes > capacity) {
-        if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
-        capacity = std::max(bytes, capacity * 2);
-        glCreateBuffers(1, &vertexBuffer);
-        glNamedBufferStorage(vertexBuffer, GLsizeiptr(capacity), nullptr, GL_DYNAMIC_STORAGE_BIT);
-        glVertexArrayVertexBuffer(vertexArray, 0, vertexBuffer, 0, sizeof(Vertex));
     }
-    glNamedBufferSubData(vertexBuffer, 0, GLsizeiptr(bytes), vertices.data());
+
+    cached.batches = batches;
+    if (vertices.empty()) return;
+    const std::size_t bytes = vertices.size() * sizeof(Vertex);
+    if (bytes > cached.capacity) {
+        Release(cached);
+        cached.capacity = std::max(bytes, cached.capacity * 2);
+        glCreateBuffers(1, &cached.buffer);
+        glNamedBufferStorage(cached.buffer, GLsizeiptr(cached.capacity), nullptr,
+                             GL_DYNAMIC_STORAGE_BIT);
+    }
+    glNamedBufferSubData(cached.buffer, 0, GLsizeiptr(bytes), vertices.data());
+    EnsureQuadIndices(vertices.size() / 4);
+}
+
+void CanvasRenderer::EnsureQuadIndices(std::size_t quads) {
+    if (quads <= indexedQuads) return;
+    const std::size_t count = std::max(quads, indexedQuads * 2);
+    std::vector<std::uint32_t> indices;
+    indices.reserve(count * 6);
+    for (std::uint32_t quad = 0; quad < count; ++quad) {
+        for (std::uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(quad * 4 + corner);
+    }
+    if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+    glCreateBuffers(1, &indexBuffer);
+    glNamedBufferStorage(indexBuffer, GLsizeiptr(indices.size() * sizeof(std::uint32_t)),
+                         indices.data(), 0);
+    glVertexArrayElementBuffer(vertexArray, indexBuffer);
+    indexedQuads = count;
+}
+
+void CanvasRenderer::Render(const CameraView& view) {
+    drawCalls = 0;
+    order.clear();
+    for (const Cached* cached : prepared) {
+        if (cached->batches.empty()) continue;
+        if ((view.cullingMask & (1u << unsigned(cached->layer))) == 0) continue;
+        order.emplace_back(glm::distance(glm::vec3(cached->toWorld[3]), view.position), cached);
+    }
+    if (order.empty()) return;
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+
     program.Use();
     program.Set("viewProjection", view.ViewProjection());
     glEnable(GL_BLEND);
@@ -252,18 +466,21 @@ void CanvasRenderer::Render(const World& world, const CameraView& view, GpuResou
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(vertexArray);
-    Flush();
+    glBindTextureUnit(PICTURES_UNIT, pictures->Texture());
+    glBindTextureUnit(GLYPHS_UNIT, atlas->Texture());
+    for (const auto& [distance, cached] : order) {
+        program.Set("canvasToWorld", cached->toWorld);
+        glVertexArrayVertexBuffer(vertexArray, 0, cached->buffer, 0, sizeof(Vertex));
+        for (const Batch& batch : cached->batches) {
+            if (batch.texture) glBindTextureUnit(OWN_TEXTURE_UNIT, batch.texture);
+            glDrawElements(GL_TRIANGLES, GLsizei(batch.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(batch.first * sizeof(std::uint32_t)));
+            ++drawCalls;
+        }
+    }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-}
-
-void CanvasRenderer::Flush() {
-    for (const Batch& batch : batches) {
-        glBindTextureUnit(0, batch.texture);
-        glDrawArrays(GL_TRIANGLES, GLint(batch.first), GLsizei(batch.count));
-        ++drawCalls;
-    }
 }
 
 }  // namespace engine::gpu

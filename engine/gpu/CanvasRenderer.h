@@ -1,16 +1,23 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Forward.h"
 #include "engine/core/Result.h"
+#include "engine/gpu/CanvasAtlas.h"
 #include "engine/gpu/Forward.h"
 #include "engine/gpu/ShaderProgram.h"
+#include "engine/ui/Color.h"
 #include "engine/ui/Forward.h"
+#include "engine/ui/Rect.h"
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::gpu {
@@ -20,7 +27,16 @@ namespace engine::gpu {
 // the control that targets them. Images show their sprite's region (a sprite without a picture
 // shows as a flat shape in the image's colour), raw images their texture (a video frame, a
 // loaded picture), texts their glyphs; what lies in a scroll view's content is clipped to its
-// viewport. Quads that share a texture go out in one draw call.
+// viewport.
+//
+// A canvas is one draw call: its pictures share the CanvasAtlas, its glyphs the FontAtlas, and
+// the shader picks per vertex which one a quad reads. Its vertices are kept on the GPU in the
+// canvas's own space and made again only when what they are made from changed. The engine's UI
+// keeps plain fields that anyone may write, so each canvas keeps the state its geometry was made
+// from (a compact record of every active object's local transform and every shown graphic's
+// drawn fields) and compares it once per picture; an unchanged canvas then costs that record, a
+// buffer bind and a draw per view. A picture too large for the atlas keeps a texture of its own
+// and a draw call of its own.
 class CanvasRenderer {
 public:
     // Needs a current GL context.
@@ -29,37 +45,90 @@ public:
     CanvasRenderer(const CanvasRenderer&) = delete;
     CanvasRenderer& operator=(const CanvasRenderer&) = delete;
 
-    // Draws into the bound framebuffer, whose depth already holds the scene's.
-    void Render(const World& world, const CameraView& view, GpuResources& resources);
+    // Brings the geometry of the root canvases on the layers of `cullingMask` up to date and
+    // sends their new pictures to the GPU. Once per picture, before its views are drawn.
+    void Prepare(const World& world, unsigned cullingMask, GpuResources& resources);
+    // Draws the prepared canvases the view shows into the bound framebuffer, whose depth already
+    // holds the scene's.
+    void Render(const CameraView& view);
+    // Of the last Render.
     int DrawCalls() const { return drawCalls; }
+    // How many times a canvas's geometry was made, since the renderer started.
+    std::uint64_t Rebuilds() const { return rebuilds; }
+    const CanvasAtlas& Atlas() const { return *pictures; }
 
     struct Vertex {
-        glm::vec3 position;
-        glm::vec2 uv;
+        glm::vec3 position;  // in the canvas's space
+        glm::vec2 uv;        // in the atlas layer (or the own texture, or the glyph atlas)
         glm::vec4 color;
         glm::vec2 clipPosition;  // in the clipping rectangle's space
         glm::vec4 clipRect;      // min x, min y, max x, max y; none when min > max
-        float coverage;          // 1: the texture's red channel is the alpha (glyphs)
+        glm::vec4 uvBounds;      // the texture's area, inset by half a texel: its edges clamp
+        int source;              // Source
+        int layer;               // of the atlas
     };
+    // What a quad reads.
+    enum Source : int { FLAT = 0, ATLAS = 1, GLYPHS = 2, OWN_TEXTURE = 3 };
 
 private:
-    CanvasRenderer(ShaderProgram program, std::unique_ptr<FontAtlas> atlas);
+    CanvasRenderer(ShaderProgram program, std::unique_ptr<FontAtlas> font);
+
+    // Quads are drawn as indexed pairs of triangles over four vertices each.
     struct Batch {
-        unsigned texture;
-        std::size_t first;
-        std::size_t count;
+        unsigned texture;   // its own texture, or 0: the atlases
+        std::size_t first;  // index
+        std::size_t count;  // of indices
     };
-    void Flush();
+    // The clipping rectangle of a scroll view's viewport.
+    struct Clip {
+        const SceneObject* clipper = nullptr;
+        ui::Rect area;
+    };
+    // A graphic shown, as the walk found it.
+    struct Shown {
+        const ui::Graphic* graphic;
+        ui::Color tint;
+        int clip;  // index into the walk's clips, -1 for none
+    };
+    struct Cached {
+        std::vector<unsigned char> state;
+        std::vector<Batch> batches;
+        unsigned buffer = 0;
+        std::size_t capacity = 0;
+        glm::mat4 toWorld{1.0f};
+        int layer = 0;
+        bool seen = false;
+    };
+
+    void Record(const SceneObject& object, int clip, bool root, GpuResources& resources);
+    void RecordPicture(const std::shared_ptr<av::Texture>& texture, GpuResources& resources);
+    void Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResources& resources);
+    void Release(Cached& cached);
+    // The shared index buffer covers at least `quads` quads.
+    void EnsureQuadIndices(std::size_t quads);
 
     ShaderProgram program;
     std::unique_ptr<FontAtlas> atlas;
+    std::unique_ptr<CanvasAtlas> pictures;
     unsigned vertexArray = 0;
-    unsigned vertexBuffer = 0;
-    std::size_t capacity = 0;
-    unsigned white = 0;
+    unsigned indexBuffer = 0;
+    std::size_t indexedQuads = 0;
+    std::unordered_map<const ui::Canvas*, Cached> cache;
+    // Those of the last Prepare, in the world's order.
+    std::vector<const Cached*> prepared;
+    std::uint64_t rebuilds = 0;
+    int drawCalls = 0;
+
+    // The walk of the canvas under way, and what it needs of the world.
+    std::unordered_map<const ui::Graphic*, ui::Color> tints;
+    std::unordered_map<const SceneObject*, bool> clippers;
+    std::vector<unsigned char> state;
+    std::vector<Shown> shown;
+    std::vector<Clip> clips;
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
-    int drawCalls = 0;
+    std::vector<const ui::Canvas*> preparing;
+    std::vector<std::pair<float, const Cached*>> order;
 };
 
 }  // namespace engine::gpu

@@ -127,6 +127,7 @@ const FontAtlas::Glyph& FontAtlas::GlyphOf(unsigned glyph, Weight weight) {
             if (penY + height + 1 > SIDE) {
                 // Full: start over; the glyphs in use come back as they are asked for.
                 glyphs.clear();
+                ++generation;
                 penX = penY = 1;
                 rowHeight = 0;
             }

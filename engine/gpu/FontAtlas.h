@@ -4,6 +4,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string_view>
@@ -44,6 +45,8 @@ public:
     // made again as they are asked for).
     const Glyph& GlyphOf(unsigned glyph, Weight weight);
     unsigned Texture() const { return texture; }
+    // Counts the fresh starts of a full atlas: every glyph place handed out before one is stale.
+    std::uint64_t Generation() const { return generation; }
     // Above the baseline, and from one baseline to the next, in pixels at PIXEL_SIZE.
     float Ascender() const { return ascender; }
     float LineHeight() const { return lineHeight; }
@@ -58,6 +61,7 @@ private:
     unsigned texture = 0;
     int penX = 1, penY = 1, rowHeight = 0;
     float ascender = 0.0f, lineHeight = 0.0f;
+    std::uint64_t generation = 0;
 };
 
 }  // namespace engine::gpu

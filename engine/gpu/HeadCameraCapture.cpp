@@ -43,29 +43,30 @@ Status HeadCameraCapture::Submit(const xr::Camera& camera, int width, int height
         target = std::make_unique<RenderTarget>(width, height);
     }
     target->Bind();
-    const World& world = camera.GetWorld();
-    auto draw = [&](Eye eye, const glm::ivec4& viewport) {
+    std::vector<SceneRenderer::ViewIn> views;
+    auto add = [&](Eye eye, const glm::ivec4& viewport) {
         const float aspect = float(viewport.z) / float(viewport.w);
-        renderer->Render(world, CameraView::Of(camera, aspect, eye), viewport);
+        views.push_back({CameraView::Of(camera, aspect, eye), viewport});
     };
     switch (view) {
         case render::CaptureView::Head:
-            draw(Eye::Head, {0, 0, width, height});
+            add(Eye::Head, {0, 0, width, height});
             break;
         case render::CaptureView::LeftEye:
-            draw(Eye::Left, {0, 0, width, height});
+            add(Eye::Left, {0, 0, width, height});
             break;
         case render::CaptureView::RightEye:
-            draw(Eye::Right, {0, 0, width, height});
+            add(Eye::Right, {0, 0, width, height});
             break;
         case render::CaptureView::BothEyes: {
             const int half = width / 2;
             if (half < 1) return Failure("a picture of both eyes is at least 2 pixels wide");
-            draw(Eye::Left, {0, 0, half, height});
-            draw(Eye::Right, {half, 0, width - half, height});
+            add(Eye::Left, {0, 0, half, height});
+            add(Eye::Right, {half, 0, width - half, height});
             break;
         }
     }
+    renderer->Render(camera.GetWorld(), views);
     return Ok();
 }
 

@@ -193,8 +193,26 @@ void SceneRenderer::Collect(const World& world, const CameraView& view) {
 }
 
 void SceneRenderer::Render(const World& world, const CameraView& view, const glm::ivec4& viewport) {
-    stats = {};
+    const ViewIn one[] = {{view, viewport}};
+    Render(world, one);
+}
+
+void SceneRenderer::Render(const World& world, std::span<const ViewIn> views) {
     resources.FreeUnused();
+    unsigned shown = 0;
+    for (const ViewIn& in : views) shown |= in.view.cullingMask;
+    canvases->Prepare(world, shown, resources);
+    viewStats.clear();
+    for (const ViewIn& in : views) {
+        RenderView(world, in.view, in.viewport);
+        viewStats.push_back(stats);
+    }
+    if (viewStats.empty()) viewStats.emplace_back();
+}
+
+void SceneRenderer::RenderView(const World& world, const CameraView& view,
+                               const glm::ivec4& viewport) {
+    stats = {};
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport.x, viewport.y, viewport.z, viewport.w);
@@ -222,7 +240,7 @@ void SceneRenderer::Render(const World& world, const CameraView& view, const glm
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 
-    canvases->Render(world, view, resources);
+    canvases->Render(view);
     stats.drawCalls += canvases->DrawCalls();
 }
 

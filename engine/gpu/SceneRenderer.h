@@ -2,6 +2,7 @@
 
 #include "engine/core/Forward.h"
 #include "engine/core/Result.h"
+#include "engine/gpu/CameraView.h"
 #include "engine/gpu/Forward.h"
 #include "engine/gpu/GpuResources.h"
 #include "engine/gpu/ShaderProgram.h"
@@ -11,6 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace engine::gpu {
@@ -36,10 +38,22 @@ public:
         int drawnRenderers = 0;
     };
 
-    // Clears the viewport to the view's background, then draws.
+    // One view of a picture and the part of the framebuffer it fills.
+    struct ViewIn {
+        CameraView view;
+        glm::ivec4 viewport;
+    };
+
+    // Draws the views of one moment (a picture's eyes): clears each viewport to its view's
+    // background, then draws what the view sees. What the views share (the canvases' geometry
+    // and pictures) is brought up to date once.
+    void Render(const World& world, std::span<const ViewIn> views);
     void Render(const World& world, const CameraView& view, const glm::ivec4& viewport);
-    const Stats& LastStats() const { return stats; }
+    // Of the last view drawn, and of each view of the last picture.
+    const Stats& LastStats() const { return viewStats.back(); }
+    const std::vector<Stats>& ViewStats() const { return viewStats; }
     GpuResources& Resources() { return resources; }
+    const CanvasRenderer& Canvases() const { return *canvases; }
 
 private:
     SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases);
@@ -52,6 +66,7 @@ private:
         glm::mat4 model;
         float distance;
     };
+    void RenderView(const World& world, const CameraView& view, const glm::ivec4& viewport);
     void Collect(const World& world, const CameraView& view);
     void Draw(const Item& item);
 
@@ -62,6 +77,7 @@ private:
     std::vector<Item> opaque;
     std::vector<Item> blended;
     Stats stats;
+    std::vector<Stats> viewStats{Stats{}};
 };
 
 }  // namespace engine::gpu

@@ -1,10 +1,13 @@
 // Pictures of a world-space canvas: flat shapes, sprites' pictures, raw images, text, colour
-// states and a scroll view's clipping, read back at probe regions.
+// states and a scroll view's clipping, read back at probe regions; a canvas drawn in one call and
+// its geometry made again only when what it shows changed.
 
 #include "engine/av/Texture.h"
 #include "engine/core/Clock.h"
 #include "engine/core/World.h"
+#include "engine/gpu/CanvasRenderer.h"
 #include "engine/gpu/HeadCameraCapture.h"
+#include "engine/gpu/SceneRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -92,6 +95,20 @@ protected:
         ASSERT_TRUE(drawn) << drawn.ErrorText();
         pixels = *drawn;
     }
+    std::uint64_t Rebuilds() { return capture.Renderer()->Canvases().Rebuilds(); }
+    int DrawCalls() { return capture.Renderer()->LastStats().drawCalls; }
+
+    // A texture of one colour.
+    static std::shared_ptr<engine::av::Texture> Plain(glm::ivec3 colour, int width = 1,
+                                                      int height = 1) {
+        auto texture = std::make_shared<engine::av::Texture>(width, height);
+        std::vector<std::uint8_t> rgba;
+        for (int pixel = 0; pixel < width * height; ++pixel)
+            rgba.insert(rgba.end(), {std::uint8_t(colour.r), std::uint8_t(colour.g),
+                                     std::uint8_t(colour.b), 255});
+        texture->SetPixels(width, height, std::move(rgba));
+        return texture;
+    }
 
     engine::ManualClock clock;
     engine::World world;
@@ -165,6 +182,132 @@ TEST_F(CanvasRendererTest, TextInksInsideItsLabelAndAScrollViewClipsItsContent) 
     EXPECT_TRUE(blue(At({250.0f, -150.0f}))) << "the content inside the viewport";
     EXPECT_EQ(Count({110.0f, 0.0f}, {390.0f, 80.0f}, blue), 0) << "clipped above the viewport";
     EXPECT_EQ(Count({110.0f, -380.0f}, {390.0f, -300.0f}, blue), 0) << "and below it";
+}
+
+// A canvas of sprites from two sheets, a flat shape, a text and a raw image: everything it shows
+// goes out in one draw call, and a picture too large to share the canvases' atlas in one more.
+TEST_F(CanvasRendererTest, ACanvasOfSpritesTextAndARawImageIsOneDrawCall) {
+    Flat("Flat", {-300.0f, 200.0f}, {150.0f, 150.0f}, ui::Color::FromBytes(255, 0, 0));
+    Flat("Green", {0.0f, 200.0f}, {150.0f, 150.0f}, ui::Color::White()).sprite =
+        std::make_shared<ui::Sprite>("Green", Plain({0, 255, 0}, 4, 4));
+    Flat("Blue", {300.0f, 200.0f}, {150.0f, 150.0f}, ui::Color::White()).sprite =
+        std::make_shared<ui::Sprite>("Blue", Plain({0, 0, 255}, 8, 2));
+    ui::Text& text = Box("Label", {-250.0f, -150.0f}, {400.0f, 120.0f}).AddComponent<ui::Text>();
+    text.text = "WXYZ";
+    text.fontSize = 90.0f;
+    Box("Raw", {250.0f, -150.0f}, {150.0f, 150.0f}).AddComponent<ui::RawImage>().texture =
+        Plain({255, 0, 255}, 3, 5);
+    Draw();
+    EXPECT_EQ(DrawCalls(), 1);
+    EXPECT_TRUE(Near(At({-300.0f, 200.0f}), {255, 0, 0}));
+    EXPECT_TRUE(Near(At({0.0f, 200.0f}), {0, 255, 0}));
+    EXPECT_TRUE(Near(At({300.0f, 200.0f}), {0, 0, 255}));
+    EXPECT_TRUE(Near(At({250.0f, -150.0f}), {255, 0, 255}));
+    auto ink = [](glm::ivec3 colour) { return colour.r > 150 && colour.g > 150 && colour.b > 150; };
+    EXPECT_GT(Count({-440.0f, -200.0f}, {-60.0f, -100.0f}, ink), 20) << "the text is drawn";
+
+    // Wider than a layer of the atlas: a texture of its own.
+    Box("Wide", {0.0f, -300.0f}, {300.0f, 100.0f}).AddComponent<ui::RawImage>().texture =
+        Plain({255, 255, 0}, engine::gpu::CanvasAtlas::SIDE + 1, 1);
+    Draw();
+    EXPECT_EQ(DrawCalls(), 2);
+    EXPECT_TRUE(Near(At({0.0f, -300.0f}), {255, 255, 0}));
+    EXPECT_TRUE(Near(At({250.0f, -150.0f}), {255, 0, 255})) << "drawn after it, still there";
+}
+
+// What a change of each kind does to the canvas's geometry (made again or not) and to the picture.
+TEST_F(CanvasRendererTest, ACanvasIsMadeAgainOnlyWhenWhatItShowsChanged) {
+    ui::Image& face = Flat("Button", {-250.0f, 200.0f}, {200.0f, 150.0f}, ui::Color::White());
+    ui::Button& button = face.Owner().AddComponent<ui::Button>();
+    button.targetGraphic = &face;
+    button.colors.normalColor = ui::Color::FromBytes(0, 255, 255);
+    ui::Image& sprite = Flat("Sprite", {250.0f, 200.0f}, {150.0f, 150.0f}, ui::Color::White());
+    sprite.sprite = std::make_shared<ui::Sprite>("Red", Plain({255, 0, 0}, 2, 2));
+    auto frame = Plain({0, 255, 0}, 2, 2);
+    ui::RawImage& raw =
+        Box("Raw", {250.0f, -150.0f}, {150.0f, 150.0f}).AddComponent<ui::RawImage>();
+    raw.texture = frame;
+    ui::Text& text = Box("Label", {-250.0f, -150.0f}, {400.0f, 200.0f}).AddComponent<ui::Text>();
+    text.text = "";
+    text.fontSize = 150.0f;
+    text.alignment = ui::TextAlignment::Center;
+    auto ink = [](glm::ivec3 colour) { return colour.r > 150 && colour.g > 150 && colour.b > 150; };
+    auto inked = [&] { return Count({-440.0f, -240.0f}, {-60.0f, -60.0f}, ink); };
+
+    Draw();
+    ASSERT_EQ(Rebuilds(), 1u);
+    Draw();
+    EXPECT_EQ(Rebuilds(), 1u) << "an unchanged canvas is not made again";
+    EXPECT_EQ(inked(), 0);
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        bool madeAgain;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"a new text", [&] { text.text = "MW"; }, true, [&] { EXPECT_GT(inked(), 40); }},
+        {"the same text written again", [&] { text.text = "MW"; }, false, [] {}},
+        {"a colour state", [&] { button.interactable = false; }, true,
+         [&] {
+             EXPECT_LT(At({-250.0f, 200.0f}).g, 200);
+         }},
+        {"a graphic's colour", [&] { sprite.color = ui::Color::FromBytes(0, 0, 0); }, true,
+         [&] {
+             EXPECT_TRUE(Near(At({250.0f, 200.0f}), {0, 0, 0}));
+         }},
+        {"another sprite",
+         [&] {
+             sprite.color = ui::Color::White();
+             sprite.sprite = std::make_shared<ui::Sprite>("Blue", Plain({0, 0, 255}, 2, 2));
+         },
+         true,
+         [&] {
+             EXPECT_TRUE(Near(At({250.0f, 200.0f}), {0, 0, 255}));
+         }},
+        {"a new frame of the same size",
+         [&] {
+             frame->SetPixels(2, 2, Plain({255, 0, 255}, 2, 2)->Pixels());
+         },
+         false,
+         [&] {
+             EXPECT_TRUE(Near(At({250.0f, -150.0f}), {255, 0, 255}));
+         }},
+        {"another raw texture",
+         [&] {
+             raw.texture = Plain({255, 255, 0}, 3, 3);
+         },
+         true,
+         [&] {
+             EXPECT_TRUE(Near(At({250.0f, -150.0f}), {255, 255, 0}));
+         }},
+        {"a graphic turned off", [&] { raw.SetEnabled(false); }, true,
+         [&] {
+             EXPECT_TRUE(Near(At({250.0f, -150.0f}), {0, 0, 0}));
+         }},
+        {"an object moved on the canvas",
+         [&] {
+             sprite.Owner().GetComponent<ui::RectTransform>()->SetAnchoredPosition({0.0f, 200.0f});
+         },
+         true,
+         [&] {
+             EXPECT_TRUE(Near(At({0.0f, 200.0f}), {0, 0, 255}));
+             EXPECT_TRUE(Near(At({300.0f, 200.0f}), {0, 0, 0}));
+         }},
+        {"the canvas itself moved", [&] { canvas->transform.localPosition.x = 0.1f; }, false,
+         [&] {
+             EXPECT_TRUE(Near(At({100.0f, 200.0f}), {0, 0, 255})) << "its content moves along";
+         }},
+    };
+    for (const Case& step : cases) {
+        SCOPED_TRACE(step.change);
+        const std::uint64_t before = Rebuilds();
+        step.apply();
+        Draw();
+        EXPECT_EQ(Rebuilds(), before + (step.madeAgain ? 1u : 0u));
+        step.check();
+    }
 }
 
 }  // namespace
