@@ -13,6 +13,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/gpu/CanvasRenderer.h"
 #include "engine/gpu/HeadCameraCapture.h"
 #include "engine/gpu/SceneRenderer.h"
 #include "engine/render/Mesh.h"

@@ -1,6 +1,7 @@
 #include "engine/gpu/CameraView.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/render/Bounds.h"
 #include "engine/xr/Camera.h"
 #include "engine/xr/XRRuntime.h"
 
@@ -63,6 +64,21 @@ CameraView CameraView::Of(const xr::Camera& camera, float aspect, Eye eye) {
     result.cullingMask = camera.cullingMask;
     result.background = camera.backgroundColor;
     return result;
+}
+
+Frustum Frustum::Of(const glm::mat4& matrix) {
+    const glm::mat4 rows = glm::transpose(matrix);
+    return {{rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1], rows[3] - rows[1],
+             rows[3] + rows[2], rows[3] - rows[2]}};
+}
+
+bool Frustum::Meets(const render::Bounds& bounds) const {
+    for (const glm::vec4& plane : planes) {
+        const glm::vec3 normal(plane);
+        const float reach = glm::dot(glm::abs(normal), bounds.extents);
+        if (glm::dot(normal, bounds.center) + plane.w + reach < 0.0f) return false;
+    }
+    return true;
 }
 
 }  // namespace engine::gpu

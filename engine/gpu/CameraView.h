@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/render/Forward.h"
 #include "engine/xr/Forward.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+
+#include <array>
 
 namespace engine::gpu {
 
@@ -28,6 +31,15 @@ struct CameraView {
     // otherwise its own field of view, the eyes INTERPUPILLARY_DISTANCE apart.
     static CameraView Of(const xr::Camera& camera, float aspect, Eye eye = Eye::Head);
     glm::mat4 ViewProjection() const { return projection * view; }
+};
+
+// The six planes of a view-projection matrix, each pointing inwards.
+struct Frustum {
+    std::array<glm::vec4, 6> planes;
+
+    static Frustum Of(const glm::mat4& viewProjection);
+    // Whether a world box may show: false only for one wholly outside a plane.
+    bool Meets(const render::Bounds& bounds) const;
 };
 
 }  // namespace engine::gpu

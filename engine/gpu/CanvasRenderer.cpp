@@ -6,6 +6,7 @@
 #include "engine/gpu/FontAtlas.h"
 #include "engine/gpu/GpuResources.h"
 #include "engine/gpu/TextLayout.h"
+#include "engine/render/Bounds.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
@@ -167,15 +168,6 @@ void CanvasRenderer::Release(Cached& cached) {
 
 void CanvasRenderer::Prepare(const World& world, unsigned cullingMask, GpuResources& resources) {
     pictures->FreeUnused();
-    tints.clear();
-    for (ui::Selectable* control : world.FindAll<ui::Selectable>()) {
-        if (control->transition == ui::Transition::ColorTint && control->targetGraphic)
-            tints[control->targetGraphic.Get()] = control->TintColor();
-    }
-    clippers.clear();
-    for (ui::ScrollRect* scroll : world.FindAll<ui::ScrollRect>())
-        clippers[scroll->viewport ? &scroll->viewport->Owner() : &scroll->Owner()] = true;
-
     std::vector<const ui::Canvas*>& roots = preparing;
     roots.clear();
     for (auto& [canvas, cached] : cache) cached.seen = false;
@@ -184,24 +176,36 @@ void CanvasRenderer::Prepare(const World& world, unsigned cullingMask, GpuResour
         const int layer = canvas->Owner().layer;
         if (layer < 0 || layer > 31 || (cullingMask & (1u << unsigned(layer))) == 0) continue;
         roots.push_back(canvas);
+        Cached& cached = cache[canvas];
+        cached.seen = true;
+        cached.layer = layer;
     }
     // A full atlas that starts over moves what canvases prepared before it use: those are made
     // again (a second round at most, since their pictures and glyphs fit in a fresh atlas).
     for (int round = 0; round < 3; ++round) {
         const std::uint64_t pictureGeneration = pictures->Generation();
         const std::uint64_t glyphGeneration = atlas->Generation();
+        // The controls met on the way tint their target graphics, on any canvas.
+        tints.clear();
+        clippers.clear();
         for (const ui::Canvas* canvas : roots) {
-            Cached& cached = cache[canvas];
-            cached.seen = true;
-            cached.layer = canvas->Owner().layer;
-            state.clear();
-            shown.clear();
-            clips.clear();
-            Put(state, pictures->Generation());
-            Put(state, atlas->Generation());
-            Record(canvas->Owner(), -1, true, resources);
-            if (state != cached.state) {
-                cached.state.swap(state);
+            Cached& cached = cache.at(canvas);
+            cached.next.clear();
+            cached.shown.clear();
+            cached.clips.clear();
+            Put(cached.next, pictures->Generation());
+            Put(cached.next, atlas->Generation());
+            Record(canvas->Owner(), -1, true, cached, resources);
+        }
+        for (const ui::Canvas* canvas : roots) {
+            Cached& cached = cache.at(canvas);
+            for (Shown& item : cached.shown) {
+                if (auto found = tints.find(item.graphic); found != tints.end())
+                    item.tint = found->second;
+                Put(cached.next, item.tint);
+            }
+            if (cached.next != cached.state) {
+                cached.state.swap(cached.next);
                 Rebuild(*canvas, cached, resources);
             }
         }
@@ -220,12 +224,13 @@ void CanvasRenderer::Prepare(const World& world, unsigned cullingMask, GpuResour
     for (const ui::Canvas* canvas : roots) {
         Cached& cached = cache.at(canvas);
         cached.toWorld = canvas->GetTransform().LocalToWorldMatrix();
+        cached.worldBounds = cached.bounds.Transformed(cached.toWorld);
         prepared.push_back(&cached);
     }
 }
 
 void CanvasRenderer::RecordPicture(const std::shared_ptr<av::Texture>& texture,
-                                   GpuResources& resources) {
+                                   std::vector<unsigned char>& state, GpuResources& resources) {
     Put(state, PICTURE);
     if (!texture || texture->Width() <= 0 || texture->Height() <= 0) {
         Put(state, std::uint64_t(0));
@@ -243,9 +248,12 @@ void CanvasRenderer::RecordPicture(const std::shared_ptr<av::Texture>& texture,
     }
 }
 
-void CanvasRenderer::Record(const SceneObject& object, int clip, bool root,
+// A scroll view clips its viewport (itself without one) and what lies under it; a control tints
+// its target graphic. Both are found on the canvases' active objects, where the UI keeps them.
+void CanvasRenderer::Record(const SceneObject& object, int clip, bool root, Cached& into,
                             GpuResources& resources) {
     if (!object.ActiveSelf()) return;
+    std::vector<unsigned char>& state = into.next;
     Put(state, OBJECT);
     Put(state, &object);
     if (!root) {
@@ -254,17 +262,29 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, bool root,
         Put(state, object.transform.localRotation);
         Put(state, object.transform.localScale);
     }
+    bool clips = false;
     for (const auto& component : object.Components()) {
-        const auto* graphic = dynamic_cast<const ui::Graphic*>(component.get());
+        const Component* part = component.get();
+        if (part->IsDestroyed()) continue;
+        if (const auto* control = dynamic_cast<const ui::Selectable*>(part)) {
+            if (control->transition == ui::Transition::ColorTint && control->targetGraphic)
+                tints[control->targetGraphic.Get()] = control->TintColor();
+            continue;
+        }
+        if (const auto* scroll = dynamic_cast<const ui::ScrollRect*>(part)) {
+            if (scroll->viewport)
+                clippers.insert(&scroll->viewport->Owner());
+            else
+                clips = true;
+            continue;
+        }
+        const auto* graphic = dynamic_cast<const ui::Graphic*>(part);
         if (!graphic || !graphic->IsActiveAndEnabled()) continue;
         const ui::RectTransform* rectTransform = graphic->GetRectTransform();
         if (!rectTransform) continue;
-        ui::Color tint = ui::Color::White();
-        if (auto found = tints.find(graphic); found != tints.end()) tint = found->second;
-        shown.push_back({graphic, tint, clip});
+        into.shown.push_back({graphic, ui::Color::White(), clip});
         Put(state, graphic);
         Put(state, graphic->color);
-        Put(state, tint);
         Put(state, rectTransform->LocalRect());
         if (const auto* text = dynamic_cast<const ui::Text*>(graphic)) {
             Put(state, TEXT);
@@ -278,23 +298,23 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, bool root,
             Put(state, image->type);
             Put(state, image->FillAmount());
             Put(state, image->preserveAspect);
-            if (image->sprite) RecordPicture(image->sprite->Texture(), resources);
+            if (image->sprite) RecordPicture(image->sprite->Texture(), state, resources);
         } else if (const auto* raw = dynamic_cast<const ui::RawImage*>(graphic)) {
             Put(state, RAW_IMAGE);
             Put(state, raw->uvRect);
-            RecordPicture(raw->texture, resources);
+            RecordPicture(raw->texture, state, resources);
         }
     }
-    if (auto found = clippers.find(&object); found != clippers.end()) {
+    if (clips || clippers.erase(&object)) {
         if (const auto* rect = object.GetComponent<ui::RectTransform>()) {
-            clips.push_back({&object, rect->LocalRect()});
-            clip = int(clips.size()) - 1;
+            into.clips.push_back({&object, rect->LocalRect()});
+            clip = int(into.clips.size()) - 1;
             Put(state, CLIPPER);
-            Put(state, clips.back().area);
+            Put(state, into.clips.back().area);
         }
     }
     for (std::size_t child = 0; child < object.ChildCount(); ++child)
-        Record(object.Child(child), clip, false, resources);
+        Record(object.Child(child), clip, false, into, resources);
     Put(state, END_OF_CHILDREN);
 }
 
@@ -303,6 +323,7 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
     vertices.clear();
     batches.clear();
     const glm::mat4 worldToCanvas = canvas.GetTransform().WorldToLocalMatrix();
+    const std::vector<Clip>& clips = cached.clips;
     std::vector<glm::mat4> canvasToClip;
     canvasToClip.reserve(clips.size());
     for (const Clip& clip : clips)
@@ -311,6 +332,7 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
     const glm::vec4 noClip{1.0f, 1.0f, 0.0f, 0.0f};
     const glm::vec4 noBounds{0.0f, 0.0f, 1.0f, 1.0f};
 
+    glm::vec3 low(0.0f), high(0.0f);
     auto quad = [&](const glm::mat4& matrix, int clip, glm::vec2 min, glm::vec2 max,
                     glm::vec2 uvMin, glm::vec2 uvMax, const ui::Color& color, Source source,
                     int layer, unsigned ownTexture, const glm::vec4& uvBounds) {
@@ -341,11 +363,15 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
         const std::size_t quadIndex = vertices.size() / 4;
         if (batches.empty() || batches.back().texture != ownTexture)
             batches.push_back({ownTexture, quadIndex * 6, 0});
-        vertices.insert(vertices.end(), made, made + 4);
+        for (const Vertex& vertex : made) {
+            low = vertices.empty() ? vertex.position : glm::min(low, vertex.position);
+            high = vertices.empty() ? vertex.position : glm::max(high, vertex.position);
+            vertices.push_back(vertex);
+        }
         batches.back().count += 6;
     };
 
-    for (const Shown& item : shown) {
+    for (const Shown& item : cached.shown) {
         const ui::Graphic& graphic = *item.graphic;
         const ui::Rect rect = graphic.GetRectTransform()->LocalRect();
         const glm::mat4 matrix = worldToCanvas * graphic.GetTransform().LocalToWorldMatrix();
@@ -416,6 +442,7 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
     }
 
     cached.batches = batches;
+    cached.bounds = render::Bounds::FromMinMax(low, high);
     if (vertices.empty()) return;
     const std::size_t bytes = vertices.size() * sizeof(Vertex);
     if (bytes > cached.capacity) {
@@ -448,9 +475,11 @@ void CanvasRenderer::EnsureQuadIndices(std::size_t quads) {
 void CanvasRenderer::Render(const CameraView& view) {
     drawCalls = 0;
     order.clear();
+    const Frustum frustum = Frustum::Of(view.ViewProjection());
     for (const Cached* cached : prepared) {
         if (cached->batches.empty()) continue;
         if ((view.cullingMask & (1u << unsigned(cached->layer))) == 0) continue;
+        if (!frustum.Meets(cached->worldBounds)) continue;
         order.emplace_back(glm::distance(glm::vec3(cached->toWorld[3]), view.position), cached);
     }
     if (order.empty()) return;

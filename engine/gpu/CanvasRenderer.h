@@ -6,6 +6,7 @@
 #include "engine/gpu/CanvasAtlas.h"
 #include "engine/gpu/Forward.h"
 #include "engine/gpu/ShaderProgram.h"
+#include "engine/render/Bounds.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Rect.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine::gpu {
@@ -91,8 +93,14 @@ private:
         int clip;  // index into the walk's clips, -1 for none
     };
     struct Cached {
-        std::vector<unsigned char> state;
+        std::vector<unsigned char> state;  // what the geometry was made from
+        // This picture's walk: its state, the graphics shown and the clipping rectangles.
+        std::vector<unsigned char> next;
+        std::vector<Shown> shown;
+        std::vector<Clip> clips;
         std::vector<Batch> batches;
+        render::Bounds bounds;  // of the geometry, in the canvas's space
+        render::Bounds worldBounds;
         unsigned buffer = 0;
         std::size_t capacity = 0;
         glm::mat4 toWorld{1.0f};
@@ -100,8 +108,10 @@ private:
         bool seen = false;
     };
 
-    void Record(const SceneObject& object, int clip, bool root, GpuResources& resources);
-    void RecordPicture(const std::shared_ptr<av::Texture>& texture, GpuResources& resources);
+    void Record(const SceneObject& object, int clip, bool root, Cached& into,
+                GpuResources& resources);
+    void RecordPicture(const std::shared_ptr<av::Texture>& texture,
+                       std::vector<unsigned char>& state, GpuResources& resources);
     void Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResources& resources);
     void Release(Cached& cached);
     // The shared index buffer covers at least `quads` quads.
@@ -119,12 +129,10 @@ private:
     std::uint64_t rebuilds = 0;
     int drawCalls = 0;
 
-    // The walk of the canvas under way, and what it needs of the world.
+    // Met on the walks of the picture under way: the tints of the controls' target graphics,
+    // and the viewports whose scroll views were passed but which are not reached yet.
     std::unordered_map<const ui::Graphic*, ui::Color> tints;
-    std::unordered_map<const SceneObject*, bool> clippers;
-    std::vector<unsigned char> state;
-    std::vector<Shown> shown;
-    std::vector<Clip> clips;
+    std::unordered_set<const SceneObject*> clippers;
     std::vector<Vertex> vertices;
     std::vector<Batch> batches;
     std::vector<const ui::Canvas*> preparing;

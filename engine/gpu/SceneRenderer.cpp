@@ -109,22 +109,6 @@ void main() {
 }
 )";
 
-// The six planes of a view-projection matrix, each pointing inwards.
-std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& matrix) {
-    const glm::mat4 rows = glm::transpose(matrix);
-    return {rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1],
-            rows[3] - rows[1], rows[3] + rows[2], rows[3] - rows[2]};
-}
-
-bool Meets(const std::array<glm::vec4, 6>& planes, const render::Bounds& bounds) {
-    for (const glm::vec4& plane : planes) {
-        const glm::vec3 normal(plane);
-        const float reach = glm::dot(glm::abs(normal), bounds.extents);
-        if (glm::dot(normal, bounds.center) + plane.w + reach < 0.0f) return false;
-    }
-    return true;
-}
-
 GLenum PrimitiveOf(render::Topology topology) {
     switch (topology) {
         case render::Topology::Points:
@@ -154,34 +138,42 @@ SceneRenderer::SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRender
 
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::Collect(const World& world, const CameraView& view) {
-    opaque.clear();
-    blended.clear();
-    const auto planes = FrustumPlanes(view.ViewProjection());
+void SceneRenderer::Gather(const World& world, unsigned cullingMask) {
+    candidates.clear();
     for (render::MeshRenderer* renderer : world.FindAll<render::MeshRenderer>()) {
         if (!renderer->IsVisible()) continue;
         const int layer = renderer->Owner().layer;
-        if (layer < 0 || layer > 31 || (view.cullingMask & (1u << unsigned(layer))) == 0) continue;
+        if (layer < 0 || layer > 31 || (cullingMask & (1u << unsigned(layer))) == 0) continue;
         const auto* filter = renderer->Owner().GetComponent<render::MeshFilter>();
         if (!filter || !filter->mesh) continue;
-        const render::Bounds bounds = renderer->WorldBounds();
-        if (!Meets(planes, bounds)) continue;
         const GpuMesh* mesh = resources.MeshFor(filter->mesh);
         if (!mesh) continue;
+        candidates.push_back({renderer, filter->mesh.get(), mesh, renderer->WorldBounds(),
+                              renderer->GetTransform().LocalToWorldMatrix(), layer});
+    }
+}
+
+void SceneRenderer::Collect(const CameraView& view) {
+    opaque.clear();
+    blended.clear();
+    const Frustum frustum = Frustum::Of(view.ViewProjection());
+    for (const Candidate& candidate : candidates) {
+        if ((view.cullingMask & (1u << unsigned(candidate.layer))) == 0) continue;
+        if (!frustum.Meets(candidate.bounds)) continue;
         ++stats.drawnRenderers;
-        const glm::mat4 model = renderer->GetTransform().LocalToWorldMatrix();
-        const float distance = glm::distance(bounds.center, view.position);
-        const auto& subMeshes = filter->mesh->subMeshes;
+        const float distance = glm::distance(candidate.bounds.center, view.position);
+        const render::MeshRenderer& renderer = *candidate.renderer;
+        const auto& subMeshes = candidate.source->subMeshes;
         for (std::size_t slot = 0; slot < subMeshes.size(); ++slot) {
             const render::SubMesh& subMesh = subMeshes[slot];
-            if (subMesh.indexCount == 0 ||
-                std::size_t(subMesh.indexStart) + subMesh.indexCount > filter->mesh->indices.size())
+            if (subMesh.indexCount == 0 || std::size_t(subMesh.indexStart) + subMesh.indexCount >
+                                               candidate.source->indices.size())
                 continue;
             const render::Material* material =
-                slot < renderer->materials.size() && renderer->materials[slot]
-                    ? renderer->materials[slot].get()
+                slot < renderer.materials.size() && renderer.materials[slot]
+                    ? renderer.materials[slot].get()
                     : fallback.get();
-            Item item{renderer, mesh, &subMesh, material, model, distance};
+            Item item{&renderer, candidate.mesh, &subMesh, material, candidate.model, distance};
             if (material->alphaMode == render::AlphaMode::Blend)
                 blended.push_back(item);
             else
@@ -201,17 +193,17 @@ void SceneRenderer::Render(const World& world, std::span<const ViewIn> views) {
     resources.FreeUnused();
     unsigned shown = 0;
     for (const ViewIn& in : views) shown |= in.view.cullingMask;
+    Gather(world, shown);
     canvases->Prepare(world, shown, resources);
     viewStats.clear();
     for (const ViewIn& in : views) {
-        RenderView(world, in.view, in.viewport);
+        RenderView(in.view, in.viewport);
         viewStats.push_back(stats);
     }
     if (viewStats.empty()) viewStats.emplace_back();
 }
 
-void SceneRenderer::RenderView(const World& world, const CameraView& view,
-                               const glm::ivec4& viewport) {
+void SceneRenderer::RenderView(const CameraView& view, const glm::ivec4& viewport) {
     stats = {};
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glEnable(GL_SCISSOR_TEST);
@@ -221,7 +213,7 @@ void SceneRenderer::RenderView(const World& world, const CameraView& view,
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 
-    Collect(world, view);
+    Collect(view);
     surface.Use();
     surface.Set("viewProjection", view.ViewProjection());
     surface.Set("cameraPosition", view.position);

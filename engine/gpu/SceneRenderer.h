@@ -6,6 +6,7 @@
 #include "engine/gpu/Forward.h"
 #include "engine/gpu/GpuResources.h"
 #include "engine/gpu/ShaderProgram.h"
+#include "engine/render/Bounds.h"
 #include "engine/render/Forward.h"
 
 #include <glm/vec3.hpp>
@@ -66,14 +67,27 @@ private:
         glm::mat4 model;
         float distance;
     };
-    void RenderView(const World& world, const CameraView& view, const glm::ivec4& viewport);
-    void Collect(const World& world, const CameraView& view);
+    // A mesh renderer on a layer some view of the picture shows, as the picture found it.
+    struct Candidate {
+        const render::MeshRenderer* renderer;
+        const render::Mesh* source;
+        const GpuMesh* mesh;
+        render::Bounds bounds;
+        glm::mat4 model;
+        int layer;
+    };
+    void RenderView(const CameraView& view, const glm::ivec4& viewport);
+    // Once per picture: what its views may draw, with world bounds and matrices.
+    void Gather(const World& world, unsigned cullingMask);
+    // Of those, what the view sees, sorted into opaque and blended.
+    void Collect(const CameraView& view);
     void Draw(const Item& item);
 
     ShaderProgram surface;
     GpuResources resources;
     std::unique_ptr<CanvasRenderer> canvases;
     std::shared_ptr<render::Material> fallback;
+    std::vector<Candidate> candidates;
     std::vector<Item> opaque;
     std::vector<Item> blended;
     Stats stats;
