@@ -1,6 +1,7 @@
 // The GPU backend drawing the shared scene as a person meets it: signed in to the local
 // platform, the hub open with 100 cards, 7 models placed in Vistrium and 8 avatars in the room
-// (as in bench/modelspace's frame bench). Each measured frame submits both eyes into a 2 x 1
+// (as in bench/modelspace's frame bench), the hub opened again after the models, ahead of the
+// head. Each measured frame submits both eyes into a 2 x 1
 // target (one pixel an eye, so the rasterizer's speed does not count) and reports the CPU time of
 // the submission, its ratio to the frame's logic (one World::RunFrame, the baseline measured in
 // the same run), each eye's draw calls against the visible mesh-material pairs plus one per
@@ -19,8 +20,10 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/xr/Camera.h"
+#include "engine/xr/ContinuousMoveProvider.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +33,7 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,6 +45,7 @@ constexpr int PEERS = 7;
 constexpr int WARM_UP_FRAMES = 60;
 constexpr int MEASURED_FRAMES = 600;
 constexpr int FULL_FRAMES = 20;
+constexpr float STANDING_HEAD_HEIGHT = 1.6f;
 // What a frame's submission of both eyes may take at the 99th percentile.
 constexpr double SUBMIT_P99_GOAL_US = 1000.0;
 constexpr std::array<const char*, 7> MODELS = {
@@ -73,6 +78,70 @@ int DrawCallBudget(const engine::xr::Camera& camera) {
     return budget;
 }
 
+// Frames of the scene as it stands, each submitting both eyes, with the counters named after
+// `scene`. False when a submission failed (the state then says why).
+bool MeasureFrames(benchmark::State& state, bench_support::SharedSceneRoom& room,
+                   const engine::xr::Camera& camera, engine::gpu::HeadCameraCapture& capture,
+                   const std::string& scene) {
+    using engine::render::CaptureView;
+    engine::World& world = room.World();
+    std::vector<double> submissions, logic;
+    int leftDrawCalls = 0, rightDrawCalls = 0;
+    std::uint64_t rebuildsAtStart = 0;
+    for (int frame = 0; frame < WARM_UP_FRAMES + MEASURED_FRAMES; ++frame) {
+        if (frame == WARM_UP_FRAMES) rebuildsAtStart = capture.Renderer()->Canvases().Rebuilds();
+        auto start = Clock::now();
+        world.RunFrame();
+        const double frameLogic = Micros(start);
+        start = Clock::now();
+        engine::Status submitted = capture.Submit(camera, 2, 1, CaptureView::BothEyes);
+        const double submission = Micros(start);
+        if (!submitted) {
+            state.SkipWithError(submitted.ErrorText().c_str());
+            return false;
+        }
+        if (frame >= WARM_UP_FRAMES) {
+            const auto& eyes = capture.Renderer()->ViewStats();
+            leftDrawCalls = std::max(leftDrawCalls, eyes.front().drawCalls);
+            rightDrawCalls = std::max(rightDrawCalls, eyes.back().drawCalls);
+            submissions.push_back(submission);
+            logic.push_back(frameLogic);
+        }
+        // The picture is read back now and then, so the GPU's queue keeps up.
+        if (frame % 30 == 0) (void)capture.Draw(camera, 2, 1, CaptureView::BothEyes);
+        room.StepPeers();
+    }
+    const std::uint64_t rebuilds = capture.Renderer()->Canvases().Rebuilds() - rebuildsAtStart;
+    std::vector<double> full;
+    for (int frame = 0; frame < FULL_FRAMES; ++frame) {
+        const auto start = Clock::now();
+        (void)capture.Draw(camera, 1280, 720, CaptureView::BothEyes);
+        full.push_back(Micros(start) / 1000.0);
+    }
+    auto counter = [&](const std::string& name, double value) {
+        state.counters[scene + "_" + name] = value;
+    };
+    counter("submit_mean_us", Mean(submissions));
+    counter("submit_p99_us", Percentile(submissions, 0.99));
+    counter("submit_p99_to_goal", Percentile(submissions, 0.99) / SUBMIT_P99_GOAL_US);
+    counter("frame_logic_mean_us", Mean(logic));
+    counter("submit_to_logic", Mean(submissions) / Mean(logic));
+    // The most any measured frame drew, each eye.
+    const int budget = DrawCallBudget(camera);
+    counter("draw_calls_left_eye", leftDrawCalls);
+    counter("draw_calls_right_eye", rightDrawCalls);
+    counter("draw_call_budget_per_eye", budget);
+    counter("draw_calls_to_budget",
+            double(std::max(leftDrawCalls, rightDrawCalls)) / std::max(budget, 1));
+    counter("canvas_rebuilds_measured", double(rebuilds));
+    counter("software_full_frame_ms", Mean(full));
+    return true;
+}
+
+// Two scenes on one room (a process holds one signed-in headset): first as the shared setup
+// leaves it ("as_set_up": nothing holds the rig up, so by then the head has fallen below
+// everything and the eyes see none of it), then with the rig standing at the origin and the hub
+// opened again ahead of the head ("hub_in_view": the cards, models and avatars in sight).
 void RenderSharedScene(benchmark::State& state) {
     bench_support::SharedSceneRoom room(PEERS, CARDS, {MODELS.begin(), MODELS.end()});
     if (!room.Error().empty()) {
@@ -89,65 +158,37 @@ void RenderSharedScene(benchmark::State& state) {
         state.SkipWithError("no head camera");
         return;
     }
-
     engine::gpu::HeadCameraCapture capture;
-    using engine::render::CaptureView;
-    std::vector<double> submissions, logic;
-    int leftDrawCalls = 0, rightDrawCalls = 0;
-    std::uint64_t rebuildsAtStart = 0, rebuilds = 0;
     for (auto _ : state) {
-        submissions.clear();
-        logic.clear();
-        for (int frame = 0; frame < WARM_UP_FRAMES + MEASURED_FRAMES; ++frame) {
-            if (frame == WARM_UP_FRAMES)
-                rebuildsAtStart = capture.Renderer()->Canvases().Rebuilds();
-            auto start = Clock::now();
-            world.RunFrame();
-            const double frameLogic = Micros(start);
-            start = Clock::now();
-            engine::Status submitted = capture.Submit(*camera, 2, 1, CaptureView::BothEyes);
-            const double submission = Micros(start);
-            if (!submitted) {
-                state.SkipWithError(submitted.ErrorText().c_str());
-                return;
-            }
-            if (frame >= WARM_UP_FRAMES) {
-                const auto& eyes = capture.Renderer()->ViewStats();
-                leftDrawCalls = std::max(leftDrawCalls, eyes.front().drawCalls);
-                rightDrawCalls = std::max(rightDrawCalls, eyes.back().drawCalls);
-                submissions.push_back(submission);
-                logic.push_back(frameLogic);
-            }
-            // The picture is read back now and then, so the GPU's queue keeps up.
-            if (frame % 30 == 0) (void)capture.Draw(*camera, 2, 1, CaptureView::BothEyes);
-            room.StepPeers();
-        }
-        rebuilds = capture.Renderer()->Canvases().Rebuilds() - rebuildsAtStart;
-        state.SetIterationTime(Mean(submissions) / 1e6);
-    }
-    std::vector<double> full;
-    for (int frame = 0; frame < FULL_FRAMES; ++frame) {
         const auto start = Clock::now();
-        (void)capture.Draw(*camera, 1280, 720, CaptureView::BothEyes);
-        full.push_back(Micros(start) / 1000.0);
+        if (!MeasureFrames(state, room, *camera, capture, "as_set_up")) return;
+
+        for (engine::xr::ContinuousMoveProvider* move :
+             world.FindAll<engine::xr::ContinuousMoveProvider>())
+            move->useGravity = false;
+        if (engine::SceneObject* rig = world.Find("PlayerRig")) {
+            rig->transform.localPosition = {};
+            rig->transform.localPosition.y =
+                STANDING_HEAD_HEIGHT - camera->GetTransform().Position().y;
+        }
+        // Placing a model closed the hub: it opens again from the Vistrium menu, ahead of the
+        // head.
+        engine::SceneObject* hubButton = world.Find("VistriumMenu/Canvas_VistriumMenu/HubButton");
+        if (!hubButton || !hubButton->GetComponent<engine::ui::Button>()->Click() ||
+            !room.Headset().RunUntil([&] {
+                room.StepPeers();
+                const engine::SceneObject* hub = world.Find("UI_ORVEL_Hub/Canvas_Hub");
+                return hub && hub->ActiveInHierarchy();
+            })) {
+            state.SkipWithError("the hub did not open again");
+            return;
+        }
+        if (!MeasureFrames(state, room, *camera, capture, "hub_in_view")) return;
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    state.counters["submit_mean_us"] = Mean(submissions);
-    state.counters["submit_p99_us"] = Percentile(submissions, 0.99);
-    state.counters["frame_logic_mean_us"] = Mean(logic);
-    state.counters["submit_to_logic"] = Mean(submissions) / Mean(logic);
-    // The most any measured frame drew, each eye.
-    const int budget = DrawCallBudget(*camera);
-    state.counters["draw_calls_left_eye"] = leftDrawCalls;
-    state.counters["draw_calls_right_eye"] = rightDrawCalls;
-    state.counters["draw_call_budget_per_eye"] = budget;
-    state.counters["draw_calls_to_budget"] =
-        double(std::max(leftDrawCalls, rightDrawCalls)) / std::max(budget, 1);
-    state.counters["submit_p99_to_goal"] = Percentile(submissions, 0.99) / SUBMIT_P99_GOAL_US;
-    state.counters["canvas_rebuilds_measured"] = double(rebuilds);
-    state.counters["software_full_frame_ms"] = Mean(full);
 }
 
-BENCHMARK(RenderSharedScene)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderSharedScene)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -19,7 +19,14 @@ CanvasAtlas::~CanvasAtlas() {
 std::optional<CanvasAtlas::Place> CanvasAtlas::PlaceOf(
     const std::shared_ptr<av::Texture>& picture) {
     if (!picture || picture->Width() <= 0 || picture->Height() <= 0) return std::nullopt;
-    if (picture->Width() > SIDE || picture->Height() > SIDE) return std::nullopt;
+    if (picture->Width() > SIDE || picture->Height() > SIDE) {
+        // Grown past a layer (a video of a larger size): its old rectangle is free again.
+        if (auto found = entries.find(picture->Id()); found != entries.end()) {
+            Release(found->second);
+            entries.erase(found);
+        }
+        return std::nullopt;
+    }
     auto [found, added] = entries.try_emplace(picture->Id());
     Entry& entry = found->second;
     if (added) entry.owner = picture;

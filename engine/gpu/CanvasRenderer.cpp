@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 namespace engine::gpu {
 namespace {
@@ -97,13 +98,16 @@ glm::vec4 ToVector(const ui::Color& color) {
 template <typename T>
 void Put(std::vector<unsigned char>& state, const T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    state.insert(state.end(), bytes, bytes + sizeof(T));
+    const std::size_t at = state.size();
+    state.resize(at + sizeof(T));
+    std::memcpy(state.data() + at, &value, sizeof(T));
 }
 
 void Put(std::vector<unsigned char>& state, const std::string& text) {
     Put(state, text.size());
-    state.insert(state.end(), text.begin(), text.end());
+    const std::size_t at = state.size();
+    state.resize(at + text.size());
+    std::memcpy(state.data() + at, text.data(), text.size());
 }
 
 // What kind of record follows, so that records of different shapes never read alike.
@@ -168,6 +172,7 @@ void CanvasRenderer::Release(Cached& cached) {
 
 void CanvasRenderer::Prepare(const World& world, unsigned cullingMask, GpuResources& resources) {
     pictures->FreeUnused();
+    ++pictureCount;
     std::vector<const ui::Canvas*>& roots = preparing;
     roots.clear();
     for (auto& [canvas, cached] : cache) cached.seen = false;
@@ -212,6 +217,7 @@ void CanvasRenderer::Prepare(const World& world, unsigned cullingMask, GpuResour
         if (pictures->Generation() == pictureGeneration && atlas->Generation() == glyphGeneration)
             break;
     }
+    std::erase_if(layouts, [&](const auto& entry) { return entry.second.shownIn != pictureCount; });
     for (auto found = cache.begin(); found != cache.end();) {
         if (found->second.seen) {
             ++found;
@@ -263,51 +269,64 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, bool root, Cach
         Put(state, object.transform.localScale);
     }
     bool clips = false;
+    const ui::RectTransform* rectTransform = nullptr;
+    for (const auto& component : object.Components()) {
+        if (!component->IsDestroyed() && PartOf(*component) == Part::Rect) {
+            rectTransform = static_cast<const ui::RectTransform*>(component.get());
+            break;
+        }
+    }
     for (const auto& component : object.Components()) {
         const Component* part = component.get();
         if (part->IsDestroyed()) continue;
-        if (const auto* control = dynamic_cast<const ui::Selectable*>(part)) {
+        const Part kind = PartOf(*part);
+        if (kind == Part::Control) {
+            const auto* control = static_cast<const ui::Selectable*>(part);
             if (control->transition == ui::Transition::ColorTint && control->targetGraphic)
                 tints[control->targetGraphic.Get()] = control->TintColor();
             continue;
         }
-        if (const auto* scroll = dynamic_cast<const ui::ScrollRect*>(part)) {
+        if (kind == Part::Scroll) {
+            const auto* scroll = static_cast<const ui::ScrollRect*>(part);
             if (scroll->viewport)
                 clippers.insert(&scroll->viewport->Owner());
             else
                 clips = true;
             continue;
         }
-        const auto* graphic = dynamic_cast<const ui::Graphic*>(part);
-        if (!graphic || !graphic->IsActiveAndEnabled()) continue;
-        const ui::RectTransform* rectTransform = graphic->GetRectTransform();
-        if (!rectTransform) continue;
+        if (kind != Part::Text && kind != Part::Image && kind != Part::RawImage) continue;
+        const auto* graphic = static_cast<const ui::Graphic*>(part);
+        if (!graphic->IsActiveAndEnabled() || !rectTransform) continue;
         into.shown.push_back({graphic, ui::Color::White(), clip});
         Put(state, graphic);
         Put(state, graphic->color);
         Put(state, rectTransform->LocalRect());
-        if (const auto* text = dynamic_cast<const ui::Text*>(graphic)) {
+        if (kind == Part::Text) {
+            const auto* text = static_cast<const ui::Text*>(graphic);
+            layouts[text].shownIn = pictureCount;
             Put(state, TEXT);
             Put(state, text->text);
             Put(state, text->fontSize);
             Put(state, text->alignment);
             Put(state, text->richText);
-        } else if (const auto* image = dynamic_cast<const ui::Image*>(graphic)) {
+        } else if (kind == Part::Image) {
+            const auto* image = static_cast<const ui::Image*>(graphic);
             Put(state, IMAGE);
             Put(state, image->sprite.get());
             Put(state, image->type);
             Put(state, image->FillAmount());
             Put(state, image->preserveAspect);
             if (image->sprite) RecordPicture(image->sprite->Texture(), state, resources);
-        } else if (const auto* raw = dynamic_cast<const ui::RawImage*>(graphic)) {
+        } else {
+            const auto* raw = static_cast<const ui::RawImage*>(graphic);
             Put(state, RAW_IMAGE);
             Put(state, raw->uvRect);
             RecordPicture(raw->texture, state, resources);
         }
     }
     if (clips || clippers.erase(&object)) {
-        if (const auto* rect = object.GetComponent<ui::RectTransform>()) {
-            into.clips.push_back({&object, rect->LocalRect()});
+        if (rectTransform) {
+            into.clips.push_back({&object, rectTransform->LocalRect()});
             clip = int(into.clips.size()) - 1;
             Put(state, CLIPPER);
             Put(state, into.clips.back().area);
@@ -380,7 +399,7 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
         glm::vec2 min = rect.Min(), max = rect.Max();
         if (const auto* text = dynamic_cast<const ui::Text*>(&graphic)) {
             // Glyphs lie apart in their atlas, with a clear texel between them.
-            for (const GlyphQuad& glyph : LayOutText(*text, rect, *atlas)) {
+            for (const GlyphQuad& glyph : LaidOut(*text, rect)) {
                 quad(matrix, item.clip, glyph.min, glyph.max, {glyph.uvMin.x, glyph.uvMax.y},
                      {glyph.uvMax.x, glyph.uvMin.y}, glyph.color * item.tint, GLYPHS, 0, 0,
                      noBounds);
@@ -470,6 +489,46 @@ void CanvasRenderer::EnsureQuadIndices(std::size_t quads) {
                          indices.data(), 0);
     glVertexArrayElementBuffer(vertexArray, indexBuffer);
     indexedQuads = count;
+}
+
+// A canvas holds thousands of components: what each type is to the walk is found once per
+// type, not by a chain of casts per component.
+CanvasRenderer::Part CanvasRenderer::PartOf(const Component& component) {
+    const std::type_info* type = &typeid(component);
+    if (auto found = parts.find(type); found != parts.end()) return found->second;
+    Part kind = Part::Other;
+    if (dynamic_cast<const ui::RectTransform*>(&component))
+        kind = Part::Rect;
+    else if (dynamic_cast<const ui::Selectable*>(&component))
+        kind = Part::Control;
+    else if (dynamic_cast<const ui::ScrollRect*>(&component))
+        kind = Part::Scroll;
+    else if (dynamic_cast<const ui::Text*>(&component))
+        kind = Part::Text;
+    else if (dynamic_cast<const ui::Image*>(&component))
+        kind = Part::Image;
+    else if (dynamic_cast<const ui::RawImage*>(&component))
+        kind = Part::RawImage;
+    parts.emplace(type, kind);
+    return kind;
+}
+
+const std::vector<GlyphQuad>& CanvasRenderer::LaidOut(const ui::Text& text, const ui::Rect& rect) {
+    LaidOutText& laid = layouts[&text];
+    if (laid.glyphGeneration == atlas->Generation() && laid.text == text.text &&
+        laid.fontSize == text.fontSize && laid.alignment == text.alignment &&
+        laid.richText == text.richText && laid.color == text.color && laid.rect == rect &&
+        !laid.glyphs.empty())
+        return laid.glyphs;
+    laid.glyphs = LayOutText(text, rect, *atlas);
+    laid.text = text.text;
+    laid.fontSize = text.fontSize;
+    laid.alignment = text.alignment;
+    laid.richText = text.richText;
+    laid.color = text.color;
+    laid.rect = rect;
+    laid.glyphGeneration = atlas->Generation();
+    return laid.glyphs;
 }
 
 void CanvasRenderer::Render(const CameraView& view) {

@@ -6,10 +6,12 @@
 #include "engine/gpu/CanvasAtlas.h"
 #include "engine/gpu/Forward.h"
 #include "engine/gpu/ShaderProgram.h"
+#include "engine/gpu/TextLayout.h"
 #include "engine/render/Bounds.h"
 #include "engine/ui/Color.h"
 #include "engine/ui/Forward.h"
 #include "engine/ui/Rect.h"
+#include "engine/ui/Text.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -18,6 +20,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -114,6 +118,10 @@ private:
                        std::vector<unsigned char>& state, GpuResources& resources);
     void Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResources& resources);
     void Release(Cached& cached);
+    enum class Part { Other, Rect, Control, Scroll, Text, Image, RawImage };
+    Part PartOf(const Component& component);
+    // The text's glyphs in its rectangle, laid out again only when what the layout reads changed.
+    const std::vector<GlyphQuad>& LaidOut(const ui::Text& text, const ui::Rect& rect);
     // The shared index buffer covers at least `quads` quads.
     void EnsureQuadIndices(std::size_t quads);
 
@@ -128,6 +136,22 @@ private:
     std::vector<const Cached*> prepared;
     std::uint64_t rebuilds = 0;
     int drawCalls = 0;
+
+    // A text's last layout and what it was made from.
+    struct LaidOutText {
+        std::string text;
+        float fontSize = 0.0f;
+        ui::TextAlignment alignment{};
+        bool richText = false;
+        ui::Color color;
+        ui::Rect rect;
+        std::uint64_t glyphGeneration = 0;
+        std::vector<GlyphQuad> glyphs;
+        std::uint64_t shownIn = 0;  // the last picture that showed it
+    };
+    std::unordered_map<const ui::Text*, LaidOutText> layouts;
+    std::unordered_map<const std::type_info*, Part> parts;
+    std::uint64_t pictureCount = 0;
 
     // Met on the walks of the picture under way: the tints of the controls' target graphics,
     // and the viewports whose scroll views were passed but which are not reached yet.

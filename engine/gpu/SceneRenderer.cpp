@@ -140,7 +140,7 @@ SceneRenderer::~SceneRenderer() = default;
 
 void SceneRenderer::Gather(const World& world, unsigned cullingMask) {
     candidates.clear();
-    for (render::MeshRenderer* renderer : world.FindAll<render::MeshRenderer>()) {
+    for (render::MeshRenderer* renderer : render::MeshRenderer::Live(world)) {
         if (!renderer->IsVisible()) continue;
         const int layer = renderer->Owner().layer;
         if (layer < 0 || layer > 31 || (cullingMask & (1u << unsigned(layer))) == 0) continue;
