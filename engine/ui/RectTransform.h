@@ -73,7 +73,9 @@ public:
     void DescribeState(nlohmann::json& state) const override;
 
 protected:
-    void Awake() override { ApplyLayout(); }
+    // The rectangles below were laid out as they were set, and each wakes with its own Awake:
+    // an object waking lays out itself, and its children only when its rectangle moved.
+    void Awake() override { Relayout(Propagation::WhenChanged); }
     void OnParentChanged() override { RefreshRects(); }
     void OnChildAdded() override { InvalidateBounds(ParentRect()); }
 
