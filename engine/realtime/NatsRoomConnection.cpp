@@ -5,6 +5,7 @@
 #include <nats/nats.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace engine::realtime {
 namespace {
@@ -28,6 +30,10 @@ constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
 constexpr auto BUCKET_CHECK_PAUSE = std::chrono::seconds(2);
 // Between two tries of a server request that timed out.
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
+// The join's first look for the room's bucket waits this long for an answer, each look after
+// it twice as long, up to the request time-out. A request made while the bucket is being made
+// can go unanswered; waiting out the whole time-out for it held such joins for seconds.
+constexpr std::int64_t FIRST_LOOK_MILLISECONDS = 250;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -134,6 +140,10 @@ public:
     jsCtx* jetStream = nullptr;
     kvStore* store = nullptr;
     kvWatcher* watcher = nullptr;
+    // The watch's own JetStream context and binding, whose requests wait no longer than the
+    // try that made them (see WatchRoom).
+    jsCtx* watchJetStream = nullptr;
+    kvStore* watchStore = nullptr;
     natsSubscription* presence = nullptr;
     natsSubscription* unreliable = nullptr;
 
@@ -279,13 +289,25 @@ public:
     }
 
     // Binds the room bucket, which the platform made with its bounds. A read may time out
-    // while the server is busy, so anything but success is tried again until the deadline.
-    natsStatus BindBucket(SteadyClock::time_point deadline) {
-        std::string bucket = address->Bucket();
+    // while the server is busy or still making the bucket, so anything but success is tried
+    // again until the deadline: first a look at the bucket's stream that waits briefly, longer
+    // at each try, then, once the stream answers, the bind itself.
+    natsStatus BindBucket(SteadyClock::time_point deadline, std::int64_t requestMilliseconds) {
+        const std::string bucket = address->Bucket();
+        const std::string stream = "KV_" + bucket;
+        std::int64_t wait = std::min(FIRST_LOOK_MILLISECONDS, requestMilliseconds);
         natsStatus status = NATS_OK;
         do {
-            status = js_KeyValue(&store, jetStream, bucket.c_str());
+            jsOptions look;
+            jsOptions_Init(&look);
+            look.Wait = wait;
+            jsStreamInfo* info = nullptr;
+            jsErrCode code = jsErrCode(0);
+            status = js_GetStreamInfo(&info, jetStream, stream.c_str(), &look, &code);
+            if (info) jsStreamInfo_Destroy(info);
+            if (status == NATS_OK) status = js_KeyValue(&store, jetStream, bucket.c_str());
             if (status == NATS_OK) return status;
+            wait = std::min(wait * 2, requestMilliseconds);
         } while (MayRetry(deadline));
         return status;
     }
@@ -340,7 +362,7 @@ public:
         status = natsConnection_JetStream(&jetStream, connection, &jetStreamOptions);
         if (status != NATS_OK) return Fail("no JetStream: " + StatusText(status));
 
-        status = BindBucket(deadline);
+        status = BindBucket(deadline, timeout);
         if (status != NATS_OK) return Fail(Reason("no room state bucket", status));
 
         status = natsConnection_Subscribe(&presence, connection, address->PresencePattern().c_str(),
@@ -355,12 +377,15 @@ public:
         if (status == NATS_OK && !Refusal().empty()) status = NATS_NOT_PERMITTED;
         if (status != NATS_OK) return Fail(Reason("could not subscribe", status));
 
-        kvWatchOptions watchOptions;
-        kvWatchOptions_Init(&watchOptions);
-        std::string pattern = address->RoomKeyPattern();
-        status = kvStore_Watch(&watcher, store, pattern.c_str(), &watchOptions);
+        std::int64_t wait = std::min(FIRST_LOOK_MILLISECONDS, timeout);
+        for (;;) {
+            status = WatchRoom(&watcher, wait);
+            if (status != NATS_TIMEOUT || !MayRetry(deadline)) break;
+            wait = std::min(wait * 2, timeout);
+        }
         if (status != NATS_OK) return Fail(Reason("could not watch the room", status));
-        watchThread = std::thread([this, id] { Watch(id); });
+        watchThread = std::thread(
+            [this, id, deadline, wait, timeout] { Watch(id, deadline, wait, timeout); });
     }
 
     natsStatus SubscribeAcknowledgements(const std::string& inbox) {
@@ -485,12 +510,64 @@ public:
         return stored;
     }
 
+    // Watches the room through a binding of its own whose requests wait `waitMilliseconds`: a
+    // request made while the bucket is being made can go unanswered, and a try that waits
+    // briefly is made again sooner than the request time-out. The previous watch is gone.
+    natsStatus WatchRoom(kvWatcher** made, std::int64_t waitMilliseconds) {
+        if (watchStore) kvStore_Destroy(std::exchange(watchStore, nullptr));
+        if (watchJetStream) jsCtx_Destroy(std::exchange(watchJetStream, nullptr));
+        jsOptions options;
+        jsOptions_Init(&options);
+        options.Wait = waitMilliseconds;
+        natsStatus status = natsConnection_JetStream(&watchJetStream, connection, &options);
+        const std::string bucket = address->Bucket();
+        if (status == NATS_OK) status = js_KeyValue(&watchStore, watchJetStream, bucket.c_str());
+        if (status != NATS_OK) return status;
+        kvWatchOptions watchOptions;
+        kvWatchOptions_Init(&watchOptions);
+        const std::string pattern = address->RoomKeyPattern();
+        return kvStore_Watch(made, watchStore, pattern.c_str(), &watchOptions);
+    }
+
+    // Replaces the watch by a new one (on the watch thread, the only one that reads it).
+    natsStatus WatchAgain(std::int64_t waitMilliseconds) {
+        kvWatcher* previous = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (closing) return NATS_CONNECTION_CLOSED;
+            previous = std::exchange(watcher, nullptr);
+        }
+        if (previous) {
+            kvWatcher_Stop(previous);
+            kvWatcher_Destroy(previous);
+        }
+        kvWatcher* made = nullptr;
+        natsStatus status = WatchRoom(&made, waitMilliseconds);
+        std::lock_guard lock(mutex);
+        if (status == NATS_OK && closing) status = NATS_CONNECTION_CLOSED;
+        if (status != NATS_OK) {
+            if (made) {
+                kvWatcher_Stop(made);
+                kvWatcher_Destroy(made);
+            }
+            return status;
+        }
+        watcher = made;
+        return status;
+    }
+
     // The watch first gives the stored state up to a marker (no entry), then every change. A
-    // watch that fails after that is a lost room: the client rejoins it.
-    void Watch(int clientID) {
+    // watch that fails after that is a lost room: the client rejoins it. One begun while the
+    // bucket was being made may bring nothing at all: a watch quiet before its marker is made
+    // again, after `waitMilliseconds` (the wait of the try that made it) at first and twice as
+    // long each time up to the request time-out, and the join fails when its deadline has passed
+    // without the stored state.
+    void Watch(int clientID, SteadyClock::time_point joinDeadline, std::int64_t waitMilliseconds,
+               std::int64_t requestMilliseconds) {
         std::vector<StoredEntry> snapshot;
         bool caughtUp = false;
         auto lastHeard = SteadyClock::now();
+        std::int64_t wait = waitMilliseconds;
         auto lost = [&](const std::string& reason) {
             if (Closing()) return;
             if (!caughtUp) return Fail(reason);
@@ -499,7 +576,26 @@ public:
         while (!Closing()) {
             FailOverdueWrites();
             kvEntry* entry = nullptr;
-            natsStatus status = kvWatcher_Next(&entry, watcher, WATCH_POLL_MILLISECONDS);
+            natsStatus status = NATS_TIMEOUT;
+            if (watcher) {
+                status = kvWatcher_Next(&entry, watcher, WATCH_POLL_MILLISECONDS);
+            } else {
+                // A new watch that timed out: tried again after the pause.
+                std::this_thread::sleep_for(RETRY_PAUSE);
+            }
+            if (status == NATS_TIMEOUT && !caughtUp) {
+                const auto now = SteadyClock::now();
+                if (now - lastHeard < std::chrono::milliseconds(wait)) continue;
+                if (now >= joinDeadline) return lost("the room's stored state did not arrive");
+                snapshot.clear();
+                wait = std::min(wait * 2, requestMilliseconds);
+                status = WatchAgain(wait);
+                if (status != NATS_OK && status != NATS_TIMEOUT) {
+                    return lost(Reason("could not watch the room", status));
+                }
+                lastHeard = SteadyClock::now();
+                continue;
+            }
             if (status == NATS_TIMEOUT) {
                 if (caughtUp && SteadyClock::now() - lastHeard >= BUCKET_CHECK_PAUSE) {
                     lastHeard = SteadyClock::now();
@@ -593,12 +689,19 @@ public:
         }
         jobsChanged.notify_all();
         if (worker.joinable()) worker.join();
-        if (watcher) kvWatcher_Stop(watcher);
+        kvWatcher* watching = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            watching = watcher;
+        }
+        if (watching) kvWatcher_Stop(watching);
         if (watchThread.joinable()) watchThread.join();
         // Callbacks still to come find nothing from here on; one under way holds this state
         // until it returns, so nothing it uses is freed under it.
         CallbackRegistry::Remove(closure);
         if (watcher) kvWatcher_Destroy(watcher);
+        if (watchStore) kvStore_Destroy(watchStore);
+        if (watchJetStream) jsCtx_Destroy(watchJetStream);
         if (store) kvStore_Destroy(store);
         if (jetStream) jsCtx_Destroy(jetStream);
         if (presence) natsSubscription_Destroy(presence);
@@ -607,6 +710,8 @@ public:
         if (connection) natsConnection_Destroy(connection);
         if (options) natsOptions_Destroy(options);
         watcher = nullptr;
+        watchStore = nullptr;
+        watchJetStream = nullptr;
         store = nullptr;
         jetStream = nullptr;
         presence = unreliable = acknowledgements = nullptr;

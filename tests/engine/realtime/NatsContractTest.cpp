@@ -339,6 +339,26 @@ TEST(NatsRoomConnectionTest, ConnectionsDestroyedWhileMessagesArriveFreeNothingI
     natsConnection_Destroy(flooder);
 }
 
+// A join that begins while the room has no bucket yet (the platform makes it at a first issue)
+// keeps looking for it and gets in once it is there. Each look is answered here, so the join
+// never waits out the request time-out, which is past the listener's watchdog.
+TEST(NatsRoomConnectionTest, AJoinBegunBeforeTheBucketIsMadeGetsInOnceItIs) {
+    NatsBackend backend;
+    ASSERT_TRUE(backend.started);
+    RoomSettings settings = backend.Settings("acme.test");
+    settings.requestTimeoutSeconds = 60.0;
+    BucketOperator platform(backend.server);
+    ASSERT_TRUE(platform.DeleteBucket(RoomAddress(settings.subjectPrefix, "acme.test").Bucket()));
+    NatsRoomConnection connection(settings);
+    auto listener = std::make_shared<RecordingListener>();
+    connection.Join("acme.test", listener);
+    // The next sign-in makes the bucket again.
+    EXPECT_GE(backend.NewCredential("acme.test").clientID, 0);
+    ASSERT_TRUE(listener->Until([&] { return listener->joined || listener->failed; }));
+    EXPECT_TRUE(listener->joined);
+    connection.Close();
+}
+
 TEST(NatsRoomConnectionTest, ThirtyTwoHeadsetsJoiningAFreshServerAtOnceAllGetIn) {
     NatsBackend backend;
     ASSERT_TRUE(backend.started);
