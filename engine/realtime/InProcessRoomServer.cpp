@@ -85,7 +85,7 @@ public:
         }
     }
 
-    void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override {
+    void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) override {
         std::lock_guard lock(server->mutex);
         if (!Live()) return;
         for (InProcessConnection* member : server->rooms[roomName].members) {

@@ -146,6 +146,9 @@ public:
     kvStore* watchStore = nullptr;
     natsSubscription* presence = nullptr;
     natsSubscription* unreliable = nullptr;
+    // The subjects this client speaks on, made once at the join.
+    std::string presenceSubject;
+    std::string unreliableSubject;
 
     // Reliable writes go out at once from the caller's thread as JetStream publishes that name
     // the revision they expect, and their acknowledgements come back on one inbox subscription
@@ -323,6 +326,11 @@ public:
         }
         address.emplace(settings.subjectPrefix, roomName);
         const int id = credential.clientID;
+        {
+            std::lock_guard lock(mutex);
+            presenceSubject = address->PresenceSubject(id);
+            unreliableSubject = address->UnreliableSubject(id);
+        }
         auto timeout = static_cast<std::int64_t>(settings.requestTimeoutSeconds * 1000.0);
         auto deadline = SteadyClock::now() + std::chrono::milliseconds(static_cast<std::int64_t>(
                                                  settings.joinTimeoutSeconds * 1000.0));
@@ -659,10 +667,9 @@ public:
 
     void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) {
         std::lock_guard lock(mutex);
-        if (closing || !connection || !address || !unreliable) return;
-        const int id = settings.credential.clientID;
-        std::string subject = channel == RoomChannel::Presence ? address->PresenceSubject(id)
-                                                               : address->UnreliableSubject(id);
+        if (closing || !connection || !unreliable) return;
+        const std::string& subject =
+            channel == RoomChannel::Presence ? presenceSubject : unreliableSubject;
         natsConnection_Publish(connection, subject.c_str(), message.data(),
                                static_cast<int>(message.size()));
     }
@@ -750,7 +757,7 @@ void NatsRoomConnection::Erase(int owner, const std::string& key) {
     impl->Enqueue([target, owner, key] { target->RunErase(owner, key); });
 }
 
-void NatsRoomConnection::Publish(RoomChannel channel, std::vector<std::uint8_t> message) {
+void NatsRoomConnection::Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) {
     impl->Publish(channel, message);
 }
 

@@ -23,7 +23,7 @@ public:
     void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
                std::uint64_t expectedRevision) override;
     void Erase(int owner, const std::string& key) override;
-    void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override;
+    void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) override;
     void Close() override;
 
     class Impl;

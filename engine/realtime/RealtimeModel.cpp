@@ -119,16 +119,21 @@ void RealtimeModel::FireRecorded() {
 }
 
 std::vector<std::uint8_t> RealtimeModel::WriteUpdate(Delivery delivery, WriteScope scope) {
+    std::vector<std::uint8_t> bytes;
+    AppendUpdate(delivery, scope, bytes);
+    return bytes;
+}
+
+void RealtimeModel::AppendUpdate(Delivery delivery, WriteScope scope,
+                                 std::vector<std::uint8_t>& bytes) {
     auto& changed = delivery == Delivery::Reliable ? changedReliable : changedUnreliable;
-    UpdateWriter writer;
     for (PropertyBase* property : properties) {
         if (property->GetDelivery() != delivery) continue;
         bool include = scope == WriteScope::All ||
                        std::find(changed.begin(), changed.end(), property->Id()) != changed.end();
-        if (include) writer.Write(property->Id(), property->Value());
+        if (include) UpdateWriter::Append(bytes, property->Id(), property->Value());
     }
     changed.clear();
-    return writer.Take();
 }
 
 std::size_t RealtimeModel::WriteLength(Delivery delivery, WriteScope scope) const {

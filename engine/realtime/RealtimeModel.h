@@ -59,6 +59,8 @@ public:
     void ReadUpdate(std::span<const UpdateEntry> entries);
     // Writes the properties of one delivery in declared order and forgets their changes.
     std::vector<std::uint8_t> WriteUpdate(Delivery delivery, WriteScope scope);
+    // The same, appended to `bytes`.
+    void AppendUpdate(Delivery delivery, WriteScope scope, std::vector<std::uint8_t>& bytes);
     // The byte length WriteUpdate would produce, summed in declared order.
     std::size_t WriteLength(Delivery delivery, WriteScope scope) const;
     // The room did not accept the local reliable writes: each pending property takes its

@@ -10,6 +10,7 @@
 #include "engine/realtime/RoomMessages.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine::realtime {
 namespace {
@@ -527,25 +528,22 @@ void RoomClient::TickPresence() {
 
 void RoomClient::Flush() {
     if (state != State::Connected || !connection) return;
-    // Handlers run by a revert may bind or unbind views, so the slots are looked up one by one.
-    std::vector<std::string> keys;
-    for (const auto& [key, slot] : slots) keys.push_back(key);
-    for (const std::string& key : keys) {
-        auto found = slots.find(key);
-        if (found == slots.end() || !connection) continue;
-        ModelSlot& slot = found->second;
+    // Nothing here runs a handler, so the slots stay as they are while they are walked; the
+    // reverts, whose handlers may bind or unbind views, come after.
+    refusedWrites.clear();
+    for (auto& [key, slot] : slots) {
         RealtimeModel* model = slot.model.Get();
         if (!model) continue;
         bool mayWrite = WriterMayChange(*model, clientID);
         bool whole = resendOwned && model->IsOwnedLocallyInHierarchy() &&
                      model->WriteLength(Delivery::Unreliable, WriteScope::All) > 0;
         if (whole || model->HasChanges(Delivery::Unreliable)) {
-            std::vector<std::uint8_t> update = model->WriteUpdate(
-                Delivery::Unreliable, whole ? WriteScope::All : WriteScope::Changed);
-            if (mayWrite) {
-                connection->Publish(RoomChannel::Unreliable,
-                                    EncodeUnreliable({clientID, key, std::move(update)}));
-            }
+            // One buffer for every message of every frame: the connection sends it at once.
+            outgoing.clear();
+            AppendUnreliableHeader(outgoing, clientID, key);
+            model->AppendUpdate(Delivery::Unreliable, whole ? WriteScope::All : WriteScope::Changed,
+                                outgoing);
+            if (mayWrite) connection->Publish(RoomChannel::Unreliable, outgoing);
         }
         if (model->HasChanges(Delivery::Reliable) && !slot.inFlight) {
             // The room keeps the whole reliable state of a model under its key.
@@ -553,7 +551,7 @@ void RoomClient::Flush() {
                 model->WriteUpdate(Delivery::Reliable, WriteScope::All);
             if (!mayWrite) {
                 // Another client's model: the room would not accept the write.
-                model->RevertUnconfirmed();
+                refusedWrites.emplace_back(model);
                 continue;
             }
             // The model wrote these bytes itself, so they always decode.
@@ -563,6 +561,12 @@ void RoomClient::Flush() {
         }
     }
     resendOwned = false;
+    if (refusedWrites.empty()) return;
+    // A handler may flush again.
+    std::vector<Handle<RealtimeModel>> refused = std::exchange(refusedWrites, {});
+    for (const Handle<RealtimeModel>& model : refused) {
+        if (model) model->RevertUnconfirmed();
+    }
 }
 
 }  // namespace engine::realtime

@@ -136,6 +136,10 @@ private:
     // A peer joined: the unreliable state of our own models goes out whole at the next flush,
     // since what is not sent again is never seen by a newcomer.
     bool resendOwned = false;
+    // What Flush sends, kept from frame to frame so that no message makes an allocation.
+    std::vector<std::uint8_t> outgoing;
+    // The models whose reliable write Flush found the room would refuse, reverted after it.
+    std::vector<Handle<RealtimeModel>> refusedWrites;
     std::map<int, double> peers;  // client id -> when last heard
     std::vector<Handle<RealtimeView>> views;
     double lastBeat = 0.0;

@@ -61,7 +61,8 @@ public:
     virtual void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
                        std::uint64_t expectedRevision) = 0;
     virtual void Erase(int owner, const std::string& key) = 0;
-    virtual void Publish(RoomChannel channel, std::vector<std::uint8_t> message) = 0;
+    // Sends `message` before returning (the caller may reuse its bytes at once).
+    virtual void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) = 0;
     // Ends the connection; no listener call follows once it returns.
     virtual void Close() = 0;
 };

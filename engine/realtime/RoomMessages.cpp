@@ -56,11 +56,17 @@ std::optional<StoredRecord> DecodeStoredRecord(std::span<const std::uint8_t> byt
     return record;
 }
 
+void AppendUnreliableHeader(std::vector<std::uint8_t>& bytes, int senderID,
+                            std::string_view modelKey) {
+    bytes.push_back(ROOM_WIRE_VERSION);
+    detail::AppendLittleEndian(bytes, static_cast<std::uint32_t>(senderID));
+    detail::AppendLittleEndian(bytes, static_cast<std::uint16_t>(modelKey.size()));
+    bytes.insert(bytes.end(), modelKey.begin(), modelKey.end());
+}
+
 std::vector<std::uint8_t> EncodeUnreliable(const UnreliableMessage& message) {
-    std::vector<std::uint8_t> bytes{ROOM_WIRE_VERSION};
-    detail::AppendLittleEndian(bytes, static_cast<std::uint32_t>(message.senderID));
-    detail::AppendLittleEndian(bytes, static_cast<std::uint16_t>(message.modelKey.size()));
-    bytes.insert(bytes.end(), message.modelKey.begin(), message.modelKey.end());
+    std::vector<std::uint8_t> bytes;
+    AppendUnreliableHeader(bytes, message.senderID, message.modelKey);
     bytes.insert(bytes.end(), message.update.begin(), message.update.end());
     return bytes;
 }

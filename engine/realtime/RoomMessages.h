@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::realtime {
@@ -37,6 +38,10 @@ std::optional<PresenceMessage> DecodePresence(std::span<const std::uint8_t> byte
 std::vector<std::uint8_t> EncodeStoredRecord(const StoredRecord& record);
 std::optional<StoredRecord> DecodeStoredRecord(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> EncodeUnreliable(const UnreliableMessage& message);
+// Appends what comes before the update in an unreliable message: the version, the sender and
+// the model key.
+void AppendUnreliableHeader(std::vector<std::uint8_t>& bytes, int senderID,
+                            std::string_view modelKey);
 std::optional<UnreliableMessage> DecodeUnreliable(std::span<const std::uint8_t> bytes);
 
 }  // namespace engine::realtime

@@ -124,9 +124,10 @@ Result<WireValue> ReadValue(detail::ByteReader& reader, std::uint8_t tag) {
 
 }  // namespace
 
-void UpdateWriter::Write(std::uint32_t id, const WireValue& value) {
-    detail::AppendLittleEndian(bytes, id);
-    std::visit(Encoder{bytes}, value);
+void UpdateWriter::Append(std::vector<std::uint8_t>& target, std::uint32_t id,
+                          const WireValue& value) {
+    detail::AppendLittleEndian(target, id);
+    std::visit(Encoder{target}, value);
 }
 
 std::size_t UpdateWriter::Length(const WireValue& value) {

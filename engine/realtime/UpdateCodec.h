@@ -20,8 +20,10 @@ struct UpdateEntry {
 // little-endian u32 id, a one-byte type tag and the value.
 class UpdateWriter {
 public:
-    void Write(std::uint32_t id, const WireValue& value);
+    void Write(std::uint32_t id, const WireValue& value) { Append(bytes, id, value); }
     const std::vector<std::uint8_t>& Bytes() const { return bytes; }
+    // Appends one entry to `target`, as Write does to the writer's own bytes.
+    static void Append(std::vector<std::uint8_t>& target, std::uint32_t id, const WireValue& value);
     std::vector<std::uint8_t> Take() { return std::move(bytes); }
 
     // The number of bytes Write adds for this value, id and tag included.

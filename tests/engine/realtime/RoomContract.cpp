@@ -41,9 +41,9 @@ public:
         inner->Write(owner, key, std::move(value), revision);
     }
     void Erase(int owner, const std::string& key) override { inner->Erase(owner, key); }
-    void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override {
+    void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) override {
         if (channel == RoomChannel::Unreliable) ++*sent;
-        inner->Publish(channel, std::move(message));
+        inner->Publish(channel, message);
     }
     void Close() override { inner->Close(); }
 
@@ -95,8 +95,8 @@ public:
         inner->Write(owner, key, std::move(value), revision);
     }
     void Erase(int owner, const std::string& key) override { inner->Erase(owner, key); }
-    void Publish(RoomChannel channel, std::vector<std::uint8_t> message) override {
-        inner->Publish(channel, std::move(message));
+    void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) override {
+        inner->Publish(channel, message);
     }
     void Close() override { inner->Close(); }
 
