@@ -34,6 +34,9 @@ constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
 // it twice as long, up to the request time-out. A request made while the bucket is being made
 // can go unanswered; waiting out the whole time-out for it held such joins for seconds.
 constexpr std::int64_t FIRST_LOOK_MILLISECONDS = 250;
+// A server that has just started turns valid users away for a moment: a connect refused for its
+// credential is tried again within the join for this long before the join fails.
+constexpr auto REFUSED_CONNECT_GRACE = std::chrono::seconds(1);
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -356,7 +359,12 @@ public:
         if (status != NATS_OK) return Fail("bad connection options: " + StatusText(status));
 
         natsConnection* connected = nullptr;
+        const auto refusedUntil = SteadyClock::now() + REFUSED_CONNECT_GRACE;
         status = natsConnection_Connect(&connected, options);
+        while (status == NATS_CONNECTION_AUTH_FAILED && SteadyClock::now() < refusedUntil &&
+               MayRetry(deadline)) {
+            status = natsConnection_Connect(&connected, options);
+        }
         if (status != NATS_OK) return Fail("could not connect: " + StatusText(status));
         {
             std::lock_guard lock(mutex);
