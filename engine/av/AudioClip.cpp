@@ -62,7 +62,12 @@ double AudioClip::Length() const {
 Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::span<const std::uint8_t> bytes,
                                                      AudioType type) {
     if (bytes.empty()) return Failure("The audio file is empty.");
-    auto input = FormatInput::Open(std::make_shared<MemoryByteSource>(bytes), FormatName(type));
+    return Decode(std::make_shared<MemoryByteSource>(bytes), type);
+}
+
+Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::shared_ptr<ByteSource> source,
+                                                     AudioType type) {
+    auto input = FormatInput::Open(std::move(source), FormatName(type));
     if (!input) return input.GetError();
     AVFormatContext* format = (*input)->Format();
 

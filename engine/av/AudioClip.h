@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Result.h"
 
 #include <cstdint>
@@ -22,6 +23,10 @@ public:
     // Decodes a whole file in memory; may run on any thread. MPEG and WAV bytes must be of that
     // format; Unknown lets the bytes say what they are.
     static Result<std::shared_ptr<AudioClip>> Decode(std::span<const std::uint8_t> bytes,
+                                                     AudioType type);
+    // The same from any source of bytes, read from its start to its end (one that is still
+    // downloading is decoded as it arrives).
+    static Result<std::shared_ptr<AudioClip>> Decode(std::shared_ptr<ByteSource> source,
                                                      AudioType type);
 
     // Shown by pop-out windows; the loader leaves it empty.

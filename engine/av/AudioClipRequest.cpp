@@ -1,12 +1,16 @@
 #include "engine/av/AudioClipRequest.h"
 
+#include "engine/av/StreamedByteSource.h"
 #include "engine/core/Assert.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/net/HttpBodyStream.h"
 #include "engine/net/HttpClient.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 namespace engine::av {
 namespace {
@@ -29,12 +33,36 @@ ClipResult ReadAndDecode(const std::filesystem::path& path, AudioType type) {
     return AudioClip::Decode(bytes, type);
 }
 
+// A decode that fails for want of memory ends as a failure, not as a lost exception.
+template <typename Decoding>
+ClipResult Guarded(Decoding decoding) {
+    try {
+        return decoding();
+    } catch (const std::exception& error) {
+        return Failure(std::string("The audio cannot be decoded: ") + error.what());
+    }
+}
+
 }  // namespace
 
 struct AudioClipRequest::State {
+    ~State() {
+        // A read waiting for the network ends at once, so the thread is joined promptly.
+        if (stream) stream->Abort();
+        if (streamedDecode.joinable()) streamedDecode.join();
+    }
+
     AudioType type = AudioType::Unknown;
     net::HttpOperation download;
     bool downloading = false;
+    // The download's body as it arrives, decoded meanwhile on a thread of its own (it waits for
+    // the network, which the shared workers must not). Its outcome is set before `streamedDone`.
+    std::shared_ptr<net::HttpBodyStream> stream;
+    std::thread streamedDecode;
+    std::optional<ClipResult> streamed;
+    std::atomic<bool> streamedDone{false};
+    // The body of a successful answer that was not streamed (one not of the 2xx kind).
+    std::string unstreamedBody;
     std::optional<WorkerJob<ClipResult>> decode;
     std::optional<ClipResult> result;
 };
@@ -54,8 +82,17 @@ AudioClipRequest::AudioClipRequest(net::HttpClient& client, const std::string& u
         return;
     }
     // The client refuses anything but https (and loopback http in development) unsent.
-    state->download = client.Send(net::HttpRequest::Get(url));
+    net::HttpRequest request = net::HttpRequest::Get(url);
+    request.bodyStream = state->stream = std::make_shared<net::HttpBodyStream>();
+    state->download = client.Send(std::move(request));
     state->downloading = true;
+    // The decode starts with the first bytes, so the clip is ready about when the last arrive.
+    state->streamedDecode = std::thread([current = state.get(), type] {
+        current->streamed.emplace(Guarded([&] {
+            return AudioClip::Decode(std::make_shared<StreamedByteSource>(current->stream), type);
+        }));
+        current->streamedDone.store(true, std::memory_order_release);
+    });
 }
 
 AudioClipRequest::~AudioClipRequest() = default;
@@ -69,26 +106,34 @@ bool AudioClipRequest::IsDone() const {
         if (!current.download.IsDone()) return false;
         current.downloading = false;
         net::HttpResponse response = current.download.TakeResponse();
+        current.download = net::HttpOperation();
         if (!response.Succeeded()) {
             current.result.emplace(Failure(response.error));
             return true;
         }
+        current.unstreamedBody = std::move(response.text);
+    }
+    if (current.streamedDecode.joinable()) {
+        if (!current.streamedDone.load(std::memory_order_acquire)) return false;
+        current.streamedDecode.join();
+        if (*current.streamed) {
+            current.result.emplace(std::move(*current.streamed));
+            return true;
+        }
+        // What a decode read in order cannot take (a WAV whose format comes after its samples)
+        // is decoded again from the whole file in memory, as a cached file is.
+        std::string whole = current.stream->TakeBytes();
+        if (whole.empty()) whole = std::move(current.unstreamedBody);
         // The worker owns the bytes (moved, not copied); the request may go away first.
-        auto bytes = std::make_shared<std::string>(std::move(response.text));
+        auto bytes = std::make_shared<std::string>(std::move(whole));
         current.decode.emplace(WorkerPool::Shared().Run([bytes, type = current.type] {
             auto view =
                 std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
             return AudioClip::Decode(view, type);
         }));
-        current.download = net::HttpOperation();
     }
     if (current.decode && current.decode->IsDone()) {
-        try {
-            current.result.emplace(current.decode->Take());
-        } catch (const std::exception& error) {
-            current.result.emplace(
-                Failure(std::string("The audio cannot be decoded: ") + error.what()));
-        }
+        current.result.emplace(Guarded([&] { return current.decode->Take(); }));
         current.decode.reset();
         return true;
     }

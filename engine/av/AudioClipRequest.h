@@ -10,10 +10,13 @@
 
 namespace engine::av {
 
-// Fetches a clip into memory and decodes it on a worker: from an https address through the
-// engine's client, or from "file:///" + an absolute path inside `fileRoot` (the app's own cache;
-// any other file is refused unread). Poll IsDone() or co_await it from a routine. Destroying it
-// aborts a download still running; a decode already under way finishes unseen.
+// Fetches a clip into memory and decodes it: from an https address through the engine's client,
+// decoded as it downloads on a thread of the request's own (a file the decode cannot read in order
+// is decoded again whole once it is in), or from "file:///" + an absolute path inside `fileRoot`
+// (the app's own cache; any other file is refused unread), decoded on a worker. Poll IsDone() or
+// co_await it from a routine: done once the download has succeeded and the clip is decoded, or
+// with the download's error. Destroying it aborts a download still running and ends its decode;
+// a decode of a cached file already under way finishes unseen.
 class AudioClipRequest {
 public:
     AudioClipRequest(net::HttpClient& client, const std::string& url, AudioType type,

@@ -22,6 +22,9 @@ public:
     virtual bool Aborted() const { return false; }
     // Gives up reading, from any thread: a read under way ends at once with an error.
     virtual void Abort() {}
+    // False for bytes that arrive in order while they are read: a demuxer then reads straight
+    // through instead of first looking near the end, which would wait for the last bytes.
+    virtual bool Seekable() const { return true; }
 };
 
 }  // namespace engine::av

@@ -24,6 +24,7 @@ Result<std::unique_ptr<FormatInput>> FormatInput::Open(std::shared_ptr<ByteSourc
         av_free(buffer);
         return Failure("Out of memory for the media reader.");
     }
+    if (!input->source->Seekable()) input->io->seekable = 0;
     input->format = avformat_alloc_context();
     if (input->format == nullptr) return Failure("Out of memory for the media reader.");
     input->format->pb = input->io;

@@ -12,6 +12,7 @@ class HttpRangeReader;
 class MemoryByteSource;
 class NullAudioOutput;
 class PulseAudioOutput;
+class StreamedByteSource;
 class Texture;
 class VideoDecoder;
 class VideoPlayer;

@@ -2,6 +2,7 @@
 
 namespace engine::net {
 
+class HttpBodyStream;
 class HttpClient;
 class HttpOperation;
 class UrlBuilder;

@@ -4,6 +4,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/RegularFile.h"
+#include "engine/net/HttpBodyStream.h"
 #include "engine/net/HttpOperationState.h"
 #include "engine/net/PartialDownload.h"
 #include "engine/net/Url.h"
@@ -158,7 +159,7 @@ struct ActiveSettings {
     }
 };
 
-enum class BodySink { Undecided, Memory, File, Discard };
+enum class BodySink { Undecided, Memory, Stream, File, Discard };
 
 // How much of a download's file is written before the disk is asked to start writing it.
 constexpr std::uint64_t WRITE_BACK_BYTES = 4ull * 1024 * 1024;
@@ -206,6 +207,16 @@ struct Transfer {
             return false;
         }
         text.append(data, length);
+        return true;
+    }
+
+    // The same for an answer given to its reader as it arrives.
+    bool PassToStream(const char* data, std::size_t length) {
+        if (request.bodyStream->Received() + length > MemoryLimit()) {
+            tooLarge = true;
+            return false;
+        }
+        request.bodyStream->Append(data, length);
         return true;
     }
 
@@ -411,6 +422,15 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
                 return CURL_WRITEFUNC_ERROR;
             }
             if (transfer->request.keepFileBytes) transfer->ReserveForAnnouncedLength();
+        } else if (transfer->request.bodyStream && status >= 200 && status < 300) {
+            transfer->sink = BodySink::Stream;
+            curl_off_t announced = -1;
+            if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+                    CURLE_OK &&
+                announced > 0) {
+                transfer->request.bodyStream->Announce(std::uint64_t(announced),
+                                                       transfer->MemoryLimit());
+            }
         } else {
             transfer->sink = BodySink::Memory;
             transfer->ReserveForAnnouncedLength();
@@ -428,6 +448,8 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
             return length;
         case BodySink::Memory:
             return transfer->KeepInMemory(data, length) ? length : CURL_WRITEFUNC_ERROR;
+        case BodySink::Stream:
+            return transfer->PassToStream(data, length) ? length : CURL_WRITEFUNC_ERROR;
         default:
             return length;
     }
@@ -543,6 +565,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             } else {
                 HttpResponse aborted;
                 aborted.error = std::string(http_error::ABORTED);
+                if (transfer->request.bodyStream) transfer->request.bodyStream->End(false);
                 transfer->state->Complete(std::move(aborted));
                 return;
             }
@@ -790,6 +813,11 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             response.filePath = transfer->request.filePath;
         }
         transfer->DiscardFile();
+        if (transfer->request.bodyStream) {
+            // An empty body never chose its sink; it is complete too.
+            transfer->request.bodyStream->End(outcome == HttpOutcome::Success &&
+                                              transfer->sink != BodySink::Memory);
+        }
         {
             std::lock_guard lock(transfer->state->mutex);
             transfer->state->wake = nullptr;
@@ -832,8 +860,9 @@ bool HttpClient::Configure(HttpSettings settings) {
 
 HttpOperation HttpClient::Send(HttpRequest request) {
     auto state = std::make_shared<HttpOperationState>();
-    auto refuse = [&state](std::string_view error,
-                           HttpOutcome outcome = HttpOutcome::ConnectionError) {
+    auto refuse = [&state, &request](std::string_view error,
+                                     HttpOutcome outcome = HttpOutcome::ConnectionError) {
+        if (request.bodyStream) request.bodyStream->End(false);
         HttpResponse response;
         response.outcome = outcome;
         response.error = std::string(error);
@@ -869,6 +898,7 @@ HttpOperation HttpClient::Send(HttpRequest request) {
         unresolved.sent = true;
         unresolved.error = std::string(http_error::CANNOT_RESOLVE_HOST);
         unresolved.finalUrl = url->ToString();
+        if (request.bodyStream) request.bodyStream->End(false);
         state->Complete(std::move(unresolved));
         return HttpOperation(state);
     }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/net/Forward.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,11 @@ struct HttpRequest {
     std::uint64_t maxAnswerBytes = 0;
     // The same for a partial answer (206), when smaller: the length of the range asked for.
     std::uint64_t maxPartialAnswerBytes = 0;
+    // For HttpResultKind::Memory: the body of a successful (2xx) answer goes here as it arrives,
+    // within the same limits, instead of into HttpResponse::text, so it can be read before the
+    // answer ends. The stream ends when the operation does: complete only on success. Any other
+    // answer's body is the response's text as usual.
+    std::shared_ptr<HttpBodyStream> bodyStream;
 
     static HttpRequest Get(std::string url);
     static HttpRequest Post(std::string url, std::string body, std::string contentType);

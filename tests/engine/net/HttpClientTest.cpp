@@ -2,6 +2,7 @@
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
 #include "engine/core/Log.h"
+#include "engine/net/HttpBodyStream.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/Url.h"
 
@@ -832,6 +833,42 @@ TEST_F(HttpClientTest, ALargeDownloadArrivesWholeInTheFileAndInMemory) {
     EXPECT_TRUE(written == LargeFileBytes()) << written.size() << " bytes written";
     EXPECT_TRUE(response.text == LargeFileBytes()) << response.text.size() << " bytes kept";
     EXPECT_EQ(DownloadFolderEntries(), std::vector<fs::path>{"large.glb"});
+}
+
+// A streamed answer is read in pieces on another thread while it arrives: a success gives every
+// byte in order and ends complete; an error answer keeps its body as the text and a broken-off
+// one keeps nothing, and either way a reader waiting on the stream is let go.
+TEST_F(HttpClientTest, AStreamedBodyIsReadWhileItArrivesAndEndsWithTheAnswer) {
+    HttpClient client(TrustingSettings());
+    struct Case {
+        const char* path;
+        HttpOutcome outcome;
+        bool complete;
+        std::string text;
+    };
+    for (const Case& c :
+         {Case{"/file/large", HttpOutcome::Success, true, ""},
+          Case{"/status/404", HttpOutcome::ProtocolError, false, "{\"error_code\":\"4011\"}"},
+          Case{"/file/truncated", HttpOutcome::ConnectionError, false, ""}}) {
+        SCOPED_TRACE(c.path);
+        HttpRequest request = HttpRequest::Get(std::string("https://files.acme.test") + c.path);
+        request.bodyStream = std::make_shared<HttpBodyStream>();
+        HttpOperation operation = client.Send(request);
+        std::string read;
+        HttpBodyStream::Read last = HttpBodyStream::Read::Bytes;
+        std::uint8_t piece[100000];
+        while (last == HttpBodyStream::Read::Bytes) {
+            std::size_t copied = 0;
+            last = request.bodyStream->ReadAt(read.size(), piece, copied);
+            if (last == HttpBodyStream::Read::Bytes)
+                read.append(reinterpret_cast<const char*>(piece), copied);
+        }
+        const HttpResponse& response = Await(operation);
+        EXPECT_EQ(response.outcome, c.outcome) << response.error;
+        EXPECT_EQ(response.text, c.text);
+        EXPECT_EQ(last, c.complete ? HttpBodyStream::Read::End : HttpBodyStream::Read::Broken);
+        if (c.complete) EXPECT_TRUE(read == LargeFileBytes()) << read.size() << " bytes read";
+    }
 }
 
 TEST_F(HttpClientTest, DownloadsAreReadableByTheirOwnerOnly) {
