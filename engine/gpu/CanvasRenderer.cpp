@@ -17,10 +17,13 @@
 #include "engine/ui/Text.h"
 
 #include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -111,7 +114,16 @@ void Put(std::vector<unsigned char>& state, const std::string& text) {
 }
 
 // What kind of record follows, so that records of different shapes never read alike.
-enum Mark : unsigned char { OBJECT, CLIPPER, END_OF_CHILDREN, IMAGE, RAW_IMAGE, TEXT, PICTURE };
+enum Mark : unsigned char {
+    OBJECT,
+    CLIPPER,
+    OUT_OF_CLIP,
+    END_OF_CHILDREN,
+    IMAGE,
+    RAW_IMAGE,
+    TEXT,
+    PICTURE
+};
 
 // A texture's area in its layer, inset by half a texel so that linear filtering stays inside it.
 glm::vec4 Inset(glm::vec2 min, glm::vec2 max, glm::vec2 texel) {
@@ -200,7 +212,7 @@ void CanvasRenderer::Prepare(const World& world, unsigned cullingMask, GpuResour
             cached.clips.clear();
             Put(cached.next, pictures->Generation());
             Put(cached.next, atlas->Generation());
-            Record(canvas->Owner(), -1, true, cached, resources);
+            Record(canvas->Owner(), -1, glm::mat4(1.0f), true, cached, resources);
         }
         for (const ui::Canvas* canvas : roots) {
             Cached& cached = cache.at(canvas);
@@ -256,9 +268,17 @@ void CanvasRenderer::RecordPicture(const std::shared_ptr<av::Texture>& texture,
 
 // A scroll view clips its viewport (itself without one) and what lies under it; a control tints
 // its target graphic. Both are found on the canvases' active objects, where the UI keeps them.
-void CanvasRenderer::Record(const SceneObject& object, int clip, bool root, Cached& into,
-                            GpuResources& resources) {
+void CanvasRenderer::Record(const SceneObject& object, int clip, const glm::mat4& parentToClip,
+                            bool root, Cached& into, GpuResources& resources) {
     if (!object.ActiveSelf()) return;
+    // From this object's space to its clipping rectangle's, carried down the walk.
+    glm::mat4 toClip(1.0f);
+    if (clip >= 0) {
+        const Transform& transform = object.transform;
+        toClip = glm::scale(glm::translate(parentToClip, transform.localPosition) *
+                                glm::mat4_cast(transform.localRotation),
+                            transform.localScale);
+    }
     std::vector<unsigned char>& state = into.next;
     Put(state, OBJECT);
     Put(state, &object);
@@ -324,16 +344,47 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, bool root, Cach
             RecordPicture(raw->texture, state, resources);
         }
     }
+    bool clipper = false;
     if (clips || clippers.erase(&object)) {
         if (rectTransform) {
             into.clips.push_back({&object, rectTransform->LocalRect()});
             clip = int(into.clips.size()) - 1;
+            toClip = glm::mat4(1.0f);
+            clipper = true;
             Put(state, CLIPPER);
             Put(state, into.clips.back().area);
         }
     }
+    // What lies wholly outside its clipping rectangle (a card scrolled out of its list) shows
+    // nothing, whatever changes inside it: the walk records the box around it (which the
+    // rectangles keep, and take again when one of them or the children below change) and goes no
+    // deeper. A move that brings it back changes that box or something above it, and the canvas
+    // is made again with it walked.
+    if (!clipper && clip >= 0 && rectTransform && object.ChildCount() > 0) {
+        if (const std::optional<ui::Rect>& bounds = rectTransform->SubtreeBounds()) {
+            const ui::Rect& area = into.clips[std::size_t(clip)].area;
+            const glm::vec2 corners[4] = {bounds->Min(),
+                                          {bounds->x + bounds->width, bounds->y},
+                                          bounds->Max(),
+                                          {bounds->x, bounds->y + bounds->height}};
+            glm::bvec4 outside(true);
+            for (const glm::vec2& corner : corners) {
+                const glm::vec2 at(toClip * glm::vec4(corner, 0.0f, 1.0f));
+                outside =
+                    outside &&
+                    glm::bvec4(at.x<area.x, at.y<area.y, at.x> area.x + area.width, at.y> area.y +
+                               area.height);
+            }
+            if (glm::any(outside)) {
+                Put(state, OUT_OF_CLIP);
+                Put(state, *bounds);
+                Put(state, END_OF_CHILDREN);
+                return;
+            }
+        }
+    }
     for (std::size_t child = 0; child < object.ChildCount(); ++child)
-        Record(object.Child(child), clip, false, into, resources);
+        Record(object.Child(child), clip, toClip, false, into, resources);
     Put(state, END_OF_CHILDREN);
 }
 

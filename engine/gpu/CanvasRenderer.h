@@ -112,8 +112,8 @@ private:
         bool seen = false;
     };
 
-    void Record(const SceneObject& object, int clip, bool root, Cached& into,
-                GpuResources& resources);
+    void Record(const SceneObject& object, int clip, const glm::mat4& parentToClip, bool root,
+                Cached& into, GpuResources& resources);
     void RecordPicture(const std::shared_ptr<av::Texture>& texture,
                        std::vector<unsigned char>& state, GpuResources& resources);
     void Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResources& resources);

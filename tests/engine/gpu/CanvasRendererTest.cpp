@@ -310,4 +310,30 @@ TEST_F(CanvasRendererTest, ACanvasIsMadeAgainOnlyWhenWhatItShowsChanged) {
     }
 }
 
+// A list whose second card lies below its viewport: what changes in that card while it is out
+// of sight is not worth making the canvas again for, and shows once the list scrolls to it.
+TEST_F(CanvasRendererTest, ACardScrolledOutOfSightShowsItsChangesWhenItComesBack) {
+    engine::SceneObject& view = Box("View", {0.0f, 0.0f}, {300.0f, 200.0f});
+    auto& scroll = view.AddComponent<ui::ScrollRect>();
+    engine::SceneObject& content = Box("Content", {0.0f, 0.0f}, {300.0f, 200.0f}, &view);
+    scroll.content = content.GetComponent<ui::RectTransform>();
+    engine::SceneObject& shown = Box("Shown", {0.0f, 0.0f}, {300.0f, 200.0f}, &content);
+    Flat("Face", {0.0f, 0.0f}, {300.0f, 200.0f}, ui::Color::FromBytes(0, 0, 255), &shown);
+    engine::SceneObject& below = Box("Below", {0.0f, -400.0f}, {300.0f, 200.0f}, &content);
+    ui::Image& face =
+        Flat("Face", {0.0f, 0.0f}, {300.0f, 200.0f}, ui::Color::FromBytes(255, 0, 0), &below);
+    Draw();
+    EXPECT_TRUE(Near(At({0.0f, 0.0f}), {0, 0, 255}));
+    EXPECT_TRUE(Near(At({0.0f, -300.0f}), {0, 0, 0})) << "clipped away";
+    const std::uint64_t before = Rebuilds();
+
+    face.color = ui::Color::FromBytes(0, 255, 0);
+    Draw();
+    EXPECT_EQ(Rebuilds(), before) << "nothing of it shows";
+    content.GetComponent<ui::RectTransform>()->SetAnchoredPosition({0.0f, 400.0f});
+    Draw();
+    EXPECT_TRUE(Near(At({0.0f, 0.0f}), {0, 255, 0})) << "scrolled to, with its new colour";
+    EXPECT_TRUE(Near(At({0.0f, 200.0f}), {0, 0, 0})) << "the first card clipped in its turn";
+}
+
 }  // namespace
