@@ -8,6 +8,8 @@ class FontAtlas;
 class GlContext;
 class GpuResources;
 class HeadCameraCapture;
+class OutlinePass;
+class PassthroughUnderlay;
 class RenderTarget;
 class SceneRenderer;
 class ShaderProgram;

@@ -3,6 +3,8 @@
 #include "engine/core/World.h"
 #include "engine/gpu/CameraView.h"
 #include "engine/gpu/CanvasRenderer.h"
+#include "engine/gpu/OutlinePass.h"
+#include "engine/gpu/PassthroughUnderlay.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -125,16 +127,22 @@ GLenum PrimitiveOf(render::Topology topology) {
 
 Result<std::unique_ptr<SceneRenderer>> SceneRenderer::Create() {
     ShaderProgram surface = ENGINE_TRY(ShaderProgram::Create(SURFACE_VERTEX, SURFACE_FRAGMENT));
-    std::unique_ptr<SceneRenderer> renderer(
-        new SceneRenderer(std::move(surface), ENGINE_TRY(CanvasRenderer::Create())));
+    std::unique_ptr<SceneRenderer> renderer(new SceneRenderer(
+        std::move(surface), ENGINE_TRY(CanvasRenderer::Create()), ENGINE_TRY(OutlinePass::Create()),
+        ENGINE_TRY(PassthroughUnderlay::Create())));
     renderer->fallback = std::make_shared<render::Material>("Default");
     renderer->surface.Set("baseTexture", 0);
     renderer->surface.Set("normalTexture", 1);
     return renderer;
 }
 
-SceneRenderer::SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases)
-    : surface(std::move(surface)), canvases(std::move(canvases)) {}
+SceneRenderer::SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases,
+                             std::unique_ptr<OutlinePass> outlines,
+                             std::unique_ptr<PassthroughUnderlay> underlay)
+    : surface(std::move(surface)),
+      canvases(std::move(canvases)),
+      outlines(std::move(outlines)),
+      underlay(std::move(underlay)) {}
 
 SceneRenderer::~SceneRenderer() = default;
 
@@ -197,18 +205,20 @@ void SceneRenderer::Render(const World& world, std::span<const ViewIn> views) {
     canvases->Prepare(world, shown, resources);
     viewStats.clear();
     for (const ViewIn& in : views) {
-        RenderView(in.view, in.viewport);
+        RenderView(world, in.view, in.viewport);
         viewStats.push_back(stats);
     }
     if (viewStats.empty()) viewStats.emplace_back();
 }
 
-void SceneRenderer::RenderView(const CameraView& view, const glm::ivec4& viewport) {
+void SceneRenderer::RenderView(const World& world, const CameraView& view,
+                               const glm::ivec4& viewport) {
     stats = {};
     glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewport.x, viewport.y, viewport.z, viewport.w);
-    glClearColor(view.background.r, view.background.g, view.background.b, view.background.a);
+    const glm::vec4 clear = view.background;
+    glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
@@ -232,8 +242,12 @@ void SceneRenderer::RenderView(const CameraView& view, const glm::ivec4& viewpor
     glDisable(GL_BLEND);
     glBindVertexArray(0);
 
+    outlines->Render(world, view, viewport, resources);
+    stats.drawCalls += outlines->DrawCalls();
     canvases->Render(view);
     stats.drawCalls += canvases->DrawCalls();
+    underlay->Render(viewport, resources);
+    stats.drawCalls += underlay->DrawCalls();
 }
 
 void SceneRenderer::Draw(const Item& item) {

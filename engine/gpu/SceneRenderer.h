@@ -21,7 +21,10 @@ namespace engine::gpu {
 // Draws a world as one camera sees it into the bound framebuffer: every visible
 // mesh renderer on a layer of the camera's mask whose bounds meet the view, each sub-mesh with
 // its material slot. Opaque and cut-out surfaces first, then blended ones from the farthest to
-// the nearest, then the world-space canvases (CanvasRenderer). Lit by one directional light and an
+// the nearest, then the outlines of hovered objects (OutlinePass), then the world-space canvases
+// (CanvasRenderer), and last the real room behind it all where the passthrough backend has an
+// underlay (PassthroughUnderlay). Colours in the target are premultiplied by their alpha, so a
+// transparent clear leaves transparent black. Lit by one directional light and an
 // ambient term; colours are computed in linear light and written as sRGB.
 class SceneRenderer {
 public:
@@ -57,7 +60,9 @@ public:
     const CanvasRenderer& Canvases() const { return *canvases; }
 
 private:
-    SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases);
+    SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases,
+                  std::unique_ptr<OutlinePass> outlines,
+                  std::unique_ptr<PassthroughUnderlay> underlay);
 
     struct Item {
         const render::Renderer* renderer;
@@ -76,7 +81,7 @@ private:
         glm::mat4 model;
         int layer;
     };
-    void RenderView(const CameraView& view, const glm::ivec4& viewport);
+    void RenderView(const World& world, const CameraView& view, const glm::ivec4& viewport);
     // Once per picture: what its views may draw, with world bounds and matrices.
     void Gather(const World& world, unsigned cullingMask);
     // Of those, what the view sees, sorted into opaque and blended.
@@ -86,6 +91,8 @@ private:
     ShaderProgram surface;
     GpuResources resources;
     std::unique_ptr<CanvasRenderer> canvases;
+    std::unique_ptr<OutlinePass> outlines;
+    std::unique_ptr<PassthroughUnderlay> underlay;
     std::shared_ptr<render::Material> fallback;
     std::vector<Candidate> candidates;
     std::vector<Item> opaque;

@@ -7,7 +7,7 @@
 namespace engine::xr {
 
 // The mesh outline effect: while enabled, an outline is drawn around the meshes of its object and
-// its descendants. The renderer to come draws it; its state is what the app switches.
+// its descendants (engine/gpu's OutlinePass), in its colour (as written to the picture) and width.
 class MeshOutline : public Component {
 public:
     glm::vec4 color{1.0f, 1.0f, 1.0f, 1.0f};

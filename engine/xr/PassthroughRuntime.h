@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/av/Forward.h"
 #include "engine/core/Result.h"
 
 #include <nlohmann/json_fwd.hpp>
+
+#include <memory>
 
 namespace engine::xr {
 
@@ -32,6 +35,13 @@ public:
     // Switches the camera feed on or off.
     virtual void SetCameraFeed(bool on) = 0;
     virtual bool CameraFeedOn() const = 0;
+
+    // The opacity of the strongest live underlay layer, 0 when there is none: how much of the
+    // real room shows where the scene leaves the view uncovered.
+    virtual float UnderlayOpacity() const = 0;
+    // The picture of the real room that a renderer puts behind the scene, or none where the
+    // compositor shows the room itself.
+    virtual std::shared_ptr<av::Texture> RoomPicture() const = 0;
 
     // What a person would see of the backend: its layers and the feed.
     virtual void DescribeState(nlohmann::json& state) const = 0;

@@ -1,9 +1,13 @@
 #include "engine/xr/SimulatedPassthroughRuntime.h"
 
+#include "engine/av/Texture.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace engine::xr {
 
@@ -21,6 +25,36 @@ Result<int> SimulatedPassthroughRuntime::CreatePassthroughLayer(PassthroughLayer
 
 bool SimulatedPassthroughRuntime::DestroyPassthroughLayer(int id) {
     return layers.erase(id) > 0;
+}
+
+float SimulatedPassthroughRuntime::UnderlayOpacity() const {
+    float opacity = 0.0f;
+    for (const auto& [id, layer] : layers) {
+        if (layer.type == PassthroughLayerType::Underlay)
+            opacity = std::max(opacity, layer.opacity);
+    }
+    return opacity;
+}
+
+std::shared_ptr<av::Texture> SimulatedPassthroughRuntime::RoomPicture() const {
+    if (bars) return bars;
+    // Bars of 16 pixels, so that filtering blurs only their edges.
+    constexpr int BAR_WIDTH = 16, HEIGHT = 8;
+    const int width = BAR_COUNT * BAR_WIDTH;
+    std::vector<std::uint8_t> pixels(std::size_t(width) * HEIGHT * 4);
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = &pixels[(std::size_t(y) * width + std::size_t(x)) * 4];
+            const unsigned char* color = BAR_COLORS[x / BAR_WIDTH];
+            pixel[0] = color[0];
+            pixel[1] = color[1];
+            pixel[2] = color[2];
+            pixel[3] = 255;
+        }
+    }
+    bars = std::make_shared<av::Texture>(width, HEIGHT);
+    bars->SetPixels(width, HEIGHT, std::move(pixels));
+    return bars;
 }
 
 void SimulatedPassthroughRuntime::DescribeState(nlohmann::json& state) const {

@@ -60,7 +60,11 @@ SceneObject& BuildWrapper(World& world, SceneObject* parent) {
     holder.knob = &knob;
     holder.grabInteractable = &grab;
     holder.grabTransformer = &root.AddComponent<engine::xr::XRGeneralGrabTransformer>();
-    root.AddComponent<engine::xr::MeshOutline>().SetEnabled(false);
+    // A hovered model stands out in the interface's highlight cyan, 3 pixels wide.
+    auto& outline = root.AddComponent<engine::xr::MeshOutline>();
+    outline.color = {0.0f, 0.73f, 0.79f, 1.0f};
+    outline.width = 3.0f;
+    outline.SetEnabled(false);
     engine::Handle<HighlightObject> highlight = &root.AddComponent<HighlightObject>();
     engine::Handle<TQXRTrackObject> track = &root.AddComponent<TQXRTrackObject>();
     root.AddComponent<VistriumObjectPlacement>().selectActionName = PLACE_ACTION;

@@ -8,6 +8,7 @@
 #include "engine/core/World.h"
 #include "engine/realtime/RoomAvatarManager.h"
 #include "engine/ui/Animator.h"
+#include "engine/xr/Camera.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +43,8 @@ void TQXRTogglePassthrough::TogglePassthrough() {
     }
 
     manager.PassThroughON = passthroughOn;
+    if (engine::xr::Camera* head = engine::xr::Camera::Main())
+        head->backgroundColor.a = passthroughOn ? 0.0f : 1.0f;
 
     for (VistriumObject* model : world.FindAll<VistriumObject>()) {
         engine::SceneObject* pedestal = model->Pedestal.Get();

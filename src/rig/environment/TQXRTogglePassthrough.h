@@ -8,6 +8,8 @@
 // passthrough. A toggle flips the manager's PassThroughON and makes everything follow the new
 // state: the environment's fade, the user's avatar's "Fade", and the pedestals of the active
 // models (a pedestal the model space has hidden stays hidden and only gets the animator value).
+// While passthrough is on the head camera clears to transparent, so that the real room shows
+// wherever the scene leaves the view uncovered.
 class TQXRTogglePassthrough : public engine::Component {
 public:
     static constexpr const char* FADE = "Fade";

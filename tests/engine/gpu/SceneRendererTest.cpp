@@ -12,11 +12,15 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/xr/Camera.h"
+#include "engine/xr/MeshOutline.h"
+#include "engine/xr/SimulatedPassthroughRuntime.h"
 
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -263,6 +267,115 @@ TEST_F(SceneRendererTest, CopiesUploadOnceAndGoWithTheirOwners) {
     Picture();
     EXPECT_EQ(resources.MeshCount(), 0u);
     EXPECT_EQ(resources.TextureCount(), 0u);
+}
+
+// How many pixels of the rectangle from (left, top) to (right, bottom), in pixels, pass `test`.
+int CountPixels(const std::vector<std::uint8_t>& pixels, glm::ivec2 from, glm::ivec2 to,
+                bool (*test)(int r, int g, int b)) {
+    int count = 0;
+    for (int y = std::max(from.y, 0); y < std::min(to.y, HEIGHT); ++y) {
+        for (int x = std::max(from.x, 0); x < std::min(to.x, WIDTH); ++x) {
+            const std::size_t at = (std::size_t(y) * WIDTH + std::size_t(x)) * 4;
+            if (test(pixels[at], pixels[at + 1], pixels[at + 2])) ++count;
+        }
+    }
+    return count;
+}
+
+bool IsRed(int r, int g, int b) {
+    return r > 150 && g < 80 && b < 80;
+}
+
+TEST_F(SceneRendererTest, AShownOutlineRingsItsObjectsMeshesAtItsWidth) {
+    // The effect sits on a wrapper and outlines the mesh of its child, as on a model.
+    engine::SceneObject& wrapper = world.CreateObject("Wrapper");
+    auto& outline = wrapper.AddComponent<engine::xr::MeshOutline>();
+    outline.color = {1.0f, 0.0f, 0.0f, 1.0f};
+    outline.width = 3.0f;
+    engine::SceneObject& model = Quad("Model", -0.7f, 0.0f, 0.4f, Colour({0.5f, 0.5f, 0.5f, 1.0f}));
+    model.SetParent(&wrapper);
+    engine::SceneObject& other = Quad("Other", 0.7f, 0.0f, 0.4f, Colour({0.5f, 0.5f, 0.5f, 1.0f}));
+    auto& off = other.AddComponent<engine::xr::MeshOutline>();
+    off.color = {1.0f, 0.0f, 0.0f, 1.0f};
+    off.SetEnabled(false);
+
+    auto pixelOf = [](float x, float y) {
+        const glm::vec2 at = ScreenOf(x, y);
+        return glm::ivec2(int(std::lround(at.x * WIDTH)), int(std::lround(at.y * HEIGHT)));
+    };
+    const glm::ivec2 topLeft = pixelOf(-1.1f, 0.4f), bottomRight = pixelOf(-0.3f, -0.4f);
+    const auto pixels = Picture();
+    struct Band {
+        const char* what;
+        glm::ivec2 from, to;
+    };
+    // Each side's band of the width, away from the corners.
+    const int reach = 3;
+    const Band sides[] = {
+        {"left", {topLeft.x - reach, topLeft.y + 4}, {topLeft.x, bottomRight.y - 4}},
+        {"right", {bottomRight.x, topLeft.y + 4}, {bottomRight.x + reach, bottomRight.y - 4}},
+        {"top", {topLeft.x + 4, topLeft.y - reach}, {bottomRight.x - 4, topLeft.y}},
+        {"bottom", {topLeft.x + 4, bottomRight.y}, {bottomRight.x - 4, bottomRight.y + reach}},
+    };
+    for (const Band& side : sides) {
+        const int area = (side.to.x - side.from.x) * (side.to.y - side.from.y);
+        EXPECT_GT(CountPixels(pixels, side.from, side.to, IsRed), area / 2) << side.what;
+    }
+    EXPECT_EQ(CountPixels(pixels, topLeft + 1, bottomRight - 1, IsRed), 0)
+        << "the object itself keeps its colour";
+    const int beyond = reach + 2;
+    const int ring = CountPixels(pixels, topLeft - beyond, bottomRight + beyond, IsRed);
+    EXPECT_EQ(CountPixels(pixels, {0, 0}, {WIDTH, HEIGHT}, IsRed), ring)
+        << "nothing beyond the width, and nothing round the object whose effect is off";
+
+    outline.SetEnabled(false);
+    EXPECT_EQ(CountPixels(Picture(), {0, 0}, {WIDTH, HEIGHT}, IsRed), 0) << "switched off";
+    outline.SetEnabled(true);
+    model.layer = 8;
+    camera->cullingMask = ~(1u << 8);
+    EXPECT_EQ(CountPixels(Picture(), {0, 0}, {WIDTH, HEIGHT}, IsRed), 0)
+        << "no outline round a mesh the camera does not show";
+}
+
+TEST_F(SceneRendererTest, AnUnderlayShowsTheRoomWhereTheClearLeavesTheViewUncovered) {
+    using engine::xr::SimulatedPassthroughRuntime;
+    SimulatedPassthroughRuntime passthrough;
+    engine::xr::PassthroughRuntime::SetCurrent(&passthrough);
+    struct Restore {
+        ~Restore() { engine::xr::PassthroughRuntime::SetCurrent(nullptr); }
+    } restore;
+    Quad("Model", 0.0f, 0.0f, 0.3f, Colour({0.0f, 0.0f, 0.0f, 1.0f}));
+    auto bar = [](int index) {
+        const unsigned char* c = SimulatedPassthroughRuntime::BAR_COLORS[index];
+        return Range{
+            {std::max(c[0] - 40, 0), std::max(c[1] - 40, 0), std::max(c[2] - 40, 0)},
+            {std::min(c[0] + 40, 255), std::min(c[1] + 40, 255), std::min(c[2] + 40, 255)}};
+    };
+    // The middle of bar `index` across the picture, in the fixture's metres, above the quad.
+    const float halfWidth = DEPTH * std::tan(glm::radians(30.0f)) * float(WIDTH) / float(HEIGHT);
+    auto across = [&](int index) {
+        return (float(index) + 0.5f) / SimulatedPassthroughRuntime::BAR_COUNT * 2.0f * halfWidth -
+               halfWidth;
+    };
+    camera->backgroundColor = {0.2f, 0.2f, 0.8f, 0.0f};
+
+    const auto before = Picture();
+    EXPECT_EQ(before[3], 0) << "a transparent clear without an underlay stays transparent";
+    ExpectProbes(before, {{"no room without an underlay layer", across(0), 0.8f, BLACK}});
+
+    ASSERT_TRUE(
+        passthrough.CreatePassthroughLayer(engine::xr::PassthroughLayerType::Underlay, 1.0f, 0));
+    const auto on = Picture();
+    std::vector<Expectation> expected;
+    for (int index = 0; index < SimulatedPassthroughRuntime::BAR_COUNT; ++index)
+        expected.push_back({"a bar of the room's picture", across(index), 0.8f, bar(index)});
+    expected.push_back({"the scene covers the room", 0.0f, 0.0f, BLACK});
+    ExpectProbes(on, expected);
+    EXPECT_EQ(on[3], 255) << "the room is opaque";
+
+    camera->backgroundColor.a = 1.0f;
+    ExpectProbes(Picture(), {{"an opaque clear covers the room", across(0), 0.8f,
+                              Range{{30, 30, 180}, {70, 70, 230}}}});
 }
 
 TEST_F(SceneRendererTest, APictureOutOfRangeIsRefused) {

@@ -125,6 +125,19 @@ TEST(PassthroughToggleTest, EverythingTakesTheNewStateAndASecondToggleRestoresIt
     }
 }
 
+TEST(PassthroughToggleTest, TheHeadCameraClearsTransparentWhilePassthroughIsOn) {
+    PassthroughWorld headset(true);
+    headset.Frame();
+    engine::xr::Camera* head = engine::xr::Camera::Main();
+    ASSERT_NE(head, nullptr);
+    const glm::vec4 background = head->backgroundColor;
+    headset.toggle->TogglePassthrough();
+    EXPECT_EQ(head->backgroundColor, glm::vec4(glm::vec3(background), 0.0f))
+        << "the real room shows where the scene leaves the view uncovered";
+    headset.toggle->TogglePassthrough();
+    EXPECT_EQ(head->backgroundColor, background);
+}
+
 TEST(PassthroughToggleTest, TheAvatarIsTheRoomsOwnAndWhatIsMissingIsSkipped) {
     enum class Room { None, WithoutAvatarManager, NotJoined };
     struct Case {
