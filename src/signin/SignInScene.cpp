@@ -13,6 +13,7 @@
 #include "src/signin/launcher/TQXRLaunchFromWeb.h"
 
 #include "engine/av/Texture.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -26,8 +27,11 @@
 #include "engine/ui/Outline.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
+
+#include <glm/vec2.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -46,6 +50,16 @@ constexpr const char* SAVED_URL_PREFAB = "Prefabs/ORVEL_SavedURL";
 // The sign-in screens never sink below this, in metres, however low the head.
 constexpr float SCREENS_LOWEST = 1.2f;
 constexpr const char* DEFAULT_PICTURE = "signin/DefaultProfilePicture.png";
+// The screens stand this far ahead of where the head starts, at a standing person's eye height
+// (the soft lock then keeps them at the head's), a millimetre a canvas unit: 1.2 x 0.9 m at 1 m,
+// as readable as the hub's panel.
+constexpr float SCREENS_AHEAD = 1.0f;
+constexpr float SCREENS_START_HEIGHT = 1.6f;
+constexpr float CANVAS_UNIT = 0.001f;
+constexpr glm::vec2 SCREENS_SIZE{1200.0f, 900.0f};
+const engine::ui::Color PANEL_COLOR = engine::ui::Color::FromBytes(28, 33, 43);
+const engine::ui::Color CONTROL_COLOR = engine::ui::Color::FromBytes(56, 69, 87);
+const engine::ui::Color FIELD_COLOR = engine::ui::Color::FromBytes(42, 50, 62);
 
 SceneObject& MakeObject(World& world, const char* name, SceneObject* parent, bool active = true) {
     SceneObject& object = RectTransform::CreateObject(world, name, parent);
@@ -66,7 +80,9 @@ Button& MakeButton(World& world, const std::string& name, SceneObject* parent, s
                    bool active = true) {
     SceneObject& object = RectTransform::CreateObject(world, name, parent);
     Button& button = object.AddComponent<Button>();
-    button.targetGraphic = &object.AddComponent<engine::ui::Image>();
+    auto& face = object.AddComponent<engine::ui::Image>();
+    face.color = CONTROL_COLOR;
+    button.targetGraphic = &face;
     if (!label.empty()) MakeText(world, "Text", &object, std::move(label));
     if (!active) object.SetActive(false);
     return button;
@@ -79,6 +95,7 @@ engine::ui::InputField& MakeInputField(World& world, const char* name, SceneObje
     field.SetTextComponent(&MakeText(world, "Text", &object, ""));
     field.placeholder = &MakeText(world, "Placeholder", &object, placeholder);
     object.AddComponent<engine::ui::Outline>();
+    object.AddComponent<engine::ui::Image>().color = FIELD_COLOR;
     return field;
 }
 
@@ -172,6 +189,124 @@ void BuildKeyboard(World& world, SceneObject& canvas, ORVELSyncDevice& sync,
             ListenerKind::Persistent);
 }
 
+// Where an object of the screens stands, in canvas units from the screen's centre (y up), and
+// how large its text is (0: as it is).
+struct Placement {
+    const char* path;
+    glm::vec2 size;
+    glm::vec2 position;
+    float fontSize = 0.0f;
+    engine::ui::TextAlignment alignment = engine::ui::TextAlignment::Center;
+};
+
+void Place(SceneObject& screen, const Placement& placement) {
+    SceneObject* object = screen.FindChild(placement.path);
+    ENGINE_ASSERT(object != nullptr, "a sign-in screen lacks a placed object");
+    auto* rect = object->GetComponent<RectTransform>();
+    rect->SetSizeDelta(placement.size);
+    rect->SetAnchoredPosition(placement.position);
+    // A text's own size, or a control's labels, which fill it.
+    auto style = [&](Text& text) {
+        if (placement.fontSize > 0.0f) text.fontSize = placement.fontSize;
+        text.alignment = placement.alignment;
+    };
+    if (auto* text = object->GetComponent<Text>()) style(*text);
+    if (!object->GetComponent<engine::ui::Selectable>()) return;
+    for (const char* label : {"Text", "Placeholder"}) {
+        SceneObject* child = object->FindChild(label);
+        if (!child) continue;
+        if (auto* text = child->GetComponent<Text>()) {
+            child->GetComponent<RectTransform>()->StretchToParent();
+            style(*text);
+        }
+    }
+}
+
+// Keys of `count` in rows of `perRow`, left to right from the top row at `top`.
+void PlaceKeys(SceneObject& parent, const std::vector<std::string>& names, int perRow,
+               glm::vec2 key, float gap, float top) {
+    const float rowWidth = float(perRow) * key.x + float(perRow - 1) * gap;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        const int column = int(index) % perRow, row = int(index) / perRow;
+        Place(parent, {names[index].c_str(),
+                       key,
+                       {-rowWidth / 2.0f + key.x / 2.0f + float(column) * (key.x + gap),
+                        top - float(row) * (key.y + gap)},
+                       40.0f});
+    }
+}
+
+// Gives the screens what a person sees: the panel in front of the head at a readable size, and
+// each screen's texts and controls in their places, none over another that shows with it.
+void LayOutScreens(SceneObject& root) {
+    root.transform.localPosition = {0.0f, SCREENS_START_HEIGHT, SCREENS_AHEAD};
+    root.transform.localScale = glm::vec3(CANVAS_UNIT);
+    root.GetComponent<RectTransform>()->SetSizeDelta(SCREENS_SIZE);
+    for (const char* screen : {"Canvas_Sync", "Canvas_PIN", "Canvas_Welcome"})
+        root.FindChild(screen)->GetComponent<RectTransform>()->StretchToParent();
+    using Align = engine::ui::TextAlignment;
+
+    // The domain screen: the field on top; the keyboard below it until Enter, then the code and
+    // its countdown in the keyboard's place.
+    SceneObject& sync = *root.FindChild("Canvas_Sync");
+    const Placement syncPlaces[] = {
+        {"Title", {1100, 70}, {0, 390}, 48},
+        {"URLInputField", {560, 70}, {-250, 300}, 40, Align::Left},
+        {"OpenKeyboardButton", {240, 70}, {170, 300}, 26},
+        {"SavedDomainsButton", {240, 70}, {430, 300}, 26},
+        {"SavedDomains", {400, 300}, {350, 100}},
+        {"SyncValidText", {1000, 50}, {0, 235}, 32},
+        {"SyncErrorText", {1000, 50}, {0, 235}, 32},
+        {"ConnectionErrorText", {1000, 50}, {0, 235}, 32},
+        {"NoURLArrowPrompt", {1000, 50}, {0, 185}, 32},
+        {"InstructionText", {1000, 80}, {0, 165}, 34},
+        {"CodeText", {700, 140}, {0, -10}, 110},
+        {"Timer", {500, 50}, {0, -170}},
+        {"Timer/Label", {240, 50}, {-125, 0}, 32, Align::Right},
+        {"Timer/ExpiresIn", {240, 50}, {125, 0}, 32, Align::Left},
+        {"CodeExpiredText", {1000, 50}, {0, -220}, 32},
+        {"RegenerateButton", {320, 70}, {0, -290}, 32},
+        {"TryAgainButton", {320, 70}, {0, -290}, 32},
+        {"ErrorText", {1100, 60}, {0, -410}, 24},
+        {"Keyboard", {1100, 480}, {0, -180}},
+        {"Keyboard/Keys", {1100, 400}, {0, 40}},
+        {"Keyboard/Shift", {90, 70}, {-300, -200}},
+        {"Keyboard/Delete", {200, 70}, {0, -200}, 32},
+        {"Keyboard/Enter", {200, 70}, {300, -200}, 32},
+    };
+    for (const Placement& placement : syncPlaces) Place(sync, placement);
+    std::vector<std::string> keys;
+    for (char digit = '0'; digit <= '9'; ++digit) keys.emplace_back(1, digit);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) keys.emplace_back(1, letter);
+    keys.insert(keys.end(), {"Dot", "Hyphen"});
+    PlaceKeys(*sync.FindChild("Keyboard/Keys"), keys, 10, {90, 70}, 10, 150);
+
+    SceneObject& pin = *root.FindChild("Canvas_PIN");
+    const Placement pinPlaces[] = {
+        {"Title", {1100, 70}, {0, 390}, 48},
+        {"UserName", {1000, 50}, {0, 320}, 36},
+        {"DevicesAddress", {1000, 40}, {0, 270}, 28},
+        {"PINInputField", {400, 70}, {0, 190}, 44},
+        {"IncorrectPin", {1000, 50}, {0, 125}, 32},
+        {"Numpad", {340, 320}, {0, -70}},
+        {"ConfirmButton", {320, 70}, {-180, -310}, 32},
+        {"UseDomainButton", {320, 70}, {180, -310}, 26},
+    };
+    for (const Placement& placement : pinPlaces) Place(pin, placement);
+    PlaceKeys(*pin.FindChild("Numpad"),
+              {"1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "0", "DeleteButton"}, 3, {100, 70},
+              10, 120);
+
+    SceneObject& welcome = *root.FindChild("Canvas_Welcome");
+    const Placement welcomePlaces[] = {
+        {"Title", {1100, 80}, {0, 330}, 56},
+        {"ProfilePicture", {240, 240}, {0, 110}},
+        {"ProfileName", {1000, 70}, {0, -80}, 48},
+        {"ContinueButton", {320, 80}, {0, -250}, 36},
+    };
+    for (const Placement& placement : welcomePlaces) Place(welcome, placement);
+}
+
 }  // namespace
 
 void BuildSignInScene(World& world) {
@@ -182,7 +317,7 @@ void BuildSignInScene(World& world) {
 
     SceneObject& root = RectTransform::CreateObject(world, "SignIn");
     root.AddComponent<engine::ui::Canvas>();
-    root.GetComponent<RectTransform>()->SetSizeDelta({1200.0f, 900.0f});
+    root.AddComponent<engine::ui::Image>().color = PANEL_COLOR;
     root.GetComponent<RectTransform>()->SetAnchoredPosition({0.0f, 150.0f});
     world.CreateObject("EventSystem", &root).AddComponent<engine::ui::EventSystem>();
     auto& sync = root.AddComponent<ORVELSyncDevice>();
@@ -320,4 +455,5 @@ void BuildSignInScene(World& world) {
         },
         ListenerKind::Persistent);
     sync.continueButton = &continueButton;
+    LayOutScreens(root);
 }

@@ -1,7 +1,8 @@
-// Pictures of a headset process, signed in to the local platform over https and in its room on a
-// real nats-server: the platform's model of three materials, opened by the room in the ZidoVozo
-// mode, is absent from the head camera's picture until the mode is switched on, and then shows
-// red, green and blue where the crate projects, and none of them elsewhere.
+// Pictures of headset processes, signed in to the local platform over https and in its room on a
+// real nats-server, read back pixel by pixel against where the scene dump places things: the
+// sign-in code inside its label; the platform's model of three materials, opened by the room in
+// the ZidoVozo mode, absent from the head camera's picture until the mode is switched on, and
+// then red, green and blue where the crate projects, and none of them elsewhere.
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
@@ -41,50 +42,93 @@ constexpr int HEIGHT = 120;
 constexpr const char* MODEL = "Turbine Assembly 47";
 constexpr const char* SWITCH = "VistriumMenu/Canvas_ZidoVozo/ZidoVozoToggle";
 
-// The rectangle of the picture (in pixels) that the crate's world bounds cover, seen from the
-// dumped head camera with the simulated display's view: 100 degrees up and down, the picture's
-// shape across.
+// A rectangle of the picture, in pixels from its top left.
 struct Rectangle {
     float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f;
     bool Holds(int x, int y, float margin = 0.0f) const {
         return x >= left - margin && x <= right + margin && y >= top - margin &&
                y <= bottom + margin;
     }
+    float Width() const { return right - left; }
+    float Height() const { return bottom - top; }
 };
-Rectangle CrateOnScreen(const nlohmann::json& dump) {
-    const nlohmann::json* camera = FirstWithComponents(dump["objects"], "MainCamera");
-    const nlohmann::json* crate = FirstWithComponents(dump["objects"], "Crate");
-    EXPECT_TRUE(camera && crate);
-    Rectangle rectangle;
-    if (!camera || !crate) return rectangle;
-    const glm::vec3 eye = VectorOf((*camera)["position"]);
-    glm::quat turn(1, 0, 0, 0);
-    if (camera->contains("rotation")) {
-        const auto& q = (*camera)["rotation"];
-        turn =
-            glm::quat(q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>());
+
+// Where world points show in a picture of `width` x `height` from the dumped head camera, with
+// the simulated display's view: 100 degrees up and down, the picture's shape across.
+class HeadView {
+public:
+    HeadView(const nlohmann::json& dump, int width, int height) : width(width), height(height) {
+        const nlohmann::json* camera = FirstWithComponents(dump["objects"], "MainCamera");
+        EXPECT_TRUE(camera);
+        if (!camera) return;
+        eye = VectorOf((*camera)["position"]);
+        turn = RotationOf(*camera);
     }
+    static glm::quat RotationOf(const nlohmann::json& object) {
+        if (!object.contains("rotation")) return {1, 0, 0, 0};
+        const auto& q = object["rotation"];
+        return {q[3].get<float>(), q[0].get<float>(), q[1].get<float>(), q[2].get<float>()};
+    }
+    // The rectangle round the points' places.
+    Rectangle Around(const std::vector<glm::vec3>& points) const {
+        const float up = std::tan(glm::radians(50.0f));
+        const float across = up * float(width) / float(height);
+        Rectangle rectangle;
+        for (const glm::vec3& point : points) {
+            const glm::vec3 local = glm::inverse(turn) * (point - eye);
+            const float x = (local.x / (local.z * across) + 1.0f) * 0.5f * float(width);
+            const float y = (1.0f - local.y / (local.z * up)) * 0.5f * float(height);
+            rectangle.left = std::min(rectangle.left, x);
+            rectangle.right = std::max(rectangle.right, x);
+            rectangle.top = std::min(rectangle.top, y);
+            rectangle.bottom = std::max(rectangle.bottom, y);
+        }
+        return rectangle;
+    }
+
+private:
+    int width, height;
+    glm::vec3 eye{0.0f};
+    glm::quat turn{1, 0, 0, 0};
+};
+
+// The rectangle of the picture that a dumped object's mesh bounds cover.
+Rectangle BoundsOnScreen(const nlohmann::json& dump, const HeadView& view,
+                         const std::string& name) {
+    const nlohmann::json* object = FirstWithComponents(dump["objects"], name);
+    EXPECT_TRUE(object) << name;
+    if (!object) return {};
     glm::vec3 center, size;
-    for (const auto& component : (*crate)["components"]) {
+    for (const auto& component : (*object)["components"]) {
         if (component["type"] == "MeshRenderer") {
             center = VectorOf(component["boundsCenter"]);
             size = VectorOf(component["boundsSize"]);
         }
     }
-    const float up = std::tan(glm::radians(50.0f));
-    const float across = up * float(WIDTH) / float(HEIGHT);
+    std::vector<glm::vec3> corners;
     for (int corner = 0; corner < 8; ++corner) {
         const glm::vec3 offset((corner & 1 ? 0.5f : -0.5f), (corner & 2 ? 0.5f : -0.5f),
                                (corner & 4 ? 0.5f : -0.5f));
-        const glm::vec3 local = glm::inverse(turn) * (center + offset * size - eye);
-        const float x = (local.x / (local.z * across) + 1.0f) * 0.5f * WIDTH;
-        const float y = (1.0f - local.y / (local.z * up)) * 0.5f * HEIGHT;
-        rectangle.left = std::min(rectangle.left, x);
-        rectangle.right = std::max(rectangle.right, x);
-        rectangle.top = std::min(rectangle.top, y);
-        rectangle.bottom = std::max(rectangle.bottom, y);
+        corners.push_back(center + offset * size);
     }
-    return rectangle;
+    return view.Around(corners);
+}
+
+// The rectangle of the picture that a dumped UI object's rectangle covers, on a canvas whose
+// units are `unit` metres; its pivot is its centre.
+Rectangle RectOnScreen(const nlohmann::json* object, const HeadView& view, float unit) {
+    EXPECT_TRUE(object);
+    if (!object) return {};
+    const glm::vec3 center = VectorOf((*object)["position"]);
+    const glm::quat turn = HeadView::RotationOf(*object);
+    const auto& rect = test_support::ComponentOf(object, "RectTransform");
+    const glm::vec2 half(rect["size"][0].get<float>() * unit / 2.0f,
+                         rect["size"][1].get<float>() * unit / 2.0f);
+    std::vector<glm::vec3> corners;
+    for (const glm::vec2 sign :
+         {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
+        corners.push_back(center + turn * glm::vec3(sign * half, 0.0f));
+    return view.Around(corners);
 }
 
 // Pixels of a strong red, green or blue: that channel well above the other two.
@@ -108,14 +152,51 @@ Inks InksOf(const engine::av::Texture& picture, const std::function<bool(int, in
     return inks;
 }
 
-std::shared_ptr<engine::av::Texture> ReadPicture(const std::filesystem::path& file) {
+// How many pixels `where` holds whose colour passes `what`.
+int CountPixels(const engine::av::Texture& picture, const std::function<bool(int, int)>& where,
+                const std::function<bool(int, int, int)>& what) {
+    int count = 0;
+    const auto& pixels = picture.Pixels();
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (!where(x, y)) continue;
+            const std::size_t at = (std::size_t(y) * picture.Width() + std::size_t(x)) * 4;
+            if (what(pixels[at], pixels[at + 1], pixels[at + 2])) ++count;
+        }
+    }
+    return count;
+}
+
+// Keeps a run's pictures and dumps where ORVEL_KEEP_PICTURES names a folder, to look at.
+void KeepPictures(const std::filesystem::path& folder, std::initializer_list<const char*> names) {
+    const char* keep = std::getenv("ORVEL_KEEP_PICTURES");
+    if (!keep) return;
+    for (const char* name : names)
+        std::filesystem::copy_file(folder / name, std::filesystem::path(keep) / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+std::string Shoot(const std::filesystem::path& folder, const std::string& name, int width,
+                  int height) {
+    // The dump comes from the frame of the picture, so what it places is where the picture shows
+    // it.
+    return "screenshot " + (folder / (name + ".png")).string() + " " + std::to_string(width) + " " +
+           std::to_string(height) + "\ndump " + (folder / (name + ".json")).string() + "\n";
+}
+
+nlohmann::json ReadDump(const std::filesystem::path& file) {
+    return nlohmann::json::parse(test_support::ReadFile(file.string()));
+}
+
+std::shared_ptr<engine::av::Texture> ReadPicture(const std::filesystem::path& file,
+                                                 int width = WIDTH, int height = HEIGHT) {
     const std::string bytes = test_support::ReadFile(file.string());
     auto picture = engine::av::Texture::Decode(
         {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     EXPECT_TRUE(picture) << file;
     if (picture) {
-        EXPECT_EQ(picture->Width(), WIDTH);
-        EXPECT_EQ(picture->Height(), HEIGHT);
+        EXPECT_EQ(picture->Width(), width);
+        EXPECT_EQ(picture->Height(), height);
     }
     return picture;
 }
@@ -137,11 +218,7 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
 
     // The head stands to the right of the slot, looking down at it from the front right, so
     // that the crate's front (red), top (green) and side (blue) all face it.
-    auto shoot = [&](const char* name) {
-        return "screenshot " + (folder / (std::string(name) + ".png")).string() + " " +
-               std::to_string(WIDTH) + " " + std::to_string(HEIGHT) + "\ndump " +
-               (folder / (std::string(name) + ".json")).string() + "\n";
-    };
+    auto shoot = [&](const char* name) { return Shoot(folder, name, WIDTH, HEIGHT); };
     const std::string scenario =
         test_support::TypedSignInSteps("acme.test") +
         "wait-count Avatar 2 30\n"
@@ -160,19 +237,14 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
         std::chrono::seconds(180));
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
 
-    if (const char* keep = std::getenv("ORVEL_KEEP_PICTURES")) {
-        for (const char* name : {"off.png", "on.png", "off.json", "on.json"})
-            std::filesystem::copy_file(folder / name, std::filesystem::path(keep) / name,
-                                       std::filesystem::copy_options::overwrite_existing);
-    }
+    KeepPictures(folder, {"off.png", "on.png", "off.json", "on.json"});
     auto off = ReadPicture(folder / "off.png");
     auto on = ReadPicture(folder / "on.png");
     ASSERT_TRUE(off && on);
-    const nlohmann::json dump =
-        nlohmann::json::parse(test_support::ReadFile((folder / "on.json").string()));
-    const Rectangle crate = CrateOnScreen(dump);
-    ASSERT_GT(crate.right - crate.left, 8.0f) << "the crate is in view";
-    ASSERT_GT(crate.bottom - crate.top, 8.0f);
+    const nlohmann::json dump = ReadDump(folder / "on.json");
+    const Rectangle crate = BoundsOnScreen(dump, HeadView(dump, WIDTH, HEIGHT), "Crate");
+    ASSERT_GT(crate.Width(), 8.0f) << "the crate is in view";
+    ASSERT_GT(crate.Height(), 8.0f);
 
     auto anywhere = [](int, int) { return true; };
     EXPECT_EQ(InksOf(*off, anywhere).Total(), 0) << "nothing of the model outside the mode";
@@ -183,6 +255,49 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
     EXPECT_GT(inside.blue, 10);
     const Inks outside = InksOf(*on, [&](int x, int y) { return !crate.Holds(x, y, 2.0f); });
     EXPECT_EQ(outside.Total(), 0);
+}
+
+// Text on the sign-in panel: a light glyph on its dark face.
+bool IsInk(int r, int g, int b) {
+    return r > 170 && g > 170 && b > 170;
+}
+
+TEST_F(RenderedViewTest, TheSignInCodeIsDrawnInsideItsLabel) {
+    constexpr int WIDE = 640, HIGH = 480;
+    const std::string scenario =
+        "wait-object SignIn/Canvas_Sync/URLInputField 20\n"
+        "type SignIn/Canvas_Sync/URLInputField acme.test\n"
+        "click SignIn/Canvas_Sync/Keyboard/Enter\n"
+        "wait-object SignIn/Canvas_Sync/CodeText 30\n" +
+        Shoot(folder, "code", WIDE, HIGH) + "quit\n";
+    test_support::HeadsetProcess headset(platform->settingsPath(), folder, "signin", scenario);
+    ASSERT_EQ(headset.Wait({}, std::chrono::seconds(120)), 0) << headset.Output() << headset.Log();
+    KeepPictures(folder, {"code.png", "code.json"});
+
+    auto picture = ReadPicture(folder / "code.png", WIDE, HIGH);
+    ASSERT_TRUE(picture);
+    const nlohmann::json dump = ReadDump(folder / "code.json");
+    const nlohmann::json* root = test_support::ObjectAt(dump, "SignIn");
+    ASSERT_TRUE(root && root->contains("localScale"));
+    const float unit = (*root)["localScale"][0].get<float>();
+    const nlohmann::json* code = test_support::ObjectAt(dump, "SignIn/Canvas_Sync/CodeText");
+    ASSERT_FALSE(test_support::ComponentOf(code, "Text")["text"].get<std::string>().empty());
+    const Rectangle label = RectOnScreen(code, HeadView(dump, WIDE, HIGH), unit);
+    ASSERT_GT(label.Width(), 40.0f) << "the label reads from a step away";
+    ASSERT_GT(label.left, 0.0f) << "the label is in view";
+    ASSERT_LT(label.right, float(WIDE));
+
+    EXPECT_GT(CountPixels(
+                  *picture, [&](int x, int y) { return label.Holds(x, y); }, IsInk),
+              int(label.Width() * label.Height() / 40))
+        << "the code's glyphs";
+    // A band round the label, clear of the texts above and below it.
+    EXPECT_EQ(CountPixels(
+                  *picture,
+                  [&](int x, int y) { return label.Holds(x, y, 8.0f) && !label.Holds(x, y, 2.0f); },
+                  IsInk),
+              0)
+        << "no glyph outside the label";
 }
 
 }  // namespace
