@@ -80,7 +80,8 @@ void OutlinePass::Render(const World& world, const CameraView& view, const glm::
             glBindVertexArray(part.mesh->vertexArray);
             for (const render::SubMesh& subMesh : part.source->subMeshes) {
                 if (subMesh.topology != render::Topology::Triangles || subMesh.indexCount == 0 ||
-                    std::size_t(subMesh.indexStart) + subMesh.indexCount > part.source->indices.size())
+                    std::size_t(subMesh.indexStart) + subMesh.indexCount >
+                        part.source->indices.size())
                     continue;
                 glDrawElements(GL_TRIANGLES, GLsizei(subMesh.indexCount), GL_UNSIGNED_INT,
                                reinterpret_cast<const void*>(std::size_t(subMesh.indexStart) *
@@ -109,7 +110,8 @@ void OutlinePass::Render(const World& world, const CameraView& view, const glm::
             if (!filter || !filter->mesh) continue;
             const GpuMesh* mesh = resources.MeshFor(filter->mesh);
             if (!mesh) continue;
-            parts.push_back({mesh, filter->mesh.get(), renderer->GetTransform().LocalToWorldMatrix()});
+            parts.push_back(
+                {mesh, filter->mesh.get(), renderer->GetTransform().LocalToWorldMatrix()});
         }
         if (parts.empty()) continue;
 

@@ -15,7 +15,11 @@
 #include "tests/support/SignInSteps.h"
 #include "tests/support/SpawnRecordOnce.h"
 
+#include "src/modelspace/vistrium/VistriumPrefabs.h"
+
 #include "engine/av/Texture.h"
+#include "engine/render/Material.h"
+#include "engine/xr/SimulatedPassthroughRuntime.h"
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -27,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -298,6 +303,148 @@ TEST_F(RenderedViewTest, TheSignInCodeIsDrawnInsideItsLabel) {
                   IsInk),
               0)
         << "no glyph outside the label";
+}
+
+TEST_F(RenderedViewTest, AHoveredModelIsOutlinedItsGhostIsSeeThroughAndPassthroughShowsTheRoom) {
+    constexpr int WIDE = 320, HIGH = 240;
+    test_support::PlatformSim& simulator = *platform;
+    engine::realtime::testing::Headset client(ClientSettings(), NatsConnections());
+    test_support::SpawnRecordOnce spawn(
+        client, R"({"threeDAssetID":"PF-1047","assetName":"Turbine Assembly 47",)"
+                R"("directURL":"","inZidoVozo":false,"timestamp":1})");
+    client.client->Connect("acme.test");
+
+    auto shoot = [&](const char* name) { return Shoot(folder, name, WIDE, HIGH); };
+    const std::string model = std::string("\"") + MODEL + "\"";
+    const std::string scenario =
+        test_support::TypedSignInSteps("acme.test") + "wait-count Avatar 2 30\n" + "wait-object " +
+        model + " 60\n" + std::string(test_support::MODELS_REVEALED) +
+        // From the front right, looking down at the model on its slot.
+        "xr-pose head 0.7 1.45 0.05 -40 30\n"
+        "frames 2\n" +
+        shoot("plain") + "xr-aim right " + model + "\n" + "wait-state " + model +
+        " MeshOutline.shown true 10\n" + shoot("hovered") +
+        // Up at the sky, with passthrough off and on.
+        "xr-pose right 0.2 1.0 0 180 0\n"
+        "wait-state " +
+        model +
+        " MeshOutline.shown false 10\n"
+        "xr-pose head 0 1.6 0 0 -40\n"
+        "frames 2\n" +
+        shoot("sky") +
+        "click VistriumMenu/Canvas_VistriumMenu/PassthroughButton\n"
+        "wait-state TQXRVistriumManager TQXRVistriumManager.passThroughON true 10\n" +
+        shoot("room") +
+        "click VistriumMenu/Canvas_VistriumMenu/PassthroughButton\n"
+        "wait-state TQXRVistriumManager TQXRVistriumManager.passThroughON false 10\n"
+        // Down at the floor ahead, where the model's ghost comes.
+        "xr-pose head 0 1.6 0.5 0 45\n"
+        "click Rows/SceneObject_1/FullScale/Off\n"
+        "wait-state " +
+        model +
+        " VistriumObjectPlacement.isPlacing true 10\n"
+        // The ghost follows the ray where it meets the floor.
+        "xr-aim right RigRoom/Floor 0 0.05 2\n"
+        "xr-stick right 0 1\n"
+        "wait-near " +
+        model + " 0 0 2 0.5 10\n" + shoot("ghost") + "quit\n";
+    test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "vistrium", scenario);
+    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");
+    int exitCode = headset.Wait(
+        [&] {
+            spawn.Step(2);
+            approve();
+        },
+        std::chrono::seconds(180));
+    ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
+    KeepPictures(folder, {"plain.png", "hovered.png", "sky.png", "room.png", "ghost.png",
+                          "plain.json", "hovered.json", "sky.json", "room.json", "ghost.json"});
+    std::map<std::string, std::shared_ptr<engine::av::Texture>> pictures;
+    for (const char* name : {"plain", "hovered", "sky", "room", "ghost"}) {
+        pictures[name] = ReadPicture(folder / (std::string(name) + ".png"), WIDE, HIGH);
+        ASSERT_TRUE(pictures[name]) << name;
+    }
+    auto anywhere = [](int, int) { return true; };
+
+    {
+        SCOPED_TRACE("the hover outline");
+        // The wrapper's outline colour: the interface's cyan.
+        auto outline = [](int r, int g, int b) { return r < 60 && g > 150 && b > 160; };
+        const nlohmann::json dump = ReadDump(folder / "hovered.json");
+        const Rectangle crate = BoundsOnScreen(dump, HeadView(dump, WIDE, HIGH), "Crate");
+        ASSERT_GT(crate.Width(), 8.0f) << "the model is in view";
+        EXPECT_EQ(CountPixels(*pictures["plain"], anywhere, outline), 0) << "none before the hover";
+        const int ring = CountPixels(
+            *pictures["hovered"], [&](int x, int y) { return crate.Holds(x, y, 6.0f); }, outline);
+        EXPECT_GT(ring, int(crate.Width() + crate.Height())) << "round the model";
+        EXPECT_EQ(CountPixels(*pictures["hovered"], anywhere, outline), ring) << "and nowhere else";
+    }
+    {
+        SCOPED_TRACE("the passthrough underlay");
+        // Where the sky shows the camera's background, the room's picture of eight colour bars
+        // shows once passthrough is on, each column its bar (blurred at the bars' edges).
+        const engine::av::Texture& sky = *pictures["sky"];
+        const engine::av::Texture& room = *pictures["room"];
+        auto colour = [](const engine::av::Texture& picture, int x, int y) {
+            const std::size_t at = (std::size_t(y) * picture.Width() + std::size_t(x)) * 4;
+            return glm::ivec3(picture.Pixels()[at], picture.Pixels()[at + 1],
+                              picture.Pixels()[at + 2]);
+        };
+        const glm::ivec3 background = colour(sky, WIDE / 2, 0);
+        auto isBackground = [&](int x, int y) {
+            return glm::all(
+                glm::lessThanEqual(glm::abs(colour(sky, x, y) - background), glm::ivec3(2)));
+        };
+        int open = 0, shown = 0;
+        constexpr int BARS = engine::xr::SimulatedPassthroughRuntime::BAR_COUNT;
+        for (int y = 0; y < HIGH; ++y) {
+            for (int x = 0; x < WIDE; ++x) {
+                const int across = x * BARS % WIDE;
+                if (!isBackground(x, y) || across < 2 * BARS || across > WIDE - 2 * BARS) continue;
+                ++open;
+                const unsigned char* bar =
+                    engine::xr::SimulatedPassthroughRuntime::BAR_COLORS[x * BARS / WIDE];
+                const glm::ivec3 want(bar[0], bar[1], bar[2]);
+                if (glm::all(
+                        glm::lessThanEqual(glm::abs(colour(room, x, y) - want), glm::ivec3(30))))
+                    ++shown;
+            }
+        }
+        ASSERT_GT(open, WIDE * HIGH / 10) << "the sky is in view";
+        EXPECT_GT(shown, open * 95 / 100) << "the room's bars behind the scene";
+        EXPECT_EQ(CountPixels(sky, anywhere,
+                              [](int r, int g, int b) {
+                                  return (r > 200 && g > 200 && b < 60) ||
+                                         (r < 60 && g > 200 && b > 200);
+                              }),
+                  0)
+            << "no bar before passthrough";
+    }
+    {
+        SCOPED_TRACE("the placement ghost");
+        // The ghost's pale blue alone keeps red at a fixed share of its blue, however it is lit;
+        // where the white floor shows through, the share is higher, even where several of the
+        // ghost's faces lie over each other.
+        const glm::vec4 ghost = FindVistriumMaterial("Materials/GhostMaterial")->baseColor;
+        const float alone = ghost.r / ghost.b;
+        const nlohmann::json dump = ReadDump(folder / "ghost.json");
+        const Rectangle model = BoundsOnScreen(dump, HeadView(dump, WIDE, HIGH), "Crate");
+        auto linear = [](int value) {
+            const float v = float(value) / 255.0f;
+            return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        int tinted = 0, seeThrough = 0;
+        CountPixels(
+            *pictures["ghost"], [&](int x, int y) { return model.Holds(x, y, -1.0f); },
+            [&](int r, int, int b) {
+                if (b - r < 6) return false;  // the bare floor
+                ++tinted;
+                if (linear(r) / linear(b) > alone + 0.04f) ++seeThrough;
+                return true;
+            });
+        EXPECT_GT(tinted, 20) << "the ghost is drawn";
+        EXPECT_EQ(seeThrough, tinted) << "the floor shows through all of it";
+    }
 }
 
 }  // namespace
