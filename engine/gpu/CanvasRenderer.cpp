@@ -3,6 +3,7 @@
 #include "engine/av/Texture.h"
 #include "engine/core/World.h"
 #include "engine/gpu/CameraView.h"
+#include "engine/gpu/FadeOpacity.h"
 #include "engine/gpu/FontAtlas.h"
 #include "engine/gpu/GpuResources.h"
 #include "engine/gpu/TextLayout.h"
@@ -212,7 +213,9 @@ void CanvasRenderer::Prepare(const World& world, unsigned cullingMask, GpuResour
             cached.clips.clear();
             Put(cached.next, pictures->Generation());
             Put(cached.next, atlas->Generation());
-            Record(canvas->Owner(), -1, glm::mat4(1.0f), true, cached, resources);
+            const SceneObject* above = canvas->Owner().Parent();
+            Record(canvas->Owner(), -1, glm::mat4(1.0f), true, cached, resources,
+                   above ? FadeOpacity(*above) : 1.0f);
         }
         for (const ui::Canvas* canvas : roots) {
             Cached& cached = cache.at(canvas);
@@ -269,7 +272,7 @@ void CanvasRenderer::RecordPicture(const std::shared_ptr<av::Texture>& texture,
 // A scroll view clips its viewport (itself without one) and what lies under it; a control tints
 // its target graphic. Both are found on the canvases' active objects, where the UI keeps them.
 void CanvasRenderer::Record(const SceneObject& object, int clip, const glm::mat4& parentToClip,
-                            bool root, Cached& into, GpuResources& resources) {
+                            bool root, Cached& into, GpuResources& resources, float opacity) {
     if (!object.ActiveSelf()) return;
     // From this object's space to its clipping rectangle's, carried down the walk.
     glm::mat4 toClip(1.0f);
@@ -282,6 +285,10 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, const glm::mat4
     std::vector<unsigned char>& state = into.next;
     Put(state, OBJECT);
     Put(state, &object);
+    // Faded out, it shows nothing, nor does anything under it.
+    opacity *= OwnFadeOpacity(object);
+    Put(state, opacity);
+    if (opacity <= 0.0f) return;
     if (!root) {
         // The canvas itself may move freely: its geometry lies in its own space.
         Put(state, object.transform.localPosition);
@@ -317,7 +324,7 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, const glm::mat4
         if (kind != Part::Text && kind != Part::Image && kind != Part::RawImage) continue;
         const auto* graphic = static_cast<const ui::Graphic*>(part);
         if (!graphic->IsActiveAndEnabled() || !rectTransform) continue;
-        into.shown.push_back({graphic, ui::Color::White(), clip});
+        into.shown.push_back({graphic, ui::Color::White(), clip, opacity});
         Put(state, graphic);
         Put(state, graphic->color);
         Put(state, rectTransform->LocalRect());
@@ -384,7 +391,7 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, const glm::mat4
         }
     }
     for (std::size_t child = 0; child < object.ChildCount(); ++child)
-        Record(object.Child(child), clip, toClip, false, into, resources);
+        Record(object.Child(child), clip, toClip, false, into, resources, opacity);
     Put(state, END_OF_CHILDREN);
 }
 
@@ -445,15 +452,16 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
         const ui::Graphic& graphic = *item.graphic;
         const ui::Rect rect = graphic.GetRectTransform()->LocalRect();
         const glm::mat4 matrix = worldToCanvas * graphic.GetTransform().LocalToWorldMatrix();
-        const ui::Color color = graphic.color * item.tint;
+        ui::Color tint = item.tint;
+        tint.a *= item.opacity;
+        const ui::Color color = graphic.color * tint;
         if (color.a <= 0.0f) continue;
         glm::vec2 min = rect.Min(), max = rect.Max();
         if (const auto* text = dynamic_cast<const ui::Text*>(&graphic)) {
             // Glyphs lie apart in their atlas, with a clear texel between them.
             for (const GlyphQuad& glyph : LaidOut(*text, rect)) {
                 quad(matrix, item.clip, glyph.min, glyph.max, {glyph.uvMin.x, glyph.uvMax.y},
-                     {glyph.uvMax.x, glyph.uvMin.y}, glyph.color * item.tint, GLYPHS, 0, 0,
-                     noBounds);
+                     {glyph.uvMax.x, glyph.uvMin.y}, glyph.color * tint, GLYPHS, 0, 0, noBounds);
             }
             continue;
         }

@@ -94,7 +94,8 @@ private:
     struct Shown {
         const ui::Graphic* graphic;
         ui::Color tint;
-        int clip;  // index into the walk's clips, -1 for none
+        int clip;       // index into the walk's clips, -1 for none
+        float opacity;  // the animators' fades over it
     };
     struct Cached {
         std::vector<unsigned char> state;  // what the geometry was made from
@@ -112,8 +113,9 @@ private:
         bool seen = false;
     };
 
+    // `opacity`: the fades above the object.
     void Record(const SceneObject& object, int clip, const glm::mat4& parentToClip, bool root,
-                Cached& into, GpuResources& resources);
+                Cached& into, GpuResources& resources, float opacity);
     void RecordPicture(const std::shared_ptr<av::Texture>& texture,
                        std::vector<unsigned char>& state, GpuResources& resources);
     void Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResources& resources);

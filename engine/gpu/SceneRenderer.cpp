@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/gpu/CameraView.h"
 #include "engine/gpu/CanvasRenderer.h"
+#include "engine/gpu/FadeOpacity.h"
 #include "engine/gpu/OutlinePass.h"
 #include "engine/gpu/PassthroughUnderlay.h"
 #include "engine/render/Material.h"
@@ -62,6 +63,7 @@ uniform float alphaCutoff;
 uniform vec3 lightDirection;
 uniform float ambient;
 uniform vec3 cameraPosition;
+uniform float opacity;
 out vec4 fragColor;
 
 vec3 LinearToSrgb(vec3 linear) {
@@ -107,7 +109,7 @@ void main() {
                     pow(max(dot(n, halfway), 0.0), mix(8.0, 128.0, shine)) * step(0.0, diffuse);
     vec3 diffuseColor = color.rgb * (1.0 - 0.5 * metallic * shine);
     vec3 lit = diffuseColor * (ambient + (1.0 - ambient) * diffuse) + specular;
-    fragColor = vec4(LinearToSrgb(lit), color.a);
+    fragColor = vec4(LinearToSrgb(lit), color.a * opacity);
 }
 )";
 
@@ -154,10 +156,13 @@ void SceneRenderer::Gather(const World& world, unsigned cullingMask) {
         if (layer < 0 || layer > 31 || (cullingMask & (1u << unsigned(layer))) == 0) continue;
         const auto* filter = renderer->Owner().GetComponent<render::MeshFilter>();
         if (!filter || !filter->mesh) continue;
+        // Faded all the way out: nothing to see.
+        const float opacity = FadeOpacity(renderer->Owner());
+        if (opacity < MIN_OPACITY) continue;
         const GpuMesh* mesh = resources.MeshFor(filter->mesh);
         if (!mesh) continue;
         candidates.push_back({renderer, filter->mesh.get(), mesh, renderer->WorldBounds(),
-                              renderer->GetTransform().LocalToWorldMatrix(), layer});
+                              renderer->GetTransform().LocalToWorldMatrix(), layer, opacity});
     }
 }
 
@@ -181,8 +186,10 @@ void SceneRenderer::Collect(const CameraView& view) {
                 slot < renderer.materials.size() && renderer.materials[slot]
                     ? renderer.materials[slot].get()
                     : fallback.get();
-            Item item{&renderer, candidate.mesh, &subMesh, material, candidate.model, distance};
-            if (material->alphaMode == render::AlphaMode::Blend)
+            Item item{&renderer,       candidate.mesh, &subMesh,         material,
+                      candidate.model, distance,       candidate.opacity};
+            // A surface partly faded out blends with what is behind it, whatever its material.
+            if (material->alphaMode == render::AlphaMode::Blend || candidate.opacity < 1.0f)
                 blended.push_back(item);
             else
                 opaque.push_back(item);
@@ -269,6 +276,7 @@ void SceneRenderer::Draw(const Item& item) {
     surface.Set("roughness", material.roughness);
     surface.Set("alphaMode", static_cast<int>(material.alphaMode));
     surface.Set("alphaCutoff", material.alphaCutoff);
+    surface.Set("opacity", item.opacity);
     const unsigned base =
         item.mesh->hasUvs ? resources.TextureFor(material.baseColorTexture, TextureUse::SceneColor)
                           : 0;

@@ -71,7 +71,10 @@ private:
         const render::Material* material;
         glm::mat4 model;
         float distance;
+        float opacity;  // the animators' fades over it
     };
+    // Below this a fade leaves nothing to draw.
+    static constexpr float MIN_OPACITY = 1.0f / 255.0f;
     // A mesh renderer on a layer some view of the picture shows, as the picture found it.
     struct Candidate {
         const render::MeshRenderer* renderer;
@@ -80,6 +83,7 @@ private:
         render::Bounds bounds;
         glm::mat4 model;
         int layer;
+        float opacity;
     };
     void RenderView(const World& world, const CameraView& view, const glm::ivec4& viewport);
     // Once per picture: what its views may draw, with world bounds and matrices.

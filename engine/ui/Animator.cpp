@@ -1,5 +1,7 @@
 #include "engine/ui/Animator.h"
 
+#include "engine/core/World.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -51,9 +53,27 @@ void Animator::SetBool(std::string_view parameter, bool value) {
     }
 }
 
+float Animator::Opacity() const {
+    if (fadeSeconds <= 0.0) return fadeTarget;
+    const double done = (GetWorld().Time().time - fadeStart) / fadeSeconds;
+    const float share = static_cast<float>(std::clamp(done, 0.0, 1.0));
+    return fadeFrom + (fadeTarget - fadeFrom) * share;
+}
+
+void Animator::HoldFade() {
+    fadeFrom = fadeTarget = Opacity();
+    fadeSeconds = 0.0;
+}
+
 void Animator::Play(const AnimatorClip& clip) {
     StopRoutine(playRoutine);
     playRoutine = {};
+    HoldFade();
+    if (clip.fadeTo) {
+        fadeTarget = std::clamp(*clip.fadeTo, 0.0f, 1.0f);
+        fadeStart = GetWorld().Time().time;
+        fadeSeconds = clip.durationSeconds;
+    }
     playing = clip.name;
     // Copies: a listener may add clips or listeners while these run.
     std::string name = clip.name;
@@ -82,6 +102,7 @@ void Animator::OnDisable() {
     // The routine ends with the disable; the clip is cut short.
     playRoutine = {};
     playing.clear();
+    HoldFade();
 }
 
 void Animator::DescribeState(nlohmann::json& state) const {
@@ -89,6 +110,7 @@ void Animator::DescribeState(nlohmann::json& state) const {
     for (const auto& [name, value] : parameters) values[name] = value;
     state["parameters"] = std::move(values);
     state["playing"] = playing.empty() ? nlohmann::json(nullptr) : nlohmann::json(playing);
+    state["opacity"] = Opacity();
 }
 
 }  // namespace engine::ui

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,15 @@
 namespace engine::ui {
 
 // One clip of an animator: it plays when its bool parameter changes to `value`, raises its start
-// event at once and its end event `durationSeconds` of game time later.
+// event at once and its end event `durationSeconds` of game time later. A fading clip (`fadeTo`
+// set) takes the opacity of its object and descendants from where it stands to `fadeTo` over the
+// same time, evenly; other clips leave the opacity alone.
 struct AnimatorClip {
     std::string name;
     std::string parameter;
     bool value = true;
     double durationSeconds = 0.0;
+    std::optional<float> fadeTo;
 };
 
 // A stand-in for an animation state machine with bool parameters (a fade in and out). One clip
@@ -40,6 +44,9 @@ public:
 
     // The clip playing now, or empty.
     const std::string& PlayingClip() const { return playing; }
+    // How opaque the object and its descendants are drawn now, 0 to 1: 1 until a fading clip
+    // plays; a fade cut short (by another clip or a disable) stays where it got to.
+    float Opacity() const;
 
     void DescribeState(nlohmann::json& state) const override;
 
@@ -63,6 +70,13 @@ private:
     std::string playing;
     std::string pending;  // a clip asked for while not active
     RoutineId playRoutine;
+    // The fade under way: from `fadeFrom` at game time `fadeStart` to `fadeTarget` after
+    // `fadeSeconds`.
+    float fadeFrom = 1.0f;
+    float fadeTarget = 1.0f;
+    double fadeStart = 0.0;
+    double fadeSeconds = 0.0;
+    void HoldFade();
 };
 
 }  // namespace engine::ui

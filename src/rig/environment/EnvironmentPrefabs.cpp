@@ -100,8 +100,9 @@ SceneObject& BuildVistriumEnvironment(World& world) {
 
     SceneObject& environment = world.CreateObject("VistriumEnvironment", &root);
     auto& animator = environment.AddComponent<engine::ui::Animator>();
-    animator.AddClip({"Fade Out", VistriumFade::FADE, true, FADE_SECONDS});
-    animator.AddClip({"Fade In", VistriumFade::FADE, false, FADE_SECONDS});
+    // Faded out, the environment leaves the view to the real room behind it.
+    animator.AddClip({"Fade Out", VistriumFade::FADE, true, FADE_SECONDS, 0.0f});
+    animator.AddClip({"Fade In", VistriumFade::FADE, false, FADE_SECONDS, 1.0f});
 
     auto gridMaterial = std::make_shared<engine::render::Material>("VistriumGrid");
     gridMaterial->SetVector(VistriumGrid::TILING, {1.0f, 1.0f, 0.0f, 0.0f});

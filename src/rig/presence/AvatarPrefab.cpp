@@ -24,8 +24,8 @@ engine::SceneObject& BuildAvatar(engine::World& world, engine::SceneObject* pare
     engine::SceneObject& avatar = world.CreateObject("Avatar", parent);
     auto& sync = avatar.AddComponent<AvatarSync>();
     auto& fade = avatar.AddComponent<engine::ui::Animator>();
-    fade.AddClip({"Fade Out", "Fade", true, 0.5});
-    fade.AddClip({"Fade In", "Fade", false, 0.5});
+    fade.AddClip({"Fade Out", "Fade", true, 0.5, 0.0f});
+    fade.AddClip({"Fade In", "Fade", false, 0.5, 1.0f});
     // Before the parts' synchronisers, so they publish the pose of the frame they run in.
     auto& follower = avatar.AddComponent<AvatarRigFollower>();
 

@@ -11,6 +11,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Animator.h"
 #include "engine/xr/Camera.h"
 #include "engine/xr/MeshOutline.h"
 #include "engine/xr/SimulatedPassthroughRuntime.h"
@@ -376,6 +377,29 @@ TEST_F(SceneRendererTest, AnUnderlayShowsTheRoomWhereTheClearLeavesTheViewUncove
     camera->backgroundColor.a = 1.0f;
     ExpectProbes(Picture(), {{"an opaque clear covers the room", across(0), 0.8f,
                               Range{{30, 30, 180}, {70, 70, 230}}}});
+}
+
+TEST_F(SceneRendererTest, AnAnimatorsFadeDrawsItsObjectsSeeThroughAndThenNotAtAll) {
+    Quad("Wall", 0.0f, 0.0f, 1.5f, Colour({1.0f, 0.0f, 0.0f, 1.0f}), true, 0.5f);
+    auto fading = [&](const char* name, double seconds) -> engine::SceneObject& {
+        engine::SceneObject& holder = world.CreateObject(name);
+        auto& animator = holder.AddComponent<engine::ui::Animator>();
+        animator.AddClip({"Fade Out", "Fade", true, seconds, 0.0f});
+        animator.SetBool("Fade", true);
+        return holder;
+    };
+    // Half a second in: a second's fade draws its child half over the wall, a half second's
+    // fade is over and its child gone.
+    const auto green = Colour({0.0f, 1.0f, 0.0f, 1.0f});
+    Quad("HalfFaded", -0.8f, 0.0f, 0.3f, green).SetParent(&fading("Half", 1.0));
+    Quad("FadedOut", 0.8f, 0.0f, 0.3f, green).SetParent(&fading("Gone", 0.5));
+    Quad("Shown", 0.0f, 0.8f, 0.2f, green);
+    world.Step(0.5);
+    ExpectProbes(Picture(), {
+                                {"half faded", -0.8f, 0.0f, Range{{50, 50, 0}, {180, 180, 50}}},
+                                {"faded out: the wall behind", 0.8f, 0.0f, RED},
+                                {"no fade", 0.0f, 0.8f, GREEN},
+                            });
 }
 
 TEST_F(SceneRendererTest, APictureOutOfRangeIsRefused) {

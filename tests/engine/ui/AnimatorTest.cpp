@@ -78,5 +78,34 @@ TEST_F(AnimatorTest, ParameterSetWhileInactivePlaysOnActivation) {
     EXPECT_THAT(journal, ElementsAre("FadeOut start", "FadeOut end"));
 }
 
+TEST_F(AnimatorTest, AFadeEasesTheOpacityOverItsClipAndACutFadeStaysWhereItGot) {
+    Animator& fader = world.CreateObject("Environment").AddComponent<Animator>();
+    fader.AddClip({"Fade Out", "Fade", true, 1.0, 0.0f});
+    fader.AddClip({"Fade In", "Fade", false, 1.0, 1.0f});
+    fader.AddClip({"Wave", "Wave", true, 1.0});  // moves nothing of the opacity
+    EXPECT_FLOAT_EQ(fader.Opacity(), 1.0f) << "shown until a fade plays";
+
+    fader.SetBool("Fade", true);
+    Frames(1);
+    EXPECT_FLOAT_EQ(fader.Opacity(), 0.75f) << "evenly over the clip's second";
+    Frames(5);
+    EXPECT_FLOAT_EQ(fader.Opacity(), 0.0f) << "and no further";
+
+    fader.SetBool("Fade", false);
+    Frames(2);
+    EXPECT_FLOAT_EQ(fader.Opacity(), 0.5f);
+    fader.SetBool("Wave", true);
+    Frames(4);
+    EXPECT_FLOAT_EQ(fader.Opacity(), 0.5f) << "cut short by a clip without a fade";
+
+    fader.SetBool("Fade", true);
+    Frames(1);
+    EXPECT_FLOAT_EQ(fader.Opacity(), 0.375f) << "from where it stood";
+    fader.Owner().SetActive(false);
+    Frames(4);
+    fader.Owner().SetActive(true);
+    EXPECT_FLOAT_EQ(fader.Opacity(), 0.375f) << "cut short by the disable";
+}
+
 }  // namespace
 }  // namespace engine::ui

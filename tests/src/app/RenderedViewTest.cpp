@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +47,7 @@ constexpr int WIDTH = 160;
 constexpr int HEIGHT = 120;
 constexpr const char* MODEL = "Turbine Assembly 47";
 constexpr const char* SWITCH = "VistriumMenu/Canvas_ZidoVozo/ZidoVozoToggle";
+constexpr const char* ENVIRONMENT = "Environment/VistriumEnvironment";
 
 // A rectangle of the picture, in pixels from its top left.
 struct Rectangle {
@@ -334,9 +336,12 @@ TEST_F(RenderedViewTest, AHoveredModelIsOutlinedItsGhostIsSeeThroughAndPassthrou
         shoot("sky") +
         "click VistriumMenu/Canvas_VistriumMenu/PassthroughButton\n"
         "wait-state TQXRVistriumManager TQXRVistriumManager.passThroughON true 10\n" +
-        shoot("room") +
+        shoot("room") + "wait-state " + ENVIRONMENT + " Animator.opacity <=0 10\n" +
+        shoot("faded") +
         "click VistriumMenu/Canvas_VistriumMenu/PassthroughButton\n"
-        "wait-state TQXRVistriumManager TQXRVistriumManager.passThroughON false 10\n"
+        "wait-state " +
+        ENVIRONMENT +
+        " Animator.opacity >=1 10\n"
         // Down at the floor ahead, where the model's ghost comes.
         "xr-pose head 0 1.6 0.5 0 45\n"
         "click Rows/SceneObject_1/FullScale/Off\n"
@@ -357,10 +362,11 @@ TEST_F(RenderedViewTest, AHoveredModelIsOutlinedItsGhostIsSeeThroughAndPassthrou
         },
         std::chrono::seconds(180));
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
-    KeepPictures(folder, {"plain.png", "hovered.png", "sky.png", "room.png", "ghost.png",
-                          "plain.json", "hovered.json", "sky.json", "room.json", "ghost.json"});
+    KeepPictures(folder, {"plain.png", "hovered.png", "sky.png", "room.png", "faded.png",
+                          "ghost.png", "plain.json", "hovered.json", "sky.json", "room.json",
+                          "faded.json", "ghost.json"});
     std::map<std::string, std::shared_ptr<engine::av::Texture>> pictures;
-    for (const char* name : {"plain", "hovered", "sky", "room", "ghost"}) {
+    for (const char* name : {"plain", "hovered", "sky", "room", "faded", "ghost"}) {
         pictures[name] = ReadPicture(folder / (std::string(name) + ".png"), WIDE, HIGH);
         ASSERT_TRUE(pictures[name]) << name;
     }
@@ -395,23 +401,29 @@ TEST_F(RenderedViewTest, AHoveredModelIsOutlinedItsGhostIsSeeThroughAndPassthrou
             return glm::all(
                 glm::lessThanEqual(glm::abs(colour(sky, x, y) - background), glm::ivec3(2)));
         };
-        int open = 0, shown = 0;
+        int open = 0, shown = 0, shownFaded = 0;
         constexpr int BARS = engine::xr::SimulatedPassthroughRuntime::BAR_COUNT;
         for (int y = 0; y < HIGH; ++y) {
             for (int x = 0; x < WIDE; ++x) {
                 const int across = x * BARS % WIDE;
-                if (!isBackground(x, y) || across < 2 * BARS || across > WIDE - 2 * BARS) continue;
-                ++open;
+                if (across < 2 * BARS || across > WIDE - 2 * BARS) continue;
                 const unsigned char* bar =
                     engine::xr::SimulatedPassthroughRuntime::BAR_COLORS[x * BARS / WIDE];
                 const glm::ivec3 want(bar[0], bar[1], bar[2]);
-                if (glm::all(
-                        glm::lessThanEqual(glm::abs(colour(room, x, y) - want), glm::ivec3(30))))
-                    ++shown;
+                auto isBar = [&](const engine::av::Texture& picture) {
+                    return glm::all(
+                        glm::lessThanEqual(glm::abs(colour(picture, x, y) - want), glm::ivec3(30)));
+                };
+                if (isBar(*pictures["faded"])) ++shownFaded;
+                if (!isBackground(x, y)) continue;
+                ++open;
+                if (isBar(room)) ++shown;
             }
         }
         ASSERT_GT(open, WIDE * HIGH / 10) << "the sky is in view";
         EXPECT_GT(shown, open * 95 / 100) << "the room's bars behind the scene";
+        // Once the environment has faded out, the room shows where its floor and walls were.
+        EXPECT_GT(shownFaded, shown + WIDE * HIGH / 20) << "the environment faded out";
         EXPECT_EQ(CountPixels(sky, anywhere,
                               [](int r, int g, int b) {
                                   return (r > 200 && g > 200 && b < 60) ||
@@ -444,6 +456,143 @@ TEST_F(RenderedViewTest, AHoveredModelIsOutlinedItsGhostIsSeeThroughAndPassthrou
             });
         EXPECT_GT(tinted, 20) << "the ghost is drawn";
         EXPECT_EQ(seeThrough, tinted) << "the floor shows through all of it";
+    }
+}
+
+// The generated listing pictures are checkers of a light colour and a dark one a third of it:
+// the two colours most of a picture's place shows, with how many pixels of each.
+struct Checker {
+    glm::ivec3 light{0}, dark{0};
+    int lights = 0, darks = 0;
+};
+Checker CheckerIn(const engine::av::Texture& picture, const Rectangle& where) {
+    std::map<std::array<int, 3>, int> counts;
+    CountPixels(
+        picture, [&](int x, int y) { return where.Holds(x, y, -2.0f); },
+        [&](int r, int g, int b) {
+            ++counts[{r, g, b}];
+            return true;
+        });
+    std::vector<std::pair<int, glm::ivec3>> byCount;
+    for (const auto& [colour, count] : counts)
+        byCount.emplace_back(count, glm::ivec3(colour[0], colour[1], colour[2]));
+    std::sort(byCount.begin(), byCount.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    Checker checker;
+    if (byCount.size() < 2) return checker;
+    auto [first, second] = std::pair(byCount[0], byCount[1]);
+    if (first.second.r + first.second.g + first.second.b <
+        second.second.r + second.second.g + second.second.b)
+        std::swap(first, second);
+    checker.light = first.second;
+    checker.lights = first.first;
+    checker.dark = second.second;
+    checker.darks = second.first;
+    return checker;
+}
+
+// The frame number a picture of the local platform's test video carries in its top band: 16
+// blocks across, most significant first, white for 1; -1 where a block is neither.
+int FrameCodeIn(const engine::av::Texture& picture, const Rectangle& video) {
+    constexpr int BITS = 16, BAND_DIVISOR = 12;
+    const int y = int(video.top + video.Height() / (2.0f * BAND_DIVISOR));
+    int code = 0;
+    for (int bit = 0; bit < BITS; ++bit) {
+        const int x = int(video.left + (float(bit) + 0.5f) * video.Width() / BITS);
+        const std::size_t at = (std::size_t(y) * picture.Width() + std::size_t(x)) * 4;
+        const int level =
+            (picture.Pixels()[at] + picture.Pixels()[at + 1] + picture.Pixels()[at + 2]) / 3;
+        if (level > 60 && level < 190) return -1;
+        code = code * 2 + (level >= 190 ? 1 : 0);
+    }
+    return code;
+}
+
+TEST_F(RenderedViewTest, TheHubShowsItsListingPicturesAndTheVideoPaneItsFrames) {
+    constexpr int WIDE = 1280, HIGH = 960;
+    auto shoot = [&](const char* name) { return Shoot(folder, name, WIDE, HIGH); };
+    const std::string scenario = test_support::TypedSignInSteps("acme.test") +
+                                 "click VistriumMenu/Canvas_VistriumMenu/HubButton\n"
+                                 "wait-object HubScroll/Viewport/Content/Card_1 30\n"
+                                 "wait-gone Browser/LoadingOverlay 30\n"
+                                 "wait-state UI_ImageLoader UI_ImageLoader.inFlight 0 30\n"
+                                 "wait-state UI_ImageLoader UI_ImageLoader.queued 0 30\n" +
+                                 shoot("hub") +
+                                 // The eighth listing is a video.
+                                 "click Card_8\n"
+                                 "wait-text \"View in Vistrium\" 30\n"
+                                 "wait-interactable VideoPlayer/Controls/PlayButton 30\n"
+                                 "wait-state VideoPlayer/Player VideoPlayer.prepared true 30\n" +
+                                 shoot("prepared") +
+                                 "click VideoPlayer/Controls/PlayButton\n"
+                                 "wait-state VideoPlayer/Player VideoPlayer.frame >=25 30\n" +
+                                 shoot("played") + "quit\n";
+    test_support::HeadsetProcess headset(platform->settingsPath(), folder, "hub", scenario);
+    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(*platform, "ada");
+    ASSERT_EQ(headset.Wait(approve, std::chrono::seconds(180)), 0)
+        << headset.Output() << headset.Log();
+    KeepPictures(folder, {"hub.png", "hub.json", "prepared.png", "prepared.json", "played.png",
+                          "played.json"});
+
+    // A UI object of a dump found by its name under another's, as `dump` places it.
+    auto under = [](const nlohmann::json& dump, const char* outer, const char* inner) {
+        for (const nlohmann::json& object : test_support::ObjectsNamed(dump, outer)) {
+            std::vector<nlohmann::json> found = test_support::ObjectsNamed(object, inner);
+            if (!found.empty()) return found.front();
+        }
+        return nlohmann::json();
+    };
+    auto hubUnit = [](const nlohmann::json& dump) {
+        const nlohmann::json* canvas =
+            test_support::FirstWithComponents(dump["objects"], "Canvas_Hub");
+        EXPECT_TRUE(canvas && canvas->contains("localScale"));
+        return canvas && canvas->contains("localScale") ? (*canvas)["localScale"][0].get<float>()
+                                                        : 0.0f;
+    };
+    {
+        SCOPED_TRACE("the first card's picture");
+        auto picture = ReadPicture(folder / "hub.png", WIDE, HIGH);
+        ASSERT_TRUE(picture);
+        const nlohmann::json dump = ReadDump(folder / "hub.json");
+        const nlohmann::json preview = under(dump, "Card_1", "PreviewImage");
+        ASSERT_FALSE(preview.is_null());
+        const nlohmann::json raw = test_support::ObjectsNamed(preview, "RawImage").at(0);
+        ASSERT_FALSE(raw.is_null());
+        ASSERT_FALSE(test_support::ComponentOf(&raw, "RawImage")["texture"].is_null())
+            << "the listing's picture arrived";
+        const Rectangle place = RectOnScreen(&raw, HeadView(dump, WIDE, HIGH), hubUnit(dump));
+        ASSERT_GT(place.Width(), 20.0f) << "the card is in view";
+        const Checker checker = CheckerIn(*picture, place);
+        const float area = place.Width() * place.Height();
+        EXPECT_GT(checker.lights, int(area / 4)) << "its light colour";
+        EXPECT_GT(checker.darks, int(area / 4)) << "and its dark one";
+        EXPECT_TRUE(
+            glm::all(glm::lessThanEqual(glm::abs(checker.dark * 3 - checker.light), glm::ivec3(3))))
+            << "a third of the light";
+        EXPECT_GT(std::min({checker.light.r, checker.light.g, checker.light.b}), 90)
+            << "a generated picture's light colour";
+    }
+    {
+        SCOPED_TRACE("the video pane's frames");
+        int shownBefore = -1;
+        for (const char* name : {"prepared", "played"}) {
+            SCOPED_TRACE(name);
+            auto picture = ReadPicture(folder / (std::string(name) + ".png"), WIDE, HIGH);
+            ASSERT_TRUE(picture);
+            const nlohmann::json dump = ReadDump(folder / (std::string(name) + ".json"));
+            const nlohmann::json shown = under(dump, "VideoPlayer", "Picture");
+            ASSERT_FALSE(shown.is_null());
+            const Rectangle place = RectOnScreen(&shown, HeadView(dump, WIDE, HIGH), hubUnit(dump));
+            ASSERT_GT(place.Width(), 160.0f) << "the pane is in view, its blocks readable";
+            const nlohmann::json player = under(dump, "VideoPlayer", "Player");
+            const int frame = test_support::ComponentOf(&player, "VideoPlayer")["frame"].get<int>();
+            const int code = FrameCodeIn(*picture, place);
+            // The picture is the frame the player last handed on, at most one behind its count.
+            EXPECT_GE(code, frame - 1);
+            EXPECT_LE(code, frame);
+            EXPECT_GT(code, shownBefore) << "the picture moves on as the video plays";
+            shownBefore = code;
+        }
     }
 }
 
