@@ -534,6 +534,10 @@ void RoomClient::Flush() {
     for (auto& [key, slot] : slots) {
         RealtimeModel* model = slot.model.Get();
         if (!model) continue;
+        // Most models have nothing to send in most frames (the peers' ones, a still owner's):
+        // they cost two looks at their changes and nothing more.
+        const bool reliableChanged = model->HasChanges(Delivery::Reliable) && !slot.inFlight;
+        if (!resendOwned && !reliableChanged && !model->HasChanges(Delivery::Unreliable)) continue;
         bool mayWrite = WriterMayChange(*model, clientID);
         bool whole = resendOwned && model->IsOwnedLocallyInHierarchy() &&
                      model->WriteLength(Delivery::Unreliable, WriteScope::All) > 0;
@@ -545,7 +549,7 @@ void RoomClient::Flush() {
                                 outgoing);
             if (mayWrite) connection->Publish(RoomChannel::Unreliable, outgoing);
         }
-        if (model->HasChanges(Delivery::Reliable) && !slot.inFlight) {
+        if (reliableChanged) {
             // The room keeps the whole reliable state of a model under its key.
             std::vector<std::uint8_t> update =
                 model->WriteUpdate(Delivery::Reliable, WriteScope::All);
