@@ -152,7 +152,10 @@ TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage
                      "xr-press right trigger\n"
                      "frames 2\n"
                      "xr-release right trigger\n"
-                     "wait-object UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll 10\n"
+                     // The first page in: an empty list reads as scrolled to its end.
+                     "wait-object UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll/Viewport/Content/"
+                     "Card_2 30\n"
+                     "wait-gone Browser/LoadingOverlay 30\n"
                      "frames 5\n"
                      "echo before\ndump\n"
                      // Point at the listings and pull the stick back until the list ends and
@@ -162,6 +165,10 @@ TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage
                      "echo hovering\ndump\n"
                      "xr-stick right 0 -1\n"
                      "wait-log \"&page=2&\" 20\n"
+                     // Its cards in (the first page holds fewer than 24), so the platform has
+                     // had the request before the headset quits.
+                     "wait-object UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll/Viewport/Content/"
+                     "Card_24 30\n"
                      "xr-stick right 0 0\n"
                      "frames 30\n"
                      "echo scrolled\ndump\n");
