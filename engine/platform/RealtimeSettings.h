@@ -11,6 +11,9 @@ struct RealtimeSettings {
     std::string url;
     // Dot-separated subject tokens that every room subject starts with.
     std::string subjectPrefix = "orvel";
+    // How many copies of a room's bucket the room server keeps: 1 on a single server, up to 3 on
+    // a cluster.
+    int replicas = 1;
 };
 
 }  // namespace engine::platform

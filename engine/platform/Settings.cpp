@@ -330,6 +330,14 @@ std::string Settings::ReadDocument(const nlohmann::json& document,
         }
         reader.ReadString(*section, "subjectPrefix", "realtime.subjectPrefix",
                           realtime.subjectPrefix);
+        if (auto found = section->find("replicas"); found != section->end()) {
+            if (!found->is_number_integer() || found->get<long long>() < 1 ||
+                found->get<long long>() > 5) {
+                reader.Fail("realtime.replicas", "a whole number from 1 to 5");
+            } else {
+                realtime.replicas = found->get<int>();
+            }
+        }
         // The prefix starts every room subject, so it may hold no wildcard, blank or empty token.
         static const std::regex SUBJECT_PREFIX{"[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*"};
         if (reader.error.empty() && !std::regex_match(realtime.subjectPrefix, SUBJECT_PREFIX)) {

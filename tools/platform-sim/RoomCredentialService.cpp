@@ -34,7 +34,11 @@ void RoomCredentialService::Credential(ServiceCall& call) const {
         return;
     }
     call.response.set_header("Cache-Control", "no-store");
-    call.Json({{"jwt", issued->token}, {"seed", issued->seed}, {"clientID", issued->clientID}});
+    call.Json({{"jwt", issued->token},
+               {"seed", issued->seed},
+               {"clientID", issued->clientID},
+               {"url", issued->urls.front()},
+               {"urls", issued->urls}});
 }
 
 }  // namespace platformsim

@@ -243,10 +243,12 @@ int main(int argc, char** argv) {
     }
 
     if (options->settingsPath) {
-        std::string written = WriteSettingsFile(
-            *options->settingsPath,
+        nlohmann::json settings =
             MakeHeadsetSettings(state.Data(), certificates.files.caCertificate, port,
-                                *options->settingsPath, roomUrl, options->zidoVozoPermission));
+                                *options->settingsPath, roomUrl, options->zidoVozoPermission);
+        // The headset expects a room's bucket on as many nodes as the room service makes it on.
+        if (roomService) settings["realtime"]["replicas"] = roomService->Replicas();
+        std::string written = WriteSettingsFile(*options->settingsPath, settings);
         if (!written.empty()) return Fail(written);
     }
 

@@ -24,6 +24,13 @@ constexpr int COUNTER_ATTEMPTS = 100;
 constexpr auto READY_WAIT = std::chrono::seconds(10);
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(50);
 
+// Whether a failed JetStream request may succeed when tried again: it timed out, nobody
+// answered it (no leader yet) or JetStream is not ready while its cluster elects a leader.
+bool IsPassing(natsStatus status, jsErrCode code) {
+    return status == NATS_TIMEOUT || status == NATS_NO_RESPONDERS || code == JSClusterNotAvailErr ||
+           code == JSNotEnabledErr;
+}
+
 // The room's names on the server, as the headset's room client derives them
 // (docs/realtime.md): "r" and the hex of the room name, and the bucket of the prefix.
 std::string RoomToken(const std::string& roomName) {
@@ -142,14 +149,20 @@ public:
     // The room's bucket, made with its bounds when nobody has: a value per model under
     // ROOM_VALUE_BYTES, ROOM_KEYS keys and ROOM_BYTES in all, and neither purge nor roll-up,
     // which would wipe the room.
-    bool BindBucket(const std::string& bucket, std::string& error) {
+    bool BindBucket(const std::string& bucket, int replicas, std::string& error) {
         const std::string stream = "KV_" + bucket;
         const std::string subjects = "$KV." + bucket + ".>";
         const char* subjectList[] = {subjects.c_str()};
+        const auto deadline = std::chrono::steady_clock::now() + READY_WAIT;
         for (int attempt = 0; attempt < 2; ++attempt) {
             jsStreamInfo* info = nullptr;
             jsErrCode code = jsErrCode(0);
             natsStatus status = js_GetStreamInfo(&info, jetStream, stream.c_str(), nullptr, &code);
+            // A cluster electing its leaders answers late or not at all for a moment.
+            while (IsPassing(status, code) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(RETRY_PAUSE);
+                status = js_GetStreamInfo(&info, jetStream, stream.c_str(), nullptr, &code);
+            }
             if (status == NATS_OK) {
                 jsStreamInfo_Destroy(info);
                 break;
@@ -171,16 +184,28 @@ public:
             config.MaxMsgSize = ROOM_VALUE_BYTES + 1024;
             config.Discard = js_DiscardNew;
             config.Storage = js_FileStorage;
-            config.Replicas = 1;
+            config.Replicas = replicas;
             config.AllowDirect = true;
             config.DenyDelete = true;
             config.DenyPurge = true;
             config.AllowRollup = false;
             config.Duplicates = std::int64_t(120) * 1000 * 1000 * 1000;
             status = js_AddStream(&info, jetStream, &config, nullptr, &code);
+            while (IsPassing(status, code) && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(RETRY_PAUSE);
+                status = js_AddStream(&info, jetStream, &config, nullptr, &code);
+            }
             if (status == NATS_OK) {
                 jsStreamInfo_Destroy(info);
                 break;
+            }
+            // Never fewer copies than asked: a bucket on one node of a cluster loses the room
+            // with that node.
+            if (code == JSInsufficientResourcesErr || code == JSClusterNoPeersErr ||
+                code == JSStreamReplicasNotSupportedErr) {
+                error = "the room server cannot keep the room's bucket on " +
+                        std::to_string(replicas) + " nodes";
+                return false;
             }
             // Another issue made it meanwhile: read it again.
             if (attempt == 1) {
@@ -246,10 +271,11 @@ private:
 }  // namespace
 
 RoomService::RoomService(std::vector<std::string> urls, std::string subjectPrefix,
-                         std::map<std::string, Environment> environments)
+                         std::map<std::string, Environment> environments, int replicas)
     : urls(std::move(urls)),
       subjectPrefix(std::move(subjectPrefix)),
-      environments(std::move(environments)) {}
+      environments(std::move(environments)),
+      replicas(replicas) {}
 
 std::optional<RoomService> RoomService::Load(const std::filesystem::path& file,
                                              std::string& error) {
@@ -260,7 +286,8 @@ std::optional<RoomService> RoomService::Load(const std::filesystem::path& file,
     }
     nlohmann::json document = nlohmann::json::parse(stream, nullptr, false);
     error = "the room credentials " + file.string() +
-            " are not {\"url\", \"environments\": {domain: {\"account\", \"signingKey\"}}}";
+            " are not {\"url\", \"urls\"?, \"replicas\"?, \"environments\": {domain: "
+            "{\"account\", \"signingKey\"}}}";
     if (!document.is_object() || !document.contains("url") || !document["url"].is_string() ||
         !document.contains("environments") || !document["environments"].is_object()) {
         return std::nullopt;
@@ -282,9 +309,25 @@ std::optional<RoomService> RoomService::Load(const std::filesystem::path& file,
         environments.emplace(
             domain, Environment{entry["account"].get<std::string>(), std::move(*signingKey)});
     }
+    std::vector<std::string> urls = {document["url"].get<std::string>()};
+    if (document.contains("urls")) {
+        if (!document["urls"].is_array() || document["urls"].empty()) return std::nullopt;
+        urls.clear();
+        for (const nlohmann::json& url : document["urls"]) {
+            if (!url.is_string()) return std::nullopt;
+            urls.push_back(url.get<std::string>());
+        }
+    }
+    int replicas = 1;
+    if (document.contains("replicas")) {
+        if (!document["replicas"].is_number_integer() || document["replicas"].get<int>() < 1 ||
+            document["replicas"].get<int>() > 5) {
+            return std::nullopt;
+        }
+        replicas = document["replicas"].get<int>();
+    }
     error.clear();
-    return RoomService({document["url"].get<std::string>()}, std::move(prefix),
-                       std::move(environments));
+    return RoomService(std::move(urls), std::move(prefix), std::move(environments), replicas);
 }
 
 std::optional<MemberCredential> RoomService::Operator(const std::string& domain) const {
@@ -300,7 +343,7 @@ std::optional<MemberCredential> RoomService::Operator(const std::string& domain)
                          {"data", -1},
                          {"payload", -1}},
                         UnixSeconds() + 600);
-    return MemberCredential{token, user->Seed(), -1};
+    return MemberCredential{token, user->Seed(), -1, urls};
 }
 
 std::optional<MemberCredential> RoomService::Issue(const std::string& domain,
@@ -318,7 +361,7 @@ std::optional<MemberCredential> RoomService::Issue(const std::string& domain,
     }
     OperatorSession session;
     if (!session.Open(urls, {platform->token, platform->seed}, error)) return std::nullopt;
-    if (!session.BindBucket(Bucket(subjectPrefix), error)) return std::nullopt;
+    if (!session.BindBucket(Bucket(subjectPrefix), replicas, error)) return std::nullopt;
     const std::string room = RoomToken(domain);
     std::optional<int> id = session.NextClientID(room + ".clients", error);
     if (!id) return std::nullopt;
@@ -332,7 +375,7 @@ std::optional<MemberCredential> RoomService::Issue(const std::string& domain,
         NatsJwt::Encode(found->second.signingKey, user->PublicKey(),
                         "client " + std::to_string(*id) + " of " + domain, std::move(claims),
                         UnixSeconds() + MEMBER_CREDENTIAL_SECONDS);
-    return MemberCredential{token, user->Seed(), *id};
+    return MemberCredential{token, user->Seed(), *id, urls};
 }
 
 }  // namespace roomservice

@@ -18,6 +18,8 @@ struct MemberCredential {
     // A secret: never logged.
     std::string seed;
     int clientID = -1;
+    // Every node of the room server, for the client's server list.
+    std::vector<std::string> urls;
 };
 
 // The platform's side of the rooms: it holds each environment's account signing key, makes
@@ -31,20 +33,25 @@ public:
         Nkey signingKey;
     };
 
+    // `replicas`: the copies of a room's bucket the room server keeps (1 on a single server, up
+    // to 3 on a cluster).
     RoomService(std::vector<std::string> urls, std::string subjectPrefix,
-                std::map<std::string, Environment> environments);
+                std::map<std::string, Environment> environments, int replicas = 1);
 
-    // Reads {"url", "subjectPrefix"?, "environments": {domain: {"account", "signingKey"}}}
-    // (scripts/nats-server writes it); none and `error` set when the file is not of that form.
-    // `error` never holds the file's content, which holds the keys.
+    // Reads {"url", "urls"?, "replicas"?, "subjectPrefix"?, "environments": {domain:
+    // {"account", "signingKey"}}} (scripts/nats-server writes it; "urls" lists every node of a
+    // cluster, "replicas" is 1 unless given); none and `error` set when the file is not of that
+    // form. `error` never holds the file's content, which holds the keys.
     static std::optional<RoomService> Load(const std::filesystem::path& file, std::string& error);
 
     const std::vector<std::string>& Urls() const { return urls; }
+    int Replicas() const { return replicas; }
     const std::string& SubjectPrefix() const { return subjectPrefix; }
     bool Serves(const std::string& domain) const { return environments.contains(domain); }
 
     // A new member of the room named `domain`, with the next client id; none and `error` set
-    // (fit for a log) when the room server cannot be reached or refuses.
+    // (fit for a log) when the room server cannot be reached or refuses, or cannot keep the
+    // room's bucket on as many nodes as `Replicas()` (it is never made with fewer).
     std::optional<MemberCredential> Issue(const std::string& domain, std::string& error) const;
     // The token of the platform's own user of `domain`'s account, which may do anything there,
     // with its seed: for the room service's own work and for tests that play an operator.
@@ -54,6 +61,7 @@ private:
     std::vector<std::string> urls;
     std::string subjectPrefix;
     std::map<std::string, Environment> environments;
+    int replicas = 1;
 };
 
 }  // namespace roomservice

@@ -20,6 +20,7 @@ engine::realtime::RoomSettings RealtimeConnectionManager::ConfiguredSettings() {
         engine::realtime::RoomSettings settings;
         settings.url = deployed.url;
         settings.subjectPrefix = deployed.subjectPrefix;
+        settings.replicas = deployed.replicas;
         return settings;
     }
     return {};
@@ -46,6 +47,7 @@ void RealtimeConnectionManager::Start() {
         found->settings.url = configured.url;
         found->settings.credential = configured.credential;
         found->settings.subjectPrefix = configured.subjectPrefix;
+        found->settings.replicas = configured.replicas;
     }
     std::string room = Communications::Connection::env;
     // Without a server the join fails as it is; a credential set by code is used as it is.

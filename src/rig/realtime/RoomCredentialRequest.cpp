@@ -11,8 +11,47 @@
 
 #include <cstdint>
 #include <limits>
+#include <regex>
 
 namespace RoomCredentialRequest {
+namespace {
+
+// A room server node's address: plain or TLS, a host name or IPv4 address and a port, nothing
+// else (no user, no path), so an answer cannot point the connection at anything but a server.
+bool IsServerAddress(const nlohmann::json& value) {
+    static const std::regex SERVER{
+        "(nats|tls)://[A-Za-z0-9]([A-Za-z0-9.-]*[A-Za-z0-9])?:[0-9]{1,5}"};
+    return value.is_string() && value.get<std::string>().size() <= 255 &&
+           std::regex_match(value.get<std::string>(), SERVER);
+}
+
+// The answer's nodes: every address of "urls", else the one of "url", else none (the
+// settings' address then).
+engine::Status ReadServers(const nlohmann::json& document, std::vector<std::string>& servers) {
+    constexpr std::size_t MOST_SERVERS = 32;
+    if (auto urls = document.find("urls"); urls != document.end()) {
+        if (!urls->is_array() || urls->empty() || urls->size() > MOST_SERVERS) {
+            return engine::Failure("the answer's urls are not a list of room server addresses");
+        }
+        for (const nlohmann::json& url : *urls) {
+            if (!IsServerAddress(url)) {
+                return engine::Failure(
+                    "the answer names a room server that is not nats://host:port");
+            }
+            servers.push_back(url.get<std::string>());
+        }
+        return engine::Ok();
+    }
+    if (auto url = document.find("url"); url != document.end()) {
+        if (!IsServerAddress(*url)) {
+            return engine::Failure("the answer names a room server that is not nats://host:port");
+        }
+        servers.push_back(url->get<std::string>());
+    }
+    return engine::Ok();
+}
+
+}  // namespace
 
 engine::Result<RoomCredential> Read(const std::string& body) {
     nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
@@ -34,6 +73,9 @@ engine::Result<RoomCredential> Read(const std::string& body) {
         return engine::Failure("the answer has no client id");
     }
     credential.clientID = static_cast<int>(id->get<std::int64_t>());
+    if (engine::Status servers = ReadServers(document, credential.servers); !servers) {
+        return engine::Failure(servers.ErrorText());
+    }
     return credential;
 }
 

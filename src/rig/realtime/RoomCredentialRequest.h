@@ -20,8 +20,9 @@ inline constexpr const char* PATH = "/orvel2-api/device/realtime/credential";
 // The credential, or why there is none, fit for the log (never the answer's body, which holds
 // the seed).
 engine::Routine<engine::Result<RoomCredential>> Fetch(std::string domain, std::string accessToken);
-// Reads {"jwt": text, "seed": text, "clientID": id}, the texts non-empty and the id a client
-// id (0 or more).
+// Reads {"jwt": text, "seed": text, "clientID": id, "urls"?: [address], "url"?: address}, the
+// texts non-empty, the id a client id (0 or more) and each address nats://host:port (or
+// tls://); the room server's nodes are those of "urls", else the one "url" names.
 engine::Result<RoomCredential> Read(const std::string& body);
 
 }  // namespace RoomCredentialRequest

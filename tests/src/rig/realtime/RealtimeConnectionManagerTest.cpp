@@ -194,4 +194,30 @@ TEST(RoomCredentialRequestTest, OnlyATokenASeedAndAClientIdMakeACredential) {
     }
 }
 
+TEST(RoomCredentialRequestTest, TheAnswerNamesTheRoomServersNodesOrItsOneAddress) {
+    const std::string credential = R"("jwt": "t", "seed": "p", "clientID": 1)";
+    struct Case {
+        const char* servers;
+        std::vector<std::string> expected;
+    };
+    const Case read[] = {
+        {"", {}},
+        {R"(, "url": "nats://127.0.0.1:4222")", {"nats://127.0.0.1:4222"}},
+        {R"(, "url": "nats://a:1", "urls": ["nats://b.rooms:4222", "tls://c-2.rooms:4443"])",
+         {"nats://b.rooms:4222", "tls://c-2.rooms:4443"}},
+    };
+    for (const Case& item : read) {
+        auto answer = RoomCredentialRequest::Read("{" + credential + item.servers + "}");
+        ASSERT_TRUE(answer) << item.servers << ": " << answer.ErrorText();
+        EXPECT_EQ(answer->servers, item.expected) << item.servers;
+    }
+    for (const char* servers :
+         {R"(, "urls": [])", R"(, "urls": "nats://a:1")", R"(, "urls": ["nats://a:1", 5])",
+          R"(, "urls": ["http://a:1"])", R"(, "urls": ["nats://user:pw@a:1"])",
+          R"(, "urls": ["nats://a"])", R"(, "urls": ["nats://a:1/x"])",
+          R"(, "urls": ["nats://*:1"])", R"(, "url": "nats://a:1 b")", R"(, "url": 4222)"}) {
+        EXPECT_FALSE(RoomCredentialRequest::Read("{" + credential + servers + "}")) << servers;
+    }
+}
+
 }  // namespace
