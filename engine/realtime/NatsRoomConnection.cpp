@@ -1,5 +1,6 @@
 #include "engine/realtime/NatsRoomConnection.h"
 
+#include "engine/core/Log.h"
 #include "engine/realtime/RoomAddress.h"
 
 #include <nats/nats.h>
@@ -17,14 +18,19 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
+#include <set>
 #include <string_view>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace engine::realtime {
 namespace {
 
 constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
+// How long one JetStream request of a join (or a key-value call) waits for its answer.
+constexpr std::int64_t JET_STREAM_TRY_MILLISECONDS = 1000;
 // A watch whose stream was removed only times out, so a quiet watch looks for its bucket this
 // often: a room whose bucket is gone is a lost room.
 constexpr auto BUCKET_CHECK_PAUSE = std::chrono::seconds(2);
@@ -37,6 +43,11 @@ constexpr std::int64_t FIRST_LOOK_MILLISECONDS = 250;
 // A server that has just started turns valid users away for a moment: a connect refused for its
 // credential is tried again within the join for this long before the join fails.
 constexpr auto REFUSED_CONNECT_GRACE = std::chrono::seconds(1);
+// A reliable write whose answer has not come this long after it went out is sent again, under
+// the same message id (the stream keeps one copy of a write it sees twice), until its time-out:
+// a stream electing its leader answers nothing, and one without a leader yet "no responders".
+constexpr auto WRITE_RESEND_PAUSE = std::chrono::milliseconds(750);
+constexpr auto NO_RESPONDERS_PAUSE = std::chrono::milliseconds(100);
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -46,18 +57,29 @@ std::string StatusText(natsStatus status) {
 
 // JetStream's answer to a store whose expected revision is not the key's last.
 constexpr int WRONG_LAST_SEQUENCE = 10071;
+// Whether a failed JetStream request may succeed when tried again: it timed out, nobody
+// answered it (no leader yet) or JetStream is not ready while its cluster elects a leader.
+bool IsPassing(natsStatus status, jsErrCode code) {
+    return status == NATS_TIMEOUT || status == NATS_NO_RESPONDERS || code == JSClusterNotAvailErr ||
+           code == JSNotEnabledErr;
+}
 
 // What a JetStream publish acknowledgement says: the stored revision, or the error code (0 when
 // the answer is not an acknowledgement at all, such as "no responders").
 struct Acknowledgement {
     std::uint64_t revision = 0;
     int errorCode = 0;
+    // Nobody took the write: the stream has no leader at the moment (or is gone).
+    bool noResponders = false;
 };
 
 Acknowledgement ReadAcknowledgement(natsMsg* message) {
     Acknowledgement read;
     const char* status = nullptr;
-    if (natsMsgHeader_Get(message, "Status", &status) == NATS_OK) return read;
+    if (natsMsgHeader_Get(message, "Status", &status) == NATS_OK) {
+        read.noResponders = status && std::string_view(status) == "503";
+        return read;
+    }
     const char* data = natsMsg_GetData(message);
     const int length = natsMsg_GetDataLength(message);
     if (!data || length <= 0) return read;
@@ -163,12 +185,17 @@ public:
         std::vector<std::uint8_t> value;
         std::uint64_t expectedRevision = 0;
         SteadyClock::time_point deadline;
+        // When it is sent again if no answer came by then.
+        SteadyClock::time_point resend;
     };
     natsSubscription* acknowledgements = nullptr;
     std::string writeInbox;
     std::mutex writesMutex;
     std::map<std::uint64_t, WriteInFlight> writesInFlight;
     std::uint64_t nextWrite = 1;
+    // The unique token of this connection's write inbox: with a write's number it makes the
+    // write's message id, so a write sent again is stored once.
+    std::string writeToken;
 
     // The worker runs server requests in order.
     std::thread worker;
@@ -318,9 +345,42 @@ public:
         return status;
     }
 
+    // Says once (per bucket and process) when the room server keeps fewer copies of the room's
+    // bucket than the settings ask for: the room works, but a node's loss may lose its state.
+    // The bucket is the platform's, so the headset never makes one of its own with fewer.
+    void CheckReplicas(SteadyClock::time_point deadline) {
+        if (settings.replicas <= 1) return;
+        const std::string stream = "KV_" + address->Bucket();
+        natsStatus status = NATS_OK;
+        int kept = 0;
+        do {
+            jsStreamInfo* info = nullptr;
+            jsErrCode code = jsErrCode(0);
+            status = js_GetStreamInfo(&info, jetStream, stream.c_str(), nullptr, &code);
+            if (status == NATS_OK) {
+                kept = info->Config ? int(info->Config->Replicas) : 0;
+                jsStreamInfo_Destroy(info);
+                break;
+            }
+            if (!IsPassing(status, code)) return;
+        } while (MayRetry(deadline));
+        if (status != NATS_OK || kept <= 0 || kept >= settings.replicas) return;
+        static std::mutex warnedMutex;
+        static std::set<std::string> warned;
+        {
+            std::lock_guard lock(warnedMutex);
+            if (!warned.insert(stream).second) return;
+        }
+        log::Warning("Realtime: the room's bucket is kept on " + std::to_string(kept) + " of the " +
+                     std::to_string(settings.replicas) +
+                     " nodes the settings ask for: the room server cannot give more");
+    }
+
     void RunJoin(const std::string& roomName) {
         const RoomCredential& credential = settings.credential;
-        if (settings.url.empty()) return Fail("no room server is configured", JoinRetry::Never);
+        if (settings.url.empty() && credential.servers.empty()) {
+            return Fail("no room server is configured", JoinRetry::Never);
+        }
         if (credential.token.empty() || credential.seed.empty() || credential.clientID < 0) {
             return Fail("no room credential is configured", JoinRetry::Never);
         }
@@ -340,7 +400,17 @@ public:
 
         const std::string inbox = address->InboxPrefix(id);
         natsStatus status = natsOptions_Create(&options);
-        if (status == NATS_OK) status = natsOptions_SetURL(options, settings.url.c_str());
+        // Every node the platform named: the connect takes the first of them that answers, in
+        // an order of this connection's own, so headsets spread over the nodes.
+        std::vector<const char*> servers;
+        for (const std::string& server : credential.servers) servers.push_back(server.c_str());
+        std::shuffle(servers.begin(), servers.end(), std::mt19937(std::random_device{}()));
+        if (status == NATS_OK) {
+            status = servers.empty()
+                         ? natsOptions_SetURL(options, settings.url.c_str())
+                         : natsOptions_SetServers(options, servers.data(), int(servers.size()));
+        }
+        if (status == NATS_OK) status = natsOptions_SetNoRandomize(options, true);
         if (status == NATS_OK) {
             status = natsOptions_SetUserCredentialsCallbacks(options, GiveToken, closure, SignNonce,
                                                              closure);
@@ -371,15 +441,25 @@ public:
             connection = connected;
             if (closing) return;
         }
+        // Which node of the room server this headset is on, for whoever follows a node's loss.
+        char node[256] = {};
+        if (!credential.servers.empty() &&
+            natsConnection_GetConnectedUrl(connection, node, sizeof(node)) == NATS_OK) {
+            log::Info("Realtime: client " + std::to_string(id) + " is on the room server at " +
+                      node);
+        }
 
+        // A request that went to a node as it was lost, or to a leader being elected, is never
+        // answered: each waits a short while and is tried again within the join's deadline.
         jsOptions jetStreamOptions;
         jsOptions_Init(&jetStreamOptions);
-        jetStreamOptions.Wait = timeout;
+        jetStreamOptions.Wait = std::min<std::int64_t>(timeout, JET_STREAM_TRY_MILLISECONDS);
         status = natsConnection_JetStream(&jetStream, connection, &jetStreamOptions);
         if (status != NATS_OK) return Fail("no JetStream: " + StatusText(status));
 
         status = BindBucket(deadline, timeout);
         if (status != NATS_OK) return Fail(Reason("no room state bucket", status));
+        CheckReplicas(deadline);
 
         status = natsConnection_Subscribe(&presence, connection, address->PresencePattern().c_str(),
                                           OnPresence, closure);
@@ -393,11 +473,14 @@ public:
         if (status == NATS_OK && !Refusal().empty()) status = NATS_NOT_PERMITTED;
         if (status != NATS_OK) return Fail(Reason("could not subscribe", status));
 
+        // A watch is made by the cluster's leaders, so one being elected, or a node that went,
+        // leaves it unanswered or turns it away for a moment: tried again until the deadline
+        // unless the server refused it.
         std::int64_t wait = std::min(FIRST_LOOK_MILLISECONDS, timeout);
         for (;;) {
             status = WatchRoom(&watcher, wait);
-            if (status != NATS_TIMEOUT || !MayRetry(deadline)) break;
-            wait = std::min(wait * 2, timeout);
+            if (status == NATS_OK || !MayRetry(deadline)) break;
+            if (status == NATS_TIMEOUT) wait = std::min(wait * 2, timeout);
         }
         if (status != NATS_OK) return Fail(Reason("could not watch the room", status));
         watchThread = std::thread(
@@ -410,15 +493,16 @@ public:
         natsInbox* unique = nullptr;
         natsStatus status = natsInbox_Create(&unique);
         if (status != NATS_OK) return status;
-        const std::string_view text(unique);
-        std::string prefix = inbox + "." + std::string(text.substr(text.rfind('.') + 1)) + ".";
+        const std::string text(unique);
         natsInbox_Destroy(unique);
+        std::string prefix = inbox + "." + text.substr(text.rfind('.') + 1) + ".";
         natsSubscription* subscription = nullptr;
         const std::string pattern = prefix + "*";
         status = natsConnection_Subscribe(&subscription, connection, pattern.c_str(),
                                           OnAcknowledgement, closure);
         if (status != NATS_OK) return status;
         std::lock_guard lock(mutex);
+        writeToken = std::string(text.substr(text.rfind('.') + 1));
         writeInbox = std::move(prefix);
         acknowledgements = subscription;
         return status;
@@ -441,6 +525,12 @@ public:
             std::lock_guard lock(impl->writesMutex);
             auto found = impl->writesInFlight.find(number);
             if (found == impl->writesInFlight.end()) return;  // failed by the time-out already
+            if (answer.noResponders) {
+                // No leader for the stream right now: the write goes again soon, within its
+                // time-out.
+                found->second.resend = SteadyClock::now() + NO_RESPONDERS_PAUSE;
+                return;
+            }
             write = std::move(found->second);
             impl->writesInFlight.erase(found);
         }
@@ -467,16 +557,26 @@ public:
         std::uint64_t number = 0;
         const auto timeout = std::chrono::milliseconds(
             static_cast<std::int64_t>(settings.requestTimeoutSeconds * 1000.0));
+        const auto now = SteadyClock::now();
         {
             std::lock_guard writes(writesMutex);
             number = nextWrite++;
-            writesInFlight[number] = {owner, key, value, expectedRevision,
-                                      SteadyClock::now() + timeout};
+            writesInFlight[number] = {
+                owner, key, value, expectedRevision, now + timeout, now + WRITE_RESEND_PAUSE};
         }
+        SendWrite(number, owner, key, value, expectedRevision);
+    }
+
+    // One try of write `number` (under the lock of `mutex`). A write that could not be sent (or
+    // that the server refused, such as one under another client's id) is failed by the
+    // time-out, as one the server never answered.
+    void SendWrite(std::uint64_t number, int owner, const std::string& key,
+                   const std::vector<std::uint8_t>& value, std::uint64_t expectedRevision) {
         const std::string subject =
             "$KV." + address->Bucket() + "." + address->ModelKey(owner, key);
         const std::string reply = writeInbox + std::to_string(number);
         const std::string expected = std::to_string(expectedRevision);
+        const std::string id = writeToken + "-" + std::to_string(number);
         natsMsg* message = nullptr;
         natsStatus status =
             natsMsg_Create(&message, subject.c_str(), reply.c_str(),
@@ -485,10 +585,32 @@ public:
             status =
                 natsMsgHeader_Set(message, "Nats-Expected-Last-Subject-Sequence", expected.c_str());
         }
+        if (status == NATS_OK) status = natsMsgHeader_Set(message, "Nats-Msg-Id", id.c_str());
         if (status == NATS_OK) status = natsConnection_PublishMsg(connection, message);
         natsMsg_Destroy(message);
-        // A write that could not be sent (or that the server refused, such as one under another
-        // client's id) is failed by the time-out, as one the server never answered.
+    }
+
+    // Sends again the writes whose answer is late (the same message id: the stream stores a
+    // write once, and answers a repeat with the first one's revision).
+    void ResendLateWrites() {
+        std::lock_guard lock(mutex);
+        if (closing || !connection || !acknowledgements || !address) return;
+        std::vector<
+            std::tuple<std::uint64_t, int, std::string, std::vector<std::uint8_t>, std::uint64_t>>
+            late;
+        {
+            std::lock_guard writes(writesMutex);
+            const auto now = SteadyClock::now();
+            for (auto& [number, write] : writesInFlight) {
+                if (write.resend > now || write.deadline <= now) continue;
+                write.resend = now + WRITE_RESEND_PAUSE;
+                late.emplace_back(number, write.owner, write.key, write.value,
+                                  write.expectedRevision);
+            }
+        }
+        for (const auto& [number, owner, key, value, expected] : late) {
+            SendWrite(number, owner, key, value, expected);
+        }
     }
 
     // Fails the writes whose answer is overdue (a lost server answers nothing).
@@ -591,6 +713,7 @@ public:
         };
         while (!Closing()) {
             FailOverdueWrites();
+            ResendLateWrites();
             kvEntry* entry = nullptr;
             natsStatus status = NATS_TIMEOUT;
             if (watcher) {

@@ -9,6 +9,8 @@
 #include "engine/realtime/RealtimeView.h"
 #include "engine/realtime/RoomMessages.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <utility>
 
@@ -108,6 +110,12 @@ void RoomClient::Disconnect() {
         return;
     }
     Leave(true);
+}
+
+void RoomClient::DescribeState(nlohmann::json& state) const {
+    state["connected"] = Connected();
+    state["clientID"] = clientID;
+    state["clients"] = Clients().size();
 }
 
 std::vector<int> RoomClient::Clients() const {

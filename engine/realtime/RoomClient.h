@@ -71,6 +71,8 @@ public:
     void Flush();
     // Runs the backend's reports that have arrived (Update does it each frame).
     void Poll();
+    // In a scene dump: "connected", "clientID" and "clients" (how many, this one included).
+    void DescribeState(nlohmann::json& state) const override;
 
 protected:
     void Update() override;

@@ -7,9 +7,20 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 
+#include <nlohmann/json.hpp>
+
 void TQXRVistriumSync::Awake() {
     instance = this;
     _vistriumManager = Owner().GetComponent<TQXRVistriumManager>();
+}
+
+void TQXRVistriumSync::DescribeState(nlohmann::json& state) const {
+    state["spawnRecord"] = nullptr;
+    const TQXRVistriumManagerModel* model = Model();
+    if (!model || !model->vistriumJson.Get() || model->vistriumJson.Get()->empty()) return;
+    if (auto record = VistriumSpawnRecord::Read(*model->vistriumJson.Get())) {
+        state["spawnRecord"] = record->assetName;
+    }
 }
 
 void TQXRVistriumSync::SetJson(const std::string& json) {

@@ -26,6 +26,9 @@ public:
 
     // Loads the model of the current record: asynchronous, started without waiting.
     void AddVistriumSpawn();
+    // In a scene dump: "spawnRecord", the asset name of the room's spawn record as this headset
+    // holds it (null when none).
+    void DescribeState(nlohmann::json& state) const override;
 
 protected:
     void Awake() override;
