@@ -24,17 +24,6 @@ extern char** environ;
 namespace engine::realtime::testing {
 namespace {
 
-// Debian installs the server in /usr/sbin, which a user's PATH may lack.
-std::string ServerProgram() {
-    if (const char* configured = std::getenv("ORVEL_NATS_SERVER"); configured && *configured) {
-        return configured;
-    }
-    for (const char* candidate : {"/usr/sbin/nats-server", "/usr/bin/nats-server"}) {
-        if (access(candidate, X_OK) == 0) return candidate;
-    }
-    return "nats-server";
-}
-
 // The port in the ports file nats-server writes (named after its process id) once it takes
 // connections: {"nats":["nats://127.0.0.1:PORT"],...}; none until then.
 std::optional<int> PortInPortsFile(const std::filesystem::path& folder, pid_t pid) {
@@ -63,6 +52,17 @@ std::optional<int> PortInPortsFile(const std::filesystem::path& folder, pid_t pi
 }
 
 }  // namespace
+
+// Debian installs the server in /usr/sbin, which a user's PATH may lack.
+std::string NatsServerProgram() {
+    if (const char* configured = std::getenv("ORVEL_NATS_SERVER"); configured && *configured) {
+        return configured;
+    }
+    for (const char* candidate : {"/usr/sbin/nats-server", "/usr/bin/nats-server"}) {
+        if (access(candidate, X_OK) == 0) return candidate;
+    }
+    return "nats-server";
+}
 
 std::string RandomHex(std::size_t bytes) {
     std::random_device device;
@@ -171,7 +171,7 @@ bool NatsServerProcess::Start() {
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::string configArgument = config.string();
-    std::string program = ServerProgram();
+    std::string program = NatsServerProgram();
     std::string portsFolder = folder.string();
     char* arguments[] = {program.data(),        const_cast<char*>("-c"),
                          configArgument.data(), const_cast<char*>("--ports_file_dir"),

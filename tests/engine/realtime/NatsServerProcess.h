@@ -60,6 +60,9 @@ private:
     pid_t pid = -1;
 };
 
+// The nats-server program: ORVEL_NATS_SERVER, else Debian's.
+std::string NatsServerProgram();
+
 // Makes a bare libnats connection present `credential`, which must outlive it.
 natsStatus UseCredential(natsOptions* options, const RoomCredential& credential);
 

@@ -1,0 +1,346 @@
+#include "NatsClusterProcess.h"
+
+#include "NatsServerProcess.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <nats/nats.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+extern char** environ;
+
+namespace engine::realtime::testing {
+namespace {
+
+// The port of `kind` ("nats" or "cluster") in the ports file a node writes once it takes
+// connections; none until then.
+std::optional<int> PortOf(const std::filesystem::path& folder, pid_t pid, const char* kind) {
+    const std::string suffix = "_" + std::to_string(pid) + ".ports";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.path().filename().string().ends_with(suffix)) continue;
+        std::ifstream file(entry.path());
+        nlohmann::json ports = nlohmann::json::parse(file, nullptr, false);
+        if (!ports.is_object() || !ports.contains(kind) || !ports[kind].is_array() ||
+            ports[kind].empty() || !ports[kind][0].is_string()) {
+            return std::nullopt;
+        }
+        const std::string address = ports[kind][0];
+        const std::size_t colon = address.rfind(':');
+        if (colon == std::string::npos) return std::nullopt;
+        const int port = std::atoi(address.c_str() + colon + 1);
+        if (port <= 0) return std::nullopt;
+        return port;
+    }
+    return std::nullopt;
+}
+
+// A loopback port nothing listens on now.
+int FreePort() {
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = -1;
+    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(socket);
+    return port;
+}
+
+// The operator user's session in one account, for the test's questions to JetStream.
+struct OperatorSession {
+    ~OperatorSession() {
+        if (jetStream) jsCtx_Destroy(jetStream);
+        if (connection) natsConnection_Destroy(connection);
+        if (options) natsOptions_Destroy(options);
+    }
+    RoomCredential credential;
+    natsOptions* options = nullptr;
+    natsConnection* connection = nullptr;
+    jsCtx* jetStream = nullptr;
+};
+
+}  // namespace
+
+NatsClusterProcess::NatsClusterProcess(std::vector<std::string> environments, int count)
+    : accounts(roomservice::RoomAccounts::Generate(environments)), nodes(std::size_t(count)) {
+    char pattern[] = "/tmp/orvel-nats-cluster-XXXXXX";
+    if (mkdtemp(pattern)) folder = pattern;
+    for (int index = 0; index < count; ++index) {
+        nodes[std::size_t(index)].folder = folder / ("node" + std::to_string(index));
+        std::filesystem::create_directories(nodes[std::size_t(index)].folder);
+    }
+}
+
+NatsClusterProcess::~NatsClusterProcess() {
+    for (int index = 0; index < Nodes(); ++index) End(index, SIGTERM);
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+}
+
+bool NatsClusterProcess::Start() {
+    if (folder.empty() || !accounts || nodes.empty()) return false;
+    {
+        std::ofstream file(folder / "operator.jwt");
+        file << accounts->OperatorToken();
+    }
+    chmod((folder / "operator.jwt").c_str(), 0600);
+    // JetStream's cluster needs every route named before a node starts, so the route ports are
+    // chosen here (a node that loses the race to one fails to start); the client ports the
+    // nodes take themselves, and keep at their restarts.
+    for (Node& node : nodes) {
+        node.routePort = FreePort();
+        if (node.routePort <= 0) return false;
+    }
+    for (int index = 0; index < Nodes(); ++index) {
+        if (!Spawn(index)) return false;
+    }
+    WriteCredentialsFile();
+    return true;
+}
+
+bool NatsClusterProcess::StartNode(int index) {
+    if (nodes[std::size_t(index)].pid > 0) return false;
+    return Spawn(index);
+}
+
+bool NatsClusterProcess::Spawn(int index) {
+    Node& node = nodes[std::size_t(index)];
+    const std::filesystem::path config = node.folder / "server.conf";
+    {
+        std::ofstream file(config);
+        file << "server_name: \"room-node-" << index << "\"\n"
+             << "listen: \"127.0.0.1:" << (node.clientPort == 0 ? -1 : node.clientPort) << "\"\n"
+             << "jetstream { store_dir: \"" << (node.folder / "store").string() << "\" }\n"
+             << "cluster {\n  name: \"orvel-rooms\"\n  listen: \"127.0.0.1:" << node.routePort
+             << "\"\n  routes: [";
+        for (std::size_t route = 0; route < nodes.size(); ++route) {
+            file << (route ? ", " : "") << "\"nats-route://127.0.0.1:" << nodes[route].routePort
+                 << "\"";
+        }
+        file << "]\n}\n" << accounts->ServerConfiguration(folder / "operator.jwt");
+    }
+    chmod(config.c_str(), 0600);
+    const std::string logFile = (node.folder / "server.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string configArgument = config.string();
+    std::string program = NatsServerProgram();
+    std::string portsFolder = node.folder.string();
+    char* arguments[] = {program.data(),        const_cast<char*>("-c"),
+                         configArgument.data(), const_cast<char*>("--ports_file_dir"),
+                         portsFolder.data(),    nullptr};
+    const int failed = posix_spawnp(&node.pid, program.c_str(), &actions, nullptr, arguments,
+                                    environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        node.pid = -1;
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::optional<int> client = PortOf(node.folder, node.pid, "nats")) {
+            node.clientPort = *client;
+            return true;
+        }
+        int status = 0;
+        if (waitpid(node.pid, &status, WNOHANG) == node.pid) {
+            node.pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+void NatsClusterProcess::StopNode(int index) {
+    End(index, SIGTERM);
+}
+
+void NatsClusterProcess::KillNode(int index) {
+    End(index, SIGKILL);
+}
+
+void NatsClusterProcess::End(int index, int signal) {
+    Node& node = nodes[std::size_t(index)];
+    if (node.pid <= 0) return;
+    kill(node.pid, signal);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (waitpid(node.pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(node.pid, SIGKILL);
+            waitpid(node.pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    node.pid = -1;
+}
+
+std::string NatsClusterProcess::Url(int index) const {
+    return "nats://127.0.0.1:" + std::to_string(nodes[std::size_t(index)].clientPort);
+}
+
+std::vector<std::string> NatsClusterProcess::Urls() const {
+    std::vector<std::string> urls;
+    for (int index = 0; index < Nodes(); ++index) urls.push_back(Url(index));
+    return urls;
+}
+
+int NatsClusterProcess::NodeOf(const std::string& url) const {
+    for (int index = 0; index < Nodes(); ++index) {
+        if (Url(index) == url) return index;
+    }
+    return -1;
+}
+
+std::optional<roomservice::RoomService> NatsClusterProcess::Service() const {
+    std::string error;
+    return roomservice::RoomService::Load(CredentialsFile(), error);
+}
+
+void NatsClusterProcess::WriteCredentialsFile() const {
+    {
+        nlohmann::json credentials = accounts->PlatformSecrets();
+        credentials["url"] = Url(0);
+        credentials["urls"] = Urls();
+        credentials["replicas"] = std::min(Nodes(), 3);
+        credentials["subjectPrefix"] = "orvel";
+        std::ofstream file(CredentialsFile());
+        file << credentials.dump() << "\n";
+    }
+    chmod(CredentialsFile().c_str(), 0600);
+}
+
+RoomCredential NatsClusterProcess::Issue(const std::string& domain) const {
+    std::optional<roomservice::RoomService> service = Service();
+    std::string error = "the cluster was not started";
+    std::optional<roomservice::MemberCredential> issued =
+        service ? service->Issue(domain, error) : std::nullopt;
+    if (!issued) {
+        std::fprintf(stderr, "no room credential for %s: %s\n", domain.c_str(), error.c_str());
+        return {};
+    }
+    return {issued->token, issued->seed, issued->clientID, issued->urls};
+}
+
+RoomSettings NatsClusterProcess::SettingsFor(const std::string& domain) const {
+    RoomSettings settings;
+    settings.url = Url(0);
+    settings.credential = Issue(domain);
+    settings.replicas = std::min(Nodes(), 3);
+    return settings;
+}
+
+int NatsClusterProcess::MetadataLeader() const {
+    static const std::regex ANNOUNCED{"JetStream cluster new metadata leader: room-node-([0-9]+)|"
+                                      "(Self is new JetStream cluster metadata leader)"};
+    for (int index = 0; index < Nodes(); ++index) {
+        if (nodes[std::size_t(index)].pid <= 0) continue;
+        std::ifstream file(nodes[std::size_t(index)].folder / "server.log");
+        const std::string log((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+        int leader = -1;
+        for (auto match = std::sregex_iterator(log.begin(), log.end(), ANNOUNCED);
+             match != std::sregex_iterator(); ++match) {
+            leader = (*match)[2].matched ? index : std::atoi((*match)[1].str().c_str());
+        }
+        if (leader >= 0) return leader;
+    }
+    return -1;
+}
+
+bool NatsClusterProcess::WithOperator(
+    const std::string& domain,
+    const std::function<void(natsConnection*, jsCtx*)>& use) const {
+    std::optional<roomservice::RoomService> service = Service();
+    std::optional<roomservice::MemberCredential> issued =
+        service ? service->Operator(domain) : std::nullopt;
+    if (!issued) return false;
+    OperatorSession session;
+    session.credential = {issued->token, issued->seed, -1, {}};
+    std::vector<std::string> live;
+    for (int index = 0; index < Nodes(); ++index) {
+        if (nodes[std::size_t(index)].pid > 0) live.push_back(Url(index));
+    }
+    std::vector<const char*> servers;
+    for (const std::string& url : live) servers.push_back(url.c_str());
+    if (servers.empty() || natsOptions_Create(&session.options) != NATS_OK ||
+        natsOptions_SetServers(session.options, servers.data(), int(servers.size())) != NATS_OK ||
+        UseCredential(session.options, session.credential) != NATS_OK ||
+        natsOptions_SetAllowReconnect(session.options, false) != NATS_OK ||
+        natsConnection_Connect(&session.connection, session.options) != NATS_OK) {
+        return false;
+    }
+    jsOptions options;
+    jsOptions_Init(&options);
+    options.Wait = 5000;
+    if (natsConnection_JetStream(&session.jetStream, session.connection, &options) != NATS_OK) {
+        return false;
+    }
+    use(session.connection, session.jetStream);
+    return true;
+}
+
+int NatsClusterProcess::BucketLeader(const std::string& domain) const {
+    int leader = -1;
+    WithOperator(domain, [&](natsConnection*, jsCtx* jetStream) {
+        jsStreamInfo* info = nullptr;
+        if (js_GetStreamInfo(&info, jetStream, "KV_orvel_rooms", nullptr, nullptr) != NATS_OK) {
+            return;
+        }
+        if (info->Cluster && info->Cluster->Leader) {
+            const std::string name = info->Cluster->Leader;
+            const std::string prefix = "room-node-";
+            if (name.starts_with(prefix)) leader = std::atoi(name.c_str() + prefix.size());
+        }
+        jsStreamInfo_Destroy(info);
+    });
+    return leader;
+}
+
+bool NatsClusterProcess::MoveBucketLeaderOffNode(int node, const std::string& domain) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int leader = BucketLeader(domain);
+        if (leader >= 0 && leader != node) return true;
+        if (leader == node) {
+            WithOperator(domain, [](natsConnection* connection, jsCtx*) {
+                natsMsg* answer = nullptr;
+                natsConnection_RequestString(&answer, connection,
+                                             "$JS.API.STREAM.LEADER.STEPDOWN.KV_orvel_rooms", "",
+                                             5000);
+                if (answer) natsMsg_Destroy(answer);
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+}  // namespace engine::realtime::testing
