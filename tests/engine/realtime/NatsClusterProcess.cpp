@@ -4,8 +4,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <nats/nats.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
@@ -132,6 +132,8 @@ bool NatsClusterProcess::Spawn(int index) {
         std::ofstream file(config);
         file << "server_name: \"room-node-" << index << "\"\n"
              << "listen: \"127.0.0.1:" << (node.clientPort == 0 ? -1 : node.clientPort) << "\"\n"
+             << "http: \"127.0.0.1:" << (node.monitoringPort == 0 ? -1 : node.monitoringPort)
+             << "\"\n"
              << "jetstream { store_dir: \"" << (node.folder / "store").string() << "\" }\n"
              << "cluster {\n  name: \"orvel-rooms\"\n  listen: \"127.0.0.1:" << node.routePort
              << "\"\n  routes: [";
@@ -154,8 +156,8 @@ bool NatsClusterProcess::Spawn(int index) {
     char* arguments[] = {program.data(),        const_cast<char*>("-c"),
                          configArgument.data(), const_cast<char*>("--ports_file_dir"),
                          portsFolder.data(),    nullptr};
-    const int failed = posix_spawnp(&node.pid, program.c_str(), &actions, nullptr, arguments,
-                                    environ);
+    const int failed =
+        posix_spawnp(&node.pid, program.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
         node.pid = -1;
@@ -163,8 +165,11 @@ bool NatsClusterProcess::Spawn(int index) {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (std::optional<int> client = PortOf(node.folder, node.pid, "nats")) {
+        std::optional<int> client = PortOf(node.folder, node.pid, "nats");
+        std::optional<int> monitoring = PortOf(node.folder, node.pid, "monitoring");
+        if (client && monitoring) {
             node.clientPort = *client;
+            node.monitoringPort = *monitoring;
             return true;
         }
         int status = 0;
@@ -200,6 +205,35 @@ void NatsClusterProcess::End(int index, int signal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     node.pid = -1;
+}
+
+std::optional<std::pair<long, long>> NatsClusterProcess::Messages(int index) const {
+    const Node& node = nodes[std::size_t(index)];
+    if (node.pid <= 0 || node.monitoringPort <= 0) return std::nullopt;
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (socket < 0) return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(std::uint16_t(node.monitoringPort));
+    std::string answer;
+    if (connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const std::string request = "GET /varz HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (send(socket, request.data(), request.size(), 0) == ssize_t(request.size())) {
+            char buffer[4096];
+            for (ssize_t read = 0; (read = recv(socket, buffer, sizeof(buffer), 0)) > 0;) {
+                answer.append(buffer, std::size_t(read));
+            }
+        }
+    }
+    close(socket);
+    const std::size_t body = answer.find("\r\n\r\n");
+    if (body == std::string::npos) return std::nullopt;
+    nlohmann::json varz = nlohmann::json::parse(answer.substr(body + 4), nullptr, false);
+    if (!varz.is_object() || !varz.contains("in_msgs") || !varz.contains("out_msgs")) {
+        return std::nullopt;
+    }
+    return std::pair<long, long>{varz["in_msgs"].get<long>(), varz["out_msgs"].get<long>()};
 }
 
 std::string NatsClusterProcess::Url(int index) const {
@@ -258,8 +292,9 @@ RoomSettings NatsClusterProcess::SettingsFor(const std::string& domain) const {
 }
 
 int NatsClusterProcess::MetadataLeader() const {
-    static const std::regex ANNOUNCED{"JetStream cluster new metadata leader: room-node-([0-9]+)|"
-                                      "(Self is new JetStream cluster metadata leader)"};
+    static const std::regex ANNOUNCED{
+        "JetStream cluster new metadata leader: room-node-([0-9]+)|"
+        "(Self is new JetStream cluster metadata leader)"};
     for (int index = 0; index < Nodes(); ++index) {
         if (nodes[std::size_t(index)].pid <= 0) continue;
         std::ifstream file(nodes[std::size_t(index)].folder / "server.log");
@@ -276,8 +311,7 @@ int NatsClusterProcess::MetadataLeader() const {
 }
 
 bool NatsClusterProcess::WithOperator(
-    const std::string& domain,
-    const std::function<void(natsConnection*, jsCtx*)>& use) const {
+    const std::string& domain, const std::function<void(natsConnection*, jsCtx*)>& use) const {
     std::optional<roomservice::RoomService> service = Service();
     std::optional<roomservice::MemberCredential> issued =
         service ? service->Operator(domain) : std::nullopt;
@@ -332,9 +366,8 @@ bool NatsClusterProcess::MoveBucketLeaderOffNode(int node, const std::string& do
         if (leader == node) {
             WithOperator(domain, [](natsConnection* connection, jsCtx*) {
                 natsMsg* answer = nullptr;
-                natsConnection_RequestString(&answer, connection,
-                                             "$JS.API.STREAM.LEADER.STEPDOWN.KV_orvel_rooms", "",
-                                             5000);
+                natsConnection_RequestString(
+                    &answer, connection, "$JS.API.STREAM.LEADER.STEPDOWN.KV_orvel_rooms", "", 5000);
                 if (answer) natsMsg_Destroy(answer);
             });
         }

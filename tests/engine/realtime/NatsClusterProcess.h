@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine::realtime::testing {
@@ -38,6 +39,11 @@ public:
     void KillNode(int index);
 
     int Nodes() const { return static_cast<int>(nodes.size()); }
+    // Node `index`'s process, -1 while it is down.
+    pid_t Pid(int index) const { return nodes[std::size_t(index)].pid; }
+    // The messages node `index` took in and sent out so far (its monitoring page), none when it
+    // does not answer.
+    std::optional<std::pair<long, long>> Messages(int index) const;
     std::string Url(int index) const;
     std::vector<std::string> Urls() const;
     // The node whose client address is `url`, -1 when none is.
@@ -65,6 +71,7 @@ private:
         std::filesystem::path folder;
         int clientPort = 0;
         int routePort = 0;
+        int monitoringPort = 0;
         pid_t pid = -1;
     };
 
