@@ -45,7 +45,8 @@ constexpr std::int64_t FIRST_LOOK_MILLISECONDS = 250;
 constexpr auto REFUSED_CONNECT_GRACE = std::chrono::seconds(1);
 // A reliable write whose answer has not come this long after it went out is sent again, under
 // the same message id (the stream keeps one copy of a write it sees twice), until its time-out:
-// a stream electing its leader answers nothing, and one without a leader yet "no responders".
+// a stream electing its leader answers nothing, and on a cluster one without a leader yet may
+// answer "no responders".
 constexpr auto WRITE_RESEND_PAUSE = std::chrono::milliseconds(750);
 constexpr auto NO_RESPONDERS_PAUSE = std::chrono::milliseconds(100);
 
@@ -525,9 +526,10 @@ public:
             std::lock_guard lock(impl->writesMutex);
             auto found = impl->writesInFlight.find(number);
             if (found == impl->writesInFlight.end()) return;  // failed by the time-out already
-            if (answer.noResponders) {
-                // No leader for the stream right now: the write goes again soon, within its
-                // time-out.
+            if (answer.noResponders && impl->settings.replicas > 1) {
+                // A bucket kept on several nodes may be between leaders: the write goes again
+                // soon, within its time-out. On a single server nobody answers because the
+                // bucket is gone, which refuses the write at once.
                 found->second.resend = SteadyClock::now() + NO_RESPONDERS_PAUSE;
                 return;
             }

@@ -426,6 +426,9 @@ TEST_F(RoomCredentialTest, EachHeadsetGetsItsOwnCredentialForItsEnvironmentsRoom
             EXPECT_EQ(text.find("DELETE"), std::string::npos) << text;
         }
         EXPECT_GT(claims.value("exp", 0), claims.value("iat", 0)) << "it expires";
+        EXPECT_EQ(own.body.value("url", ""), nats.Url());
+        EXPECT_EQ(own.body.value("urls", json::array()), json::array({nats.Url()}))
+            << "every node of the room server";
     }
     Answer elsewhere = Get(Studio("other.test"), path, other.accessToken);
     ASSERT_EQ(elsewhere.status, 200);
@@ -450,7 +453,7 @@ TEST_F(RoomCredentialTest, EachHeadsetGetsItsOwnCredentialForItsEnvironmentsRoom
 
     std::ifstream settingsFile(simulator->settingsPath());
     json settings = json::parse(settingsFile);
-    EXPECT_EQ(settings.at("realtime"), (json{{"url", nats.Url()}, {"subjectPrefix", "orvel"}}))
+    EXPECT_EQ(settings.at("realtime"), (json{{"url", nats.Url()}, {"subjectPrefix", "orvel"}, {"replicas", 1}}))
         << "the address only: no credential in the headset's settings";
 }
 
