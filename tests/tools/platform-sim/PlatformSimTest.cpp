@@ -453,7 +453,8 @@ TEST_F(RoomCredentialTest, EachHeadsetGetsItsOwnCredentialForItsEnvironmentsRoom
 
     std::ifstream settingsFile(simulator->settingsPath());
     json settings = json::parse(settingsFile);
-    EXPECT_EQ(settings.at("realtime"), (json{{"url", nats.Url()}, {"subjectPrefix", "orvel"}, {"replicas", 1}}))
+    EXPECT_EQ(settings.at("realtime"),
+              (json{{"url", nats.Url()}, {"subjectPrefix", "orvel"}, {"replicas", 1}}))
         << "the address only: no credential in the headset's settings";
 }
 
