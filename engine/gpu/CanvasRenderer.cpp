@@ -10,6 +10,7 @@
 #include "engine/render/Bounds.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Outline.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -88,6 +89,10 @@ void main() {
         color.a *= textureLod(glyphs, at, 0.0).r;
     else if (from == 3)
         color *= textureLod(ownTexture, at, 0.0);
+    else if (from == 4)
+        color.a *= textureLod(pictures, vec3(at, float(page)), 0.0).a;
+    else if (from == 5)
+        color.a *= textureLod(ownTexture, at, 0.0).a;
     if (color.a < 0.004) discard;
     fragColor = color;
 }
@@ -123,7 +128,8 @@ enum Mark : unsigned char {
     IMAGE,
     RAW_IMAGE,
     TEXT,
-    PICTURE
+    PICTURE,
+    OUTLINE
 };
 
 // A texture's area in its layer, inset by half a texel so that linear filtering stays inside it.
@@ -297,11 +303,14 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, const glm::mat4
     }
     bool clips = false;
     const ui::RectTransform* rectTransform = nullptr;
+    const ui::Outline* outline = nullptr;  // outlines the graphics of its object
     for (const auto& component : object.Components()) {
-        if (!component->IsDestroyed() && PartOf(*component) == Part::Rect) {
+        if (component->IsDestroyed()) continue;
+        const Part kind = PartOf(*component);
+        if (kind == Part::Rect && !rectTransform)
             rectTransform = static_cast<const ui::RectTransform*>(component.get());
-            break;
-        }
+        else if (kind == Part::Outline && !outline && component->IsActiveAndEnabled())
+            outline = static_cast<const ui::Outline*>(component.get());
     }
     for (const auto& component : object.Components()) {
         const Component* part = component.get();
@@ -324,10 +333,17 @@ void CanvasRenderer::Record(const SceneObject& object, int clip, const glm::mat4
         if (kind != Part::Text && kind != Part::Image && kind != Part::RawImage) continue;
         const auto* graphic = static_cast<const ui::Graphic*>(part);
         if (!graphic->IsActiveAndEnabled() || !rectTransform) continue;
-        into.shown.push_back({graphic, ui::Color::White(), clip, opacity});
+        into.shown.push_back({graphic, ui::Color::White(), clip, opacity, outline});
         Put(state, graphic);
         Put(state, graphic->color);
         Put(state, rectTransform->LocalRect());
+        Put(state, OUTLINE);
+        Put(state, outline != nullptr);
+        if (outline) {
+            Put(state, outline->effectColor);
+            Put(state, outline->effectDistance);
+            Put(state, outline->useGraphicAlpha);
+        }
         if (kind == Part::Text) {
             const auto* text = static_cast<const ui::Text*>(graphic);
             layouts[text].shownIn = pictureCount;
@@ -448,6 +464,9 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
         batches.back().count += 6;
     };
 
+    // An outline is its graphic's shape again in the outline's colour, shifted by its distance
+    // to the four diagonals, drawn under the graphic.
+    const glm::vec2 outlineSigns[4] = {{1.0f, 1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {-1.0f, -1.0f}};
     for (const Shown& item : cached.shown) {
         const ui::Graphic& graphic = *item.graphic;
         const ui::Rect rect = graphic.GetRectTransform()->LocalRect();
@@ -456,13 +475,30 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
         tint.a *= item.opacity;
         const ui::Color color = graphic.color * tint;
         if (color.a <= 0.0f) continue;
+        // The outline's colour over a part whose own colour is `drawn`.
+        auto outlineColor = [&](const ui::Color& drawn) {
+            ui::Color shape = item.outline->effectColor;
+            shape.a *= item.outline->useGraphicAlpha ? drawn.a : item.opacity;
+            return shape;
+        };
         glm::vec2 min = rect.Min(), max = rect.Max();
         if (const auto* text = dynamic_cast<const ui::Text*>(&graphic)) {
             // Glyphs lie apart in their atlas, with a clear texel between them.
-            for (const GlyphQuad& glyph : LaidOut(*text, rect)) {
-                quad(matrix, item.clip, glyph.min, glyph.max, {glyph.uvMin.x, glyph.uvMax.y},
-                     {glyph.uvMax.x, glyph.uvMin.y}, glyph.color * tint, GLYPHS, 0, 0, noBounds);
+            const std::vector<GlyphQuad>& glyphs = LaidOut(*text, rect);
+            auto glyphQuad = [&](const GlyphQuad& glyph, glm::vec2 offset, const ui::Color& ink) {
+                quad(matrix, item.clip, glyph.min + offset, glyph.max + offset,
+                     {glyph.uvMin.x, glyph.uvMax.y}, {glyph.uvMax.x, glyph.uvMin.y}, ink, GLYPHS, 0,
+                     0, noBounds);
+            };
+            if (item.outline) {
+                for (const glm::vec2& sign : outlineSigns) {
+                    for (const GlyphQuad& glyph : glyphs)
+                        glyphQuad(glyph, sign * item.outline->effectDistance,
+                                  outlineColor(glyph.color * tint));
+                }
             }
+            for (const GlyphQuad& glyph : glyphs)
+                glyphQuad(glyph, {0.0f, 0.0f}, glyph.color * tint);
             continue;
         }
         // The picture shown and its part, in the texture's own coordinates (0..1, first row at
@@ -502,21 +538,33 @@ void CanvasRenderer::Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResour
                 uvMax = {uv.x + uv.width, 1.0f - (uv.y + uv.height)};
             }
         }
-        if (!picture) {
-            quad(matrix, item.clip, min, max, uvMin, uvMax, color, FLAT, 0, 0, noBounds);
-            continue;
+        // The graphic's quad, shifted by `offset`; as a shape (its outline) in `shape`'s colour.
+        auto graphicQuad = [&](glm::vec2 offset, const ui::Color* shape) {
+            const ui::Color& drawn = shape ? *shape : color;
+            if (!picture) {
+                quad(matrix, item.clip, min + offset, max + offset, uvMin, uvMax, drawn, FLAT, 0, 0,
+                     noBounds);
+                return;
+            }
+            const glm::vec2 texel(1.0f / float((*picture)->Width()),
+                                  1.0f / float((*picture)->Height()));
+            if (auto place = pictures->PlaceOf(*picture)) {
+                const glm::vec2 span = place->uvMax - place->uvMin;
+                quad(matrix, item.clip, min + offset, max + offset, place->uvMin + uvMin * span,
+                     place->uvMin + uvMax * span, drawn, shape ? ATLAS_SHAPE : ATLAS, place->layer,
+                     0, Inset(place->uvMin, place->uvMax, texel * span));
+            } else if (unsigned own = resources.TextureFor(*picture, TextureUse::Canvas)) {
+                quad(matrix, item.clip, min + offset, max + offset, uvMin, uvMax, drawn,
+                     shape ? OWN_TEXTURE_SHAPE : OWN_TEXTURE, 0, own,
+                     Inset({0.0f, 0.0f}, {1.0f, 1.0f}, texel));
+            }
+        };
+        if (item.outline) {
+            const ui::Color shape = outlineColor(color);
+            for (const glm::vec2& sign : outlineSigns)
+                graphicQuad(sign * item.outline->effectDistance, &shape);
         }
-        const glm::vec2 texel(1.0f / float((*picture)->Width()),
-                              1.0f / float((*picture)->Height()));
-        if (auto place = pictures->PlaceOf(*picture)) {
-            const glm::vec2 span = place->uvMax - place->uvMin;
-            quad(matrix, item.clip, min, max, place->uvMin + uvMin * span,
-                 place->uvMin + uvMax * span, color, ATLAS, place->layer, 0,
-                 Inset(place->uvMin, place->uvMax, texel * span));
-        } else if (unsigned own = resources.TextureFor(*picture, TextureUse::Canvas)) {
-            quad(matrix, item.clip, min, max, uvMin, uvMax, color, OWN_TEXTURE, 0, own,
-                 Inset({0.0f, 0.0f}, {1.0f, 1.0f}, texel));
-        }
+        graphicQuad({0.0f, 0.0f}, nullptr);
     }
 
     cached.batches = batches;
@@ -568,6 +616,8 @@ CanvasRenderer::Part CanvasRenderer::PartOf(const Component& component) {
         kind = Part::Image;
     else if (dynamic_cast<const ui::RawImage*>(&component))
         kind = Part::RawImage;
+    else if (dynamic_cast<const ui::Outline*>(&component))
+        kind = Part::Outline;
     parts.emplace(type, kind);
     return kind;
 }

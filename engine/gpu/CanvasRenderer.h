@@ -73,8 +73,16 @@ public:
         int source;              // Source
         int layer;               // of the atlas
     };
-    // What a quad reads.
-    enum Source : int { FLAT = 0, ATLAS = 1, GLYPHS = 2, OWN_TEXTURE = 3 };
+    // What a quad reads. The shapes take only the picture's alpha: an outline's copy of its
+    // graphic is the graphic's shape in the outline's colour.
+    enum Source : int {
+        FLAT = 0,
+        ATLAS = 1,
+        GLYPHS = 2,
+        OWN_TEXTURE = 3,
+        ATLAS_SHAPE = 4,
+        OWN_TEXTURE_SHAPE = 5
+    };
 
 private:
     CanvasRenderer(ShaderProgram program, std::unique_ptr<FontAtlas> font);
@@ -94,8 +102,9 @@ private:
     struct Shown {
         const ui::Graphic* graphic;
         ui::Color tint;
-        int clip;       // index into the walk's clips, -1 for none
-        float opacity;  // the animators' fades over it
+        int clip;                    // index into the walk's clips, -1 for none
+        float opacity;               // the animators' fades over it
+        const ui::Outline* outline;  // the enabled outline effect of its object, if any
     };
     struct Cached {
         std::vector<unsigned char> state;  // what the geometry was made from
@@ -120,7 +129,7 @@ private:
                        std::vector<unsigned char>& state, GpuResources& resources);
     void Rebuild(const ui::Canvas& canvas, Cached& cached, GpuResources& resources);
     void Release(Cached& cached);
-    enum class Part { Other, Rect, Control, Scroll, Text, Image, RawImage };
+    enum class Part { Other, Rect, Control, Scroll, Text, Image, RawImage, Outline };
     Part PartOf(const Component& component);
     // The text's glyphs in its rectangle, laid out again only when what the layout reads changed.
     const std::vector<GlyphQuad>& LaidOut(const ui::Text& text, const ui::Rect& rect);

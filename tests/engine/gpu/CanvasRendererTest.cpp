@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Outline.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -184,6 +185,40 @@ TEST_F(CanvasRendererTest, TextInksInsideItsLabelAndAScrollViewClipsItsContent) 
     EXPECT_EQ(Count({110.0f, -380.0f}, {390.0f, -300.0f}, blue), 0) << "and below it";
 }
 
+// An outline is its image's shape again in its colour, shifted to the four diagonals under the
+// image: round what the picture shows, not round its transparent part, and gone once switched off.
+TEST_F(CanvasRendererTest, AnOutlineRingsItsImagesShapeInItsColour) {
+    // The left half of the picture is blue, the right half transparent.
+    auto half = std::make_shared<engine::av::Texture>(4, 1);
+    half->SetPixels(4, 1, {0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0});
+    ui::Image& image = Flat("Image", {0.0f, 0.0f}, {300.0f, 150.0f}, ui::Color::White());
+    image.sprite = std::make_shared<ui::Sprite>("Half", half);
+    ui::Outline& outline = image.Owner().AddComponent<ui::Outline>();
+    outline.effectColor = ui::Color::FromBytes(255, 0, 0);
+    outline.effectDistance = {50.0f, -50.0f};
+
+    struct Probe {
+        const char* where;
+        glm::vec2 at;
+        glm::ivec3 enabled;
+        glm::ivec3 disabled;
+    };
+    const std::vector<Probe> probes = {
+        {"the picture, over its outline", {-75.0f, 0.0f}, {0, 0, 255}, {0, 0, 255}},
+        {"left of the image", {-175.0f, 0.0f}, {255, 0, 0}, {0, 0, 0}},
+        {"above the picture", {-75.0f, 100.0f}, {255, 0, 0}, {0, 0, 0}},
+        {"below the picture", {-75.0f, -100.0f}, {255, 0, 0}, {0, 0, 0}},
+        {"beyond the outline's distance", {-260.0f, 0.0f}, {0, 0, 0}, {0, 0, 0}},
+        {"round the transparent half", {130.0f, 0.0f}, {0, 0, 0}, {0, 0, 0}},
+    };
+    Draw();
+    for (const Probe& probe : probes) EXPECT_TRUE(Near(At(probe.at), probe.enabled)) << probe.where;
+    outline.SetEnabled(false);
+    Draw();
+    for (const Probe& probe : probes)
+        EXPECT_TRUE(Near(At(probe.at), probe.disabled)) << probe.where << ", switched off";
+}
+
 // A canvas of sprites from two sheets, a flat shape, a text and a raw image: everything it shows
 // goes out in one draw call, and a picture too large to share the canvases' atlas in one more.
 TEST_F(CanvasRendererTest, ACanvasOfSpritesTextAndARawImageIsOneDrawCall) {
@@ -221,6 +256,9 @@ TEST_F(CanvasRendererTest, ACanvasIsMadeAgainOnlyWhenWhatItShowsChanged) {
     ui::Button& button = face.Owner().AddComponent<ui::Button>();
     button.targetGraphic = &face;
     button.colors.normalColor = ui::Color::FromBytes(0, 255, 255);
+    ui::Outline& outline = face.Owner().AddComponent<ui::Outline>();
+    outline.effectColor = ui::Color::FromBytes(255, 0, 0);
+    outline.effectDistance = {50.0f, -50.0f};
     ui::Image& sprite = Flat("Sprite", {250.0f, 200.0f}, {150.0f, 150.0f}, ui::Color::White());
     sprite.sprite = std::make_shared<ui::Sprite>("Red", Plain({255, 0, 0}, 2, 2));
     auto frame = Plain({0, 255, 0}, 2, 2);
@@ -249,6 +287,23 @@ TEST_F(CanvasRendererTest, ACanvasIsMadeAgainOnlyWhenWhatItShowsChanged) {
     const std::vector<Case> cases = {
         {"a new text", [&] { text.text = "MW"; }, true, [&] { EXPECT_GT(inked(), 40); }},
         {"the same text written again", [&] { text.text = "MW"; }, false, [] {}},
+        {"an outline's colour", [&] { outline.effectColor = ui::Color::FromBytes(0, 255, 0); },
+         true,
+         [&] {
+             EXPECT_TRUE(Near(At({-125.0f, 200.0f}), {0, 255, 0}));
+         }},
+        {"an outline's distance",
+         [&] {
+             outline.effectDistance = {20.0f, -20.0f};
+         },
+         true,
+         [&] {
+             EXPECT_TRUE(Near(At({-125.0f, 200.0f}), {0, 0, 0}));
+         }},
+        {"an outline switched off", [&] { outline.SetEnabled(false); }, true,
+         [&] {
+             EXPECT_TRUE(Near(At({-140.0f, 200.0f}), {0, 0, 0}));
+         }},
         {"a colour state", [&] { button.interactable = false; }, true,
          [&] {
              EXPECT_LT(At({-250.0f, 200.0f}).g, 200);
