@@ -1,7 +1,9 @@
 #include "engine/gpu/CameraView.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/gpu/FadeOpacity.h"
 #include "engine/render/Bounds.h"
+#include "engine/render/ViewVignette.h"
 #include "engine/xr/Camera.h"
 #include "engine/xr/XRRuntime.h"
 
@@ -63,6 +65,9 @@ CameraView CameraView::Of(const xr::Camera& camera, float aspect, Eye eye) {
     result.view = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * worldToEye;
     result.cullingMask = camera.cullingMask;
     result.background = camera.backgroundColor;
+    const auto* vignette = camera.Owner().GetComponentInChildren<render::ViewVignette>();
+    if (vignette && vignette->IsActiveAndEnabled())
+        result.vignette = FadeOpacity(vignette->Owner());
     return result;
 }
 

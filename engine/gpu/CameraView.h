@@ -25,6 +25,8 @@ struct CameraView {
     glm::vec3 position{0.0f};
     unsigned cullingMask = 0xFFFFFFFFu;
     glm::vec4 background{0.0f, 0.0f, 0.0f, 1.0f};
+    // How far the edges are darkened, 0 to 1: the fades over the camera's render::ViewVignette.
+    float vignette = 0.0f;
 
     // The camera's view for a picture of `aspect` (width over height) from `eye`: for the head
     // camera (tagged "MainCamera") with an XR display, the display's eye poses and fields of view;

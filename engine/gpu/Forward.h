@@ -10,6 +10,7 @@ class GpuResources;
 class HeadCameraCapture;
 class OutlinePass;
 class PassthroughUnderlay;
+class VignettePass;
 class RenderTarget;
 class SceneRenderer;
 class ShaderProgram;

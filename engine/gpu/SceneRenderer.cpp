@@ -6,6 +6,7 @@
 #include "engine/gpu/FadeOpacity.h"
 #include "engine/gpu/OutlinePass.h"
 #include "engine/gpu/PassthroughUnderlay.h"
+#include "engine/gpu/VignettePass.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -131,7 +132,7 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::Create() {
     ShaderProgram surface = ENGINE_TRY(ShaderProgram::Create(SURFACE_VERTEX, SURFACE_FRAGMENT));
     std::unique_ptr<SceneRenderer> renderer(new SceneRenderer(
         std::move(surface), ENGINE_TRY(CanvasRenderer::Create()), ENGINE_TRY(OutlinePass::Create()),
-        ENGINE_TRY(PassthroughUnderlay::Create())));
+        ENGINE_TRY(PassthroughUnderlay::Create()), ENGINE_TRY(VignettePass::Create())));
     renderer->fallback = std::make_shared<render::Material>("Default");
     renderer->surface.Set("baseTexture", 0);
     renderer->surface.Set("normalTexture", 1);
@@ -140,11 +141,13 @@ Result<std::unique_ptr<SceneRenderer>> SceneRenderer::Create() {
 
 SceneRenderer::SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases,
                              std::unique_ptr<OutlinePass> outlines,
-                             std::unique_ptr<PassthroughUnderlay> underlay)
+                             std::unique_ptr<PassthroughUnderlay> underlay,
+                             std::unique_ptr<VignettePass> vignette)
     : surface(std::move(surface)),
       canvases(std::move(canvases)),
       outlines(std::move(outlines)),
-      underlay(std::move(underlay)) {}
+      underlay(std::move(underlay)),
+      vignette(std::move(vignette)) {}
 
 SceneRenderer::~SceneRenderer() = default;
 
@@ -255,6 +258,8 @@ void SceneRenderer::RenderView(const World& world, const CameraView& view,
     stats.drawCalls += canvases->DrawCalls();
     underlay->Render(viewport, resources);
     stats.drawCalls += underlay->DrawCalls();
+    vignette->Render(viewport, view.vignette);
+    stats.drawCalls += vignette->DrawCalls();
 }
 
 void SceneRenderer::Draw(const Item& item) {

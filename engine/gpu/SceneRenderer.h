@@ -23,8 +23,9 @@ namespace engine::gpu {
 // its material slot. Opaque and cut-out surfaces first, then blended ones from the farthest to
 // the nearest, then the outlines of hovered objects (OutlinePass), then the world-space canvases
 // (CanvasRenderer), and last the real room behind it all where the passthrough backend has an
-// underlay (PassthroughUnderlay). Colours in the target are premultiplied by their alpha, so a
-// transparent clear leaves transparent black. Lit by one directional light and an
+// underlay (PassthroughUnderlay), and over the finished view the camera's vignette darkens its
+// edges (VignettePass). Colours in the target are premultiplied by their alpha, so a transparent
+// clear leaves transparent black. Lit by one directional light and an
 // ambient term; colours are computed in linear light and written as sRGB.
 class SceneRenderer {
 public:
@@ -62,7 +63,8 @@ public:
 private:
     SceneRenderer(ShaderProgram surface, std::unique_ptr<CanvasRenderer> canvases,
                   std::unique_ptr<OutlinePass> outlines,
-                  std::unique_ptr<PassthroughUnderlay> underlay);
+                  std::unique_ptr<PassthroughUnderlay> underlay,
+                  std::unique_ptr<VignettePass> vignette);
 
     struct Item {
         const render::Renderer* renderer;
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<CanvasRenderer> canvases;
     std::unique_ptr<OutlinePass> outlines;
     std::unique_ptr<PassthroughUnderlay> underlay;
+    std::unique_ptr<VignettePass> vignette;
     std::shared_ptr<render::Material> fallback;
     std::vector<Candidate> candidates;
     std::vector<Item> opaque;

@@ -15,6 +15,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/render/ViewVignette.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -121,9 +122,12 @@ ORVELControllerManager& BuildController(World& world, SceneObject& origin, XRNod
 ORVELVignette& BuildVignette(World& world, SceneObject& camera, SceneObject& origin,
                              const InputActionReferencePtr& trackingState) {
     SceneObject& vignetteObject = world.CreateObject("Vignette", &camera);
+    // The vignette's opacity is its darkening: whole when the rig is made (the view starts faded
+    // out), gone once the view has faded in.
     auto& animator = vignetteObject.AddComponent<engine::ui::Animator>();
-    animator.AddClip({"FadeIn", ORVELVignette::FADE_IN, true, FADE_SECONDS});
-    animator.AddClip({"FadeOut", ORVELVignette::FADE_OUT, true, FADE_SECONDS});
+    animator.AddClip({"FadeIn", ORVELVignette::FADE_IN, true, FADE_SECONDS, 0.0f});
+    animator.AddClip({"FadeOut", ORVELVignette::FADE_OUT, true, FADE_SECONDS, 1.0f});
+    vignetteObject.AddComponent<engine::render::ViewVignette>();
     auto& vignette = vignetteObject.AddComponent<ORVELVignette>();
     vignette.playerXROrigin = &origin;
     vignette.headCamera = &camera;

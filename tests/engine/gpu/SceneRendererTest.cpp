@@ -11,6 +11,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ViewVignette.h"
 #include "engine/ui/Animator.h"
 #include "engine/xr/Camera.h"
 #include "engine/xr/MeshOutline.h"
@@ -400,6 +401,41 @@ TEST_F(SceneRendererTest, AnAnimatorsFadeDrawsItsObjectsSeeThroughAndThenNotAtAl
                                 {"faded out: the wall behind", 0.8f, 0.0f, RED},
                                 {"no fade", 0.0f, 0.8f, GREEN},
                             });
+}
+
+// A vignette under the head camera darkens the finished view towards its edges as far as its
+// fade stands: whole when its animator has not faded it yet, nothing once faded to 0.
+TEST_F(SceneRendererTest, AVignetteDarkensTheViewsEdgesByItsFade) {
+    camera->backgroundColor = {0.8f, 0.8f, 0.8f, 1.0f};
+    engine::SceneObject& holder = world.CreateObject("Vignette", &camera->Owner());
+    auto& animator = holder.AddComponent<engine::ui::Animator>();
+    animator.AddClip({"Clear", "Clear", true, 0.5, 0.0f});
+    holder.AddComponent<engine::render::ViewVignette>();
+
+    struct Look {
+        Rgb centre, side, corner;
+    };
+    auto look = [&] {
+        const auto pixels = Picture();
+        return Look{Probe(pixels, 0.5f, 0.5f), Probe(pixels, 0.08f, 0.5f),
+                    Probe(pixels, 0.06f, 0.08f)};
+    };
+    const Look dark = look();
+    EXPECT_GT(dark.centre.r, 200) << "the centre stays: " << Text(dark.centre);
+    EXPECT_LT(dark.side.r, dark.centre.r - 40) << "a side darkens: " << Text(dark.side);
+    EXPECT_LT(dark.corner.r, dark.side.r) << "a corner more: " << Text(dark.corner);
+
+    animator.SetBool("Clear", true);
+    world.Step(0.5);
+    const Look clear = look();
+    for (const Rgb& colour : {clear.centre, clear.side, clear.corner})
+        EXPECT_NEAR(colour.r, dark.centre.r, 2) << "faded to 0, nothing darkens: " << Text(colour);
+
+    holder.GetComponent<engine::render::ViewVignette>()->SetEnabled(false);
+    animator.AddClip({"Dark", "Dark", true, 0.5, 1.0f});
+    animator.SetBool("Dark", true);
+    world.Step(0.5);
+    EXPECT_NEAR(look().corner.r, dark.centre.r, 2) << "a vignette switched off darkens nothing";
 }
 
 TEST_F(SceneRendererTest, APictureOutOfRangeIsRefused) {
