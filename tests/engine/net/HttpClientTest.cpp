@@ -652,8 +652,18 @@ TEST_F(HttpClientTest, ADownloadHoldsItsTemporaryFileLockedUntilItEnds) {
     EXPECT_EQ(entries[0].string().rfind("x.glb.part-", 0), 0u) << entries[0];
     const int descriptor = ::open((downloads / entries[0]).c_str(), O_RDONLY);
     ASSERT_GE(descriptor, 0);
-    EXPECT_NE(::flock(descriptor, LOCK_EX | LOCK_NB), 0) << "held by its writer";
-    EXPECT_EQ(errno, EWOULDBLOCK);
+    // The writer locks the file a moment after creating it: a lock the test gets in that
+    // moment is given back at once, and the test tries again.
+    int blocked = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
+            ::flock(descriptor, LOCK_UN);
+            return false;
+        }
+        blocked = errno;
+        return true;
+    })) << "held by its writer";
+    EXPECT_EQ(blocked, EWOULDBLOCK);
     download.Abort();
     EXPECT_TRUE(WaitFor([&] { return client.ActiveCount() == 0; }));
     ::close(descriptor);
