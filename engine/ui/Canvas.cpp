@@ -1,37 +1,23 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/core/LiveComponents.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <map>
-
 namespace engine::ui {
-namespace {
-
-// Main thread only, as every lifecycle call.
-std::map<const World*, std::vector<Canvas*>>& Registry() {
-    static std::map<const World*, std::vector<Canvas*>> registry;
-    return registry;
-}
-
-}  // namespace
 
 const std::vector<Canvas*>& Canvas::Live(const World& world) {
-    return Registry()[&world];
+    return LiveComponents<Canvas>::In(world);
 }
 
 void Canvas::OnEnable() {
-    Registry()[&GetWorld()].push_back(this);
+    LiveComponents<Canvas>::Add(*this);
 }
 
 void Canvas::OnDisable() {
-    auto found = Registry().find(&GetWorld());
-    if (found == Registry().end()) return;
-    std::erase(found->second, this);
-    if (found->second.empty()) Registry().erase(found);
+    LiveComponents<Canvas>::Remove(*this);
 }
 
 Canvas& Canvas::RootCanvas() {

@@ -1,39 +1,25 @@
 #include "engine/xr/TrackedPoseDriver.h"
 
+#include "engine/core/LiveComponents.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/xr/XRRuntime.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <map>
-
 namespace engine::xr {
-namespace {
-
-// Main thread only, as every lifecycle call.
-std::map<const World*, std::vector<TrackedPoseDriver*>>& Registry() {
-    static std::map<const World*, std::vector<TrackedPoseDriver*>> registry;
-    return registry;
-}
-
-}  // namespace
 
 const std::vector<TrackedPoseDriver*>& TrackedPoseDriver::Live(const World& world) {
-    return Registry()[&world];
+    return LiveComponents<TrackedPoseDriver>::In(world);
 }
 
 void TrackedPoseDriver::OnEnable() {
-    Registry()[&GetWorld()].push_back(this);
+    LiveComponents<TrackedPoseDriver>::Add(*this);
     ApplyPose();
 }
 
 void TrackedPoseDriver::OnDisable() {
-    auto found = Registry().find(&GetWorld());
-    if (found == Registry().end()) return;
-    std::erase(found->second, this);
-    if (found->second.empty()) Registry().erase(found);
+    LiveComponents<TrackedPoseDriver>::Remove(*this);
 }
 
 bool TrackedPoseDriver::IsTracked() const {
