@@ -10,15 +10,15 @@
 // - as a headset meets it (`FramePaced`): both frame loops paced at 90 Hz, the reader's half a
 //   frame after the writer's, the write made in one of the writer's frames and sent at its end,
 //   the event fired in a later frame of the reader.
+#include "bench/realtime/BareConnections.h"
+#include "bench/realtime/SlotSamples.h"
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 
 #include "engine/realtime/NatsRoomConnection.h"
 
 #include <benchmark/benchmark.h>
-#include <nats/nats.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -27,85 +27,55 @@
 
 namespace {
 
+using bench::realtime::BareConnections;
+using bench::realtime::Clock;
+using bench::realtime::Micros;
+using bench::realtime::PairedSamples;
+using bench::realtime::Percentile;
+using bench::realtime::Ratios;
+using bench::realtime::ReportPercentiles;
+using bench::realtime::SamplePairedSlots;
+using bench::realtime::SLOT;
 using engine::realtime::MakeNatsRoomConnection;
-using engine::realtime::RoomCredential;
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using engine::realtime::testing::NatsServerProcess;
 using engine::realtime::testing::PumpUntil;
-using engine::realtime::testing::UseCredential;
-using Clock = std::chrono::steady_clock;
 
 constexpr int WARM_UP_SAMPLES = 300;
 constexpr int SAMPLES = 5000;
 constexpr int PACED_WARM_UP_SAMPLES = 50;
 constexpr int PACED_SAMPLES = 1500;
-constexpr auto SLOT = std::chrono::nanoseconds(1'000'000'000 / 90);
 // A paced write whose event has not fired after this many frames is lost.
 constexpr int PACED_GIVE_UP_FRAMES = 900;
-
-double Percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    std::size_t index =
-        static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
-    return samples[index];
-}
-
-double Micros(Clock::duration duration) {
-    return std::chrono::duration<double, std::micro>(duration).count();
-}
 
 // A bare core publish to a subscriber on a second connection.
 class BareTrip {
 public:
-    explicit BareTrip(const NatsServerProcess& server) : credential(server.OperatorOf()) {
-        if (!Connect(server, &publisher) || !Connect(server, &subscriber)) return;
-        natsConnection_Subscribe(
-            &subscription, subscriber, "bench.bare",
-            [](natsConnection*, natsSubscription*, natsMsg* message, void* closure) {
-                static_cast<BareTrip*>(closure)->arrived = Clock::now().time_since_epoch().count();
-                natsMsg_Destroy(message);
-            },
-            this);
-        natsConnection_Flush(subscriber);
-    }
-    ~BareTrip() {
-        if (subscription) natsSubscription_Destroy(subscription);
-        natsConnection_Destroy(publisher);
-        natsConnection_Destroy(subscriber);
-    }
+    explicit BareTrip(const NatsServerProcess& server)
+        : connections(
+              server, "bench.bare",
+              [](void* self) {
+                  static_cast<BareTrip*>(self)->arrived = Clock::now().time_since_epoch().count();
+              },
+              this) {}
 
-    bool Ready() const { return subscription != nullptr; }
+    bool Ready() const { return connections.Ready(); }
 
     // One trip in microseconds.
     double Run() {
         arrived = 0;
         const auto sent = Clock::now();
-        natsConnection_Publish(publisher, "bench.bare", "x", 1);
+        connections.Publish("x", 1);
         while (arrived == 0) {
         }
         return Micros(Clock::time_point(Clock::duration(arrived.load())) - sent);
     }
 
 private:
-    bool Connect(const NatsServerProcess& server, natsConnection** connection) {
-        natsOptions* options = nullptr;
-        natsOptions_Create(&options);
-        natsOptions_SetURL(options, server.Url().c_str());
-        UseCredential(options, credential);
-        // As the room connection sends: at once, without waiting for the flusher.
-        natsOptions_SetSendAsap(options, true);
-        natsStatus status = natsConnection_Connect(connection, options);
-        natsOptions_Destroy(options);
-        return status == NATS_OK;
-    }
-
-    // The platform's own user of the room's account, which may use any subject.
-    RoomCredential credential;
-    natsConnection* publisher = nullptr;
-    natsConnection* subscriber = nullptr;
-    natsSubscription* subscription = nullptr;
     std::atomic<Clock::time_point::rep> arrived{0};
+    // Last, so that its subscription ends before `arrived` does.
+    BareConnections connections;
 };
 
 enum class Path { Reliable, Unreliable };
@@ -190,42 +160,20 @@ void WriteToRemoteEvent(benchmark::State& state, Path path) {
         return Micros(pair.fired - written);
     };
 
-    std::vector<double> bare, room, ratios;
-    bare.reserve(SAMPLES);
-    room.reserve(SAMPLES);
-    ratios.reserve(SAMPLES);
+    PairedSamples samples;
     for (auto _ : state) {
-        bare.clear();
-        room.clear();
-        ratios.clear();
-        Clock::time_point next = Clock::now();
-        for (int sample = 0; sample < WARM_UP_SAMPLES + SAMPLES; ++sample) {
-            next += SLOT;
-            std::this_thread::sleep_until(next);
-            pair.Step();
-            double bareMicros = 0.0, roomMicros = 0.0;
-            if (sample % 2 == 0) {
-                bareMicros = bareTrip.Run();
-                roomMicros = roomTrip();
-            } else {
-                roomMicros = roomTrip();
-                bareMicros = bareTrip.Run();
-            }
-            if (sample < WARM_UP_SAMPLES) continue;
-            bare.push_back(bareMicros);
-            room.push_back(roomMicros);
-            ratios.push_back(roomMicros / std::max(bareMicros, 1e-3));
-        }
-        state.SetIterationTime(Percentile(room, 0.5) / 1e6);
+        samples = SamplePairedSlots(
+            WARM_UP_SAMPLES, SAMPLES, [&] { pair.Step(); }, [&] { return bareTrip.Run(); },
+            roomTrip);
+        state.SetIterationTime(Percentile(samples.second, 0.5) / 1e6);
     }
+    const std::vector<double>& bare = samples.first;
+    const std::vector<double>& room = samples.second;
     state.counters["samples"] = static_cast<double>(room.size());
-    state.counters["median_us"] = Percentile(room, 0.5);
-    state.counters["p99_us"] = Percentile(room, 0.99);
-    state.counters["bare_median_us"] = Percentile(bare, 0.5);
-    state.counters["bare_p99_us"] = Percentile(bare, 0.99);
+    ReportPercentiles(state, "", room, "_us");
+    ReportPercentiles(state, "bare_", bare, "_us");
     // Each room trip over the bare trip of its own slot.
-    state.counters["ratio_median"] = Percentile(ratios, 0.5);
-    state.counters["ratio_p99"] = Percentile(ratios, 0.99);
+    ReportPercentiles(state, "ratio_", Ratios(room, bare), "");
 }
 
 // Both frame loops at 90 Hz, the reader's frames half a frame after the writer's (two headsets'
@@ -281,11 +229,9 @@ void PacedWriteToRemoteEvent(benchmark::State& state, Path path) {
         state.SetIterationTime(Percentile(latencies, 0.5) / 1e6);
     }
     state.counters["samples"] = static_cast<double>(latencies.size());
-    state.counters["median_us"] = Percentile(latencies, 0.5);
-    state.counters["p99_us"] = Percentile(latencies, 0.99);
+    ReportPercentiles(state, "", latencies, "_us");
     // The reader's frames after the write until the one that fired the event (1: the first).
-    state.counters["frames_median"] = Percentile(frames, 0.5);
-    state.counters["frames_p99"] = Percentile(frames, 0.99);
+    ReportPercentiles(state, "frames_", frames, "");
 }
 
 void BM_ReliableWriteToRemoteChangeEvent(benchmark::State& state) {

@@ -5,6 +5,7 @@
 // per 11.1 ms slot, as at 90 Hz, after a warm-up; every headset steps a frame in every slot and
 // the frame loops run flat out from a write to its event. Reports each room's median and 99th
 // percentile and the cluster's ratios to the single server as counters.
+#include "bench/realtime/SlotSamples.h"
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsClusterProcess.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
@@ -13,30 +14,26 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
 
+using bench::realtime::Clock;
+using bench::realtime::Micros;
+using bench::realtime::PairedSamples;
+using bench::realtime::Percentile;
+using bench::realtime::SamplePairedSlots;
 using engine::realtime::MakeNatsRoomConnection;
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using engine::realtime::testing::NatsClusterProcess;
 using engine::realtime::testing::NatsServerProcess;
 using engine::realtime::testing::PumpUntil;
-using Clock = std::chrono::steady_clock;
 
 constexpr int WARM_UP_SAMPLES = 300;
 constexpr int SAMPLES = 3000;
-constexpr auto SLOT = std::chrono::nanoseconds(1'000'000'000 / 90);
-
-double Percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
-}
 
 // A writer and a reader in one room.
 class RoomPair {
@@ -77,7 +74,7 @@ public:
                writer->SharedModel()->number.PendingConfirmation()) {
             Step();
         }
-        return std::chrono::duration<double, std::micro>(fired - written).count();
+        return Micros(fired - written);
     }
 
 private:
@@ -100,30 +97,19 @@ void BM_ReliableWriteOnThreeReplicasAgainstOne(benchmark::State& state) {
         state.SkipWithError("the headsets did not join");
         return;
     }
-    std::vector<double> oneCopy, threeCopies;
+    PairedSamples samples;
     for (auto _ : state) {
-        oneCopy.clear();
-        threeCopies.clear();
-        Clock::time_point next = Clock::now();
-        for (int sample = 0; sample < WARM_UP_SAMPLES + SAMPLES; ++sample) {
-            next += SLOT;
-            std::this_thread::sleep_until(next);
-            one.Step();
-            three.Step();
-            double single = 0.0, replicated = 0.0;
-            if (sample % 2 == 0) {
-                single = one.Trip();
-                replicated = three.Trip();
-            } else {
-                replicated = three.Trip();
-                single = one.Trip();
-            }
-            if (sample < WARM_UP_SAMPLES) continue;
-            oneCopy.push_back(single);
-            threeCopies.push_back(replicated);
-        }
-        state.SetIterationTime(Percentile(threeCopies, 0.5) / 1e6);
+        samples = SamplePairedSlots(
+            WARM_UP_SAMPLES, SAMPLES,
+            [&] {
+                one.Step();
+                three.Step();
+            },
+            [&] { return one.Trip(); }, [&] { return three.Trip(); });
+        state.SetIterationTime(Percentile(samples.second, 0.5) / 1e6);
     }
+    const std::vector<double>& oneCopy = samples.first;
+    const std::vector<double>& threeCopies = samples.second;
     const double median1 = Percentile(oneCopy, 0.5), p99of1 = Percentile(oneCopy, 0.99);
     const double median3 = Percentile(threeCopies, 0.5), p99of3 = Percentile(threeCopies, 0.99);
     state.counters["samples"] = static_cast<double>(threeCopies.size());
