@@ -3,6 +3,7 @@
 // never comes from part of a file (a download held half way, one that breaks off, an error
 // answer). An https server on loopback serves files made in the test.
 
+#include "tests/engine/av/MediaServer.h"
 #include "tools/platform-sim/MediaEncoder.h"
 #include "tools/platform-sim/TestCertificateAuthority.h"
 
@@ -26,6 +27,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testing::MediaServer;
+using testing::ReadAll;
 
 constexpr auto DEADLINE = 60s;
 
@@ -53,18 +56,11 @@ std::string Wav(int frames, bool formatLast) {
     return wav + "WAVE" + chunks;
 }
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 class AudioClipDownloadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = fs::temp_directory_path() / ("audio-download-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        auto made =
-            platformsim::TestCertificateAuthority::Create(folder, {"*.acme.test"}, {"127.0.0.1"});
+        auto made = MediaServer::MakeCertificates(folder);
         ASSERT_TRUE(made.error.empty()) << made.error;
         certificates = made.files;
         std::string error;
@@ -80,65 +76,51 @@ protected:
         files = {{"/ramp.wav", Wav(40000, false)},
                  {"/format-last.wav", Wav(40000, true)},
                  {"/tone.mp3", ReadAll(folder / "tone.mp3")}};
-        server = std::make_unique<httplib::SSLServer>(certificates.serverCertificate.c_str(),
-                                                      certificates.serverKey.c_str());
-        ASSERT_TRUE(server->is_valid());
-        for (const auto& [path, bytes] : files) {
-            server->Get(path, [bytes = &bytes](const httplib::Request&, httplib::Response& answer) {
-                answer.set_content(*bytes, "application/octet-stream");
-            });
-        }
+        server = std::make_unique<MediaServer>(certificates);
+        ASSERT_TRUE(server->IsValid());
+        server->Serve(files);
         // The first half of the ramp, then nothing until the test lets the rest go.
-        server->Get("/held.wav", [this](const httplib::Request&, httplib::Response& answer) {
-            const std::string& wav = files.at("/ramp.wav");
-            answer.set_content_provider(
-                wav.size(), "audio/wav",
-                [this, &wav](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                    const std::size_t half = wav.size() / 2;
-                    if (offset < half) return sink.write(wav.data(), half);
-                    {
-                        std::unique_lock lock(mutex);
-                        held = true;
-                        changed.notify_all();
-                        changed.wait(lock, [this] { return released; });
-                    }
-                    return sink.write(wav.data() + half, wav.size() - half);
-                });
-        });
+        server->Routes().Get(
+            "/held.wav", [this](const httplib::Request&, httplib::Response& answer) {
+                const std::string& wav = files.at("/ramp.wav");
+                answer.set_content_provider(
+                    wav.size(), "audio/wav",
+                    [this, &wav](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        const std::size_t half = wav.size() / 2;
+                        if (offset < half) return sink.write(wav.data(), half);
+                        {
+                            std::unique_lock lock(mutex);
+                            held = true;
+                            changed.notify_all();
+                            changed.wait(lock, [this] { return released; });
+                        }
+                        return sink.write(wav.data() + half, wav.size() - half);
+                    });
+            });
         // Promises the whole ramp, sends half and drops the connection.
-        server->Get("/cut.wav", [this](const httplib::Request&, httplib::Response& answer) {
-            const std::string& wav = files.at("/ramp.wav");
-            answer.set_content_provider(
-                wav.size(), "audio/wav",
-                [&wav](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                    if (offset > 0) return false;
-                    return sink.write(wav.data(), wav.size() / 2);
-                });
-        });
-        server->Get("/missing.wav", [](const httplib::Request&, httplib::Response& answer) {
-            answer.status = 404;
-            answer.set_content("RIFF no such file", "text/plain");
-        });
-        port = server->bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-        auto end = std::chrono::steady_clock::now() + DEADLINE;
-        while (!server->is_running() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_TRUE(server->is_running());
-
-        net::HttpSettings settings;
-        settings.caFile = certificates.caCertificate.string();
-        settings.loopbackHosts = {{"acme.test", port}};
-        settings.loopbackHostsOnly = true;
-        client = std::make_unique<net::HttpClient>(settings);
+        server->Routes().Get(
+            "/cut.wav", [this](const httplib::Request&, httplib::Response& answer) {
+                const std::string& wav = files.at("/ramp.wav");
+                answer.set_content_provider(
+                    wav.size(), "audio/wav",
+                    [&wav](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        if (offset > 0) return false;
+                        return sink.write(wav.data(), wav.size() / 2);
+                    });
+            });
+        server->Routes().Get("/missing.wav",
+                             [](const httplib::Request&, httplib::Response& answer) {
+                                 answer.status = 404;
+                                 answer.set_content("RIFF no such file", "text/plain");
+                             });
+        ASSERT_TRUE(server->Start());
+        client = std::make_unique<net::HttpClient>(server->ClientSettings());
     }
 
     void TearDown() override {
         Release();
         client.reset();
-        server->stop();
-        thread.join();
+        server->Stop();
     }
 
     void Release() {
@@ -147,7 +129,7 @@ protected:
         changed.notify_all();
     }
 
-    static std::string Url(const std::string& path) { return "https://media.acme.test" + path; }
+    static std::string Url(const std::string& path) { return MediaServer::Url(path); }
 
     static bool Finish(const AudioClipRequest& request) {
         auto end = std::chrono::steady_clock::now() + DEADLINE;
@@ -168,9 +150,7 @@ protected:
     static inline fs::path folder;
     static inline platformsim::CertificateFiles certificates;
     std::map<std::string, std::string> files;
-    std::unique_ptr<httplib::SSLServer> server;
-    std::thread thread;
-    int port = 0;
+    std::unique_ptr<MediaServer> server;
     std::unique_ptr<net::HttpClient> client;
     std::mutex mutex;
     std::condition_variable changed;

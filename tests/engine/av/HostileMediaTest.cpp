@@ -5,6 +5,7 @@
 // is refused with its message while the process's peak resident memory stays bounded, and a good
 // file plays right after.
 
+#include "tests/engine/av/MediaServer.h"
 #include "tests/engine/gltf/GltfFixtures.h"
 #include "tools/platform-sim/MediaEncoder.h"
 #include "tools/platform-sim/TestCertificateAuthority.h"
@@ -33,6 +34,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testing::MediaServer;
+using testing::ReadAll;
 
 constexpr auto DEADLINE = 60s;
 constexpr std::uint64_t MB = MediaLimits::MEGABYTE;
@@ -51,11 +54,6 @@ std::uint64_t PeakResidentBytes() {
 
 void ResetPeakResident() {
     std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // A grey JPEG of the given size, as stb writes it (baseline, one SOF0 header).
@@ -105,9 +103,7 @@ class HostileMediaTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder = fs::temp_directory_path() / ("hostile-media-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        auto made =
-            platformsim::TestCertificateAuthority::Create(folder, {"*.acme.test"}, {"127.0.0.1"});
+        auto made = MediaServer::MakeCertificates(folder);
         ASSERT_TRUE(made.error.empty()) << made.error;
         certificates = made.files;
         std::string error;
@@ -124,9 +120,8 @@ protected:
     }
 
     void SetUp() override {
-        server = std::make_unique<httplib::SSLServer>(certificates.serverCertificate.c_str(),
-                                                      certificates.serverKey.c_str());
-        ASSERT_TRUE(server->is_valid());
+        server = std::make_unique<MediaServer>(certificates);
+        ASSERT_TRUE(server->IsValid());
         auto endless = [](httplib::DataSink& sink, std::size_t offset) {
             if (offset >= ENDLESS_STOP) {
                 sink.done();
@@ -136,44 +131,33 @@ protected:
             return sink.write(chunk.data(), chunk.size());
         };
         // Ignores Range: an endless 200.
-        server->Get("/endless-200", [endless](const httplib::Request&, httplib::Response& answer) {
-            answer.set_chunked_content_provider(
-                "video/mp4", [endless](std::size_t offset, httplib::DataSink& sink) {
-                    return endless(sink, offset);
-                });
-        });
+        server->Routes().Get(
+            "/endless-200", [endless](const httplib::Request&, httplib::Response& answer) {
+                answer.set_chunked_content_provider(
+                    "video/mp4", [endless](std::size_t offset, httplib::DataSink& sink) {
+                        return endless(sink, offset);
+                    });
+            });
         // Answers the range, then sends far more than it asked for.
-        server->Get("/endless-206", [endless](const httplib::Request&, httplib::Response& answer) {
-            answer.status = 206;
-            answer.set_header("Content-Range", "bytes 0-524287/1000000000");
-            answer.set_chunked_content_provider(
-                "video/mp4", [endless](std::size_t offset, httplib::DataSink& sink) {
-                    return endless(sink, offset);
-                });
-        });
+        server->Routes().Get(
+            "/endless-206", [endless](const httplib::Request&, httplib::Response& answer) {
+                answer.status = 206;
+                answer.set_header("Content-Range", "bytes 0-524287/1000000000");
+                answer.set_chunked_content_provider(
+                    "video/mp4", [endless](std::size_t offset, httplib::DataSink& sink) {
+                        return endless(sink, offset);
+                    });
+            });
         // Files served as they are, ranges included.
         files = {{"/resolution-change.mjpeg", ResolutionChangeVideo()},
                  {"/good.mp4", ReadAll(folder / "good.mp4")},
                  {"/long.mp3", ReadAll(folder / "long.mp3")},
                  // The short tone's header, which names its length, then twenty seconds more.
                  {"/lying.mp3", ReadAll(folder / "short.mp3") + ReadAll(folder / "long.mp3")}};
-        for (const auto& [path, bytes] : files) {
-            server->Get(path, [bytes = &bytes](const httplib::Request&, httplib::Response& answer) {
-                answer.set_content(*bytes, "application/octet-stream");
-            });
-        }
-        port = server->bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port, 0);
-        thread = std::thread([this] { server->listen_after_bind(); });
-        auto end = std::chrono::steady_clock::now() + DEADLINE;
-        while (!server->is_running() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_TRUE(server->is_running());
+        server->Serve(files);
+        ASSERT_TRUE(server->Start());
 
-        net::HttpSettings settings;
-        settings.caFile = certificates.caCertificate.string();
-        settings.loopbackHosts = {{"acme.test", port}};
-        settings.loopbackHostsOnly = true;
+        net::HttpSettings settings = server->ClientSettings();
         settings.maxMemoryAnswerBytes = 16 * MB;
         client = std::make_unique<net::HttpClient>(settings);
         saved = MediaLimits::Current();
@@ -183,11 +167,10 @@ protected:
     void TearDown() override {
         MediaLimits::SetCurrent(saved);
         client.reset();
-        server->stop();
-        thread.join();
+        server->Stop();
     }
 
-    static std::string Url(const std::string& path) { return "https://media.acme.test" + path; }
+    static std::string Url(const std::string& path) { return MediaServer::Url(path); }
 
     // Streams `path` as the video player does, taking each picture as it comes: the first error
     // (opening, or decoding later), or "" once the stream ended cleanly; `pictures` counts the
@@ -223,9 +206,7 @@ protected:
     static inline fs::path folder;
     static inline platformsim::CertificateFiles certificates;
     std::map<std::string, std::string> files;
-    std::unique_ptr<httplib::SSLServer> server;
-    std::thread thread;
-    int port = 0;
+    std::unique_ptr<MediaServer> server;
     std::unique_ptr<net::HttpClient> client;
     MediaLimits saved;
 };
