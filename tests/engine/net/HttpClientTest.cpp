@@ -70,6 +70,26 @@ const HttpResponse& Await(const HttpOperation& operation) {
     return operation.Response();
 }
 
+// A download of `url` to `target` whose bytes are kept in memory too, run to its end: the answer
+// taken from its operation, and the bytes the file holds after.
+struct KeptDownload {
+    HttpOperation operation;
+    HttpResponse response;
+    std::string written;
+};
+
+KeptDownload DownloadKeepingBytes(HttpClient& client, const std::string& url,
+                                  const fs::path& target) {
+    HttpRequest request = HttpRequest::Download(url, target);
+    request.keepFileBytes = true;
+    KeptDownload kept{client.Send(request), {}, {}};
+    Await(kept.operation);
+    kept.response = kept.operation.TakeResponse();
+    std::ifstream file(target, std::ios::binary);
+    kept.written.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return kept;
+}
+
 // A loopback port where nothing listens: bound and held without listening, so a connection is
 // refused there and no other test's server can take the port while it is held.
 class RefusingLoopbackPort {
@@ -804,25 +824,18 @@ TEST_F(HttpClientTest, AServerThatNeverCompletesTheHandshakeEndsAsATimeout) {
 TEST_F(HttpClientTest, AKeptDownloadGivesBackExactlyTheBytesInPlace) {
     HttpClient client(TrustingSettings());
     fs::path target = downloads / "model.glb";
-    HttpRequest request = HttpRequest::Download("https://files.acme.test/file", target);
-    request.keepFileBytes = true;
-
-    HttpOperation done = client.Send(request);
-    Await(done);
-    HttpResponse response = done.TakeResponse();
-    ASSERT_EQ(response.outcome, HttpOutcome::Success) << response.error;
-    std::ifstream file(target, std::ios::binary);
-    std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written.size(), 100000u);
-    EXPECT_EQ(response.text, written);
-    EXPECT_EQ(done.Response().text, "") << "taken, not copied";
+    KeptDownload done = DownloadKeepingBytes(client, "https://files.acme.test/file", target);
+    ASSERT_EQ(done.response.outcome, HttpOutcome::Success) << done.response.error;
+    EXPECT_EQ(done.written.size(), 100000u);
+    EXPECT_EQ(done.response.text, done.written);
+    EXPECT_EQ(done.operation.Response().text, "") << "taken, not copied";
     fs::remove(target);
 
     // A download that breaks off keeps nothing, in memory or on disk.
-    request.url = "https://files.acme.test/file/truncated";
-    HttpOperation failed = client.Send(request);
-    EXPECT_EQ(Await(failed).outcome, HttpOutcome::ConnectionError);
-    EXPECT_EQ(Await(failed).text, "");
+    KeptDownload failed =
+        DownloadKeepingBytes(client, "https://files.acme.test/file/truncated", target);
+    EXPECT_EQ(failed.response.outcome, HttpOutcome::ConnectionError);
+    EXPECT_EQ(failed.response.text, "");
     EXPECT_TRUE(DownloadFolderEntries().empty());
 }
 
@@ -830,18 +843,12 @@ TEST_F(HttpClientTest, AKeptDownloadGivesBackExactlyTheBytesInPlace) {
 // bytes in the same order in the file and in memory.
 TEST_F(HttpClientTest, ALargeDownloadArrivesWholeInTheFileAndInMemory) {
     HttpClient client(TrustingSettings());
-    fs::path target = downloads / "large.glb";
-    HttpRequest request = HttpRequest::Download("https://files.acme.test/file/large", target);
-    request.keepFileBytes = true;
-
-    HttpOperation done = client.Send(request);
-    Await(done);
-    HttpResponse response = done.TakeResponse();
-    ASSERT_EQ(response.outcome, HttpOutcome::Success) << response.error;
-    std::ifstream file(target, std::ios::binary);
-    std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(written == LargeFileBytes()) << written.size() << " bytes written";
-    EXPECT_TRUE(response.text == LargeFileBytes()) << response.text.size() << " bytes kept";
+    KeptDownload done =
+        DownloadKeepingBytes(client, "https://files.acme.test/file/large", downloads / "large.glb");
+    ASSERT_EQ(done.response.outcome, HttpOutcome::Success) << done.response.error;
+    EXPECT_TRUE(done.written == LargeFileBytes()) << done.written.size() << " bytes written";
+    EXPECT_TRUE(done.response.text == LargeFileBytes())
+        << done.response.text.size() << " bytes kept";
     EXPECT_EQ(DownloadFolderEntries(), std::vector<fs::path>{"large.glb"});
 }
 
