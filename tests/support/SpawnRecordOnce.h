@@ -2,11 +2,15 @@
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/support/BareRealtimeComponent.h"
+#include "tests/support/DeviceCodeApprover.h"
+#include "tests/support/HeadsetProcess.h"
+#include "tests/support/PlatformSim.h"
 
 #include "src/modelspace/realtime/TQXRVistriumManagerModel.h"
 
 #include "engine/realtime/RealtimeView.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -46,5 +50,18 @@ private:
     const std::string record;
     bool written = false;
 };
+
+// Runs `headset` to its end beside the test's client, which writes its record once the two are in
+// the room, approving every device code that shows for ada: the headset's exit code, or -1 after
+// three minutes.
+inline int RunBesideSpawn(HeadsetProcess& headset, SpawnRecordOnce& spawn, PlatformSim& simulator) {
+    auto approve = DeviceCodeApprover::EveryCodeFor(simulator, "ada");
+    return headset.Wait(
+        [&] {
+            spawn.Step(2);
+            approve();
+        },
+        std::chrono::seconds(180));
+}
 
 }  // namespace test_support

@@ -8,7 +8,6 @@
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/BareRealtimeComponent.h"
-#include "tests/support/DeviceCodeApprover.h"
 #include "tests/support/HeadsetProcess.h"
 #include "tests/support/ModelSteps.h"
 #include "tests/support/PlatformSim.h"
@@ -153,13 +152,7 @@ TEST_F(ManualPlacementTest, AGhostFollowsTheGroundRayAndIsPutDownAsItWasBefore) 
 
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "placing",
                                          test_support::TypedSignInSteps("acme.test") + STAGES);
-    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");
-    int exitCode = headset.Wait(
-        [&] {
-            spawn.Step(2);
-            approve();
-        },
-        std::chrono::seconds(180));
+    int exitCode = test_support::RunBesideSpawn(headset, spawn, simulator);
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
 
     std::vector<nlohmann::json> dumps;

@@ -235,13 +235,7 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
         "frames 2\n" +
         shoot("off") + "click " + SWITCH + "\nframes 2\n" + shoot("on") + "quit\n";
     test_support::HeadsetProcess headset(settings, folder, "rendered", scenario);
-    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");
-    int exitCode = headset.Wait(
-        [&] {
-            spawn.Step(2);
-            approve();
-        },
-        std::chrono::seconds(180));
+    int exitCode = test_support::RunBesideSpawn(headset, spawn, simulator);
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
 
     KeepPictures(folder, {"off.png", "on.png", "off.json", "on.json"});
@@ -354,13 +348,7 @@ TEST_F(RenderedViewTest, AHoveredModelIsOutlinedItsGhostIsSeeThroughAndPassthrou
         "wait-near " +
         model + " 0 0 2 0.5 10\n" + shoot("ghost") + "quit\n";
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "vistrium", scenario);
-    auto approve = test_support::DeviceCodeApprover::EveryCodeFor(simulator, "ada");
-    int exitCode = headset.Wait(
-        [&] {
-            spawn.Step(2);
-            approve();
-        },
-        std::chrono::seconds(180));
+    int exitCode = test_support::RunBesideSpawn(headset, spawn, simulator);
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
     KeepPictures(folder, {"plain.png", "hovered.png", "sky.png", "room.png", "faded.png",
                           "ghost.png", "plain.json", "hovered.json", "sky.json", "room.json",
