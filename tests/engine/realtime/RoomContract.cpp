@@ -25,30 +25,47 @@ bool UntilEachSeesTwo(Room& room, Headset& a, Headset& b) {
         [&] { return a.avatars->AvatarCount() == 2 && b.avatars->AvatarCount() == 2; });
 }
 
-// Counts what a headset sends, to prove that an equal write sends nothing.
-class CountingConnection final : public RoomConnection {
+// Hands every call on to the connection it wraps; the counting connections below change only the
+// calls they count.
+class ForwardingConnection : public RoomConnection {
 public:
-    CountingConnection(std::unique_ptr<RoomConnection> inner,
-                       std::shared_ptr<std::atomic<int>> sent)
-        : inner(std::move(inner)), sent(std::move(sent)) {}
+    explicit ForwardingConnection(std::unique_ptr<RoomConnection> inner)
+        : inner(std::move(inner)) {}
     void Join(const std::string& roomName,
               std::shared_ptr<RoomConnectionListener> listener) override {
         inner->Join(roomName, std::move(listener));
     }
     void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
                std::uint64_t revision) override {
-        ++*sent;
         inner->Write(owner, key, std::move(value), revision);
     }
     void Erase(int owner, const std::string& key) override { inner->Erase(owner, key); }
     void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) override {
-        if (channel == RoomChannel::Unreliable) ++*sent;
         inner->Publish(channel, message);
     }
     void Close() override { inner->Close(); }
 
 private:
     std::unique_ptr<RoomConnection> inner;
+};
+
+// Counts what a headset sends, to prove that an equal write sends nothing.
+class CountingConnection final : public ForwardingConnection {
+public:
+    CountingConnection(std::unique_ptr<RoomConnection> inner,
+                       std::shared_ptr<std::atomic<int>> sent)
+        : ForwardingConnection(std::move(inner)), sent(std::move(sent)) {}
+    void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
+               std::uint64_t revision) override {
+        ++*sent;
+        ForwardingConnection::Write(owner, key, std::move(value), revision);
+    }
+    void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) override {
+        if (channel == RoomChannel::Unreliable) ++*sent;
+        ForwardingConnection::Publish(channel, message);
+    }
+
+private:
     std::shared_ptr<std::atomic<int>> sent;
 };
 
@@ -80,28 +97,18 @@ private:
     std::shared_ptr<std::atomic<int>> handed;
 };
 
-class PresenceCountingConnection final : public RoomConnection {
+class PresenceCountingConnection final : public ForwardingConnection {
 public:
     PresenceCountingConnection(std::unique_ptr<RoomConnection> inner,
                                std::shared_ptr<std::atomic<int>> handed)
-        : inner(std::move(inner)), handed(std::move(handed)) {}
+        : ForwardingConnection(std::move(inner)), handed(std::move(handed)) {}
     void Join(const std::string& roomName,
               std::shared_ptr<RoomConnectionListener> listener) override {
-        inner->Join(roomName,
-                    std::make_shared<PresenceCountingListener>(std::move(listener), handed));
+        ForwardingConnection::Join(
+            roomName, std::make_shared<PresenceCountingListener>(std::move(listener), handed));
     }
-    void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
-               std::uint64_t revision) override {
-        inner->Write(owner, key, std::move(value), revision);
-    }
-    void Erase(int owner, const std::string& key) override { inner->Erase(owner, key); }
-    void Publish(RoomChannel channel, const std::vector<std::uint8_t>& message) override {
-        inner->Publish(channel, message);
-    }
-    void Close() override { inner->Close(); }
 
 private:
-    std::unique_ptr<RoomConnection> inner;
     std::shared_ptr<std::atomic<int>> handed;
 };
 
