@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -101,11 +100,7 @@ NatsClusterProcess::~NatsClusterProcess() {
 
 bool NatsClusterProcess::Start() {
     if (folder.empty() || !accounts || nodes.empty()) return false;
-    {
-        std::ofstream file(folder / "operator.jwt");
-        file << accounts->OperatorToken();
-    }
-    chmod((folder / "operator.jwt").c_str(), 0600);
+    WriteOwnerOnlyFile(folder / "operator.jwt", accounts->OperatorToken());
     // JetStream's cluster needs every route named before a node starts, so the route ports are
     // chosen here (a node that loses the race to one fails to start); the client ports the
     // nodes take themselves, and keep at their restarts.
@@ -254,32 +249,22 @@ int NatsClusterProcess::NodeOf(const std::string& url) const {
 }
 
 std::optional<roomservice::RoomService> NatsClusterProcess::Service() const {
-    std::string error;
-    return roomservice::RoomService::Load(CredentialsFile(), error);
+    return LoadRoomService(CredentialsFile());
 }
 
 void NatsClusterProcess::WriteCredentialsFile() const {
-    {
-        nlohmann::json credentials = accounts->PlatformSecrets();
-        credentials["url"] = Url(0);
-        credentials["urls"] = Urls();
-        credentials["replicas"] = std::min(Nodes(), 3);
-        credentials["subjectPrefix"] = "orvel";
-        std::ofstream file(CredentialsFile());
-        file << credentials.dump() << "\n";
-    }
-    chmod(CredentialsFile().c_str(), 0600);
+    nlohmann::json credentials = accounts->PlatformSecrets();
+    credentials["url"] = Url(0);
+    credentials["urls"] = Urls();
+    credentials["replicas"] = std::min(Nodes(), 3);
+    credentials["subjectPrefix"] = "orvel";
+    WriteOwnerOnlyFile(CredentialsFile(), credentials.dump() + "\n");
 }
 
 RoomCredential NatsClusterProcess::Issue(const std::string& domain) const {
-    std::optional<roomservice::RoomService> service = Service();
-    std::string error = "the cluster was not started";
     std::optional<roomservice::MemberCredential> issued =
-        service ? service->Issue(domain, error) : std::nullopt;
-    if (!issued) {
-        std::fprintf(stderr, "no room credential for %s: %s\n", domain.c_str(), error.c_str());
-        return {};
-    }
+        IssueMember(Service(), domain, "the cluster was not started");
+    if (!issued) return {};
     return {issued->token, issued->seed, issued->clientID, issued->urls};
 }
 

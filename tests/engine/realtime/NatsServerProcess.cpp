@@ -18,6 +18,7 @@
 #include <random>
 #include <regex>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -64,6 +65,31 @@ std::string NatsServerProgram() {
     return "nats-server";
 }
 
+std::optional<roomservice::RoomService> LoadRoomService(const std::filesystem::path& file) {
+    std::string error;
+    return roomservice::RoomService::Load(file, error);
+}
+
+std::optional<roomservice::MemberCredential> IssueMember(
+    const std::optional<roomservice::RoomService>& service, const std::string& domain,
+    std::string noService) {
+    std::string error = std::move(noService);
+    std::optional<roomservice::MemberCredential> issued =
+        service ? service->Issue(domain, error) : std::nullopt;
+    if (!issued) {
+        std::fprintf(stderr, "no room credential for %s: %s\n", domain.c_str(), error.c_str());
+    }
+    return issued;
+}
+
+void WriteOwnerOnlyFile(const std::filesystem::path& file, const std::string& text) {
+    {
+        std::ofstream stream(file);
+        stream << text;
+    }
+    chmod(file.c_str(), 0600);
+}
+
 std::string RandomHex(std::size_t bytes) {
     std::random_device device;
     static constexpr char DIGITS[] = "0123456789abcdef";
@@ -89,19 +115,13 @@ NatsServerProcess::~NatsServerProcess() {
 }
 
 std::optional<roomservice::RoomService> NatsServerProcess::Service() const {
-    std::string error;
-    return roomservice::RoomService::Load(CredentialsFile(), error);
+    return LoadRoomService(CredentialsFile());
 }
 
 RoomCredential NatsServerProcess::Issue(const std::string& domain) const {
-    std::optional<roomservice::RoomService> service = Service();
-    std::string error = "the server was not started";
     std::optional<roomservice::MemberCredential> issued =
-        service ? service->Issue(domain, error) : std::nullopt;
-    if (!issued) {
-        std::fprintf(stderr, "no room credential for %s: %s\n", domain.c_str(), error.c_str());
-        return {};
-    }
+        IssueMember(Service(), domain, "the server was not started");
+    if (!issued) return {};
     return {issued->token, issued->seed, issued->clientID};
 }
 
@@ -200,14 +220,10 @@ bool NatsServerProcess::Start() {
 }
 
 void NatsServerProcess::WriteCredentialsFile() const {
-    {
-        nlohmann::json credentials = accounts->PlatformSecrets();
-        credentials["url"] = Url();
-        credentials["subjectPrefix"] = "orvel";
-        std::ofstream file(CredentialsFile());
-        file << credentials.dump() << "\n";
-    }
-    chmod(CredentialsFile().c_str(), 0600);
+    nlohmann::json credentials = accounts->PlatformSecrets();
+    credentials["url"] = Url();
+    credentials["subjectPrefix"] = "orvel";
+    WriteOwnerOnlyFile(CredentialsFile(), credentials.dump() + "\n");
 }
 
 void NatsServerProcess::Stop() {

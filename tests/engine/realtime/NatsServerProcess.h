@@ -60,6 +60,20 @@ private:
     pid_t pid = -1;
 };
 
+// The platform's room service as the credentials file `file` sets it up; none before the file
+// is written.
+std::optional<roomservice::RoomService> LoadRoomService(const std::filesystem::path& file);
+
+// A new member of `domain`'s room from `service`, as the platform issues one to a signed-in
+// headset; none, and a line on standard error saying why (`noService` when there is no service),
+// when it refuses.
+std::optional<roomservice::MemberCredential> IssueMember(
+    const std::optional<roomservice::RoomService>& service, const std::string& domain,
+    std::string noService);
+
+// Writes `text` to `file`, which only its owner may read: the servers' keys and the platform's.
+void WriteOwnerOnlyFile(const std::filesystem::path& file, const std::string& text);
+
 // The nats-server program: ORVEL_NATS_SERVER, else Debian's.
 std::string NatsServerProgram();
 
