@@ -5,6 +5,7 @@
 // from a peer (while one of them moved nodes) and how many headsets are in their room at the end;
 // exits 1 when one is not. Not part of the test run: scripts/load-poses --cluster.
 
+#include "bench/modelspace/PoseLoadSteps.h"
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsClusterProcess.h"
 
@@ -27,7 +28,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::modelspace::Clock;
+using bench::modelspace::PublishAtFortyHertz;
+using bench::modelspace::SetEnginePose;
+using bench::modelspace::StepUntil;
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 using engine::realtime::testing::NatsClusterProcess;
@@ -47,11 +51,7 @@ public:
     void Publish(const glm::vec3& position, std::int64_t stamp) {
         TQXRVistriumObjectTrackerModel* model = Model();
         if (!model) return;
-        model->nameInScene.Set("Engine");
-        model->actingClient.Set(ownClient);
-        model->position.Set(position);
-        model->rotation.Set(glm::quat{1.0f, 0.0f, 0.0f, 0.0f});
-        model->scale.Set(glm::vec3(0.4f));
+        SetEnginePose(*model, ownClient, position);
         model->timestamp.Set(stamp);
     }
 
@@ -150,12 +150,7 @@ int main(int argc, char** argv) {
         }
         return true;
     };
-    const auto joinDeadline = Clock::now() + std::chrono::seconds(120);
-    while (!allIn() && Clock::now() < joinDeadline) {
-        stepAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!allIn()) {
+    if (!StepUntil(Clock::now() + std::chrono::seconds(120), stepAll, allIn)) {
         std::fprintf(stderr, "not every headset joined its room\n");
         return 1;
     }
@@ -175,31 +170,23 @@ int main(int argc, char** argv) {
     }
     const double loadBefore = LoadAverage();
     const auto start = Clock::now();
-    const auto period = std::chrono::milliseconds(25);
-    std::vector<Clock::time_point> next(headsets.size(), start);
     bool killed = false;
-    long published = 0;
     std::int64_t stamp = 1;
-    while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
-        const auto now = Clock::now();
-        if (!killed && now - start >= std::chrono::duration<double>(seconds / 2)) {
+    const long published = PublishAtFortyHertz(
+        start, seconds, headsets.size(),
+        [&](Clock::time_point now) {
+            if (killed || now - start < std::chrono::duration<double>(seconds / 2)) return;
             // The killed node's figures are its last before the kill.
             cpuAtEnd[victim] = CpuSeconds(cluster.Pid(victim));
             messagesAtEnd[victim] = cluster.Messages(victim).value_or(messagesBefore[victim]);
             runFor[victim] = std::chrono::duration<double>(now - start).count();
             cluster.KillNode(victim);
             killed = true;
-        }
-        for (std::size_t index = 0; index < headsets.size(); ++index) {
-            if (now < next[index]) continue;
-            next[index] += period;
-            const float phase = std::chrono::duration<float>(now - start).count();
+        },
+        [&](std::size_t index, float phase) {
             clients[index]->Publish({static_cast<float>(index), phase, 0.0f}, ++stamp);
-            ++published;
-        }
-        stepAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        },
+        stepAll);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     for (int node = 0; node < cluster.Nodes(); ++node) {
         if (node == victim) continue;
@@ -209,11 +196,7 @@ int main(int argc, char** argv) {
         runFor[std::size_t(node)] = elapsed;
     }
     // Every headset back in its room (those that moved rejoin within seconds).
-    const auto endDeadline = Clock::now() + std::chrono::seconds(30);
-    while (!allIn() && Clock::now() < endDeadline) {
-        stepAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    StepUntil(Clock::now() + std::chrono::seconds(30), stepAll, allIn);
     int outside = 0, moved = 0;
     double longestSilence = 0.0;
     long heard = 0;

@@ -4,6 +4,7 @@
 // memory per headset and the rate of messages the server carried for the room; exits 1 when a
 // headset lost the room or a pose did not arrive. Not part of the test run: scripts/load-poses.
 
+#include "bench/modelspace/PoseLoadSteps.h"
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 
@@ -29,7 +30,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::modelspace::Clock;
+using bench::modelspace::PublishAtFortyHertz;
+using bench::modelspace::SetEnginePose;
+using bench::modelspace::StepUntil;
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
 
@@ -44,12 +48,8 @@ public:
     void Publish(const glm::vec3& position, float knob, std::int64_t stamp) {
         TQXRVistriumObjectTrackerModel* model = Model();
         if (!model) return;
-        model->nameInScene.Set("Engine");
-        model->actingClient.Set(ownClient);
-        model->position.Set(position);
-        model->rotation.Set(glm::quat{1.0f, 0.0f, 0.0f, 0.0f});
+        SetEnginePose(*model, ownClient, position);
         model->knobRotation.Set(knob);
-        model->scale.Set(glm::vec3(0.4f));
         model->showPedestal.Set(false);
         model->timestamp.Set(stamp);
     }
@@ -152,12 +152,7 @@ int main(int argc, char** argv) {
         }
         return true;
     };
-    const auto joinDeadline = Clock::now() + std::chrono::seconds(20);
-    while (!allJoined() && Clock::now() < joinDeadline) {
-        stepAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (!allJoined()) {
+    if (!StepUntil(Clock::now() + std::chrono::seconds(20), stepAll, allJoined)) {
         std::fprintf(stderr, "not every headset joined the room\n");
         return 1;
     }
@@ -168,22 +163,13 @@ int main(int argc, char** argv) {
     const double cpuBefore = CpuSeconds();
     const long messagesBefore = messages.load();
     const auto start = Clock::now();
-    const auto period = std::chrono::milliseconds(25);
-    std::vector<Clock::time_point> next(headsets.size(), start);
-    long published = 0;
     std::int64_t stamp = 1;
-    while (Clock::now() - start < std::chrono::duration<double>(seconds)) {
-        const auto now = Clock::now();
-        for (std::size_t index = 0; index < headsets.size(); ++index) {
-            if (now < next[index]) continue;
-            next[index] += period;
-            const float phase = std::chrono::duration<float>(now - start).count();
+    const long published = PublishAtFortyHertz(
+        start, seconds, headsets.size(), [](Clock::time_point) {},
+        [&](std::size_t index, float phase) {
             clients[index]->Publish({static_cast<float>(index), phase, 0.0f}, 0.5f, ++stamp);
-            ++published;
-        }
-        stepAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        },
+        stepAll);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuBefore;
     const long carried = messages.load() - messagesBefore;
@@ -201,11 +187,7 @@ int main(int argc, char** argv) {
         }
         return true;
     };
-    const auto endDeadline = Clock::now() + std::chrono::seconds(5);
-    while (!showsLast() && Clock::now() < endDeadline) {
-        stepAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    StepUntil(Clock::now() + std::chrono::seconds(5), stepAll, showsLast);
 
     int failed = 0;
     for (std::size_t index = 0; index < headsets.size(); ++index) {
