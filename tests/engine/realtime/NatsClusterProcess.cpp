@@ -3,12 +3,10 @@
 #include "NatsServerProcess.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <nats/nats.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,33 +20,8 @@
 #include <regex>
 #include <thread>
 
-extern char** environ;
-
 namespace engine::realtime::testing {
 namespace {
-
-// The port of `kind` ("nats" or "cluster") in the ports file a node writes once it takes
-// connections; none until then.
-std::optional<int> PortOf(const std::filesystem::path& folder, pid_t pid, const char* kind) {
-    const std::string suffix = "_" + std::to_string(pid) + ".ports";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (!entry.path().filename().string().ends_with(suffix)) continue;
-        std::ifstream file(entry.path());
-        nlohmann::json ports = nlohmann::json::parse(file, nullptr, false);
-        if (!ports.is_object() || !ports.contains(kind) || !ports[kind].is_array() ||
-            ports[kind].empty() || !ports[kind][0].is_string()) {
-            return std::nullopt;
-        }
-        const std::string address = ports[kind][0];
-        const std::size_t colon = address.rfind(':');
-        if (colon == std::string::npos) return std::nullopt;
-        const int port = std::atoi(address.c_str() + colon + 1);
-        if (port <= 0) return std::nullopt;
-        return port;
-    }
-    return std::nullopt;
-}
 
 // A loopback port nothing listens on now.
 int FreePort() {
@@ -139,29 +112,12 @@ bool NatsClusterProcess::Spawn(int index) {
         file << "]\n}\n" << accounts->ServerConfiguration(folder / "operator.jwt");
     }
     chmod(config.c_str(), 0600);
-    const std::string logFile = (node.folder / "server.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::string configArgument = config.string();
-    std::string program = NatsServerProgram();
-    std::string portsFolder = node.folder.string();
-    char* arguments[] = {program.data(),        const_cast<char*>("-c"),
-                         configArgument.data(), const_cast<char*>("--ports_file_dir"),
-                         portsFolder.data(),    nullptr};
-    const int failed =
-        posix_spawnp(&node.pid, program.c_str(), &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        node.pid = -1;
-        return false;
-    }
+    node.pid = SpawnNatsServer(config, node.folder);
+    if (node.pid <= 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        std::optional<int> client = PortOf(node.folder, node.pid, "nats");
-        std::optional<int> monitoring = PortOf(node.folder, node.pid, "monitoring");
+        std::optional<int> client = PortInPortsFile(node.folder, node.pid, "nats");
+        std::optional<int> monitoring = PortInPortsFile(node.folder, node.pid, "monitoring");
         if (client && monitoring) {
             node.clientPort = *client;
             node.monitoringPort = *monitoring;
@@ -186,20 +142,7 @@ void NatsClusterProcess::KillNode(int index) {
 }
 
 void NatsClusterProcess::End(int index, int signal) {
-    Node& node = nodes[std::size_t(index)];
-    if (node.pid <= 0) return;
-    kill(node.pid, signal);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int status = 0;
-    while (waitpid(node.pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(node.pid, SIGKILL);
-            waitpid(node.pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    node.pid = -1;
+    EndNatsServer(nodes[std::size_t(index)].pid, signal, std::chrono::seconds(20));
 }
 
 std::optional<std::pair<long, long>> NatsClusterProcess::Messages(int index) const {

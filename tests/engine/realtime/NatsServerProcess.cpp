@@ -23,36 +23,6 @@
 extern char** environ;
 
 namespace engine::realtime::testing {
-namespace {
-
-// The port in the ports file nats-server writes (named after its process id) once it takes
-// connections: {"nats":["nats://127.0.0.1:PORT"],...}; none until then.
-std::optional<int> PortInPortsFile(const std::filesystem::path& folder, pid_t pid) {
-    const std::string suffix = "_" + std::to_string(pid) + ".ports";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (!entry.path().filename().string().ends_with(suffix)) continue;
-        std::ifstream file(entry.path());
-        // A file still being written does not parse yet.
-        nlohmann::json ports = nlohmann::json::parse(file, nullptr, false);
-        if (!ports.is_object() || !ports.contains("nats") || !ports["nats"].is_array() ||
-            ports["nats"].empty() || !ports["nats"][0].is_string()) {
-            return std::nullopt;
-        }
-        const std::string address = ports["nats"][0];
-        const std::string prefix = "nats://127.0.0.1:";
-        if (!address.starts_with(prefix)) return std::nullopt;
-        int port = 0;
-        const char* digits = address.data() + prefix.size();
-        const char* end = address.data() + address.size();
-        auto [last, status] = std::from_chars(digits, end, port);
-        if (status != std::errc() || last != end || port <= 0) return std::nullopt;
-        return port;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 // Debian installs the server in /usr/sbin, which a user's PATH may lack.
 std::string NatsServerProgram() {
@@ -63,6 +33,69 @@ std::string NatsServerProgram() {
         if (access(candidate, X_OK) == 0) return candidate;
     }
     return "nats-server";
+}
+
+pid_t SpawnNatsServer(const std::filesystem::path& config, const std::filesystem::path& folder) {
+    const std::string logFile = (folder / "server.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string configArgument = config.string();
+    std::string program = NatsServerProgram();
+    std::string portsFolder = folder.string();
+    char* arguments[] = {program.data(),        const_cast<char*>("-c"),
+                         configArgument.data(), const_cast<char*>("--ports_file_dir"),
+                         portsFolder.data(),    nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// The ports file is {"nats":["nats://127.0.0.1:PORT"],"monitoring":["http://..."],...}, named
+// after the server's process id.
+std::optional<int> PortInPortsFile(const std::filesystem::path& folder, pid_t pid,
+                                   const char* kind) {
+    const std::string suffix = "_" + std::to_string(pid) + ".ports";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.path().filename().string().ends_with(suffix)) continue;
+        std::ifstream file(entry.path());
+        // A file still being written does not parse yet.
+        nlohmann::json ports = nlohmann::json::parse(file, nullptr, false);
+        if (!ports.is_object() || !ports.contains(kind) || !ports[kind].is_array() ||
+            ports[kind].empty() || !ports[kind][0].is_string()) {
+            return std::nullopt;
+        }
+        const std::string address = ports[kind][0];
+        const std::size_t colon = address.rfind(':');
+        if (colon == std::string::npos) return std::nullopt;
+        int port = 0;
+        const char* digits = address.data() + colon + 1;
+        const char* end = address.data() + address.size();
+        auto [last, status] = std::from_chars(digits, end, port);
+        if (status != std::errc() || last != end || port <= 0) return std::nullopt;
+        return port;
+    }
+    return std::nullopt;
+}
+
+void EndNatsServer(pid_t& pid, int signal, std::chrono::seconds grace) {
+    if (pid <= 0) return;
+    kill(pid, signal);
+    const auto deadline = std::chrono::steady_clock::now() + grace;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    pid = -1;
 }
 
 std::optional<roomservice::RoomService> LoadRoomService(const std::filesystem::path& file) {
@@ -184,27 +217,11 @@ bool NatsServerProcess::Start() {
     }
     chmod(config.c_str(), 0600);
     chmod(operatorFile.c_str(), 0600);
-    std::string logFile = (folder / "server.log").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(),
-                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::string configArgument = config.string();
-    std::string program = NatsServerProgram();
-    std::string portsFolder = folder.string();
-    char* arguments[] = {program.data(),        const_cast<char*>("-c"),
-                         configArgument.data(), const_cast<char*>("--ports_file_dir"),
-                         portsFolder.data(),    nullptr};
-    int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        pid = -1;
-        return false;
-    }
+    pid = SpawnNatsServer(config, folder);
+    if (pid <= 0) return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (std::optional<int> taken = PortInPortsFile(folder, pid)) {
+        if (std::optional<int> taken = PortInPortsFile(folder, pid, "nats")) {
             port = *taken;
             WriteCredentialsFile();
             return true;
@@ -235,19 +252,7 @@ void NatsServerProcess::Kill() {
 }
 
 void NatsServerProcess::End(int signal) {
-    if (pid <= 0) return;
-    kill(pid, signal);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    pid = -1;
+    EndNatsServer(pid, signal, std::chrono::seconds(10));
 }
 
 }  // namespace engine::realtime::testing

@@ -8,6 +8,7 @@
 #include <nats/nats.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -76,6 +77,19 @@ void WriteOwnerOnlyFile(const std::filesystem::path& file, const std::string& te
 
 // The nats-server program: ORVEL_NATS_SERVER, else Debian's.
 std::string NatsServerProgram();
+
+// Starts nats-server on `config`, its output in `folder`/server.log and its ports file in
+// `folder`: its process id, or -1.
+pid_t SpawnNatsServer(const std::filesystem::path& config, const std::filesystem::path& folder);
+
+// The port of `kind` ("nats", "monitoring") in the ports file that the server `pid` writes in
+// `folder` once it takes connections; none until then.
+std::optional<int> PortInPortsFile(const std::filesystem::path& folder, pid_t pid,
+                                   const char* kind);
+
+// Sends `signal` to the server `pid` and waits for it to end, killing it after `grace`; `pid` is
+// -1 after.
+void EndNatsServer(pid_t& pid, int signal, std::chrono::seconds grace);
 
 // Makes a bare libnats connection present `credential`, which must outlive it.
 natsStatus UseCredential(natsOptions* options, const RoomCredential& credential);
