@@ -5,6 +5,7 @@
 // from a peer (while one of them moved nodes) and how many headsets are in their room at the end;
 // exits 1 when one is not. Not part of the test run: scripts/load-poses --cluster.
 
+#include "bench/modelspace/PoseClientBase.h"
 #include "bench/modelspace/PoseLoadSteps.h"
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsClusterProcess.h"
@@ -12,7 +13,6 @@
 #include "src/modelspace/realtime/TQXRVistriumObjectTrackerModel.h"
 
 #include "engine/realtime/NatsRoomConnection.h"
-#include "engine/realtime/RealtimeComponent.h"
 
 #include <unistd.h>
 
@@ -41,9 +41,8 @@ constexpr int HEADSETS_PER_ROOM = 8;
 
 // Publishes its pose as the tracker does (time stamp last) and notes when it last heard each
 // peer's, and the longest silence of any peer.
-class PoseClient : public engine::realtime::RealtimeComponent<TQXRVistriumObjectTrackerModel> {
+class PoseClient : public bench::modelspace::PoseClientBase {
 public:
-    int ownClient = -1;
     std::map<int, Clock::time_point> lastHeard;
     double longestSilence = 0.0;
     long heard = 0;
@@ -56,26 +55,16 @@ public:
     }
 
 protected:
-    void OnRealtimeModelReplaced(TQXRVistriumObjectTrackerModel*,
-                                 TQXRVistriumObjectTrackerModel* current) override {
-        listener.Reset();
-        if (!current) return;
-        listener = current->timestampDidChange.Subscribe(
-            [this](TQXRVistriumObjectTrackerModel& model, const std::int64_t&) {
-                const int sender = model.actingClient.Get();
-                if (sender == ownClient) return;
-                const auto now = Clock::now();
-                if (auto last = lastHeard.find(sender); last != lastHeard.end()) {
-                    longestSilence = std::max(
-                        longestSilence, std::chrono::duration<double>(now - last->second).count());
-                }
-                lastHeard[sender] = now;
-                ++heard;
-            });
+    void Heard(TQXRVistriumObjectTrackerModel& model) override {
+        const int sender = model.actingClient.Get();
+        const auto now = Clock::now();
+        if (auto last = lastHeard.find(sender); last != lastHeard.end()) {
+            longestSilence =
+                std::max(longestSilence, std::chrono::duration<double>(now - last->second).count());
+        }
+        lastHeard[sender] = now;
+        ++heard;
     }
-
-private:
-    engine::Subscription listener;
 };
 
 // CPU seconds of a process so far, from /proc.

@@ -4,6 +4,7 @@
 // memory per headset and the rate of messages the server carried for the room; exits 1 when a
 // headset lost the room or a pose did not arrive. Not part of the test run: scripts/load-poses.
 
+#include "bench/modelspace/PoseClientBase.h"
 #include "bench/modelspace/PoseLoadSteps.h"
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
@@ -13,7 +14,6 @@
 #include "src/modelspace/vistrium/TQXRVistriumObjectTracker.h"
 
 #include "engine/realtime/NatsRoomConnection.h"
-#include "engine/realtime/RealtimeComponent.h"
 
 #include <nats/nats.h>
 #include <sys/resource.h>
@@ -39,9 +39,8 @@ using engine::realtime::testing::Headset;
 
 // One headset's pose client: publishes as the tracker does (time stamp last) and applies other
 // headsets' poses through the tracker's own checks, to the model of its world.
-class PoseClient : public engine::realtime::RealtimeComponent<TQXRVistriumObjectTrackerModel> {
+class PoseClient : public bench::modelspace::PoseClientBase {
 public:
-    int ownClient = -1;
     VistriumObject* target = nullptr;
     int applied = 0;
 
@@ -55,22 +54,13 @@ public:
     }
 
 protected:
-    void OnRealtimeModelReplaced(TQXRVistriumObjectTrackerModel*,
-                                 TQXRVistriumObjectTrackerModel* current) override {
-        listener.Reset();
-        if (!current) return;
-        listener = current->timestampDidChange.Subscribe(
-            [this](TQXRVistriumObjectTrackerModel& model, const std::int64_t&) {
-                if (model.actingClient.Get() == ownClient || !target) return;
-                auto pose = TQXRVistriumObjectTracker::ReadPose(model);
-                if (!pose) return;
-                TQXRVistriumObjectTracker::ApplyPose(*pose, *target, false);
-                ++applied;
-            });
+    void Heard(TQXRVistriumObjectTrackerModel& model) override {
+        if (!target) return;
+        auto pose = TQXRVistriumObjectTracker::ReadPose(model);
+        if (!pose) return;
+        TQXRVistriumObjectTracker::ApplyPose(*pose, *target, false);
+        ++applied;
     }
-
-private:
-    engine::Subscription listener;
 };
 
 long ResidentKilobytes() {
