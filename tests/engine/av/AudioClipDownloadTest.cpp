@@ -4,6 +4,7 @@
 // answer). An https server on loopback serves files made in the test.
 
 #include "tests/engine/av/MediaServer.h"
+#include "tests/engine/av/MediaServerTest.h"
 #include "tools/platform-sim/MediaEncoder.h"
 #include "tools/platform-sim/TestCertificateAuthority.h"
 
@@ -28,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testing::MediaServer;
+using testing::MediaServerTest;
 using testing::ReadAll;
 
 constexpr auto DEADLINE = 60s;
@@ -56,22 +58,15 @@ std::string Wav(int frames, bool formatLast) {
     return wav + "WAVE" + chunks;
 }
 
-class AudioClipDownloadTest : public ::testing::Test {
+class AudioClipDownloadTest : public MediaServerTest {
 protected:
     static void SetUpTestSuite() {
-        folder = fs::temp_directory_path() / ("audio-download-" + std::to_string(::getpid()));
-        auto made = MediaServer::MakeCertificates(folder);
-        ASSERT_TRUE(made.error.empty()) << made.error;
-        certificates = made.files;
+        MakeSuiteFolder("audio-download");
+        if (HasFatalFailure()) return;
         std::string error;
         ASSERT_TRUE(platformsim::EncodeTone({440.0, 3.0}, "mp3", folder / "tone.mp3", error))
             << error;
     }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     void SetUp() override {
         files = {{"/ramp.wav", Wav(40000, false)},
                  {"/format-last.wav", Wav(40000, true)},
@@ -147,8 +142,6 @@ protected:
         EXPECT_TRUE(clip.Samples() == whole.Samples());
     }
 
-    static inline fs::path folder;
-    static inline platformsim::CertificateFiles certificates;
     std::map<std::string, std::string> files;
     std::unique_ptr<MediaServer> server;
     std::unique_ptr<net::HttpClient> client;

@@ -6,6 +6,7 @@
 // file plays right after.
 
 #include "tests/engine/av/MediaServer.h"
+#include "tests/engine/av/MediaServerTest.h"
 #include "tests/engine/gltf/GltfFixtures.h"
 #include "tools/platform-sim/MediaEncoder.h"
 #include "tools/platform-sim/TestCertificateAuthority.h"
@@ -35,6 +36,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testing::MediaServer;
+using testing::MediaServerTest;
 using testing::ReadAll;
 
 constexpr auto DEADLINE = 60s;
@@ -99,13 +101,11 @@ std::vector<std::uint8_t> CgbiPng() {
     return png;
 }
 
-class HostileMediaTest : public ::testing::Test {
+class HostileMediaTest : public MediaServerTest {
 protected:
     static void SetUpTestSuite() {
-        folder = fs::temp_directory_path() / ("hostile-media-" + std::to_string(::getpid()));
-        auto made = MediaServer::MakeCertificates(folder);
-        ASSERT_TRUE(made.error.empty()) << made.error;
-        certificates = made.files;
+        MakeSuiteFolder("hostile-media");
+        if (HasFatalFailure()) return;
         std::string error;
         ASSERT_TRUE(platformsim::EncodeTone({440.0, 1.0}, "mp3", folder / "short.mp3", error))
             << error;
@@ -114,11 +114,6 @@ protected:
         ASSERT_TRUE(platformsim::EncodeCodedVideo({.seconds = 2.0}, folder / "good.mp4", error))
             << error;
     }
-    static void TearDownTestSuite() {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
     void SetUp() override {
         server = std::make_unique<MediaServer>(certificates);
         ASSERT_TRUE(server->IsValid());
@@ -203,8 +198,6 @@ protected:
         return request.Clip() ? "" : request.Clip().ErrorText();
     }
 
-    static inline fs::path folder;
-    static inline platformsim::CertificateFiles certificates;
     std::map<std::string, std::string> files;
     std::unique_ptr<MediaServer> server;
     std::unique_ptr<net::HttpClient> client;
