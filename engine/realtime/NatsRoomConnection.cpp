@@ -31,8 +31,9 @@ namespace {
 constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
 // How long one JetStream request of a join (or a key-value call) waits for its answer.
 constexpr std::int64_t JET_STREAM_TRY_MILLISECONDS = 1000;
-// A watch whose stream was removed only times out, so a quiet watch looks for its bucket this
-// often: a room whose bucket is gone is a lost room.
+// A watch whose stream was removed only times out, so a quiet watch looks at its bucket this
+// often: a room whose bucket is gone is a lost room, and a node of the bucket lost since the
+// last look may have taken the watch with it (see Watch).
 constexpr auto BUCKET_CHECK_PAUSE = std::chrono::seconds(2);
 // Between two tries of a server request that timed out.
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
@@ -702,12 +703,22 @@ public:
     // again, after `waitMilliseconds` (the wait of the try that made it) at first and twice as
     // long each time up to the request time-out, and the join fails when its deadline has passed
     // without the stored state.
+    //
+    // On a cluster the watch is served by one node of the bucket, not always the one this client
+    // is connected to, and a watch whose node is lost goes quiet without an error (the library
+    // notices only after many missed heartbeats). So each look at the bucket also notes which of
+    // its nodes keep up with its leader: when one that did no longer does, or the leader changed,
+    // the watch is made again in place and catches up from the stored state (what the room
+    // client holds already comes again with a revision it has) without leaving the room.
     void Watch(int clientID, SteadyClock::time_point joinDeadline, std::int64_t waitMilliseconds,
                std::int64_t requestMilliseconds) {
         std::vector<StoredEntry> snapshot;
         bool caughtUp = false;
+        // The current watch has given its marker.
+        bool synced = false;
         auto lastHeard = SteadyClock::now();
         std::int64_t wait = waitMilliseconds;
+        std::optional<BucketNodes> nodes;
         auto lost = [&](const std::string& reason) {
             if (Closing()) return;
             if (!caughtUp) return Fail(reason);
@@ -724,10 +735,12 @@ public:
                 // A new watch that timed out: tried again after the pause.
                 std::this_thread::sleep_for(RETRY_PAUSE);
             }
-            if (status == NATS_TIMEOUT && !caughtUp) {
+            if (status == NATS_TIMEOUT && !synced) {
                 const auto now = SteadyClock::now();
                 if (now - lastHeard < std::chrono::milliseconds(wait)) continue;
-                if (now >= joinDeadline) return lost("the room's stored state did not arrive");
+                if (!caughtUp && now >= joinDeadline) {
+                    return lost("the room's stored state did not arrive");
+                }
                 snapshot.clear();
                 wait = std::min(wait * 2, requestMilliseconds);
                 status = WatchAgain(wait);
@@ -738,17 +751,33 @@ public:
                 continue;
             }
             if (status == NATS_TIMEOUT) {
-                if (caughtUp && SteadyClock::now() - lastHeard >= BUCKET_CHECK_PAUSE) {
-                    lastHeard = SteadyClock::now();
-                    if (!BucketExists()) return lost("the room's bucket is gone");
+                if (SteadyClock::now() - lastHeard < BUCKET_CHECK_PAUSE) continue;
+                lastHeard = SteadyClock::now();
+                const BucketLook look = LookAtBucket();
+                if (look.gone) return lost("the room's bucket is gone");
+                if (!look.nodes) continue;
+                const bool nodeLost = nodes && nodes->LostSince(*look.nodes);
+                nodes = look.nodes;
+                if (!nodeLost) continue;
+                log::Info(
+                    "Realtime: a node of the room's bucket was lost; watching the room again");
+                synced = false;
+                wait = std::min(FIRST_LOOK_MILLISECONDS, requestMilliseconds);
+                status = WatchAgain(wait);
+                if (status != NATS_OK && status != NATS_TIMEOUT) {
+                    return lost(Reason("could not watch the room", status));
                 }
+                lastHeard = SteadyClock::now();
                 continue;
             }
             if (status != NATS_OK) return lost("the room watch failed: " + StatusText(status));
             lastHeard = SteadyClock::now();
             if (!entry) {
+                synced = true;
                 if (!caughtUp) {
                     caughtUp = true;
+                    // The bucket's nodes as the watch began, for the next look to compare with.
+                    nodes = LookAtBucket().nodes;
                     slot->With([&](RoomConnectionListener& listener) {
                         listener.Joined(clientID, std::move(snapshot));
                     });
@@ -768,15 +797,47 @@ public:
         }
     }
 
-    // False only when the server says the bucket's stream is not there; a request that times
-    // out proves nothing.
-    bool BucketExists() {
+    // The nodes that keep the room's bucket: its leader and those that keep up with it.
+    struct BucketNodes {
+        std::string leader;
+        std::set<std::string> current;
+
+        // Whether `later` has another leader, or lacks a node that kept up here.
+        bool LostSince(const BucketNodes& later) const {
+            if (later.leader != leader) return true;
+            return std::any_of(current.begin(), current.end(), [&](const std::string& node) {
+                return !later.current.contains(node);
+            });
+        }
+    };
+    struct BucketLook {
+        // The server says the bucket's stream is not there; a request that times out proves
+        // nothing.
+        bool gone = false;
+        // Its nodes, when the stream answered on a cluster.
+        std::optional<BucketNodes> nodes;
+    };
+
+    BucketLook LookAtBucket() {
         const std::string stream = "KV_" + address->Bucket();
         jsStreamInfo* info = nullptr;
         jsErrCode code = jsErrCode(0);
         natsStatus status = js_GetStreamInfo(&info, jetStream, stream.c_str(), nullptr, &code);
+        BucketLook look;
+        look.gone = status == NATS_NOT_FOUND;
+        if (status == NATS_OK && info->Cluster && info->Cluster->Leader) {
+            BucketNodes nodes;
+            nodes.leader = info->Cluster->Leader;
+            for (int index = 0; index < info->Cluster->ReplicasLen; ++index) {
+                const jsPeerInfo* peer = info->Cluster->Replicas[index];
+                if (peer && peer->Name && peer->Current && !peer->Offline) {
+                    nodes.current.insert(peer->Name);
+                }
+            }
+            look.nodes = std::move(nodes);
+        }
         if (info) jsStreamInfo_Destroy(info);
-        return status != NATS_NOT_FOUND;
+        return look;
     }
 
     // A create through the store's own call, which replaces a delete marker.

@@ -286,6 +286,30 @@ int NatsClusterProcess::BucketLeader(const std::string& domain) const {
     return leader;
 }
 
+std::vector<int> NatsClusterProcess::WatchNodes(const std::string& inboxPrefix,
+                                                const std::string& domain) const {
+    std::vector<int> found;
+    WithOperator(domain, [&](natsConnection*, jsCtx* jetStream) {
+        jsConsumerInfoList* list = nullptr;
+        if (js_Consumers(&list, jetStream, "KV_orvel_rooms", nullptr, nullptr) != NATS_OK) return;
+        const std::string prefix = "room-node-";
+        for (int index = 0; index < list->Count; ++index) {
+            const jsConsumerInfo* info = list->List[index];
+            if (!info->Config || !info->Config->DeliverSubject || !info->Cluster ||
+                !info->Cluster->Leader) {
+                continue;
+            }
+            const std::string deliver = info->Config->DeliverSubject;
+            const std::string leader = info->Cluster->Leader;
+            if (deliver.starts_with(inboxPrefix) && leader.starts_with(prefix)) {
+                found.push_back(std::atoi(leader.c_str() + prefix.size()));
+            }
+        }
+        jsConsumerInfoList_Destroy(list);
+    });
+    return found;
+}
+
 bool NatsClusterProcess::MoveBucketLeaderOffNode(int node, const std::string& domain) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {

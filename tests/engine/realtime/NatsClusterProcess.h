@@ -57,6 +57,10 @@ public:
     // Asks the bucket's leader to step down until a node other than `node` leads it (a minute
     // at most); false when none took over.
     bool MoveBucketLeaderOffNode(int node, const std::string& domain = "acme.test");
+    // The nodes that lead the consumers delivering the room bucket's changes to the inbox
+    // subjects starting with `inboxPrefix` (a client's watches), as their leaders report them.
+    std::vector<int> WatchNodes(const std::string& inboxPrefix,
+                                const std::string& domain = "acme.test") const;
 
     // A new member of the room named `domain`, as the platform issues one, with every node.
     RoomCredential Issue(const std::string& domain = "acme.test") const;

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/realtime/NatsRoomConnection.h"
+#include "engine/realtime/RoomAddress.h"
 
 #include "Headset.h"
 #include "NatsClusterProcess.h"
@@ -157,6 +158,68 @@ TEST_F(NatsClusterTest, AHeadsetWhoseNodeGoesIsBackInTheRoomWithinFiveSecondsAnd
         EXPECT_EQ(headsets[index]->leftCount, 0) << "headset " << index << " left the room";
         EXPECT_EQ(clientsLeft[index], 0) << "headset " << index << " lost sight of a peer";
     }
+}
+
+// A watch is served by a node of the bucket's own choosing, not always the one its headset is
+// connected to: a headset whose node stays while its watch's node goes keeps hearing the room.
+TEST_F(NatsClusterTest, AHeadsetWhoseWatchWasOnTheLostNodeKeepsHearingTheRoom) {
+    LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(JoinThree());
+    ASSERT_TRUE(WriteShared(*headsets[0], 7));
+
+    // A headset whose one watch is on a node that is neither its own nor the metadata leader
+    // (whose loss holds every new watch until an election), and the next headset, which writes,
+    // not on that node either: headsets join again until it is so.
+    const int metadataLeader = cluster.MetadataLeader();
+    std::optional<std::size_t> stayer;
+    int watchNode = -1;
+    std::size_t next = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            StepAll();
+            if (!AllSee(3)) return;
+            for (std::size_t index = 0; index < headsets.size(); ++index) {
+                const int id = headsets[index]->client->ClientID();
+                const std::vector<int> watches = cluster.WatchNodes(
+                    "_INBOX.r" + HexEncode("acme.test") + "." + std::to_string(id) + ".");
+                const std::size_t other = (index + 1) % headsets.size();
+                if (watches.size() == 1 && watches[0] != NodeOf(log, id) &&
+                    watches[0] != metadataLeader &&
+                    NodeOf(log, headsets[other]->client->ClientID()) != watches[0]) {
+                    stayer = index;
+                    watchNode = watches[0];
+                    return;
+                }
+            }
+            Headset& again = *headsets[next++ % headsets.size()];
+            again.client->Disconnect();
+            again.client->Connect("acme.test");
+        },
+        [&] { return stayer.has_value(); }, WATCHDOG));
+    Headset& watching = *headsets[*stayer];
+    Headset& writer = *headsets[(*stayer + 1) % headsets.size()];
+    ASSERT_TRUE(cluster.MoveBucketLeaderOffNode(watchNode));
+    const int leftBefore = watching.leftCount;
+    int lostPeers = 0;
+    watching.client->clientLeft.AddListener([&](RoomClient&, int) { ++lostPeers; });
+    std::optional<SteadyClock::time_point> heard;
+
+    const auto killed = SteadyClock::now();
+    cluster.KillNode(watchNode);
+    writer.SharedModel()->number.Set(8);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            StepAll();
+            if (!heard && watching.SharedModel()->number.Get() == 8) heard = SteadyClock::now();
+        },
+        [&] { return heard.has_value(); }, WATCHDOG))
+        << log.Text();
+
+    // Heard within the five seconds a node's loss may take, without leaving the room.
+    EXPECT_LT(std::chrono::duration<double>(*heard - killed).count(), 5.0) << log.Text();
+    EXPECT_EQ(watching.leftCount, leftBefore) << "the headset left the room";
+    EXPECT_NE(NodeOf(log, watching.client->ClientID()), watchNode);
+    EXPECT_EQ(lostPeers, 0) << log.Text();
 }
 
 TEST_F(NatsClusterTest, TheBucketLeadersLossKeepsEveryConfirmedWriteAndTakesTheNextOne) {
