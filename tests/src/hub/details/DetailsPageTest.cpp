@@ -194,10 +194,13 @@ TEST_F(DetailsPageTest, ACardOfEachTypeOpensItsLayout) {
                   item.type == std::string("audio") ? 1 : 2);
         EXPECT_EQ(Requests("/orvel2-api/digital-threads/"), 1);
         EXPECT_EQ(Requests("/orvel2-api/permissions/asset/"), 1);
-        // The audio and video panes were handed the first package: they asked for its address.
-        EXPECT_EQ(Requests("/orvel2-api/media/file/downloadUrl/F-" +
-                           std::string(item.listingId).substr(2)),
-                  item.audio || item.video ? 1 : 0);
+        // The audio and video panes were handed the first package: they ask for its address
+        // once the page is filled, so the request may reach the platform a few frames later.
+        const std::string address =
+            "/orvel2-api/media/file/downloadUrl/F-" + std::string(item.listingId).substr(2);
+        if (item.audio || item.video)
+            ASSERT_TRUE(headset.RunUntil([&] { return Requests(address) > 0; }));
+        EXPECT_EQ(Requests(address), item.audio || item.video ? 1 : 0);
     }
     EXPECT_EQ(Main().videoPlayer->videoTitle, TQHubData::TextOr(ListingOf("L-1009")->name));
     // The audio listing has no version threads: the page went on without an original.
