@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     natsOptions_Create(&options);
     natsOptions_SetURL(options, server.Url().c_str());
     engine::realtime::testing::UseCredential(options, credential);
-    if (natsConnection_Connect(&watcher, options) != NATS_OK ||
+    if (roomservice::ConnectSigned(&watcher, options) != NATS_OK ||
         natsConnection_Subscribe(&everything, watcher, ">", Count, &messages) != NATS_OK) {
         std::fprintf(stderr, "the watcher could not subscribe\n");
         return 1;

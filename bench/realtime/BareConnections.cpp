@@ -40,7 +40,7 @@ bool BareConnections::Connect(const NatsServerProcess& server, natsConnection** 
     natsOptions_SetURL(options, server.Url().c_str());
     engine::realtime::testing::UseCredential(options, credential);
     natsOptions_SetSendAsap(options, true);
-    natsStatus status = natsConnection_Connect(connection, options);
+    natsStatus status = roomservice::ConnectSigned(connection, options);
     natsOptions_Destroy(options);
     return status == NATS_OK;
 }

@@ -44,6 +44,12 @@ constexpr std::int64_t FIRST_LOOK_MILLISECONDS = 250;
 // A server that has just started turns valid users away for a moment: a connect refused for its
 // credential is tried again within the join for this long before the join fails.
 constexpr auto REFUSED_CONNECT_GRACE = std::chrono::seconds(1);
+// The client library leaves a nonce signature whose first byte is zero out of its connect
+// message, and the server then refuses the connect as unsigned: one connect in 256, whatever the
+// key. Such a signature is refused with this status, so nothing is sent, and the connect is made
+// again (the server draws a new nonce for each connection), a few times at most.
+constexpr natsStatus UNSENDABLE_NONCE_SIGNATURE = NATS_MISMATCH;
+constexpr int SIGNED_CONNECT_ATTEMPTS = 16;
 // A reliable write whose answer has not come this long after it went out is sent again, under
 // the same message id (the stream keeps one copy of a write it sees twice), until its time-out:
 // a stream electing its leader answers nothing, and on a cluster one without a leader yet may
@@ -302,7 +308,15 @@ public:
                                 void* closure) {
         auto impl = CallbackRegistry::Find(closure);
         if (!impl) return NATS_ERR;
-        return nats_Sign(impl->settings.credential.seed.c_str(), nonce, signature, length);
+        natsStatus status =
+            nats_Sign(impl->settings.credential.seed.c_str(), nonce, signature, length);
+        if (status == NATS_OK && *length > 0 && (*signature)[0] == 0) {
+            std::free(*signature);
+            *signature = nullptr;
+            *length = 0;
+            return UNSENDABLE_NONCE_SIGNATURE;
+        }
+        return status;
     }
 
     void Fail(const std::string& reason, JoinRetry retry = JoinRetry::Later) {
@@ -433,6 +447,10 @@ public:
         natsConnection* connected = nullptr;
         const auto refusedUntil = SteadyClock::now() + REFUSED_CONNECT_GRACE;
         status = natsConnection_Connect(&connected, options);
+        for (int attempt = 1;
+             status == UNSENDABLE_NONCE_SIGNATURE && attempt < SIGNED_CONNECT_ATTEMPTS; ++attempt) {
+            status = natsConnection_Connect(&connected, options);
+        }
         while (status == NATS_CONNECTION_AUTH_FAILED && SteadyClock::now() < refusedUntil &&
                MayRetry(deadline)) {
             status = natsConnection_Connect(&connected, options);

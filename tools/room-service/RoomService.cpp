@@ -1,6 +1,7 @@
 #include "tools/room-service/RoomService.h"
 
 #include "tools/room-service/NatsJwt.h"
+#include "tools/room-service/NonceSignature.h"
 #include "tools/room-service/RoomLimits.h"
 
 #include <nats/nats.h>
@@ -94,7 +95,7 @@ natsStatus GiveToken(char** token, char**, void* closure) {
 
 natsStatus SignNonce(char**, unsigned char** signature, int* length, const char* nonce,
                      void* closure) {
-    return nats_Sign(static_cast<Signer*>(closure)->seed.c_str(), nonce, signature, length);
+    return SignNonceForConnect(static_cast<Signer*>(closure)->seed, nonce, signature, length);
 }
 
 // One connection of the platform's own user, for the length of one issue.
@@ -124,11 +125,11 @@ public:
         if (status == NATS_OK) status = natsOptions_SetName(options, "orvel-room-service");
         // A server that has just started may turn a valid user away for a moment.
         const auto deadline = std::chrono::steady_clock::now() + READY_WAIT;
-        if (status == NATS_OK) status = natsConnection_Connect(&connection, options);
+        if (status == NATS_OK) status = ConnectSigned(&connection, options);
         while (status != NATS_OK && status != NATS_INVALID_ARG &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(RETRY_PAUSE);
-            status = natsConnection_Connect(&connection, options);
+            status = ConnectSigned(&connection, options);
         }
         natsOptions_Destroy(options);
         if (status != NATS_OK) {

@@ -256,7 +256,7 @@ bool NatsClusterProcess::WithOperator(
         natsOptions_SetServers(session.options, servers.data(), int(servers.size())) != NATS_OK ||
         UseCredential(session.options, session.credential) != NATS_OK ||
         natsOptions_SetAllowReconnect(session.options, false) != NATS_OK ||
-        natsConnection_Connect(&session.connection, session.options) != NATS_OK) {
+        roomservice::ConnectSigned(&session.connection, session.options) != NATS_OK) {
         return false;
     }
     jsOptions options;

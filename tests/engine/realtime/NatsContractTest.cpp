@@ -167,7 +167,7 @@ public:
         natsOptions_Create(&options);
         natsOptions_SetURL(options, server.Url().c_str());
         UseCredential(options, credential);
-        natsConnection_Connect(&connection, options);
+        roomservice::ConnectSigned(&connection, options);
         natsOptions_Destroy(options);
         if (connection) natsConnection_JetStream(&jetStream, connection, nullptr);
     }
@@ -313,7 +313,7 @@ TEST(NatsRoomConnectionTest, ConnectionsDestroyedWhileMessagesArriveFreeNothingI
     natsOptions_SetURL(options, backend.server.Url().c_str());
     UseCredential(options, platform);
     natsConnection* flooder = nullptr;
-    ASSERT_EQ(natsConnection_Connect(&flooder, options), NATS_OK);
+    ASSERT_EQ(roomservice::ConnectSigned(&flooder, options), NATS_OK);
     natsOptions_Destroy(options);
     std::atomic<bool> flooding{true};
     std::thread flood([&] {

@@ -182,8 +182,8 @@ natsStatus GiveToken(char** token, char**, void* closure) {
 
 natsStatus SignNonce(char**, unsigned char** signature, int* length, const char* nonce,
                      void* closure) {
-    return nats_Sign(static_cast<const RoomCredential*>(closure)->seed.c_str(), nonce, signature,
-                     length);
+    return roomservice::SignNonceForConnect(static_cast<const RoomCredential*>(closure)->seed,
+                                            nonce, signature, length);
 }
 
 }  // namespace

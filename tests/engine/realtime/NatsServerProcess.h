@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/room-service/NonceSignature.h"
 #include "tools/room-service/RoomAccounts.h"
 #include "tools/room-service/RoomService.h"
 
@@ -91,7 +92,8 @@ std::optional<int> PortInPortsFile(const std::filesystem::path& folder, pid_t pi
 // -1 after.
 void EndNatsServer(pid_t& pid, int signal, std::chrono::seconds grace);
 
-// Makes a bare libnats connection present `credential`, which must outlive it.
+// Makes a bare libnats connection present `credential`, which must outlive it; connect it with
+// roomservice::ConnectSigned.
 natsStatus UseCredential(natsOptions* options, const RoomCredential& credential);
 
 // Whether `text` holds a secret of the room's keys (a seed), which no log may.

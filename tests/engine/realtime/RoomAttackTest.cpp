@@ -40,7 +40,7 @@ public:
         natsOptions_SetCustomInboxPrefix(options, address.InboxPrefix(credential.clientID).c_str());
         natsOptions_SetErrorHandler(options, OnError, this);
         natsOptions_SetTimeout(options, 2000);
-        natsConnection_Connect(&connection, options);
+        roomservice::ConnectSigned(&connection, options);
         natsOptions_Destroy(options);
         jsOptions jetStreamOptions;
         jsOptions_Init(&jetStreamOptions);

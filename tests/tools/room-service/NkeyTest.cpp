@@ -1,4 +1,5 @@
 #include "tools/room-service/Nkey.h"
+#include "tools/room-service/NonceSignature.h"
 
 #include <gtest/gtest.h>
 #include <nats/nats.h>
@@ -27,6 +28,38 @@ TEST(NkeyTest, EveryGeneratedSeedSignsWithTheClientLibraryAsItsPublicKey) {
                           std::memcmp(ours.data(), signature, ours.size()) == 0;
         std::free(signature);
         ASSERT_TRUE(same) << key->PublicKey();
+    }
+}
+
+// The client library drops a nonce signature whose first byte is zero from its connect, so the
+// server refuses that connect: such a signature is reported unsendable rather than handed over,
+// and every other is the key's own. The nonces are two a server drew for this test key.
+TEST(NkeyTest, ANonceSignatureTheClientLibraryWouldDropIsReportedUnsendable) {
+    // Open, as a connection's options open it before any nonce is signed.
+    ASSERT_EQ(nats_Open(-1), NATS_OK);
+    const std::string seed = "SUAMPUPP7YUF4NZ5EQYAMP7GQL2UHQI3UIB6HSYGZIYEIYDZOZGKIPT4OQ";
+    std::optional<Nkey> key = Nkey::FromSeed(seed, NkeyKind::User);
+    ASSERT_TRUE(key);
+    struct Case {
+        const char* nonce;
+        bool sendable;
+    };
+    for (const Case& item : {Case{"jxuc_xxBub20HOo", false}, Case{"uisLU6w-dmTyY2Q", false},
+                             Case{"Dwfy9gYBx17y55U", true}}) {
+        SCOPED_TRACE(item.nonce);
+        ASSERT_EQ(key->Sign(item.nonce)[0] == 0, !item.sendable) << "the case's own premise";
+        unsigned char* signature = nullptr;
+        int length = 0;
+        const natsStatus status = SignNonceForConnect(seed, item.nonce, &signature, &length);
+        if (!item.sendable) {
+            EXPECT_EQ(status, UNSENDABLE_NONCE_SIGNATURE);
+            EXPECT_EQ(signature, nullptr);
+            continue;
+        }
+        ASSERT_EQ(status, NATS_OK);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(signature), std::size_t(length)),
+                  key->Sign(item.nonce));
+        std::free(signature);
     }
 }
 
