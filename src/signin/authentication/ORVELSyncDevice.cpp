@@ -288,7 +288,10 @@ engine::Routine<> ORVELSyncDevice::ORVELAuthTokenGrabCoroutine(std::string url,
     launchAppId = tokens->appId;
     launchListingId = tokens->listingId;
     launchPackageName = tokens->packageName;
-    StartRoutine(GetProfile());
+    // A token that names an app hands the user to it: TQXRLaunchFromWeb takes over and asks for
+    // the profile only if the launch fails. Asked for here, a quick answer could show the welcome
+    // screen before the launcher had stopped the sign-in.
+    if (launchPackageName.empty()) StartRoutine(GetProfile());
 }
 
 void ORVELSyncDevice::StoreRefreshToken(const std::string& refreshToken) {

@@ -41,13 +41,13 @@ protected:
                                           {"77", "listing-9", package}));
     }
 
-    int HandoffStarts() {
+    int RequestsTo(const std::string& path) {
         int count = 0;
-        for (const auto& request : simulator.Requests()) {
-            count += request.value("path", "") == "/orvel2-api/device/handoff/start";
-        }
+        for (const auto& request : simulator.Requests()) count += request.value("path", "") == path;
         return count;
     }
+    int HandoffStarts() { return RequestsTo("/orvel2-api/device/handoff/start"); }
+    int ProfileRequests() { return RequestsTo("/orvel2-api/device/user/publicProfile"); }
 
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
     SignInWorld headset{simulator.settingsPath()};
@@ -60,10 +60,11 @@ TEST_F(LaunchFromWebTest, ATokenNamingAnInstalledAppLaunchesItInsteadOfContinuin
     SignInNaming("com.example.trainer");
     ASSERT_TRUE(headset.RunUntil(
         [&] { return std::filesystem::exists(report) && HandoffStarts() == 1; }, FRAME));
-    // The sign-in stopped (its profile request, sent with the token, was dropped): no welcome
-    // screen, and nothing noted as failed.
+    // The sign-in stopped (the profile is asked for only when a launch fails): no welcome
+    // screen, no profile request, and nothing noted as failed.
     for (int frame = 0; frame < 20; ++frame) headset.Frame(FRAME);
     EXPECT_FALSE(headset.Active("SignIn/Canvas_Welcome"));
+    EXPECT_EQ(ProfileRequests(), 0);
     EXPECT_FALSE(TQXRLaunchFromWeb::launchListingId.has_value());
     std::ifstream file(report);
     std::string text((std::istreambuf_iterator<char>(file)), {});
