@@ -32,6 +32,12 @@ bool IsPassing(natsStatus status, jsErrCode code) {
            code == JSNotEnabledErr;
 }
 
+// Whether the server cannot place as many copies of a stream as asked.
+bool IsShortOfPeers(jsErrCode code) {
+    return code == JSInsufficientResourcesErr || code == JSClusterNoPeersErr ||
+           code == JSStreamReplicasNotSupportedErr;
+}
+
 // The room's names on the server, as the headset's room client derives them
 // (docs/realtime.md): "r" and the hex of the room name, and the bucket of the prefix.
 std::string RoomToken(const std::string& roomName) {
@@ -192,7 +198,10 @@ public:
             config.AllowRollup = false;
             config.Duplicates = std::int64_t(120) * 1000 * 1000 * 1000;
             status = js_AddStream(&info, jetStream, &config, nullptr, &code);
-            while (IsPassing(status, code) && std::chrono::steady_clock::now() < deadline) {
+            // A cluster whose nodes are still finding each other knows too few peers for a
+            // moment; one that stays short of them is told below.
+            while ((IsPassing(status, code) || IsShortOfPeers(code)) &&
+                   std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(RETRY_PAUSE);
                 status = js_AddStream(&info, jetStream, &config, nullptr, &code);
             }
@@ -202,8 +211,7 @@ public:
             }
             // Never fewer copies than asked: a bucket on one node of a cluster loses the room
             // with that node.
-            if (code == JSInsufficientResourcesErr || code == JSClusterNoPeersErr ||
-                code == JSStreamReplicasNotSupportedErr) {
+            if (IsShortOfPeers(code)) {
                 error = "the room server cannot keep the room's bucket on " +
                         std::to_string(replicas) + " nodes";
                 return false;
