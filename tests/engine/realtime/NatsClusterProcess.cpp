@@ -295,8 +295,10 @@ std::vector<int> NatsClusterProcess::WatchNodes(const std::string& inboxPrefix,
         const std::string prefix = "room-node-";
         for (int index = 0; index < list->Count; ++index) {
             const jsConsumerInfo* info = list->List[index];
+            // A client that joined again leaves its earlier watches behind for a while, with
+            // nobody subscribed: only the bound ones are its watches now.
             if (!info->Config || !info->Config->DeliverSubject || !info->Cluster ||
-                !info->Cluster->Leader) {
+                !info->Cluster->Leader || !info->PushBound) {
                 continue;
             }
             const std::string deliver = info->Config->DeliverSubject;

@@ -171,17 +171,29 @@ TEST_F(NatsClusterTest, AHeadsetWhoseWatchWasOnTheLostNodeKeepsHearingTheRoom) {
     // (whose loss holds every new watch until an election), and the next headset, which writes,
     // not on that node either: headsets join again until it is so.
     const int metadataLeader = cluster.MetadataLeader();
+    // Watches are placed beside the bucket's leader: while it shares the metadata leader's node,
+    // no watch would ever qualify.
+    if (cluster.BucketLeader() == metadataLeader) {
+        ASSERT_TRUE(cluster.MoveBucketLeaderOffNode(metadataLeader));
+    }
     std::optional<std::size_t> stayer;
     int watchNode = -1;
     std::size_t next = 0;
+    std::string seen;  // the last arrangement looked at, for a failure's message
     ASSERT_TRUE(PumpUntil(
         [&] {
             StepAll();
             if (!AllSee(3)) return;
+            seen = "metadata leader " + std::to_string(metadataLeader) + ", bucket leader " +
+                   std::to_string(cluster.BucketLeader()) + ";";
             for (std::size_t index = 0; index < headsets.size(); ++index) {
                 const int id = headsets[index]->client->ClientID();
                 const std::vector<int> watches = cluster.WatchNodes(
                     "_INBOX.r" + HexEncode("acme.test") + "." + std::to_string(id) + ".");
+                seen += " client " + std::to_string(id) + " on node " +
+                        std::to_string(NodeOf(log, id)) + " watched from";
+                for (int node : watches) seen += " " + std::to_string(node);
+                seen += ";";
                 const std::size_t other = (index + 1) % headsets.size();
                 if (watches.size() == 1 && watches[0] != NodeOf(log, id) &&
                     watches[0] != metadataLeader &&
@@ -195,7 +207,8 @@ TEST_F(NatsClusterTest, AHeadsetWhoseWatchWasOnTheLostNodeKeepsHearingTheRoom) {
             again.client->Disconnect();
             again.client->Connect("acme.test");
         },
-        [&] { return stayer.has_value(); }, WATCHDOG));
+        [&] { return stayer.has_value(); }, WATCHDOG))
+        << seen;
     Headset& watching = *headsets[*stayer];
     Headset& writer = *headsets[(*stayer + 1) % headsets.size()];
     ASSERT_TRUE(cluster.MoveBucketLeaderOffNode(watchNode));
