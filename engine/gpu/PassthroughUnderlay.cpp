@@ -37,11 +37,6 @@ Result<std::unique_ptr<PassthroughUnderlay>> PassthroughUnderlay::Create() {
 
 PassthroughUnderlay::PassthroughUnderlay(ShaderProgram shader) : program(std::move(shader)) {
     program.Set("room", 0);
-    glCreateVertexArrays(1, &vertexArray);
-}
-
-PassthroughUnderlay::~PassthroughUnderlay() {
-    glDeleteVertexArrays(1, &vertexArray);
 }
 
 void PassthroughUnderlay::Render(const glm::ivec4& viewport, GpuResources& resources) {
@@ -53,21 +48,12 @@ void PassthroughUnderlay::Render(const glm::ivec4& viewport, GpuResources& resou
     const unsigned picture = resources.TextureFor(runtime->RoomPicture(), TextureUse::Canvas);
     if (!picture) return;
 
-    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     program.Use();
     program.Set("opacity", opacity);
     glBindTextureUnit(0, picture);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     // Behind: the room fills what the view's alpha leaves over.
-    glBlendFuncSeparate(GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
-    glBindVertexArray(vertexArray);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    triangle.Draw(viewport, GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
     ++drawCalls;
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace engine::gpu

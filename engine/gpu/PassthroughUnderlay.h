@@ -2,6 +2,7 @@
 
 #include "engine/core/Result.h"
 #include "engine/gpu/Forward.h"
+#include "engine/gpu/FullViewTriangle.h"
 #include "engine/gpu/ShaderProgram.h"
 
 #include <glm/vec4.hpp>
@@ -18,7 +19,6 @@ class PassthroughUnderlay {
 public:
     // Needs a current GL context.
     static Result<std::unique_ptr<PassthroughUnderlay>> Create();
-    ~PassthroughUnderlay();
     PassthroughUnderlay(const PassthroughUnderlay&) = delete;
     PassthroughUnderlay& operator=(const PassthroughUnderlay&) = delete;
 
@@ -31,7 +31,7 @@ private:
     explicit PassthroughUnderlay(ShaderProgram program);
 
     ShaderProgram program;
-    unsigned vertexArray = 0;
+    FullViewTriangle triangle;
     int drawCalls = 0;
 };
 

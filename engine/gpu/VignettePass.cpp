@@ -33,32 +33,17 @@ Result<std::unique_ptr<VignettePass>> VignettePass::Create() {
     return std::unique_ptr<VignettePass>(new VignettePass(std::move(program)));
 }
 
-VignettePass::VignettePass(ShaderProgram shader) : program(std::move(shader)) {
-    glCreateVertexArrays(1, &vertexArray);
-}
-
-VignettePass::~VignettePass() {
-    glDeleteVertexArrays(1, &vertexArray);
-}
+VignettePass::VignettePass(ShaderProgram shader) : program(std::move(shader)) {}
 
 void VignettePass::Render(const glm::ivec4& viewport, float strength) {
     drawCalls = 0;
     if (strength <= 0.0f) return;
-    glViewport(viewport.x, viewport.y, viewport.z, viewport.w);
     program.Use();
     program.Set("strength", strength);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
     // The colours (premultiplied) scale down; the view's alpha, and so what shows through it,
     // stays.
-    glBlendFuncSeparate(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-    glBindVertexArray(vertexArray);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    triangle.Draw(viewport, GL_ZERO, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     ++drawCalls;
-    glBindVertexArray(0);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
 }
 
 }  // namespace engine::gpu

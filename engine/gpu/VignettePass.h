@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Result.h"
+#include "engine/gpu/FullViewTriangle.h"
 #include "engine/gpu/ShaderProgram.h"
 
 #include <glm/vec4.hpp>
@@ -15,7 +16,6 @@ class VignettePass {
 public:
     // Needs a current GL context.
     static Result<std::unique_ptr<VignettePass>> Create();
-    ~VignettePass();
     VignettePass(const VignettePass&) = delete;
     VignettePass& operator=(const VignettePass&) = delete;
 
@@ -27,7 +27,7 @@ private:
     explicit VignettePass(ShaderProgram program);
 
     ShaderProgram program;
-    unsigned vertexArray = 0;
+    FullViewTriangle triangle;
     int drawCalls = 0;
 };
 
