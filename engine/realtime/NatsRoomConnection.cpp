@@ -33,8 +33,10 @@ constexpr std::int64_t WATCH_POLL_MILLISECONDS = 100;
 constexpr std::int64_t JET_STREAM_TRY_MILLISECONDS = 1000;
 // A watch whose stream was removed only times out, so a quiet watch looks at its bucket this
 // often: a room whose bucket is gone is a lost room, and a node of the bucket lost since the
-// last look may have taken the watch with it (see Watch).
-constexpr auto BUCKET_CHECK_PAUSE = std::chrono::seconds(2);
+// last look may have taken the watch with it (see Watch). A node's loss is seen at the first
+// look after it, so this is most of the time a headset whose watch went hears nothing; one look
+// a second is a small request for a server.
+constexpr auto BUCKET_CHECK_PAUSE = std::chrono::seconds(1);
 // Between two tries of a server request that timed out.
 constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
 // The join's first look for the room's bucket waits this long for an answer, each look after
@@ -498,7 +500,7 @@ public:
         // unless the server refused it.
         std::int64_t wait = std::min(FIRST_LOOK_MILLISECONDS, timeout);
         for (;;) {
-            status = WatchRoom(&watcher, wait);
+            status = WatchAgain(wait);
             if (status == NATS_OK || !MayRetry(deadline)) break;
             if (status == NATS_TIMEOUT) wait = std::min(wait * 2, timeout);
         }
@@ -669,49 +671,62 @@ public:
         return stored;
     }
 
+    // A watch of the room with the binding it was made through.
+    struct RoomWatch {
+        kvWatcher* watcher = nullptr;
+        kvStore* store = nullptr;
+        jsCtx* jetStream = nullptr;
+
+        void Destroy() {
+            if (watcher) {
+                kvWatcher_Stop(watcher);
+                kvWatcher_Destroy(std::exchange(watcher, nullptr));
+            }
+            if (store) kvStore_Destroy(std::exchange(store, nullptr));
+            if (jetStream) jsCtx_Destroy(std::exchange(jetStream, nullptr));
+        }
+    };
+
     // Watches the room through a binding of its own whose requests wait `waitMilliseconds`: a
     // request made while the bucket is being made can go unanswered, and a try that waits
-    // briefly is made again sooner than the request time-out. The previous watch is gone.
-    natsStatus WatchRoom(kvWatcher** made, std::int64_t waitMilliseconds) {
-        if (watchStore) kvStore_Destroy(std::exchange(watchStore, nullptr));
-        if (watchJetStream) jsCtx_Destroy(std::exchange(watchJetStream, nullptr));
+    // briefly is made again sooner than the request time-out.
+    natsStatus WatchRoom(RoomWatch& made, std::int64_t waitMilliseconds) {
         jsOptions options;
         jsOptions_Init(&options);
         options.Wait = waitMilliseconds;
-        natsStatus status = natsConnection_JetStream(&watchJetStream, connection, &options);
+        natsStatus status = natsConnection_JetStream(&made.jetStream, connection, &options);
         const std::string bucket = address->Bucket();
-        if (status == NATS_OK) status = js_KeyValue(&watchStore, watchJetStream, bucket.c_str());
+        if (status == NATS_OK) status = js_KeyValue(&made.store, made.jetStream, bucket.c_str());
         if (status != NATS_OK) return status;
         kvWatchOptions watchOptions;
         kvWatchOptions_Init(&watchOptions);
         const std::string pattern = address->RoomKeyPattern();
-        return kvStore_Watch(made, watchStore, pattern.c_str(), &watchOptions);
+        return kvStore_Watch(&made.watcher, made.store, pattern.c_str(), &watchOptions);
     }
 
-    // Replaces the watch by a new one (on the watch thread, the only one that reads it).
+    // Makes the room's watch, in place of the one there was (which is gone also when the new
+    // one could not be made). Only the join and then the watch thread make watches; once the
+    // connection is closing, its watch is Close's to take down.
     natsStatus WatchAgain(std::int64_t waitMilliseconds) {
-        kvWatcher* previous = nullptr;
+        if (Closing()) return NATS_CONNECTION_CLOSED;
+        RoomWatch made;
+        natsStatus status = WatchRoom(made, waitMilliseconds);
+        RoomWatch previous;
         {
             std::lock_guard lock(mutex);
-            if (closing) return NATS_CONNECTION_CLOSED;
-            previous = std::exchange(watcher, nullptr);
-        }
-        if (previous) {
-            kvWatcher_Stop(previous);
-            kvWatcher_Destroy(previous);
-        }
-        kvWatcher* made = nullptr;
-        natsStatus status = WatchRoom(&made, waitMilliseconds);
-        std::lock_guard lock(mutex);
-        if (status == NATS_OK && closing) status = NATS_CONNECTION_CLOSED;
-        if (status != NATS_OK) {
-            if (made) {
-                kvWatcher_Stop(made);
-                kvWatcher_Destroy(made);
+            if (closing) {
+                status = NATS_CONNECTION_CLOSED;
+            } else {
+                RoomWatch next = status == NATS_OK ? std::exchange(made, {}) : RoomWatch{};
+                previous = {std::exchange(watcher, next.watcher),
+                            std::exchange(watchStore, next.store),
+                            std::exchange(watchJetStream, next.jetStream)};
             }
-            return status;
         }
-        watcher = made;
+        made.Destroy();
+        // The replaced watch goes last: taking its consumer down waits for an answer that a lost
+        // node never gives.
+        previous.Destroy();
         return status;
     }
 
