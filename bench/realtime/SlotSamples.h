@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/common/Percentiles.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,10 +18,7 @@ using Clock = std::chrono::steady_clock;
 // One frame at 90 Hz: every headset steps once per slot.
 inline constexpr auto SLOT = std::chrono::nanoseconds(1'000'000'000 / 90);
 
-inline double Percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
-}
+using bench::common::Percentile;
 
 inline double Micros(Clock::duration duration) {
     return std::chrono::duration<double, std::micro>(duration).count();
