@@ -58,7 +58,7 @@ void OutlinePass::Render(const World& world, const CameraView& view, const glm::
                          GpuResources& resources) {
     drawCalls = 0;
     std::vector<const xr::MeshOutline*> outlines;
-    for (const xr::MeshOutline* outline : world.FindAll<xr::MeshOutline>()) {
+    for (const xr::MeshOutline* outline : xr::MeshOutline::Live(world)) {
         if (outline->IsShown() && outline->width > 0.0f && outline->color.a > 0.0f)
             outlines.push_back(outline);
     }

@@ -4,6 +4,8 @@
 
 #include <glm/vec4.hpp>
 
+#include <vector>
+
 namespace engine::xr {
 
 // The mesh outline effect: while enabled, an outline is drawn around the meshes of its object and
@@ -18,6 +20,14 @@ public:
     bool IsShown() const { return IsActiveAndEnabled(); }
 
     void DescribeState(nlohmann::json& state) const override;
+
+    // The shown outlines of `world`, in the order they came to be shown, so that the GPU
+    // backend finds them without walking the scene for each view.
+    static const std::vector<MeshOutline*>& Live(const World& world);
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace engine::xr

@@ -333,6 +333,16 @@ TEST_F(SceneRendererTest, AShownOutlineRingsItsObjectsMeshesAtItsWidth) {
     outline.SetEnabled(false);
     EXPECT_EQ(CountPixels(Picture(), {0, 0}, {WIDTH, HEIGHT}, IsRed), 0) << "switched off";
     outline.SetEnabled(true);
+    EXPECT_EQ(CountPixels(Picture(), {0, 0}, {WIDTH, HEIGHT}, IsRed), ring) << "switched on again";
+    wrapper.SetActive(false);
+    off.SetEnabled(true);
+    const auto otherOn = Picture();
+    EXPECT_EQ(CountPixels(otherOn, topLeft - beyond, bottomRight + beyond, IsRed), 0)
+        << "none round an inactive object";
+    EXPECT_GT(CountPixels(otherOn, {0, 0}, {WIDTH, HEIGHT}, IsRed), ring / 2)
+        << "round the other object once its effect is on";
+    off.SetEnabled(false);
+    wrapper.SetActive(true);
     model.layer = 8;
     camera->cullingMask = ~(1u << 8);
     EXPECT_EQ(CountPixels(Picture(), {0, 0}, {WIDTH, HEIGHT}, IsRed), 0)
