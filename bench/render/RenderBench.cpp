@@ -8,6 +8,7 @@
 // canvas, how often a canvas's geometry was made again in the measured frames, and, apart, the
 // software rasterizer's whole frame at 1280 x 720 with the picture read back.
 
+#include "bench/common/Percentiles.h"
 #include "bench/support/SharedSceneRoom.h"
 
 #include "src/hub/listings/UI_HubListings_V2.h"
@@ -32,13 +33,16 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::common::Mean;
+using bench::common::Percentile;
 
 constexpr int CARDS = 100;
 constexpr int PEERS = 7;
@@ -52,17 +56,16 @@ constexpr std::array<const char*, 7> MODELS = {
     "vistrium-cube-030", "vistrium-cube-050", "vistrium-cube-070",     "vistrium-cube-090",
     "vistrium-cube-100", "vistrium-cube-200", "vistrium-cube-text-060"};
 
-double Percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
-}
-
-double Mean(const std::vector<double>& samples) {
-    return std::accumulate(samples.begin(), samples.end(), 0.0) / double(samples.size());
-}
-
 double Micros(Clock::time_point start) {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+// The CPU time this thread has run, in microseconds: unlike the clock on the wall, it leaves out
+// the time the thread waited for a core.
+double ThreadCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
 // The mesh-material pairs the camera draws (before culling to the view) and the root canvases:
@@ -85,7 +88,7 @@ bool MeasureFrames(benchmark::State& state, bench_support::SharedSceneRoom& room
                    const std::string& scene) {
     using engine::render::CaptureView;
     engine::World& world = room.World();
-    std::vector<double> submissions, logic;
+    std::vector<double> submissions, submissionsCpu, logic;
     int leftDrawCalls = 0, rightDrawCalls = 0;
     std::uint64_t rebuildsAtStart = 0;
     for (int frame = 0; frame < WARM_UP_FRAMES + MEASURED_FRAMES; ++frame) {
@@ -94,7 +97,9 @@ bool MeasureFrames(benchmark::State& state, bench_support::SharedSceneRoom& room
         world.RunFrame();
         const double frameLogic = Micros(start);
         start = Clock::now();
+        const double cpuStart = ThreadCpuMicros();
         engine::Status submitted = capture.Submit(camera, 2, 1, CaptureView::BothEyes);
+        const double submissionCpu = ThreadCpuMicros() - cpuStart;
         const double submission = Micros(start);
         if (!submitted) {
             state.SkipWithError(submitted.ErrorText().c_str());
@@ -105,10 +110,12 @@ bool MeasureFrames(benchmark::State& state, bench_support::SharedSceneRoom& room
             leftDrawCalls = std::max(leftDrawCalls, eyes.front().drawCalls);
             rightDrawCalls = std::max(rightDrawCalls, eyes.back().drawCalls);
             submissions.push_back(submission);
+            submissionsCpu.push_back(submissionCpu);
             logic.push_back(frameLogic);
         }
-        // The picture is read back now and then, so the GPU's queue keeps up.
-        if (frame % 30 == 0) (void)capture.Draw(camera, 2, 1, CaptureView::BothEyes);
+        // A headset submits once a display frame, by when the GL has done the last one: each
+        // measured submission starts with the GL idle, whichever thread does its work.
+        capture.Finish();
         room.StepPeers();
     }
     const std::uint64_t rebuilds = capture.Renderer()->Canvases().Rebuilds() - rebuildsAtStart;
@@ -124,6 +131,9 @@ bool MeasureFrames(benchmark::State& state, bench_support::SharedSceneRoom& room
     counter("submit_mean_us", Mean(submissions));
     counter("submit_p99_us", Percentile(submissions, 0.99));
     counter("submit_p99_to_goal", Percentile(submissions, 0.99) / SUBMIT_P99_GOAL_US);
+    // The submitting thread's own CPU time: what is left once the waits for a core are out.
+    counter("submit_cpu_mean_us", Mean(submissionsCpu));
+    counter("submit_cpu_p99_us", Percentile(submissionsCpu, 0.99));
     counter("frame_logic_mean_us", Mean(logic));
     counter("submit_to_logic", Mean(submissions) / Mean(logic));
     // The most any measured frame drew, each eye.
@@ -138,10 +148,22 @@ bool MeasureFrames(benchmark::State& state, bench_support::SharedSceneRoom& room
     return true;
 }
 
-// Two scenes on one room (a process holds one signed-in headset): first as the shared setup
-// leaves it ("as_set_up": nothing holds the rig up, so by then the head has fallen below
-// everything and the eyes see none of it), then with the rig standing at the origin and the hub
-// opened again ahead of the head ("hub_in_view": the cards, models and avatars in sight).
+// Nothing holds the rig up in the shared setup (it has no floor to stand on): it stands at the
+// origin, at a person's height, and stays there.
+void StandRig(engine::World& world, const engine::xr::Camera& camera) {
+    for (engine::xr::ContinuousMoveProvider* move :
+         world.FindAll<engine::xr::ContinuousMoveProvider>())
+        move->useGravity = false;
+    if (engine::SceneObject* rig = world.Find("PlayerRig")) {
+        rig->transform.localPosition = {};
+        rig->transform.localPosition.y = STANDING_HEAD_HEIGHT - camera.GetTransform().Position().y;
+    }
+}
+
+// Two scenes on one room (a process holds one signed-in headset), the rig standing at the
+// origin: first as the shared setup leaves it ("as_set_up": the models and avatars, the hub
+// closed by the last placement), then with the hub opened again ahead of the head
+// ("hub_in_view": the cards, models and avatars in sight).
 void RenderSharedScene(benchmark::State& state) {
     bench_support::SharedSceneRoom room(PEERS, CARDS, {MODELS.begin(), MODELS.end()});
     if (!room.Error().empty()) {
@@ -161,16 +183,9 @@ void RenderSharedScene(benchmark::State& state) {
     engine::gpu::HeadCameraCapture capture;
     for (auto _ : state) {
         const auto start = Clock::now();
+        StandRig(world, *camera);
         if (!MeasureFrames(state, room, *camera, capture, "as_set_up")) return;
 
-        for (engine::xr::ContinuousMoveProvider* move :
-             world.FindAll<engine::xr::ContinuousMoveProvider>())
-            move->useGravity = false;
-        if (engine::SceneObject* rig = world.Find("PlayerRig")) {
-            rig->transform.localPosition = {};
-            rig->transform.localPosition.y =
-                STANDING_HEAD_HEIGHT - camera->GetTransform().Position().y;
-        }
         // Placing a model closed the hub: it opens again from the Vistrium menu, ahead of the
         // head.
         engine::SceneObject* hubButton = world.Find("VistriumMenu/Canvas_VistriumMenu/HubButton");

@@ -70,6 +70,12 @@ Status HeadCameraCapture::Submit(const xr::Camera& camera, int width, int height
     return Ok();
 }
 
+void HeadCameraCapture::Finish() {
+    if (!renderer) return;
+    context->MakeCurrent();
+    glFinish();
+}
+
 Result<std::vector<std::uint8_t>> HeadCameraCapture::Draw(const xr::Camera& camera, int width,
                                                           int height, render::CaptureView view) {
     ENGINE_TRY(Submit(camera, width, height, view));

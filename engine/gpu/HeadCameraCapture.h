@@ -30,6 +30,9 @@ public:
     // Draws the picture into the capture's target without reading it back: the CPU's part of a
     // frame, as a bench measures it.
     Status Submit(const xr::Camera& camera, int width, int height, render::CaptureView view);
+    // Waits until the GL has done all that was submitted, as a display's next frame would: a
+    // frame submitted after it finds the GL idle.
+    void Finish();
     // The renderer, once a picture has started it.
     SceneRenderer* Renderer() { return renderer.get(); }
 
