@@ -16,6 +16,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/gpu/CanvasRenderer.h"
+#include "engine/gpu/GlContext.h"
 #include "engine/gpu/HeadCameraCapture.h"
 #include "engine/gpu/SceneRenderer.h"
 #include "engine/render/Mesh.h"
@@ -32,6 +33,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +147,8 @@ bool MeasureFrames(benchmark::State& state, bench_support::SharedSceneRoom& room
             double(std::max(leftDrawCalls, rightDrawCalls)) / std::max(budget, 1));
     counter("canvas_rebuilds_measured", double(rebuilds));
     counter("software_full_frame_ms", Mean(full));
+    const char* glThread = std::getenv("mesa_glthread");
+    counter("gl_thread", glThread && std::string(glThread) == "true");
     return true;
 }
 
@@ -207,4 +211,13 @@ BENCHMARK(RenderSharedScene)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // As the app's main does; `mesa_glthread=false` in the environment measures without the GL's
+    // own thread.
+    engine::gpu::GlContext::ConfigureProcess();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace engine::gpu {
@@ -18,6 +19,10 @@ std::string EglError(const char* what) {
 }
 
 }  // namespace
+
+void GlContext::ConfigureProcess() {
+    setenv("mesa_glthread", "true", /*overwrite=*/0);
+}
 
 Result<std::unique_ptr<GlContext>> GlContext::CreateHeadless() {
     if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))

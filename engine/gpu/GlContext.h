@@ -12,6 +12,12 @@ namespace engine::gpu {
 // there.
 class GlContext {
 public:
+    // Asks Mesa to run the GL's own work on a thread of its own (its `mesa_glthread` setting,
+    // unless the environment already sets it): the calls then only queue their work, and the
+    // state checks and the software rasterizer's vertex stage leave the thread that submits the
+    // frame. Mesa reads the setting from the environment when a process's first display starts,
+    // so a process calls this before its other threads start (setenv is not safe beside them).
+    static void ConfigureProcess();
     static Result<std::unique_ptr<GlContext>> CreateHeadless();
     ~GlContext();
     GlContext(const GlContext&) = delete;

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/gpu/DesktopWindow.h"
+#include "engine/gpu/GlContext.h"
 #include "engine/gpu/HeadCameraCapture.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Settings.h"
@@ -104,6 +105,7 @@ std::optional<std::string> ReadScenario(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    engine::gpu::GlContext::ConfigureProcess();
     auto options = ReadOptions(argc, argv);
     if (!options) {
         PrintUsage(std::cerr);
