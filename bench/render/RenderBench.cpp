@@ -28,6 +28,7 @@
 #include "engine/xr/ContinuousMoveProvider.h"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -37,8 +38,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <time.h>
 
 namespace {
 
