@@ -2,6 +2,7 @@
 
 #include "engine/av/Texture.h"
 #include "engine/core/Assert.h"
+#include "engine/core/HugePages.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/gltf/Animation.h"
@@ -972,6 +973,14 @@ private:
         if (uvs) mesh.uvs.reserve(vertices);
         if (colors) mesh.colors.reserve(vertices);
         mesh.indices.reserve(indices);
+        auto advise = [](const auto& list) {
+            HugePages::Advise(list.data(), list.capacity() * sizeof(list[0]));
+        };
+        advise(mesh.positions);
+        advise(mesh.normals);
+        advise(mesh.uvs);
+        advise(mesh.colors);
+        advise(mesh.indices);
     }
 
     Status ConvertMesh(std::size_t meshIndex) {

@@ -1,5 +1,8 @@
 #include "engine/net/HttpBodyStream.h"
 
+#include "engine/core/Assert.h"
+#include "engine/core/HugePages.h"
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -12,6 +15,7 @@ void HttpBodyStream::Announce(std::uint64_t length, std::uint64_t limit) {
     // Reserved memory stays untouched (not resident) until bytes arrive, so a hostile length
     // takes nothing; it saves the copies of growing.
     bytes.reserve(static_cast<std::size_t>(std::min(length, limit)));
+    HugePages::Advise(bytes.data(), bytes.capacity());
 }
 
 void HttpBodyStream::Append(const char* data, std::size_t size) {
@@ -23,13 +27,16 @@ void HttpBodyStream::Append(const char* data, std::size_t size) {
 }
 
 void HttpBodyStream::End(bool whole) {
+    std::function<void(bool)> then;
     {
         std::lock_guard lock(mutex);
         if (ended) return;
         ended = true;
         complete = whole;
+        then = std::move(whenEnded);
     }
     arrived.notify_all();
+    if (then) then(whole);
 }
 
 HttpBodyStream::Read HttpBodyStream::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into,
@@ -71,6 +78,20 @@ std::string HttpBodyStream::TakeBytes() {
     std::lock_guard lock(mutex);
     if (!complete) return {};
     return std::exchange(bytes, std::string());
+}
+
+void HttpBodyStream::WhenEnded(std::function<void(bool complete)> then) {
+    bool whole = false;
+    {
+        std::lock_guard lock(mutex);
+        ENGINE_ASSERT(!whenEnded, "a body stream takes one end callback");
+        if (!ended) {
+            whenEnded = std::move(then);
+            return;
+        }
+        whole = complete;
+    }
+    then(whole);
 }
 
 }  // namespace engine::net

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -13,7 +14,8 @@ namespace engine::net {
 // The body of a successful answer as it arrives, for a reader on another thread that starts
 // before the answer ends (a decoder that works while the rest downloads). The transfer thread
 // appends; the stream keeps every byte, so the reader may go back, and ends complete or broken
-// off when the request does. Given to a request through HttpRequest::bodyStream.
+// off when the request does (a download to a file: complete once its last byte is written,
+// before the file is synced and renamed). Given to a request through HttpRequest::bodyStream.
 class HttpBodyStream {
 public:
     // How reading at an offset turned out.
@@ -39,6 +41,11 @@ public:
     // Once ended complete: every byte of the body, moved out (the stream is then empty).
     std::string TakeBytes();
 
+    // Calls `then` once, with whether the stream ended complete: on the thread that ends it (the
+    // transfer thread, so it must only hand the work on), or at once on this one when it has
+    // ended already. Work that starts with the last byte waits for no poll or frame. One at most.
+    void WhenEnded(std::function<void(bool complete)> then);
+
 private:
     mutable std::mutex mutex;
     std::condition_variable arrived;
@@ -47,6 +54,7 @@ private:
     bool ended = false;
     bool complete = false;
     bool aborted = false;
+    std::function<void(bool)> whenEnded;
 };
 
 }  // namespace engine::net

@@ -210,6 +210,15 @@ struct Transfer {
         return true;
     }
 
+    // Tells the stream the length the answer announces, so it keeps room for it.
+    void AnnounceToStream() {
+        curl_off_t announced = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0) {
+            request.bodyStream->Announce(std::uint64_t(announced), MemoryLimit());
+        }
+    }
+
     // The same for an answer given to its reader as it arrives.
     bool PassToStream(const char* data, std::size_t length) {
         if (request.bodyStream->Received() + length > MemoryLimit()) {
@@ -422,15 +431,10 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
                 return CURL_WRITEFUNC_ERROR;
             }
             if (transfer->request.keepFileBytes) transfer->ReserveForAnnouncedLength();
+            if (transfer->request.bodyStream) transfer->AnnounceToStream();
         } else if (transfer->request.bodyStream && status >= 200 && status < 300) {
             transfer->sink = BodySink::Stream;
-            curl_off_t announced = -1;
-            if (curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
-                    CURLE_OK &&
-                announced > 0) {
-                transfer->request.bodyStream->Announce(std::uint64_t(announced),
-                                                       transfer->MemoryLimit());
-            }
+            transfer->AnnounceToStream();
         } else {
             transfer->sink = BodySink::Memory;
             transfer->ReserveForAnnouncedLength();
@@ -443,6 +447,9 @@ size_t OnBodyData(char* data, size_t size, size_t count, void* user) {
                 return CURL_WRITEFUNC_ERROR;
             }
             if (transfer->request.keepFileBytes && !transfer->KeepInMemory(data, length)) {
+                return CURL_WRITEFUNC_ERROR;
+            }
+            if (transfer->request.bodyStream && !transfer->PassToStream(data, length)) {
                 return CURL_WRITEFUNC_ERROR;
             }
             return length;
@@ -741,6 +748,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
             Finish(it, HttpOutcome::ProtocolError,
                    HttpStatusText(transfer.status, transfer.reasonPhrase));
             return;
+        }
+        // The whole body is there: its reader starts while the file goes to the disk.
+        if (transfer.request.resultKind == HttpResultKind::File && transfer.request.bodyStream) {
+            transfer.request.bodyStream->End(true);
         }
         if (transfer.request.resultKind == HttpResultKind::File && !transfer.CommitFile()) {
             Finish(it, HttpOutcome::DataProcessingError, http_error::WRITE_FAILURE);

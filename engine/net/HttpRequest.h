@@ -50,6 +50,10 @@ struct HttpRequest {
     // within the same limits, instead of into HttpResponse::text, so it can be read before the
     // answer ends. The stream ends when the operation does: complete only on success. Any other
     // answer's body is the response's text as usual.
+    // For HttpResultKind::File: what is written to the file goes here too, within the same
+    // limits, and the stream ends complete as soon as the whole body is written, while the file
+    // is still being synced and renamed, so its reader need not wait for the disk; the operation
+    // still says whether the file is in place. Broken off when the body is.
     std::shared_ptr<HttpBodyStream> bodyStream;
 
     static HttpRequest Get(std::string url);

@@ -261,14 +261,17 @@ engine::Routine<> TQXRVistriumManager::FetchAndLoadModelAsync(std::string modelI
                              std::move(loadHold));
         co_return;
     }
-    std::optional<std::string> downloaded =
-        co_await VistriumModelDownload::DownloadFileAsync(cloudLink, *path);
+    std::optional<VistriumModelImport::Downloaded> downloaded =
+        co_await VistriumModelImport::DownloadAndParseAsync(cloudLink, *path, type.Value());
     if (!downloaded) {
         HandleModelLoadError();
         co_return;
     }
+    // The model stands while its file may still be on its way to the disk.
+    engine::net::HttpOperation file = std::move(downloaded->file);
     co_await CreateModel(*path, std::move(modelName), type.Value(), inZidoVozo, std::move(loadHold),
-                         std::make_shared<const std::string>(std::move(*downloaded)));
+                         std::move(downloaded->parsed));
+    co_await VistriumModelImport::KeepFileAsync(std::move(file));
 }
 
 VistriumObject* TQXRVistriumManager::GetNewWrapper(const std::string& name) {
@@ -282,11 +285,10 @@ VistriumObject* TQXRVistriumManager::GetNewWrapper(const std::string& name) {
     return &object;
 }
 
-engine::Routine<> TQXRVistriumManager::CreateModel(std::filesystem::path path,
-                                                   std::string modelName, std::string extension,
-                                                   ZidoVozo inZidoVozo,
-                                                   std::shared_ptr<void> loadHold,
-                                                   std::shared_ptr<const std::string> fileBytes) {
+engine::Routine<> TQXRVistriumManager::CreateModel(
+    std::filesystem::path path, std::string modelName, std::string extension, ZidoVozo inZidoVozo,
+    std::shared_ptr<void> loadHold,
+    std::optional<engine::Result<engine::gltf::ParsedModel>> downloaded) {
     if (GetVistriumObject(modelName)) {
         HideLoadingUI();
         co_return;
@@ -302,7 +304,8 @@ engine::Routine<> TQXRVistriumManager::CreateModel(std::filesystem::path path,
     loadHold.reset();
 
     engine::Result<engine::gltf::ParsedModel> parsed =
-        co_await VistriumModelImport::LoadModelAsync(path, extension, std::move(fileBytes));
+        downloaded ? std::move(*downloaded)
+                   : co_await VistriumModelImport::LoadModelAsync(path, extension);
     if (!model) co_return;
     if (!parsed) {
         engine::log::Error("Vistrium model import failed: " + parsed.ErrorText());

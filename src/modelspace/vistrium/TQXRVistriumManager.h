@@ -10,6 +10,7 @@
 #include "engine/core/Result.h"
 #include "engine/core/Routine.h"
 #include "engine/gltf/Forward.h"
+#include "engine/gltf/ParsedModel.h"
 
 #include <glm/vec3.hpp>
 
@@ -101,12 +102,12 @@ public:
     engine::Routine<> FetchAndLoadModelAsync(std::string modelId, std::string modelName,
                                              std::string cloudLink, ZidoVozo inZidoVozo,
                                              std::shared_ptr<void> loadHold = {});
-    // Makes the wrapper, imports the file into it and places it. `fileBytes`, when given, are the
-    // bytes just written to `path`, parsed in place of a read back.
-    engine::Routine<> CreateModel(std::filesystem::path path, std::string modelName,
-                                  std::string extension, ZidoVozo inZidoVozo,
-                                  std::shared_ptr<void> loadHold = {},
-                                  std::shared_ptr<const std::string> fileBytes = {});
+    // Makes the wrapper, imports the file into it and places it. `downloaded`, when given, is the
+    // parse of the bytes just written to `path`, taken in place of a read back.
+    engine::Routine<> CreateModel(
+        std::filesystem::path path, std::string modelName, std::string extension,
+        ZidoVozo inZidoVozo, std::shared_ptr<void> loadHold = {},
+        std::optional<engine::Result<engine::gltf::ParsedModel>> downloaded = std::nullopt);
     VistriumObject* GetNewWrapper(const std::string& name);
 
     // Prepares the imported wrapper and places it (ConfigureSpawnScaled). A wrapper that cannot

@@ -2,13 +2,8 @@
 
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/hub/requests/HubRequests.h"
-#include "src/signin/connection/SecretRedaction.h"
 
 #include "engine/core/Log.h"
-#include "engine/net/HttpClient.h"
-#include "engine/net/HttpOperation.h"
-#include "engine/net/HttpRequest.h"
-#include "engine/net/HttpResponse.h"
 #include "engine/net/Url.h"
 #include "engine/platform/FileCache.h"
 
@@ -64,16 +59,4 @@ std::optional<std::filesystem::path> VistriumModelDownload::GetFilePath(
         engine::platform::FileCache::Trim(folder, modelID + extension, MAXCACHEBYTES);
     if (!trimmed) engine::log::Error("Could not manage model cache: " + trimmed.ErrorText());
     return path;
-}
-
-engine::Routine<std::optional<std::string>> VistriumModelDownload::DownloadFileAsync(
-    std::string url, std::filesystem::path path) {
-    engine::net::HttpRequest request = engine::net::HttpRequest::Download(std::move(url), path);
-    request.keepFileBytes = true;
-    engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(request);
-    co_await operation;
-    engine::net::HttpResponse response = operation.TakeResponse();
-    if (response.Succeeded()) co_return std::move(response.text);
-    engine::log::Error(response.error + " : " + RedactSecrets(response.text));
-    co_return std::nullopt;
 }

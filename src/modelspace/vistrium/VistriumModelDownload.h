@@ -9,8 +9,9 @@
 #include <string>
 
 // A model's file, from its address to the file cache: which direct address may be fetched, which
-// model type an address names, the hub's download address, the cache in the app's data folder
-// (trimmed before each load) and the download into it. The manager's load awaits these.
+// model type an address names, the hub's download address and the cache in the app's data folder
+// (trimmed before each load); the download into it is parsed as it ends (VistriumModelImport).
+// The manager's load awaits these.
 class VistriumModelDownload {
 public:
     static constexpr std::int64_t MAXCACHEBYTES = 2147483648ll;
@@ -31,8 +32,4 @@ public:
     static std::optional<std::filesystem::path> GetFilePath(const std::filesystem::path& folder,
                                                             const std::string& modelID,
                                                             const std::string& extension);
-    // Downloads `url` (no bearer header) to `path` and gives back the bytes now in the file;
-    // nothing is left at `path` on failure.
-    static engine::Routine<std::optional<std::string>> DownloadFileAsync(
-        std::string url, std::filesystem::path path);
 };

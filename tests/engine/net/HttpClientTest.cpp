@@ -888,6 +888,64 @@ TEST_F(HttpClientTest, AStreamedBodyIsReadWhileItArrivesAndEndsWithTheAnswer) {
     }
 }
 
+// A download to a file hands its body to a stream as well, which ends as soon as the last byte
+// is written, before the file is synced and renamed into place (its reader need not wait for the
+// disk); an error answer or a broken-off body ends it broken, with no file left.
+TEST_F(HttpClientTest, AFileDownloadsStreamEndsWithItsBodyBeforeTheFileIsInPlace) {
+    HttpClient client(TrustingSettings());
+    struct Case {
+        const char* path;
+        HttpOutcome outcome;
+        bool complete;
+    };
+    for (const Case& c : {Case{"/file/large", HttpOutcome::Success, true},
+                          Case{"/status/404", HttpOutcome::ProtocolError, false},
+                          Case{"/file/truncated", HttpOutcome::ConnectionError, false}}) {
+        SCOPED_TRACE(c.path);
+        const fs::path target = downloads / "streamed.glb";
+        HttpRequest request =
+            HttpRequest::Download(std::string("https://files.acme.test") + c.path, target);
+        auto stream = request.bodyStream = std::make_shared<HttpBodyStream>();
+        struct Ended {
+            int calls = 0;
+            bool complete = false;
+            bool fileInPlace = false;
+        };
+        auto ended = std::make_shared<Ended>();
+        // Runs on the transfer thread, which renames the file only after it returns.
+        stream->WhenEnded([ended, target](bool complete) {
+            ++ended->calls;
+            ended->complete = complete;
+            ended->fileInPlace = fs::exists(target);
+        });
+        HttpOperation operation = client.Send(request);
+        const HttpResponse& response = Await(operation);
+        EXPECT_EQ(response.outcome, c.outcome) << response.error;
+        EXPECT_EQ(ended->calls, 1);
+        EXPECT_EQ(ended->complete, c.complete);
+        EXPECT_FALSE(ended->fileInPlace);
+        EXPECT_EQ(fs::exists(target), c.complete);
+        const std::string streamed = stream->TakeBytes();
+        if (c.complete) {
+            EXPECT_TRUE(streamed == LargeFileBytes()) << streamed.size() << " bytes streamed";
+            std::ifstream file(target, std::ios::binary);
+            const std::string written{std::istreambuf_iterator<char>(file),
+                                      std::istreambuf_iterator<char>()};
+            EXPECT_TRUE(written == LargeFileBytes()) << written.size() << " bytes written";
+        } else {
+            EXPECT_TRUE(streamed.empty());
+        }
+        fs::remove(target);
+        EXPECT_TRUE(DownloadFolderEntries().empty());
+    }
+    // Asked for after the end, the callback runs at once with how the stream ended.
+    HttpBodyStream done;
+    done.End(true);
+    bool completeAtOnce = false;
+    done.WhenEnded([&](bool complete) { completeAtOnce = complete; });
+    EXPECT_TRUE(completeAtOnce);
+}
+
 TEST_F(HttpClientTest, DownloadsAreReadableByTheirOwnerOnly) {
     mode_t previous = ::umask(0);
     HttpClient client(TrustingSettings());

@@ -94,11 +94,11 @@ protected:
     }
 
     // Starts a load and runs frames until the model named `name` stands at its full spawn scale,
-    // watching its first visible frame.
+    // watching its first visible frame, and the load has ended (its file kept in the cache).
     Reveal LoadAndReveal(const std::string& fileId, const std::string& name,
                          const std::string& directURL = "") {
         Reveal reveal;
-        manager()->LoadInVistriumAsync(fileId, name, directURL);
+        engine::RoutineId load = manager()->LoadInVistriumAsync(fileId, name, directURL);
         bool revealed = headset.RunUntil([&] {
             VistriumObject* model = manager()->GetVistriumObject(name);
             if (!model || !model->Owner().ActiveSelf()) return false;
@@ -110,6 +110,7 @@ protected:
                    model->Owner().transform.localScale == model->ObjectScale;
         });
         EXPECT_TRUE(revealed) << name << "\n" << headset.Log().Text();
+        EXPECT_TRUE(headset.RunUntil([&] { return !manager()->IsRoutineRunning(load); }));
         return reveal;
     }
 
@@ -276,7 +277,9 @@ TEST_F(VistriumLoadTest, LaunchInVistriumFromAModelListingsDetailsPage) {
     auto download = LastRequestTo("/files/models/PF-1002.glb");
     ASSERT_TRUE(download);
     EXPECT_FALSE((*download)["headers"].contains("Authorization"));
-    EXPECT_TRUE(std::filesystem::is_regular_file(cacheFolder / "PF-1002.glb"));
+    // The model may stand before its file is on the disk.
+    EXPECT_TRUE(headset.RunUntil(
+        [&] { return std::filesystem::is_regular_file(cacheFolder / "PF-1002.glb"); }));
 }
 
 TEST_F(VistriumLoadTest, ASecondLoadOfTheSameFileDownloadsNothing) {
@@ -386,6 +389,33 @@ TEST_F(VistriumLoadTest, AnAddressWithoutAModelExtensionSaysWhyWithoutItsSignatu
         EXPECT_EQ(LoadRequests(), 0);
         EXPECT_TRUE(manager()->GetModels().empty());
     }
+}
+
+// The model stands as soon as its bytes are read, while its file is still on its way to the
+// disk: a file that then cannot be kept (here a folder in its place, which the rename cannot
+// replace) is logged, the model stays, and the next load downloads it again.
+TEST_F(VistriumLoadTest, AModelWhoseFileCannotBeKeptInTheCacheStillStands) {
+    const std::filesystem::path entry = cacheFolder / "vistrium-cube-030.glb";
+    std::filesystem::create_directories(entry);
+    headset.Log().Clear();
+    LoadAndReveal("vistrium-cube-030", "Unkept");
+    EXPECT_TRUE(headset.Log().Contains("The model's file could not be kept in the cache: ",
+                                       engine::LogLevel::Error))
+        << headset.Log().Text();
+    EXPECT_FALSE(ImportErrorShown());
+    EXPECT_TRUE(std::filesystem::is_directory(entry));
+    std::vector<std::filesystem::path> left;
+    for (const auto& file : std::filesystem::directory_iterator(cacheFolder))
+        left.push_back(file.path().filename());
+    EXPECT_EQ(left, std::vector<std::filesystem::path>{"vistrium-cube-030.glb"})
+        << "no temporary file stays";
+
+    std::filesystem::remove(entry);
+    simulator.ClearRequests();
+    LoadAndReveal("vistrium-cube-030", "Kept");
+    EXPECT_EQ(RequestsTo("/files/models/vistrium-cube-030.glb"), 1);
+    EXPECT_TRUE(std::filesystem::is_regular_file(entry));
+    EXPECT_EQ(manager()->GetModels().size(), 2u);
 }
 
 // The same scene in a connected room (an in-process room server): a load becomes the room's spawn
