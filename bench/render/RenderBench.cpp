@@ -135,6 +135,7 @@ bool MeasureFrames(benchmark::State& state, bench_support::SharedSceneRoom& room
     // The submitting thread's own CPU time: what is left once the waits for a core are out.
     counter("submit_cpu_mean_us", Mean(submissionsCpu));
     counter("submit_cpu_p99_us", Percentile(submissionsCpu, 0.99));
+    counter("submit_cpu_p99_to_goal", Percentile(submissionsCpu, 0.99) / SUBMIT_P99_GOAL_US);
     counter("frame_logic_mean_us", Mean(logic));
     counter("submit_to_logic", Mean(submissions) / Mean(logic));
     // The most any measured frame drew, each eye.
