@@ -1,6 +1,7 @@
 // The media players against their bare baselines, in one run each:
-// - a 1080p, 30 s video decoded to RGBA frames through the video player (streamed with range
-//   requests from a loopback server) against FFmpeg decoding and converting the same bytes alone;
+// - a 1080p, 30 s video with its sound decoded through the video player (streamed with range
+//   requests from a loopback server) against FFmpeg decoding the same bytes alone: every picture
+//   converted to RGBA and the sound to 48 kHz stereo float on both sides, since a player must;
 // - pressing play on an uncached audio listing until its first sample plays, against a plain
 //   download of the same file from the same platform plus a decode of its bytes.
 // Each benchmark reports its ratio as a counter.
@@ -21,6 +22,8 @@
 #include "engine/av/AudioClip.h"
 #include "engine/av/AudioOutput.h"
 #include "engine/av/AudioSource.h"
+#include "engine/av/Texture.h"
+#include "engine/av/VideoDecoder.h"
 #include "engine/av/VideoPlayer.h"
 #include "engine/core/Clock.h"
 #include "engine/core/SceneObject.h"
@@ -38,6 +41,8 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -60,7 +65,8 @@ std::string ReadAll(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
 
-// FFmpeg alone: demux from memory, decode every frame and convert it to RGBA.
+// FFmpeg alone: demux from memory, decode every picture and convert it to RGBA, and the first
+// sound track to the player's output format.
 int DecodeBare(const std::string& bytes) {
     struct Reader {
         const std::string* bytes;
@@ -96,6 +102,21 @@ int DecodeBare(const std::string& bytes) {
     AVCodecContext* decoder = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
     avcodec_open2(decoder, codec, nullptr);
+    int soundIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    AVCodecContext* sound = nullptr;
+    SwrContext* resampler = nullptr;
+    if (soundIndex >= 0) {
+        const AVCodec* soundCodec =
+            avcodec_find_decoder(format->streams[soundIndex]->codecpar->codec_id);
+        sound = avcodec_alloc_context3(soundCodec);
+        avcodec_parameters_to_context(sound, format->streams[soundIndex]->codecpar);
+        avcodec_open2(sound, soundCodec, nullptr);
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT,
+                            engine::av::VideoDecoder::AUDIO_RATE, &sound->ch_layout,
+                            sound->sample_fmt, sound->sample_rate, 0, nullptr);
+        swr_init(resampler);
+    }
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     SwsContext* scaler = nullptr;
@@ -116,15 +137,33 @@ int DecodeBare(const std::string& bytes) {
             av_frame_unref(frame);
         }
     };
+    std::vector<float> samples;
+    auto drainSound = [&] {
+        while (avcodec_receive_frame(sound, frame) == 0) {
+            int room = swr_get_out_samples(resampler, frame->nb_samples);
+            samples.resize(static_cast<std::size_t>(room) *
+                           engine::av::VideoDecoder::AUDIO_CHANNELS);
+            auto* out = reinterpret_cast<std::uint8_t*>(samples.data());
+            swr_convert(resampler, &out, room,
+                        const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+            benchmark::DoNotOptimize(samples.data());
+            av_frame_unref(frame);
+        }
+    };
     while (av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == index) {
             avcodec_send_packet(decoder, packet);
             drain();
+        } else if (sound != nullptr && packet->stream_index == soundIndex) {
+            avcodec_send_packet(sound, packet);
+            drainSound();
         }
         av_packet_unref(packet);
     }
     avcodec_send_packet(decoder, nullptr);
     drain();
+    swr_free(&resampler);
+    avcodec_free_context(&sound);
     sws_freeContext(scaler);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -152,11 +191,17 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
     }
     const std::string bytes = ReadAll(file);
     // A plain-http loopback server: the client allows it for loopback in development, and the
-    // range requests are the same as over https.
+    // range requests are the same as over https. Each answer is written from the file's bytes
+    // themselves, as a file server would: a copy of the whole file into every answer was the
+    // server's own work, and its memory traffic slowed the decoder beside it.
     httplib::Server server;
     server.Get("/video.mp4", [&](const httplib::Request& request, httplib::Response& response) {
         response.status = request.ranges.empty() ? 200 : 206;
-        response.set_content(bytes, "video/mp4");
+        response.set_content_provider(
+            bytes.size(), "video/mp4",
+            [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(bytes.data() + offset, length);
+            });
     });
     int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { server.listen_after_bind(); });
@@ -176,24 +221,27 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
         engine::World world(clock);
         auto& video = world.CreateObject("Player").AddComponent<engine::av::VideoPlayer>();
         video.client = &client;
+        auto texture = std::make_shared<engine::av::Texture>(0, 0);
+        video.targetTexture = texture;
         int ended = 0;
         video.loopPointReached.AddListener([&](engine::av::VideoPlayer&) { ++ended; });
-        shownFrames = 0;
-        std::int64_t lastFrame = -1;
         started = Clock::now();
         video.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/video.mp4");
         video.Play();
-        // Every frame is taken as soon as it is decoded: the clock never holds the player back.
+        // Each step moves the clock on by as many frames as the decoder may hold ready, so a step
+        // takes all of them and the clock never holds the player back. Between steps the loop
+        // gives its core away, as the headset's frame loop does until the next display: one that
+        // spun took the CPU from the decoder beside it and, preempted as a busy thread, left the
+        // decoder waiting with a full queue.
+        const double step = static_cast<double>(engine::av::VideoDecoder::FRAMES_AHEAD) / 30.0;
         while (ended == 0 && Clock::now() - started < std::chrono::seconds(300)) {
-            clock.Advance(1.0 / 30.0);
-            world.Step(1.0 / 30.0);
-            if (video.Frame() != lastFrame) {
-                lastFrame = video.Frame();
-                ++shownFrames;
-            }
-            std::this_thread::yield();
+            clock.Advance(step);
+            world.Step(step);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         player += Seconds(Clock::now() - started);
+        // Every picture went into the texture, whether or not a step showed it for long.
+        shownFrames = static_cast<int>(texture->Revision());
     }
     server.stop();
     serving.join();
@@ -305,6 +353,6 @@ void AudioPlayToFirstSample(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(VideoDecodeThroughThePlayer)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(VideoDecodeThroughThePlayer)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(AudioPlayToFirstSample)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();
