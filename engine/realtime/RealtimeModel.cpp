@@ -30,11 +30,28 @@ PropertyBase* RealtimeModel::FindProperty(std::uint32_t id) const {
     return nullptr;
 }
 
-int RealtimeModel::OwnerIDInHierarchy() const {
+// Starts above a fresh model's cached epoch, so that the first question works its answer out.
+std::atomic<std::uint64_t> RealtimeModel::ownershipEpoch{1};
+
+const RealtimeModel::Ownership& RealtimeModel::CurrentOwnership() const {
+    const std::uint64_t epoch = ownershipEpoch.load(std::memory_order_relaxed);
+    if (ownership.epoch == epoch) return ownership;
+    ownership = Ownership{epoch, -1, false};
     for (const RealtimeModel* model = this; model; model = model->parent) {
-        if (model->ownerID != -1) return model->ownerID;
+        if (ownership.ownerInHierarchy == -1) ownership.ownerInHierarchy = model->ownerID;
+        if (localClientID != -1 && model->ownerID == localClientID) ownership.ownedLocally = true;
     }
-    return -1;
+    return ownership;
+}
+
+int RealtimeModel::OwnerIDInHierarchy() const {
+    return CurrentOwnership().ownerInHierarchy;
+}
+
+void RealtimeModel::SetOwnerID(int clientID) {
+    if (clientID == ownerID) return;
+    ownerID = clientID;
+    ownershipEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool RealtimeModel::IsOwnedLocallySelf() const {
@@ -42,17 +59,14 @@ bool RealtimeModel::IsOwnedLocallySelf() const {
 }
 
 bool RealtimeModel::IsOwnedLocallyInHierarchy() const {
-    if (localClientID == -1) return false;
-    for (const RealtimeModel* model = this; model; model = model->parent) {
-        if (model->ownerID == localClientID) return true;
-    }
-    return false;
+    return CurrentOwnership().ownedLocally;
 }
 
 void RealtimeModel::SetParent(RealtimeModel* newParent) {
     if (newParent == parent) return;
     RealtimeModel* previous = parent;
     parent = newParent;
+    ownershipEpoch.fetch_add(1, std::memory_order_relaxed);
     // A write made under the old parent is not waited for any more: the room decides anew.
     for (PropertyBase* property : properties) {
         if (property->GetDelivery() == Delivery::Reliable) property->pending = false;
@@ -170,10 +184,12 @@ void RealtimeModel::AttachToRoom(std::string modelKey, int clientID, bool isFres
     key = std::move(modelKey);
     localClientID = clientID;
     fresh = isFresh;
+    ownershipEpoch.fetch_add(1, std::memory_order_relaxed);
 }
 
 void RealtimeModel::DetachFromRoom() {
     localClientID = -1;
+    ownershipEpoch.fetch_add(1, std::memory_order_relaxed);
     changedReliable.clear();
     changedUnreliable.clear();
 }

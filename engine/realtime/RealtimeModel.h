@@ -5,6 +5,7 @@
 #include "engine/realtime/Property.h"
 #include "engine/realtime/UpdateCodec.h"
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,7 +36,7 @@ public:
     // up through its parents.
     int OwnerIDSelf() const { return ownerID; }
     int OwnerIDInHierarchy() const;
-    void SetOwnerID(int clientID) { ownerID = clientID; }
+    void SetOwnerID(int clientID);
     // Whether this client owns the model itself, or it or one of its parents.
     bool IsOwnedLocallySelf() const;
     bool IsOwnedLocallyInHierarchy() const;
@@ -88,6 +89,18 @@ protected:
 private:
     friend class PropertyBase;
 
+    // What the hierarchy says of ownership, worked out again only after some model's owner,
+    // parent or room changed: the room client asks it of every model it reads or flushes.
+    struct Ownership {
+        std::uint64_t epoch = 0;
+        int ownerInHierarchy = -1;
+        bool ownedLocally = false;
+    };
+    const Ownership& CurrentOwnership() const;
+    // Counts the changes that can move any model's ownership; atomic because worlds on other
+    // threads (headsets of one test process) have models of their own.
+    static std::atomic<std::uint64_t> ownershipEpoch;
+
     void Declare(PropertyBase& property);
     void MarkChanged(PropertyBase& property);
     void FireRecorded();
@@ -102,6 +115,7 @@ private:
     int ownerID = -1;
     int localClientID = -1;
     bool fresh = false;
+    mutable Ownership ownership;
 };
 
 }  // namespace engine::realtime

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 namespace engine::realtime::testing {
 namespace {
@@ -171,6 +173,59 @@ TEST_F(RealtimeModelTest, OwnershipHoldsItselfOrThroughAParent) {
     EXPECT_EQ(model.OwnerIDInHierarchy(), 4) << "the model's own owner comes first";
     model.DetachFromRoom();
     EXPECT_FALSE(model.IsOwnedLocallySelf()) << "not in a room, no client owns anything";
+}
+
+// Ownership is worked out once and kept; each change that can move it, anywhere up the
+// hierarchy, must be seen by the next question.
+TEST_F(RealtimeModelTest, OwnershipFollowsEveryChangeUpTheHierarchyAfterItWasAsked) {
+    struct Case {
+        const char* change;
+        std::function<void(RealtimeModel& room, RealtimeModel& view, RealtimeModel& other)> apply;
+        int owner;
+        bool ownedLocally;
+    };
+    const std::vector<Case> cases = {
+        {"the view's owner", [](auto&, auto& view, auto&) { view.SetOwnerID(4); }, 4, true},
+        {"the room's owner", [](auto& room, auto&, auto&) { room.SetOwnerID(4); }, 4, true},
+        {"the room's owner, under the view's",
+         [](auto& room, auto& view, auto&) {
+             view.SetOwnerID(5);
+             room.SetOwnerID(4);
+         },
+         5, true},
+        {"another parent", [this](auto&, auto&, auto& other) { model.SetParent(&other); }, 6,
+         false},
+        {"its own owner", [this](auto&, auto&, auto&) { model.SetOwnerID(6); }, 6, false},
+        {"a room of another local id",
+         [this](auto& room, auto&, auto&) {
+             room.SetOwnerID(4);
+             (void)model.IsOwnedLocallyInHierarchy();
+             model.AttachToRoom("v.x.0", 6, false);
+         },
+         4, false},
+        {"leaving the room",
+         [this](auto& room, auto&, auto&) {
+             room.SetOwnerID(4);
+             (void)model.IsOwnedLocallyInHierarchy();
+             model.DetachFromRoom();
+         },
+         4, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.change);
+        RealtimeModel room, view, other;
+        view.SetParent(&room);
+        other.SetOwnerID(6);
+        model.SetOwnerID(-1);
+        model.SetParent(&view);
+        model.AttachToRoom("v.x.0", 4, false);
+        ASSERT_EQ(model.OwnerIDInHierarchy(), -1);
+        ASSERT_FALSE(model.IsOwnedLocallyInHierarchy());
+        test.apply(room, view, other);
+        EXPECT_EQ(model.OwnerIDInHierarchy(), test.owner);
+        EXPECT_EQ(model.IsOwnedLocallyInHierarchy(), test.ownedLocally);
+        model.SetParent(nullptr);
+    }
 }
 
 TEST_F(RealtimeModelTest, AFailingHandlerIsLoggedAndTheOthersStillRun) {
