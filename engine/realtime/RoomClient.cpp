@@ -275,14 +275,15 @@ void RoomClient::BindView(RealtimeView& view) {
         if (found == stored.end()) return;
         slot.revision = found->second.revision;
         if (auto update = StoredUpdate(model, found->second)) {
-            model.RestoreState(OfDelivery(model, *update, Delivery::Reliable));
+            model.RestoreState(OfDelivery(model, std::move(*update), Delivery::Reliable));
         }
     });
     for (auto early = unbound.begin(); early != unbound.end();) {
-        if (slots.contains(early->first)) {
+        auto slot = slots.find(early->first);
+        if (slot != slots.end()) {
             UnreliableMessage message = std::move(early->second);
             early = unbound.erase(early);
-            ApplyUnreliable(message);
+            ApplyUnreliable(slot->second, message);
         } else {
             ++early;
         }
@@ -379,7 +380,7 @@ void RoomClient::HandleStoredChanged(StoredEntry entry) {
     if (entry.revision <= slot->second.revision) return;
     slot->second.revision = entry.revision;
     if (auto update = StoredUpdate(*model, entry)) {
-        model->ReadUpdate(OfDelivery(*model, *update, Delivery::Reliable));
+        model->ReadUpdate(OfDelivery(*model, std::move(*update), Delivery::Reliable));
     }
 }
 
@@ -473,7 +474,8 @@ void RoomClient::HandleUnreliable(int sender, const std::vector<std::uint8_t>& m
         return;
     }
     if (unreliable->senderID == clientID) return;
-    if (!slots.contains(unreliable->modelKey)) {
+    auto slot = slots.find(unreliable->modelKey);
+    if (slot == slots.end()) {
         bool fits = unreliable->modelKey.size() <= MAXIMUM_UNBOUND_KEY &&
                     unreliable->update.size() <= MAXIMUM_UNBOUND_UPDATE;
         if (fits && (unbound.contains(unreliable->modelKey) || unbound.size() < MAXIMUM_UNBOUND)) {
@@ -481,13 +483,11 @@ void RoomClient::HandleUnreliable(int sender, const std::vector<std::uint8_t>& m
         }
         return;
     }
-    ApplyUnreliable(*unreliable);
+    ApplyUnreliable(slot->second, *unreliable);
 }
 
-void RoomClient::ApplyUnreliable(const UnreliableMessage& message) {
-    auto slot = slots.find(message.modelKey);
-    if (slot == slots.end()) return;
-    RealtimeModel* model = slot->second.model.Get();
+void RoomClient::ApplyUnreliable(ModelSlot& slot, const UnreliableMessage& message) {
+    RealtimeModel* model = slot.model.Get();
     if (!model) return;
     auto update = DecodeUpdate(message.update);
     if (!update) {
@@ -501,7 +501,7 @@ void RoomClient::ApplyUnreliable(const UnreliableMessage& message) {
     if (!WriterMayChange(*model, message.senderID)) return;
     // A reliable property changes only through the room's stored state, which orders and
     // confirms its writes; the same id arriving unreliably is read past.
-    model->ReadUpdate(OfDelivery(*model, *update, Delivery::Unreliable));
+    model->ReadUpdate(OfDelivery(*model, std::move(*update), Delivery::Unreliable));
 }
 
 void RoomClient::PeerLeft(int peer) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine::realtime {
@@ -110,7 +111,7 @@ private:
     void TickRejoin();
     void BindView(RealtimeView& view);
     void UnbindView(RealtimeView& view);
-    void ApplyUnreliable(const UnreliableMessage& message);
+    void ApplyUnreliable(ModelSlot& slot, const UnreliableMessage& message);
     // Forgets what a departed peer sent for models not bound here, then tells the listeners.
     void PeerLeft(int peer);
     void SendPresence(int kind);
@@ -130,7 +131,8 @@ private:
     std::string roomName;
     // By owner and model key.
     std::map<std::pair<int, std::string>, StoredEntry> stored;
-    std::map<std::string, ModelSlot> slots;
+    // By model key: every message a peer sends names its model, so each is one hashed look-up.
+    std::unordered_map<std::string, ModelSlot> slots;
     // The latest pose-like (unreliable) update of each model not bound here yet, bounded in
     // number: a newcomer binds a peer's avatar only once it has heard of the peer, which may be
     // after the peer's state went out.
