@@ -4,8 +4,9 @@
 // or 64 headsets in the room (this one and the others on a real nats-server on loopback, each
 // with the room credential the platform issued it, their avatars walking), paced at 90 Hz.
 // Reports the mean, 99th percentile and longest frame logic (one World::RunFrame) as counters;
-// the other headsets step between frames, outside the timing.
+// the other headsets step between frames, outside the timing and on a thread of their own.
 
+#include "bench/common/Percentiles.h"
 #include "bench/support/SharedSceneRoom.h"
 
 #include "src/hub/listings/UI_HubListings_V2.h"
@@ -22,17 +23,20 @@
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <memory>
-#include <numeric>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using bench::common::Mean;
+using bench::common::Percentile;
 using Clock = std::chrono::steady_clock;
 
 constexpr int CARDS = 100;
@@ -43,10 +47,20 @@ constexpr std::array<const char*, 7> MODELS = {
     "vistrium-cube-030", "vistrium-cube-050", "vistrium-cube-070",     "vistrium-cube-090",
     "vistrium-cube-100", "vistrium-cube-200", "vistrium-cube-text-060"};
 
-double Percentile(std::vector<double> samples, double fraction) {
-    std::sort(samples.begin(), samples.end());
-    return samples[static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1))];
-}
+// What the system counts of this thread: its processor time and the times it was preempted.
+struct ThreadTimes {
+    double cpuMicros = 0.0;
+    long preemptions = 0;
+
+    static ThreadTimes Now() {
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return {static_cast<double>(cpu.tv_sec) * 1e6 + static_cast<double>(cpu.tv_nsec) / 1e3,
+                usage.ru_nivcsw};
+    }
+};
 
 // Poses the hand at `node` a little ahead of the head, aimed at `target` in the world; the
 // hand's interactor, for what it hovers.
@@ -103,29 +117,42 @@ void SharedSceneFrame(benchmark::State& state) {
     }
 
     std::vector<double> frames;
+    std::vector<double> frameCpu;
+    long preemptions = 0;
     frames.reserve(MEASURED_FRAMES);
     for (auto _ : state) {
         frames.clear();
+        frameCpu.clear();
+        preemptions = 0;
         Clock::time_point next = Clock::now();
         for (int frame = 0; frame < WARM_UP_FRAMES + MEASURED_FRAMES; ++frame) {
             next += FRAME_PERIOD;
             std::this_thread::sleep_until(next);
+            const ThreadTimes before = ThreadTimes::Now();
             const auto start = Clock::now();
             world.RunFrame();
             const double micros =
                 std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-            if (frame >= WARM_UP_FRAMES) frames.push_back(micros);
-            room.StepPeers();
+            const ThreadTimes after = ThreadTimes::Now();
+            if (frame >= WARM_UP_FRAMES) {
+                frames.push_back(micros);
+                frameCpu.push_back(after.cpuMicros - before.cpuMicros);
+                preemptions += after.preemptions - before.preemptions;
+            }
+            room.StepPeersAside();
         }
-        const double mean =
-            std::accumulate(frames.begin(), frames.end(), 0.0) / static_cast<double>(frames.size());
-        state.SetIterationTime(mean / 1e6);
+        state.SetIterationTime(Mean(frames) / 1e6);
     }
     state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["mean_us"] =
-        std::accumulate(frames.begin(), frames.end(), 0.0) / static_cast<double>(frames.size());
+    state.counters["mean_us"] = Mean(frames);
     state.counters["p99_us"] = Percentile(frames, 0.99);
     state.counters["longest_us"] = *std::max_element(frames.begin(), frames.end());
+    // The frame's own work on its thread's clock, and how often the system took the thread away
+    // in the middle of a frame: a p99 far above cpu_p99_us is time spent waiting for a core.
+    state.counters["cpu_mean_us"] = Mean(frameCpu);
+    state.counters["cpu_p99_us"] = Percentile(frameCpu, 0.99);
+    state.counters["preemptions_per_frame"] =
+        static_cast<double>(preemptions) / static_cast<double>(frames.size());
     state.counters["avatars"] = static_cast<double>(room.Avatars()->AvatarCount());
     state.counters["models"] = room.Placed();
     state.counters["cards"] = static_cast<double>(UI_HubListings_V2::listings.size());

@@ -32,6 +32,11 @@ SharedSceneRoom::SharedSceneRoom(int peers, int cards, const std::vector<const c
 }
 
 SharedSceneRoom::~SharedSceneRoom() {
+    if (aside.joinable()) {
+        stopAside = true;
+        stepAside.release();
+        aside.join();
+    }
     if (engine::xr::XRRuntime::Current() == &runtime) engine::xr::XRRuntime::SetCurrent(nullptr);
 }
 
@@ -51,6 +56,26 @@ int SharedSceneRoom::Placed() {
 }
 
 void SharedSceneRoom::StepPeers() {
+    StepEachPeer();
+    World().GetScheduler().MakeCurrent();
+}
+
+void SharedSceneRoom::StepPeersAside() {
+    if (!aside.joinable()) {
+        aside = std::thread([this] {
+            for (;;) {
+                stepAside.acquire();
+                if (stopAside) return;
+                StepEachPeer();
+                steppedAside.release();
+            }
+        });
+    }
+    stepAside.release();
+    steppedAside.acquire();
+}
+
+void SharedSceneRoom::StepEachPeer() {
     ++peerSteps;
     for (std::size_t index = 0; index < peers.size(); ++index) {
         engine::realtime::testing::Headset& peer = *peers[index];
@@ -69,7 +94,6 @@ void SharedSceneRoom::StepPeers() {
         }
         peer.Step();
     }
-    World().GetScheduler().MakeCurrent();
 }
 
 bool SharedSceneRoom::Open(int peerCount, int cards, Runtime withRuntime) {

@@ -11,7 +11,9 @@
 #include "engine/xr/SimulatedXRRuntime.h"
 
 #include <memory>
+#include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bench_support {
@@ -44,9 +46,15 @@ public:
     // Steps the other headsets, outside a measured frame, and makes this headset's world
     // current again.
     void StepPeers();
+    // The same on a thread of the other headsets' own, this one waiting asleep until they are
+    // done: other headsets are other devices, and stepping 63 worlds on this headset's thread
+    // would make it look busy to the system's scheduler, which then lets woken threads preempt
+    // its frames.
+    void StepPeersAside();
 
 private:
     bool Open(int peers, int cards, Runtime runtime);
+    void StepEachPeer();
 
     const std::vector<const char*> models;
     const Walking walking;
@@ -59,6 +67,12 @@ private:
     // Last, so that the other headsets leave before this one and the servers stop.
     std::vector<std::unique_ptr<engine::realtime::testing::Headset>> peers;
     std::string error;
+    // The thread of StepPeersAside, started by its first call; it only runs between a release of
+    // `stepAside` and its own release of `steppedAside`, while this headset's thread waits.
+    std::binary_semaphore stepAside{0};
+    std::binary_semaphore steppedAside{0};
+    bool stopAside = false;
+    std::thread aside;
 };
 
 }  // namespace bench_support
