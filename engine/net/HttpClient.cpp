@@ -11,6 +11,10 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +66,35 @@ void SyncFolderOf(const std::filesystem::path& path) {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+// Every certificate of a PEM bundle in one store, verifying as libcurl sets up its own (a trusted
+// certificate ends a chain, trusted ones are tried first); none when it holds no certificate.
+std::shared_ptr<X509_STORE> ParseCaStore(const std::string& bundle) {
+    std::shared_ptr<X509_STORE> store(X509_STORE_new(), X509_STORE_free);
+    BIO* text = BIO_new_mem_buf(bundle.data(), static_cast<int>(bundle.size()));
+    if (!store || !text) {
+        BIO_free(text);
+        return nullptr;
+    }
+    STACK_OF(X509_INFO)* entries = PEM_X509_INFO_read_bio(text, nullptr, nullptr, nullptr);
+    BIO_free(text);
+    int added = 0;
+    for (int index = 0; entries && index < sk_X509_INFO_num(entries); ++index) {
+        X509_INFO* entry = sk_X509_INFO_value(entries, index);
+        if (entry->x509 && X509_STORE_add_cert(store.get(), entry->x509) == 1) ++added;
+    }
+    sk_X509_INFO_pop_free(entries, X509_INFO_free);
+    if (added == 0) return nullptr;
+    X509_STORE_set_flags(store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
+    return store;
+}
+
+// Called by libcurl for each new TLS connection, after its own set-up: the parsed store in place of
+// whatever it loaded.
+CURLcode UseCaStore(CURL*, void* context, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
 }
 
 struct SortedError {
@@ -132,6 +165,9 @@ struct ActiveSettings {
     // System bundle + the extra CA file; null when no extra CA is configured. A CA blob replaces
     // curl's default bundle, hence the system bundle is part of it.
     std::shared_ptr<const std::string> caBundle;
+    // The same bundle parsed once: TLS parses a bundle given as text again for every new
+    // connection (tens of ms for the system's 140-odd certificates), a store is only referred to.
+    std::shared_ptr<X509_STORE> caStore;
 
     std::optional<int> LoopbackPortFor(const std::string& host) const {
         for (const auto& [key, port] : loopbackHosts) {
@@ -535,6 +571,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
                 bundle += "\n";
                 bundle += extra.Value();
                 bundle += "\n";
+                next->caStore = ParseCaStore(bundle);
                 next->caBundle = std::make_shared<const std::string>(std::move(bundle));
             }
         }
@@ -655,7 +692,11 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
         curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (transfer.settings->caBundle) {
+        if (transfer.settings->caStore) {
+            // The transfer holds the settings, and with them the store, until it ends.
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, UseCaStore);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, transfer.settings->caStore.get());
+        } else if (transfer.settings->caBundle) {
             curl_blob blob{const_cast<char*>(transfer.settings->caBundle->data()),
                            transfer.settings->caBundle->size(), CURL_BLOB_COPY};
             curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);

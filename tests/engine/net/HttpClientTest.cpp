@@ -471,6 +471,10 @@ TEST_F(HttpClientTest, ConnectionFailuresAreSortedWithStableTexts) {
     };
     HttpSettings untrusted = TrustingSettings();
     untrusted.caFile.clear();
+    // Extra certificates that do not include the test's CA (the system's own, given again).
+    HttpSettings otherCa = TrustingSettings();
+    otherCa.caFile = "/etc/ssl/certs/ca-certificates.crt";
+    ASSERT_TRUE(fs::is_regular_file(otherCa.caFile));
     HttpSettings wrongName = TrustingSettings();
     wrongName.loopbackHosts["other.example"] = httpsPort;
     // A port held by the test where nothing listens.
@@ -485,6 +489,8 @@ TEST_F(HttpClientTest, ConnectionFailuresAreSortedWithStableTexts) {
          "Cannot resolve destination host"},
         {"untrusted certificate", untrusted, "https://studio.acme.test/text",
          "Unable to complete SSL connection"},
+        {"certificate of a CA the extra certificates leave out", otherCa,
+         "https://studio.acme.test/text", "Unable to complete SSL connection"},
         {"certificate for another name", wrongName, "https://other.example/text",
          "Unable to complete SSL connection"},
         {"nothing listening", closed, "https://studio.acme.test/text",
