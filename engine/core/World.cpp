@@ -283,8 +283,8 @@ void World::Step(double deltaSeconds) {
 
     // Components that became live during this phase wait for the next frame's Start. The list
     // keeps creation order because components become live in that order within one frame.
-    auto starting = std::move(pendingStart);
-    pendingStart.clear();
+    // Both lists keep their room from frame to frame: a page of new cards starts a thousand.
+    starting.swap(pendingStart);
     for (auto& handle : starting) {
         Component* component = handle.Get();
         if (!component || component->started || component->destroyed) continue;
@@ -295,6 +295,7 @@ void World::Step(double deltaSeconds) {
         Call(*component, &Component::Start, "Start");
         if (component->live && !component->destroyed) Enlist(*component);
     }
+    starting.clear();
 
     fixedAccumulator += deltaSeconds;
     int steps = 0;

@@ -146,6 +146,7 @@ private:
     FrameList updaters{{}, Component::PLAIN_UPDATE, &Component::Update, "Update"};
     FrameList lateUpdaters{{}, Component::PLAIN_LATE_UPDATE, &Component::LateUpdate, "LateUpdate"};
     std::vector<Handle<Component>> pendingStart;  // live, not yet started
+    std::vector<Handle<Component>> starting;      // those this frame's Start pass runs
     std::vector<Handle<Component>> pendingComponents;
     std::vector<Handle<SceneObject>> pendingObjects;
     std::map<int, RegisteredScene> scenes;

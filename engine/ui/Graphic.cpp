@@ -9,7 +9,7 @@
 namespace engine::ui {
 
 RectTransform* Graphic::GetRectTransform() const {
-    return Owner().GetComponent<RectTransform>();
+    return RectTransform::Of(Owner());
 }
 
 Canvas* Graphic::GetCanvas() const {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace engine::ui {
 
@@ -18,35 +19,55 @@ SceneObject& RectTransform::CreateObject(World& world, std::string name, SceneOb
     return object;
 }
 
+RectTransform* RectTransform::Of(const SceneObject& object) {
+    const auto& components = object.Components();
+    if (!components.empty()) {
+        Component& first = *components.front();
+        if (typeid(first) == typeid(RectTransform) && !first.IsDestroyed()) {
+            return static_cast<RectTransform*>(&first);
+        }
+    }
+    return object.GetComponent<RectTransform>();
+}
+
+void RectTransform::Changed() {
+    if (!awake && !laidOut) {
+        // Nothing below was laid out against it yet: its first layout takes what is set now.
+        InvalidateBounds(ParentRect());
+        return;
+    }
+    Relayout(Propagation::WhenChanged);
+}
+
 void RectTransform::SetAnchoredPosition(glm::vec2 value) {
     anchoredPosition = value;
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 void RectTransform::SetSizeDelta(glm::vec2 value) {
     sizeDelta = value;
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 void RectTransform::SetAnchorMin(glm::vec2 value) {
     anchorMin = value;
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 void RectTransform::SetAnchorMax(glm::vec2 value) {
     anchorMax = value;
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 void RectTransform::SetAnchors(glm::vec2 minimum, glm::vec2 maximum) {
     anchorMin = minimum;
     anchorMax = maximum;
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 void RectTransform::SetPivot(glm::vec2 value) {
     pivot = value;
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 void RectTransform::StretchToParent() {
@@ -54,7 +75,7 @@ void RectTransform::StretchToParent() {
     anchorMax = glm::vec2(1.0f);
     anchoredPosition = glm::vec2(0.0f);
     sizeDelta = glm::vec2(0.0f);
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 glm::vec2 RectTransform::OffsetMin() const {
@@ -69,14 +90,14 @@ void RectTransform::SetOffsetMin(glm::vec2 value) {
     glm::vec2 offset = value - OffsetMin();
     sizeDelta -= offset;
     anchoredPosition += offset * (glm::vec2(1.0f) - pivot);
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 void RectTransform::SetOffsetMax(glm::vec2 value) {
     glm::vec2 offset = value - OffsetMax();
     sizeDelta += offset;
     anchoredPosition += offset * pivot;
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
@@ -84,12 +105,12 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const RectTransform* parentRect = ParentRect();
     float parentSize = parentRect ? parentRect->LocalRect().Size()[index] : 0.0f;
     sizeDelta[index] = size - parentSize * (anchorMax[index] - anchorMin[index]);
-    Relayout(Propagation::WhenChanged);
+    Changed();
 }
 
 const RectTransform* RectTransform::ParentRect() const {
     SceneObject* parent = Owner().Parent();
-    return parent ? parent->GetComponent<RectTransform>() : nullptr;
+    return parent ? Of(*parent) : nullptr;
 }
 
 ui::Rect RectTransform::ComputeRect(const RectTransform* parentRect) const {
@@ -145,7 +166,7 @@ void RectTransform::Relayout(Propagation propagation) {
     if (propagation == Propagation::WhenChanged && wasLaidOut && rect == previous) return;
     SceneObject& owner = Owner();
     for (std::size_t index = 0; index < owner.ChildCount(); ++index) {
-        if (auto* childRect = owner.Child(index).GetComponent<RectTransform>()) {
+        if (auto* childRect = Of(owner.Child(index))) {
             childRect->Relayout(propagation);
         }
     }
@@ -164,7 +185,7 @@ void RectTransform::RefreshRects() {
     if (wasLaidOut && rect == previous) return;
     SceneObject& owner = Owner();
     for (std::size_t index = 0; index < owner.ChildCount(); ++index) {
-        if (auto* childRect = owner.Child(index).GetComponent<RectTransform>()) {
+        if (auto* childRect = Of(owner.Child(index))) {
             childRect->RefreshRects();
         }
     }
@@ -177,7 +198,7 @@ void RectTransform::InvalidateBounds(const RectTransform* parentRect) {
     while (above != nullptr) {
         const RectTransform* rectAbove = parentRect != nullptr && above == &parentRect->Owner()
                                              ? parentRect
-                                             : above->GetComponent<RectTransform>();
+                                             : Of(*above);
         if (rectAbove != nullptr) {
             if (!rectAbove->boundsTaken) return;
             rectAbove->boundsTaken = false;
@@ -200,7 +221,7 @@ const std::optional<ui::Rect>& RectTransform::SubtreeBounds() const {
         const glm::vec3 scale = transform.localScale;
         // A flattened object is never entered by a search that carries a point down.
         if (scale.x == 0.0f || scale.y == 0.0f || scale.z == 0.0f) continue;
-        const auto* childRect = child.GetComponent<RectTransform>();
+        const auto* childRect = Of(child);
         // Only a turn about the plane's normal keeps a point's place in the plane independent
         // of its depth.
         if (childRect == nullptr || transform.localRotation.x != 0.0f ||

@@ -21,11 +21,16 @@ enum class Axis { Horizontal = 0, Vertical = 1 };
 // carries one. When the parent carries one too, the object's transform takes the pivot's place
 // in the parent's rectangle as its local x and y (z stays), so world positions and bounds follow
 // the layout. Each rectangle keeps its last layout; a change lays out the children again only when
-// the rectangle itself changed, so moving an object touches that object alone.
+// the rectangle itself changed, so moving an object touches that object alone. A rectangle that
+// never woke (its object was never active) and was never laid out only keeps what is set on it:
+// a template built under an inactive object is laid out once, when it first becomes active.
 class RectTransform : public Component {
 public:
     // A scene object with a rect transform, for builders of UI.
     static SceneObject& CreateObject(World& world, std::string name, SceneObject* parent = nullptr);
+    // The object's rectangle, or none. Builders give a UI object its rectangle first, so that one
+    // is found without a search through the object's components.
+    static RectTransform* Of(const SceneObject& object);
 
     glm::vec2 AnchoredPosition() const { return anchoredPosition; }
     glm::vec2 SizeDelta() const { return sizeDelta; }
@@ -75,7 +80,10 @@ public:
 protected:
     // The rectangles below were laid out as they were set, and each wakes with its own Awake:
     // an object waking lays out itself, and its children only when its rectangle moved.
-    void Awake() override { Relayout(Propagation::WhenChanged); }
+    void Awake() override {
+        awake = true;
+        Relayout(Propagation::WhenChanged);
+    }
     void OnParentChanged() override { RefreshRects(); }
     void OnChildAdded() override { InvalidateBounds(ParentRect()); }
 
@@ -87,6 +95,8 @@ private:
     glm::vec2 ComputePosition(const RectTransform* parentRect) const;
     // Takes the new rectangle and place; the children follow when the rectangle moved or resized.
     void Relayout(Propagation propagation);
+    // A setter's layout: none yet for a rectangle still waiting for its first one.
+    void Changed();
     // After a move to another parent: the rectangles follow, the transforms stay where they are.
     void RefreshRects();
     // This rectangle's bounds and those above it that were taken are to be taken again.
@@ -99,6 +109,7 @@ private:
     glm::vec2 pivot{0.5f};
     ui::Rect rect;         // valid once laidOut
     bool laidOut = false;  // before its first layout the rectangle is computed on each read
+    bool awake = false;
     // Bounds taken imply bounds taken below, so an invalidation stops at the first rectangle
     // above whose bounds were not taken.
     mutable std::optional<ui::Rect> subtreeBounds;

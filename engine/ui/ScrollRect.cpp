@@ -19,7 +19,7 @@ constexpr float TOLERANCE = 0.001f;
 
 RectTransform* ScrollRect::ViewRect() const {
     if (RectTransform* view = viewport.Get()) return view;
-    return Owner().GetComponent<RectTransform>();
+    return RectTransform::Of(Owner());
 }
 
 ScrollRect::Bounds ScrollRect::ViewBounds() const {

@@ -11,7 +11,7 @@ namespace engine::ui {
 SceneObject& MakeRect(World& world, const char* name, SceneObject* parent, glm::vec2 size,
                       glm::vec2 position) {
     SceneObject& object = RectTransform::CreateObject(world, name, parent);
-    auto* rect = object.GetComponent<RectTransform>();
+    auto* rect = RectTransform::Of(object);
     rect->SetSizeDelta(size);
     rect->SetAnchoredPosition(position);
     return object;

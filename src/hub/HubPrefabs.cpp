@@ -168,6 +168,11 @@ SceneObject& VersionList(World& world, SceneObject* parent) {
 SceneObject& BuildCard(World& world, SceneObject* parent) {
     SceneObject& card = Node(world, "UI_HubCard", parent,
                              {UI_HubListings_V2::CARD_WIDTH, UI_HubListings_V2::CARD_HEIGHT});
+    // The grid's anchors and pivot from the start: placing the card then moves it without laying
+    // its parts out again. Its parts are laid out once, when the card is switched on below.
+    auto* cardRect = ui::RectTransform::Of(card);
+    cardRect->SetAnchors({0.0f, 1.0f}, {0.0f, 1.0f});
+    cardRect->SetPivot({0.0f, 1.0f});
     card.SetActive(false);
     card.AddComponent<ui::Image>();
     auto& button = card.AddComponent<ui::Button>();

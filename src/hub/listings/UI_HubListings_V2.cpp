@@ -237,7 +237,7 @@ engine::Routine<> UI_HubListings_V2::FetchData() {
 }
 
 void UI_HubListings_V2::PlaceCard(engine::SceneObject& cardObject, std::size_t index) {
-    auto* rect = cardObject.GetComponent<engine::ui::RectTransform>();
+    auto* rect = engine::ui::RectTransform::Of(cardObject);
     if (rect == nullptr) return;
     std::size_t column = index % GRID_COLUMNS;
     std::size_t row = index / GRID_COLUMNS;
