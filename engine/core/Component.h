@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -45,8 +46,19 @@ public:
     // Adds what a person would see of this component to a scene dump ("text", "interactable").
     virtual void DescribeState(nlohmann::json& state) const;
 
+    // For copies of a subtree (SceneObject::Clone): this component's settings for the copy of its
+    // object, not attached and not awake, or none for a type that cannot be copied. Listeners are
+    // never copied: whoever copies wires the copy's own.
+    virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
 protected:
     Component() = default;
+    // Copies whether the component is enabled; everything else of its life starts afresh.
+    Component(const Component& other) : Object(other), enabled(other.enabled) {}
+
+    // Once the whole copy of a subtree exists: the handles of this copy that lead to parts of
+    // the source subtree are made to lead to their copies.
+    virtual void RepointReferences(const CloneMap& /*map*/) {}
 
     virtual void Awake() {}
     virtual void OnEnable() {}

@@ -2,6 +2,7 @@
 
 namespace engine {
 
+class CloneMap;
 class Clock;
 class Component;
 class ManualClock;

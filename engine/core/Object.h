@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstddef>
 #include <memory>
-#include <new>
 
 namespace engine {
 
@@ -11,28 +9,28 @@ struct ObjectLife {
     class Object* target = nullptr;
 };
 
-// Base of scene objects and components: what a Handle can point at. Objects and their lives are
-// allocated from block pools (BlockPool): a page of UI makes thousands of them at once.
+// Base of scene objects and components: what a Handle can point at. The life is made with the
+// first handle: most parts of a page of UI never get one. Like the objects, it is used on the
+// thread of the world they belong to.
 class Object {
 public:
-    Object();
-    virtual ~Object() { life->target = nullptr; }
-    Object(const Object&) = delete;
+    Object() = default;
+    virtual ~Object() {
+        if (life) life->target = nullptr;
+    }
     Object& operator=(const Object&) = delete;
 
-    const std::shared_ptr<ObjectLife>& Life() const { return life; }
+    const std::shared_ptr<ObjectLife>& Life() const {
+        if (!life) life = std::make_shared<ObjectLife>(ObjectLife{const_cast<Object*>(this)});
+        return life;
+    }
 
-    static void* operator new(std::size_t size);
-    static void operator delete(void* pointer, std::size_t size);
-    static void* operator new(std::size_t size, std::align_val_t alignment) {
-        return ::operator new(size, alignment);
-    }
-    static void operator delete(void* pointer, std::size_t, std::align_val_t alignment) {
-        ::operator delete(pointer, alignment);
-    }
+protected:
+    // A copy is another object with a life of its own (copies of subtrees, SceneObject::Clone).
+    Object(const Object&) {}
 
 private:
-    std::shared_ptr<ObjectLife> life;
+    mutable std::shared_ptr<ObjectLife> life;
 };
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/SceneObject.h"
 
 #include "engine/core/Assert.h"
+#include "engine/core/CloneMap.h"
 #include "engine/core/World.h"
 
 #include <algorithm>
@@ -151,6 +152,66 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     components.push_back(std::move(component));
     world.Register(attached);
     if (ActiveInHierarchy()) world.Activate(attached);
+}
+
+SceneObject& SceneObject::Clone(SceneObject* parent) const {
+    World::OperationScope scope(world);
+    SceneObject& copy = world.CreateObject(name, parent);
+    // Inactive while it is made, so that nothing wakes with a handle into the source.
+    copy.activeSelf = false;
+    // The lists of a copy stay for the next one (a page copies a card two dozen times); a copy
+    // made while they are in use, which no copy hook does, gets lists of its own.
+    thread_local CloneMap keptMap;
+    thread_local std::vector<Component*> keptCopied;
+    thread_local bool keptInUse = false;
+    CloneMap ownMap;
+    std::vector<Component*> ownCopied;
+    const bool useKept = !keptInUse;
+    CloneMap& map = useKept ? keptMap : ownMap;
+    std::vector<Component*>& copied = useKept ? keptCopied : ownCopied;
+    keptInUse = true;
+    map.Clear();
+    copied.clear();
+    CopyBelow(copy, map, copied);
+    map.Seal();
+    for (Component* component : copied) component->RepointReferences(map);
+    if (useKept) keptInUse = false;
+    copy.SetActive(activeSelf);
+    return copy;
+}
+
+void SceneObject::CopyBelow(SceneObject& copy, CloneMap& map,
+                            std::vector<Component*>& copied) const {
+    map.Add(*this, copy);
+    copy.tag = tag;
+    copy.layer = layer;
+    copy.transform.localPosition = transform.localPosition;
+    copy.transform.localRotation = transform.localRotation;
+    copy.transform.localScale = transform.localScale;
+    copy.components.reserve(components.size());
+    for (const auto& component : components) {
+        if (component->destroyed || component->destroyPending) continue;
+        std::unique_ptr<Component> made = component->Clone();
+        ENGINE_ASSERT(made != nullptr, "a component of a copied object cannot be copied");
+        Component& attached = *made;
+        attached.owner = &copy;
+        copy.components.push_back(std::move(made));
+        world.Register(attached);
+        map.Add(*component, attached);
+        copied.push_back(&attached);
+    }
+    copy.children.reserve(children.size());
+    for (const auto& child : children) {
+        if (child->destroyPending) continue;
+        // The copy's children are made directly: the objects above are asleep and their bounds
+        // are taken again when they wake.
+        auto made = std::make_unique<SceneObject>(world, child->name);
+        made->parent = &copy;
+        made->activeSelf = child->activeSelf;
+        SceneObject& below = *made;
+        copy.children.push_back(std::move(made));
+        child->CopyBelow(below, map, copied);
+    }
 }
 
 }  // namespace engine

@@ -104,6 +104,12 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
 
+    // A copy of this object and everything below it, as the last child of `parent` (none: a
+    // root): names, tags, layers, transforms, which objects are active, and a copy of every
+    // component (Component::Clone), whose handles to parts of this subtree lead to their copies.
+    // Nothing of the copy wakes before it is whole. Every component below must be copyable.
+    SceneObject& Clone(SceneObject* parent) const;
+
     // Depth-first over this object and its descendants; the visitor returns false to stop.
     bool VisitComponents(IncludeInactive include,
                          const std::function<bool(Component&)>& visitor) const;
@@ -113,6 +119,7 @@ private:
     friend class Component;
 
     void Attach(std::unique_ptr<Component> component);
+    void CopyBelow(SceneObject& copy, CloneMap& map, std::vector<Component*>& copied) const;
     void PropagateActivation(bool becameActive);
     void NotifyChildAdded();
 

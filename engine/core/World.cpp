@@ -28,6 +28,7 @@ World::~World() {
     ++operationDepth;
     while (!roots.empty()) DestroyNow(*roots.back());
     ProcessDestroys();
+    templates.reset();  // never awake: nothing of them runs
     pendingScene.reset();
     scheduler.StopEverything();
     currentWorld = previousWorld;
@@ -349,6 +350,14 @@ void World::VisitObjects(const std::function<void(SceneObject&)>& visitor) const
         for (const auto& child : object.children) visit(*child);
     };
     for (const auto& root : roots) visit(*root);
+}
+
+SceneObject& World::Templates() {
+    if (!templates) {
+        templates = std::make_unique<SceneObject>(*this, "Templates");
+        templates->activeSelf = false;
+    }
+    return *templates;
 }
 
 SceneObject* World::Find(std::string_view path) const {

@@ -68,6 +68,9 @@ public:
     bool StartsPending() const;
     // Depth-first over every object, inactive ones included.
     void VisitObjects(const std::function<void(SceneObject&)>& visitor) const;
+    // An inactive object outside the scene (no root, no search, no dump sees it) for templates
+    // that are copied rather than shown (Prefabs::RegisterCopied); it goes with the world.
+    SceneObject& Templates();
 
     template <typename T>
     T* FindFirst(IncludeInactive include = IncludeInactive::No) const {
@@ -139,6 +142,7 @@ private:
     FrameTime time;
     Scheduler scheduler;
     std::vector<std::unique_ptr<SceneObject>> roots;
+    std::unique_ptr<SceneObject> templates;
     std::uint64_t nextSequence = 1;
     std::vector<Component*> passMembers;  // the pass under way, reused across passes
     FrameList fixedUpdaters{

@@ -11,8 +11,13 @@ class Button : public Selectable {
 public:
     Event<> onClick;
 
+    Button() = default;
+    // The copy's click has no listeners.
+    Button(const Button& other) : Selectable(other) {}
+
     void OnPointerClick(const EventData& data) override;
     void OnSubmit(const EventData& data) override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Button>(*this); }
 
 private:
     void Press();

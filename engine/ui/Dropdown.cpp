@@ -1,5 +1,6 @@
 #include "engine/ui/Dropdown.h"
 
+#include "engine/core/CloneMap.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -39,6 +40,12 @@ SceneObject& PlainList(World& world, SceneObject* parent) {
 }
 
 }  // namespace
+
+void Dropdown::RepointReferences(const CloneMap& map) {
+    Selectable::RepointReferences(map);
+    map.Repoint(captionText);
+    map.Repoint(captionImage);
+}
 
 void Dropdown::SetOptions(std::vector<OptionData> newOptions) {
     options = std::move(newOptions);

@@ -38,6 +38,20 @@ public:
     std::string itemTextPath = "Item Label";
     std::string itemImagePath = "Item Image";
 
+    Dropdown() = default;
+    // The copy's value change has no listeners, and its list is not open.
+    Dropdown(const Dropdown& other)
+        : Selectable(other),
+          captionText(other.captionText),
+          captionImage(other.captionImage),
+          listFactory(other.listFactory),
+          itemFactory(other.itemFactory),
+          itemTextPath(other.itemTextPath),
+          itemImagePath(other.itemImagePath),
+          options(other.options),
+          value(other.value) {}
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Dropdown>(*this); }
+
     const std::vector<OptionData>& Options() const { return options; }
     void SetOptions(std::vector<OptionData> newOptions);
     void AddOptions(const std::vector<OptionData>& more);
@@ -63,6 +77,7 @@ public:
     void DescribeState(nlohmann::json& state) const override;
 
 protected:
+    void RepointReferences(const CloneMap& map) override;
     void Start() override { RefreshShownValue(); }
     void OnDisable() override;
     void OnDestroy() override;

@@ -36,6 +36,13 @@ class EventTrigger : public Component {
 public:
     using Entry = Event<const EventData&>;
 
+    EventTrigger() = default;
+    // The copy has no listeners.
+    EventTrigger(const EventTrigger& other) : Component(other) {}
+    std::unique_ptr<Component> Clone() const override {
+        return std::make_unique<EventTrigger>(*this);
+    }
+
     // The listeners of one event type; made on first use.
     Entry& Get(EventTriggerType type);
     bool Has(EventTriggerType type) const;

@@ -22,6 +22,7 @@ public:
     void SetFillAmount(float value);
 
     void DescribeState(nlohmann::json& state) const override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Image>(*this); }
 
 private:
     float fillAmount = 1.0f;

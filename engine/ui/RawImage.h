@@ -16,6 +16,7 @@ public:
     Rect uvRect{0.0f, 0.0f, 1.0f, 1.0f};
 
     void DescribeState(nlohmann::json& state) const override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<RawImage>(*this); }
 };
 
 }  // namespace engine::ui

@@ -19,6 +19,14 @@ SceneObject& RectTransform::CreateObject(World& world, std::string name, SceneOb
     return object;
 }
 
+std::unique_ptr<Component> RectTransform::Clone() const {
+    auto copy = std::make_unique<RectTransform>(*this);
+    copy->awake = false;
+    copy->boundsTaken = false;
+    copy->subtreeBounds.reset();
+    return copy;
+}
+
 RectTransform* RectTransform::Of(const SceneObject& object) {
     const auto& components = object.Components();
     if (!components.empty()) {
@@ -196,9 +204,8 @@ void RectTransform::InvalidateBounds(const RectTransform* parentRect) {
     // The nearest rectangle above may lie beyond objects without one.
     const SceneObject* above = Owner().Parent();
     while (above != nullptr) {
-        const RectTransform* rectAbove = parentRect != nullptr && above == &parentRect->Owner()
-                                             ? parentRect
-                                             : Of(*above);
+        const RectTransform* rectAbove =
+            parentRect != nullptr && above == &parentRect->Owner() ? parentRect : Of(*above);
         if (rectAbove != nullptr) {
             if (!rectAbove->boundsTaken) return;
             rectAbove->boundsTaken = false;

@@ -76,6 +76,8 @@ public:
     void MarkMoved() { InvalidateBounds(ParentRect()); }
 
     void DescribeState(nlohmann::json& state) const override;
+    // The copy is laid out when it wakes, as a new rectangle is.
+    std::unique_ptr<Component> Clone() const override;
 
 protected:
     // The rectangles below were laid out as they were set, and each wakes with its own Awake:

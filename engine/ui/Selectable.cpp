@@ -1,6 +1,8 @@
 #include "engine/ui/Selectable.h"
 
+#include "engine/core/CloneMap.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 
 #include <nlohmann/json.hpp>
 
@@ -108,6 +110,10 @@ void Selectable::OnDeselect(const EventData&) {
 void Selectable::OnSubmit(const EventData&) {}
 
 void Selectable::OnCancel(const EventData&) {}
+
+void Selectable::RepointReferences(const CloneMap& map) {
+    map.Repoint(targetGraphic);
+}
 
 void Selectable::OnDisable() {
     pointerInside = false;

@@ -52,6 +52,7 @@ public:
 
 protected:
     void OnDisable() override;
+    void RepointReferences(const CloneMap& map) override;
     EventData MakeEventData() const;
 
 private:

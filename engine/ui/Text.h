@@ -38,6 +38,7 @@ public:
     static std::string Escape(std::string_view value);
 
     void DescribeState(nlohmann::json& state) const override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Text>(*this); }
 };
 
 }  // namespace engine::ui

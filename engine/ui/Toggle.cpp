@@ -1,11 +1,18 @@
 #include "engine/ui/Toggle.h"
 
+#include "engine/core/CloneMap.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ToggleGroup.h"
 
 #include <nlohmann/json.hpp>
 
 namespace engine::ui {
+
+void Toggle::RepointReferences(const CloneMap& map) {
+    Selectable::RepointReferences(map);
+    map.Repoint(graphic);
+    map.Repoint(group);
+}
 
 ToggleGroup* Toggle::Group() const {
     return group.Get();

@@ -16,6 +16,12 @@ public:
     // The check mark; enabled exactly while the toggle is on.
     Handle<Graphic> graphic;
 
+    Toggle() = default;
+    // The copy's value change has no listeners; it joins the group when it is enabled.
+    Toggle(const Toggle& other)
+        : Selectable(other), graphic(other.graphic), isOn(other.isOn), group(other.group) {}
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Toggle>(*this); }
+
     bool IsOn() const { return isOn; }
     // Sets the value and reports it; within an active group, turning on turns the others off.
     void SetIsOn(bool value);
@@ -30,6 +36,7 @@ public:
     void DescribeState(nlohmann::json& state) const override;
 
 protected:
+    void RepointReferences(const CloneMap& map) override;
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -210,7 +210,7 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     SceneObject& badgeObject =
         Node(world, "PermissionsAccess", &card, {40.0f, 40.0f}, {150.0f, -120.0f});
     ui::Image& badgeIcon = badgeObject.AddComponent<ui::Image>();
-    auto& trigger = badgeObject.AddComponent<ui::EventTrigger>();
+    badgeObject.AddComponent<ui::EventTrigger>();
     auto& badge = badgeObject.AddComponent<UI_PermissionsAccess>();
     badge.icon = &badgeIcon;
     badge.keySprite = Status("UI_Access_Key");
@@ -238,19 +238,6 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     tipNoAccess.SetActive(false);
     badge.hoverTipAccess = &tipAccess;
     badge.hoverTipNoAccess = &tipNoAccess;
-    engine::Handle<UI_PermissionsAccess> badgeHandle(&badge);
-    trigger.AddListener(
-        ui::EventTriggerType::PointerEnter,
-        [badgeHandle] {
-            if (badgeHandle) badgeHandle->showTip();
-        },
-        ui::ListenerKind::Persistent);
-    trigger.AddListener(
-        ui::EventTriggerType::PointerExit,
-        [badgeHandle] {
-            if (badgeHandle) badgeHandle->hideTip();
-        },
-        ui::ListenerKind::Persistent);
     holder.permissionsAccess = &badge;
 
     SceneObject& kelbObject =
@@ -263,20 +250,7 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     kelb.compatibilityText = &Label(world, "CompatibilityText", &kelbTip, "", {210.0f, 40.0f});
     kelbTip.SetActive(false);
     kelb.hoverTip = &kelbTip;
-    auto& kelbTrigger = kelbObject.AddComponent<ui::EventTrigger>();
-    engine::Handle<UI_KELBCompatibility> kelbHandle(&kelb);
-    kelbTrigger.AddListener(
-        ui::EventTriggerType::PointerEnter,
-        [kelbHandle] {
-            if (kelbHandle) kelbHandle->showTip();
-        },
-        ui::ListenerKind::Persistent);
-    kelbTrigger.AddListener(
-        ui::EventTriggerType::PointerExit,
-        [kelbHandle] {
-            if (kelbHandle) kelbHandle->hideTip();
-        },
-        ui::ListenerKind::Persistent);
+    kelbObject.AddComponent<ui::EventTrigger>();
     holder.kelbCompatibility = &kelb;
 
     SceneObject& dropdownObject =
@@ -292,13 +266,6 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     control.itemImagePath = "VersionIcon";
     auto& versions = dropdownObject.AddComponent<UI_VersionDropdown>();
     versions.selectedVersion = &face;
-    // Choosing a row of the open list refills the card with that version.
-    engine::Handle<UI_VersionDropdown> versionsHandle(&versions);
-    control.onValueChanged.AddListener(
-        [versionsHandle](int) {
-            if (versionsHandle) versionsHandle->SetSelectedVersion();
-        },
-        ui::ListenerKind::Persistent);
     versions.dropdown = &control;
     versions.archivedSprite = Status("UI_State_Archived");
     versions.archivedMyOrgSprite = Status("UI_State_ArchivedMyOrg");
@@ -317,6 +284,43 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
 
     card.SetActive(true);
     return card;
+}
+
+// The card's own listeners, given to each copy of the template: hovering the badges shows their
+// tips, and choosing a row of the open version list refills the card with that version.
+void WireCard(SceneObject& card) {
+    auto* holder = card.GetComponent<UI_HubCard>();
+    if (holder == nullptr) return;
+    auto hoverShowsTip = [](auto* badge) {
+        if (badge == nullptr) return;
+        auto* trigger = badge->Owner().template GetComponent<ui::EventTrigger>();
+        if (trigger == nullptr) return;
+        engine::Handle<std::remove_pointer_t<decltype(badge)>> handle(badge);
+        trigger->AddListener(
+            ui::EventTriggerType::PointerEnter,
+            [handle] {
+                if (handle) handle->showTip();
+            },
+            ui::ListenerKind::Persistent);
+        trigger->AddListener(
+            ui::EventTriggerType::PointerExit,
+            [handle] {
+                if (handle) handle->hideTip();
+            },
+            ui::ListenerKind::Persistent);
+    };
+    hoverShowsTip(holder->permissionsAccess.Get());
+    hoverShowsTip(holder->kelbCompatibility.Get());
+    if (UI_VersionDropdown* versions = holder->versionDropdown.Get()) {
+        if (UI_DTDropdown* control = versions->dropdown.Get()) {
+            engine::Handle<UI_VersionDropdown> versionsHandle(versions);
+            control->onValueChanged.AddListener(
+                [versionsHandle](int) {
+                    if (versionsHandle) versionsHandle->SetSelectedVersion();
+                },
+                ui::ListenerKind::Persistent);
+        }
+    }
 }
 
 SceneObject& BuildHub(World& world, SceneObject* parent) {
@@ -516,5 +520,6 @@ void RegisterHubPrefabs() {
     };
     UI_PermissionsHoverAccess::profilePictureSource = UI_PermissionPopulate::UserPicture;
     engine::Prefabs::Register("Prefabs/UI_ORVEL_Hub", BuildHub);
-    engine::Prefabs::Register("Prefabs/UI_HubCard", BuildCard);
+    // A page makes a card per listing: each is a copy of one card built once.
+    engine::Prefabs::RegisterCopied("Prefabs/UI_HubCard", BuildCard, WireCard);
 }

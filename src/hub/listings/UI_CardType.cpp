@@ -1,5 +1,6 @@
 #include "src/hub/listings/UI_CardType.h"
 
+#include "engine/core/CloneMap.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Text.h"
 
@@ -40,4 +41,13 @@ void UI_CardType::Start() {
 void UI_AssetType::UpdateAssetType(const std::string& assetType) {
     auto label = UI_CardType::LabelFor("Asset_" + assetType);
     if (label && typeLabel) typeLabel->text = *label;
+}
+
+std::unique_ptr<engine::Component> UI_CardType::Clone() const {
+    return std::make_unique<UI_CardType>(*this);
+}
+
+void UI_CardType::RepointReferences(const engine::CloneMap& map) {
+    map.Repoint(card);
+    map.Repoint(typeLabel);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/Forward.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ public:
 
 protected:
     void Start() override;
+
+public:
+    // A copy for a copied card (engine::SceneObject::Clone).
+    std::unique_ptr<engine::Component> Clone() const override;
+
+protected:
+    void RepointReferences(const engine::CloneMap& map) override;
 };
 
 // The same label from an asset type, for the details page.

@@ -5,6 +5,8 @@
 #include "engine/core/Handle.h"
 #include "engine/ui/Forward.h"
 
+#include <memory>
+
 class UI_CardType;
 class UI_KELBCompatibility;
 class UI_PermissionsAccess;
@@ -27,4 +29,11 @@ public:
     engine::Handle<UI_KELBCompatibility> kelbCompatibility;
     engine::Handle<UI_VersionDropdown> versionDropdown;
     engine::Handle<engine::SceneObject> sandboxBanner;
+
+public:
+    // A copy for a copied card (engine::SceneObject::Clone).
+    std::unique_ptr<engine::Component> Clone() const override;
+
+protected:
+    void RepointReferences(const engine::CloneMap& map) override;
 };

@@ -5,6 +5,7 @@
 #include "src/hub/permissions/UI_PermissionsHoverAccess.h"
 #include "src/hub/requests/HubRequests.h"
 
+#include "engine/core/CloneMap.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/EventTrigger.h"
@@ -80,4 +81,15 @@ void UI_PermissionsAccess::PopulatePermissionTable(const TQHubData::TQPermission
         table.Child(index).SetActive(true);
     }
     if (populateTable) populateTable(table, p);
+}
+
+std::unique_ptr<engine::Component> UI_PermissionsAccess::Clone() const {
+    return std::make_unique<UI_PermissionsAccess>(*this);
+}
+
+void UI_PermissionsAccess::RepointReferences(const engine::CloneMap& map) {
+    map.Repoint(icon);
+    map.Repoint(hoverTipAccess);
+    map.Repoint(hoverTipNoAccess);
+    map.Repoint(hoverTipToShow);
 }

@@ -47,4 +47,11 @@ protected:
 
 private:
     static inline engine::LatestWins tableFetch;
+
+public:
+    // A copy for a copied card (engine::SceneObject::Clone).
+    std::unique_ptr<engine::Component> Clone() const override;
+
+protected:
+    void RepointReferences(const engine::CloneMap& map) override;
 };

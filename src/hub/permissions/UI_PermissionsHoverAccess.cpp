@@ -1,7 +1,9 @@
 #include "src/hub/permissions/UI_PermissionsHoverAccess.h"
 
 #include "src/hub/listings/UI_HubListings_V2.h"
+#include "src/hub/permissions/UI_PermissionsLabel.h"
 
+#include "engine/core/CloneMap.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 
@@ -32,4 +34,13 @@ void UI_PermissionsHoverAccess::SetGroupPermissionLevel(const std::string& group
                          : accessLevel < 1 ? spriteNone
                                            : spriteLimited;
     }
+}
+
+std::unique_ptr<engine::Component> UI_PermissionsHoverAccess::Clone() const {
+    return std::make_unique<UI_PermissionsHoverAccess>(*this);
+}
+
+void UI_PermissionsHoverAccess::RepointReferences(const engine::CloneMap& map) {
+    map.Repoint(profilePicture);
+    map.Repoint(permissionsLabels);
 }

@@ -34,4 +34,11 @@ public:
     void SetPermissions(const TQHubData::List<TQHubData::TQAccessRights>& rights);
     // Level 5 shows spriteAll, below 1 spriteNone, else spriteLimited, always in teal.
     void SetGroupPermissionLevel(const std::string& groupName, int accessLevel);
+
+public:
+    // A copy for a copied card (engine::SceneObject::Clone).
+    std::unique_ptr<engine::Component> Clone() const override;
+
+protected:
+    void RepointReferences(const engine::CloneMap& map) override;
 };

@@ -1,8 +1,10 @@
 #include "src/hub/permissions/UI_PermissionsLabel.h"
 
 #include "engine/core/AsciiText.h"
+#include "engine/core/CloneMap.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,4 +30,14 @@ UI_PermissionsLabel* UI_PermissionsLabel::Find(
 
 void UI_PermissionsLabel::SetGroupIcon(bool isGov) {
     if (groupIcon) groupIcon->sprite = isGov ? govSprite : commSprite;
+}
+
+std::unique_ptr<engine::Component> UI_PermissionsLabel::Clone() const {
+    return std::make_unique<UI_PermissionsLabel>(*this);
+}
+
+void UI_PermissionsLabel::RepointReferences(const engine::CloneMap& map) {
+    map.Repoint(groupIcon);
+    map.Repoint(labelStatus);
+    map.Repoint(labelStatusText);
 }

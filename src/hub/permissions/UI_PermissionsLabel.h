@@ -25,4 +25,11 @@ public:
                                      std::string_view audience);
     // The group icon for government or commercial environments.
     void SetGroupIcon(bool isGov);
+
+public:
+    // A copy for a copied card (engine::SceneObject::Clone).
+    std::unique_ptr<engine::Component> Clone() const override;
+
+protected:
+    void RepointReferences(const engine::CloneMap& map) override;
 };

@@ -3,6 +3,7 @@
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/hub/versions/UI_VersionDropdown.h"
 
+#include "engine/core/CloneMap.h"
 #include "engine/core/SceneObject.h"
 
 void UI_DTDropdown::OnPointerClick(const engine::ui::EventData& eventData) {
@@ -25,4 +26,13 @@ void UI_DTDropdown::OnCancel(const engine::ui::EventData& eventData) {
         }
     }
     engine::ui::Dropdown::OnCancel(eventData);
+}
+
+std::unique_ptr<engine::Component> UI_DTDropdown::Clone() const {
+    return std::make_unique<UI_DTDropdown>(*this);
+}
+
+void UI_DTDropdown::RepointReferences(const engine::CloneMap& map) {
+    engine::ui::Dropdown::RepointReferences(map);
+    map.Repoint(associatedCard);
 }

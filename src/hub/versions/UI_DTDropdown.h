@@ -24,4 +24,11 @@ public:
 
 private:
     engine::LatestWins fetch;
+
+public:
+    // A copy for a copied card (engine::SceneObject::Clone).
+    std::unique_ptr<engine::Component> Clone() const override;
+
+protected:
+    void RepointReferences(const engine::CloneMap& map) override;
 };

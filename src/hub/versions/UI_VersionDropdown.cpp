@@ -6,6 +6,7 @@
 #include "src/hub/requests/HubRequests.h"
 #include "src/hub/versions/UI_DTDropdown.h"
 
+#include "engine/core/CloneMap.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -78,7 +79,7 @@ void UI_VersionDropdown::Awake() {
     CaptureFace();
 }
 
-void UI_VersionDropdown::CaptureFace() {
+void UI_VersionDropdown::CaptureFace() const {
     if (templateFace || !selectedVersion) return;
     engine::SceneObject* face = selectedVersion.Get();
     FaceLook look;
@@ -341,4 +342,17 @@ engine::Routine<> UI_VersionDropdown::GetThreadDetails(
     listing->assetStateRules->chipState = assetChipState;
     listing->listingId = assetVersionID;
     if (card) UI_HubListings_V2::PopulateCard(*card, listing);
+}
+
+std::unique_ptr<engine::Component> UI_VersionDropdown::Clone() const {
+    CaptureFace();
+    return std::make_unique<UI_VersionDropdown>(*this);
+}
+
+void UI_VersionDropdown::RepointReferences(const engine::CloneMap& map) {
+    map.Repoint(selectedVersion);
+    map.Repoint(dropdown);
+    map.Repoint(dropdownList);
+    map.Repoint(dropdownListContent);
+    map.Repoint(dropdownBlocker);
 }

@@ -88,8 +88,16 @@ private:
         bool remixShown = false, titleShown = true, replaceShown = false, toggleInteractable = true;
         std::string replaceText;
     };
-    void CaptureFace();
+    void CaptureFace() const;
 
-    std::optional<FaceLook> templateFace;
+    // Taken before the first fill; a copy takes its source's, whose face it copies.
+    mutable std::optional<FaceLook> templateFace;
     engine::LatestWins details;
+
+public:
+    // A copy for a copied card (engine::SceneObject::Clone).
+    std::unique_ptr<engine::Component> Clone() const override;
+
+protected:
+    void RepointReferences(const engine::CloneMap& map) override;
 };
