@@ -169,7 +169,7 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     SceneObject& card = Node(world, "UI_HubCard", parent,
                              {UI_HubListings_V2::CARD_WIDTH, UI_HubListings_V2::CARD_HEIGHT});
     // The grid's anchors and pivot from the start: placing the card then moves it without laying
-    // its parts out again. Its parts are laid out once, when the card is switched on below.
+    // its parts out again.
     auto* cardRect = ui::RectTransform::Of(card);
     cardRect->SetAnchors({0.0f, 1.0f}, {0.0f, 1.0f});
     cardRect->SetPivot({0.0f, 1.0f});
@@ -283,6 +283,9 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     holder.sandboxBanner = &banner;
 
     card.SetActive(true);
+    // Laid out once here, so that its copies wake laid out: a copy's rectangles are the
+    // template's wherever it is placed, as the card's anchors are a point.
+    cardRect->ApplyLayout();
     return card;
 }
 
