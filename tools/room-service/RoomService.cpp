@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -270,6 +271,17 @@ public:
         return std::nullopt;
     }
 
+    // Sets the counter to `next`, whatever it held.
+    bool MoveCounterTo(const std::string& counterKey, int next, std::string& error) {
+        std::uint64_t revision = 0;
+        const std::string text = std::to_string(next);
+        if (kvStore_PutString(&revision, store, counterKey.c_str(), text.c_str()) != NATS_OK) {
+            error = "the room's client counter cannot be written";
+            return false;
+        }
+        return true;
+    }
+
 private:
     Signer signer;
     natsConnection* connection = nullptr;
@@ -370,10 +382,23 @@ std::optional<MemberCredential> RoomService::Issue(const std::string& domain,
     }
     OperatorSession session;
     if (!session.Open(urls, {platform->token, platform->seed}, error)) return std::nullopt;
-    if (!session.BindBucket(Bucket(subjectPrefix), replicas, error)) return std::nullopt;
     const std::string room = RoomToken(domain);
-    std::optional<int> id = session.NextClientID(room + ".clients", error);
-    if (!id) return std::nullopt;
+    std::optional<int> id;
+    {
+        std::lock_guard taking(issuing->mutex);
+        if (!session.BindBucket(Bucket(subjectPrefix), replicas, error)) return std::nullopt;
+        const std::string counter = room + ".clients";
+        id = session.NextClientID(counter, error);
+        if (!id) return std::nullopt;
+        auto last = issuing->lastIDs.find(room);
+        if (last != issuing->lastIDs.end() && *id <= last->second) {
+            std::cerr << "room service: the room's client counter gave " << *id << " after "
+                      << last->second << " was issued; issuing " << last->second + 1 << "\n";
+            id = last->second + 1;
+            if (!session.MoveCounterTo(counter, *id + 1, error)) return std::nullopt;
+        }
+        issuing->lastIDs[room] = *id;
+    }
     nlohmann::json claims = MemberPermissions(subjectPrefix, room, *id);
     claims["type"] = "user";
     claims["issuer_account"] = found->second.account;

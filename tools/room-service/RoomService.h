@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +64,17 @@ private:
     std::string subjectPrefix;
     std::map<std::string, Environment> environments;
     int replicas = 1;
+    // Issues make the bucket and take client ids one at a time, and each room's last id issued
+    // is kept: an id is never issued twice, even where the room server's counter is not to be
+    // trusted. The server (2.9) checks a write's expected last sequence before it orders the
+    // write, so takes of the counter at the same moment can all pass the check; and a bucket
+    // just made can for a while find none of a key's writes, so that every take reads a counter
+    // that was never written. Shared by the copies of a service, which issue from one counter.
+    struct Issuing {
+        std::mutex mutex;
+        std::map<std::string, int> lastIDs;  // by room
+    };
+    std::shared_ptr<Issuing> issuing = std::make_shared<Issuing>();
 };
 
 }  // namespace roomservice
