@@ -4,7 +4,7 @@
 // or 64 headsets in the room (this one and the others on a real nats-server on loopback, each
 // with the room credential the platform issued it, their avatars walking), paced at 90 Hz.
 // Reports the mean, 99th percentile and longest frame logic (one World::RunFrame) as counters;
-// the other headsets step between frames, outside the timing and on a thread of their own.
+// the other headsets walk in a process of their own at 90 Hz, as other devices do.
 
 #include "bench/common/Percentiles.h"
 #include "bench/support/SharedSceneRoom.h"
@@ -83,7 +83,8 @@ void SharedSceneFrame(benchmark::State& state) {
     const int headsets = static_cast<int>(state.range(0));
     bench_support::SharedSceneRoom room(headsets - 1, CARDS, {MODELS.begin(), MODELS.end()},
                                         bench_support::SharedSceneRoom::Runtime::AsTheApp,
-                                        bench_support::SharedSceneRoom::Walking::Yes);
+                                        bench_support::SharedSceneRoom::Walking::Yes,
+                                        bench_support::SharedSceneRoom::Peers::OwnProcess);
     if (!room.Error().empty()) {
         state.SkipWithError(room.Error().c_str());
         return;
@@ -139,7 +140,7 @@ void SharedSceneFrame(benchmark::State& state) {
                 frameCpu.push_back(after.cpuMicros - before.cpuMicros);
                 preemptions += after.preemptions - before.preemptions;
             }
-            room.StepPeersAside();
+            room.StepPeers();
         }
         state.SetIterationTime(Mean(frames) / 1e6);
     }

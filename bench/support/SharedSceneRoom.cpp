@@ -1,6 +1,7 @@
 #include "bench/support/SharedSceneRoom.h"
 
 #include "bench/support/HubCards.h"
+#include "bench/support/WalkingPeers.h"
 #include "tests/src/hub/HubSignIn.h"
 
 #include "src/app/AppScenes.h"
@@ -12,10 +13,13 @@
 #include "engine/realtime/NatsRoomConnection.h"
 #include "engine/ui/Button.h"
 
-#include <glm/gtc/quaternion.hpp>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <cmath>
+#include <string>
 
 namespace bench_support {
 
@@ -26,17 +30,14 @@ constexpr const char* DOMAIN = "acme.test";
 }  // namespace
 
 SharedSceneRoom::SharedSceneRoom(int peers, int cards, const std::vector<const char*>& models,
-                                 Runtime runtime, Walking walking)
-    : models(models), walking(walking), nats({DOMAIN}) {
+                                 Runtime runtime, Walking walking, Peers where)
+    : models(models), walking(walking), nats({DOMAIN}), where(where) {
     if (!Open(peers, cards, runtime) && error.empty()) error = "the shared scene did not open";
 }
 
 SharedSceneRoom::~SharedSceneRoom() {
-    if (aside.joinable()) {
-        stopAside = true;
-        stepAside.release();
-        aside.join();
-    }
+    if (peerInput >= 0) close(peerInput);
+    if (peerProcess > 0) waitpid(peerProcess, nullptr, 0);
     if (engine::xr::XRRuntime::Current() == &runtime) engine::xr::XRRuntime::SetCurrent(nullptr);
 }
 
@@ -56,44 +57,45 @@ int SharedSceneRoom::Placed() {
 }
 
 void SharedSceneRoom::StepPeers() {
-    StepEachPeer();
+    StepWalking(peers, ++peerSteps, walking == Walking::Yes);
     World().GetScheduler().MakeCurrent();
 }
 
-void SharedSceneRoom::StepPeersAside() {
-    if (!aside.joinable()) {
-        aside = std::thread([this] {
-            for (;;) {
-                stepAside.acquire();
-                if (stopAside) return;
-                StepEachPeer();
-                steppedAside.release();
-            }
-        });
+bool SharedSceneRoom::StartPeerProcess(int count) {
+    // Closed on exec, so that no other child holds the write end open past our destructor.
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    std::string program = SHARED_SCENE_PEERS;
+    std::string room = DOMAIN;
+    char* arguments[] = {program.data(), room.data(), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[0]);
+    if (spawned != 0) {
+        close(pipeEnds[1]);
+        return false;
     }
-    stepAside.release();
-    steppedAside.acquire();
-}
-
-void SharedSceneRoom::StepEachPeer() {
-    ++peerSteps;
-    for (std::size_t index = 0; index < peers.size(); ++index) {
-        engine::realtime::testing::Headset& peer = *peers[index];
-        if (walking == Walking::Yes) {
-            if (engine::SceneObject* avatar = peer.avatars->LocalAvatar()) {
-                // A slow walk about a point of its own, a turn in about seven seconds.
-                const float angle =
-                    static_cast<float>(peerSteps) * 0.01f + static_cast<float>(index);
-                const glm::vec3 centre{static_cast<float>(index % 8) - 3.5f, 0.0f,
-                                       2.0f + static_cast<float>(index / 8)};
-                avatar->transform.localPosition =
-                    centre + glm::vec3(std::cos(angle), 1.6f, std::sin(angle)) * 0.5f;
-                avatar->transform.localRotation =
-                    glm::angleAxis(-angle, glm::vec3(0.0f, 1.0f, 0.0f));
-            }
-        }
-        peer.Step();
+    peerProcess = child;
+    peerInput = pipeEnds[1];
+    // The address, then one credential a line; an empty line ends them.
+    std::string input = nats.Url() + "\n";
+    for (int peer = 0; peer < count; ++peer) {
+        const engine::realtime::RoomCredential credential = nats.Issue(DOMAIN);
+        input += std::to_string(credential.clientID) + " " + credential.token + " " +
+                 credential.seed + "\n";
     }
+    input += "\n";
+    for (std::size_t written = 0; written < input.size();) {
+        const ssize_t wrote = write(peerInput, input.data() + written, input.size() - written);
+        if (wrote <= 0) return false;
+        written += static_cast<std::size_t>(wrote);
+    }
+    return true;
 }
 
 bool SharedSceneRoom::Open(int peerCount, int cards, Runtime withRuntime) {
@@ -125,7 +127,11 @@ bool SharedSceneRoom::Open(int peerCount, int cards, Runtime withRuntime) {
     }
 
     // The other headsets of the environment in the same room.
-    for (int peer = 0; peer < peerCount; ++peer) {
+    if (where == Peers::OwnProcess && !StartPeerProcess(peerCount)) {
+        error = "the other headsets' process did not start";
+        return false;
+    }
+    for (int peer = 0; where == Peers::ThisProcess && peer < peerCount; ++peer) {
         RoomSettings settings = nats.SettingsFor(DOMAIN);
         peers.push_back(std::make_unique<engine::realtime::testing::Headset>(
             settings, [](const RoomSettings& room) {

@@ -11,9 +11,7 @@
 #include "engine/xr/SimulatedXRRuntime.h"
 
 #include <memory>
-#include <semaphore>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace bench_support {
@@ -29,10 +27,16 @@ public:
     enum class Runtime { None, AsTheApp };
     // Walking::Yes moves every other headset's avatar on a circle of its own as it steps.
     enum class Walking { No, Yes };
+    // Peers::OwnProcess runs the other headsets in a process of theirs (bench/support's
+    // shared_scene_peers), walking at 90 Hz on their own, as other devices do: their connections'
+    // threads and their frames then take no turn of this process. Peers::ThisProcess steps them
+    // here, in StepPeers.
+    enum class Peers { ThisProcess, OwnProcess };
 
     // Brings it all up; afterwards Error() says what did not come up, or is empty.
     SharedSceneRoom(int peers, int cards, const std::vector<const char*>& models,
-                    Runtime runtime = Runtime::None, Walking walking = Walking::No);
+                    Runtime runtime = Runtime::None, Walking walking = Walking::No,
+                    Peers where = Peers::ThisProcess);
     ~SharedSceneRoom();
 
     const std::string& Error() const { return error; }
@@ -46,15 +50,10 @@ public:
     // Steps the other headsets, outside a measured frame, and makes this headset's world
     // current again.
     void StepPeers();
-    // The same on a thread of the other headsets' own, this one waiting asleep until they are
-    // done: other headsets are other devices, and stepping 63 worlds on this headset's thread
-    // would make it look busy to the system's scheduler, which then lets woken threads preempt
-    // its frames.
-    void StepPeersAside();
 
 private:
     bool Open(int peers, int cards, Runtime runtime);
-    void StepEachPeer();
+    bool StartPeerProcess(int count);
 
     const std::vector<const char*> models;
     const Walking walking;
@@ -67,12 +66,10 @@ private:
     // Last, so that the other headsets leave before this one and the servers stop.
     std::vector<std::unique_ptr<engine::realtime::testing::Headset>> peers;
     std::string error;
-    // The thread of StepPeersAside, started by its first call; it only runs between a release of
-    // `stepAside` and its own release of `steppedAside`, while this headset's thread waits.
-    std::binary_semaphore stepAside{0};
-    std::binary_semaphore steppedAside{0};
-    bool stopAside = false;
-    std::thread aside;
+    const Peers where;
+    // The peers' process while it runs, and the pipe whose closing tells it to leave.
+    int peerProcess = -1;
+    int peerInput = -1;
 };
 
 }  // namespace bench_support
