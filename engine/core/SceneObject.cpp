@@ -73,6 +73,7 @@ void SceneObject::SetParent(SceneObject* newParent, KeepWorld keep) {
     std::unique_ptr<SceneObject> self = std::move(*found);
     from.erase(found);
     parent = newParent;
+    parentChanges.fetch_add(1, std::memory_order_relaxed);
     world.SiblingsOf(*this).push_back(std::move(self));
 
     if (keep == KeepWorld::Yes) {

@@ -5,6 +5,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +47,9 @@ public:
     // With KeepWorld::Yes its world position and rotation stay as they are.
     enum class KeepWorld { No, Yes };
     void SetParent(SceneObject* newParent, KeepWorld keep = KeepWorld::Yes);
+    // How many times any object of any world moved under another parent, so that what is worked
+    // out from an object's ancestors can be kept until one moves.
+    static std::uint64_t ParentChanges() { return parentChanges.load(std::memory_order_relaxed); }
     std::size_t SiblingIndex() const;
     void SetSiblingIndex(std::size_t index);
     // The descendant at a path of child names such as "Panel/Buttons/Ok", inactive ones included.
@@ -115,6 +120,7 @@ public:
                          const std::function<bool(Component&)>& visitor) const;
 
 private:
+    static inline std::atomic<std::uint64_t> parentChanges{0};
     friend class World;
     friend class Component;
 

@@ -28,11 +28,36 @@ Canvas& Canvas::RootCanvas() {
     return *root;
 }
 
+Canvas::Canvas() {
+    canvasChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+Canvas::Canvas(const Canvas& other)
+    : Component(other),
+      renderMode(other.renderMode),
+      sortingOrder(other.sortingOrder),
+      overrideSorting(other.overrideSorting),
+      worldCamera(other.worldCamera) {
+    canvasChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+Canvas::~Canvas() {
+    canvasChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool Canvas::IsRootCanvas() const {
-    for (SceneObject* object = Owner().Parent(); object; object = object->Parent()) {
-        if (object->GetComponent<Canvas>()) return false;
+    const std::uint64_t moves = SceneObject::ParentChanges();
+    const std::uint64_t canvases = canvasChanges.load(std::memory_order_relaxed);
+    if (rootCheck.checked && rootCheck.parentChanges == moves &&
+        rootCheck.canvasChanges == canvases) {
+        return rootCheck.root;
     }
-    return true;
+    bool root = true;
+    for (SceneObject* object = Owner().Parent(); object && root; object = object->Parent()) {
+        if (object->GetComponent<Canvas>()) root = false;
+    }
+    rootCheck = {moves, canvases, true, root};
+    return root;
 }
 
 void Canvas::DescribeState(nlohmann::json& state) const {

@@ -118,15 +118,8 @@ std::optional<UIRaycastResult> UIRaycaster::RaycastAll(const World& world, const
     // The first canvas of each branch: a root canvas's own walk covers what lies below it,
     // nested canvases included, so its elements are not walked twice; a canvas below another
     // canvas, enabled or not, is left to that one's walk.
-    auto outermost = [](const ui::Canvas& canvas) {
-        for (const SceneObject* object = canvas.Owner().Parent(); object;
-             object = object->Parent()) {
-            if (object->GetComponent<ui::Canvas>()) return false;
-        }
-        return true;
-    };
     for (ui::Canvas* canvas : ui::Canvas::Live(world)) {
-        if (canvas->renderMode != ui::RenderMode::WorldSpace || !outermost(*canvas)) continue;
+        if (canvas->renderMode != ui::RenderMode::WorldSpace || !canvas->IsRootCanvas()) continue;
         auto hit = Raycast(*canvas, origin, direction, maxDistance, layerMask);
         if (hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
     }

@@ -93,6 +93,75 @@ TEST(UIRaycasterTest, RaysReachTheCanvasesThatAreOnAndTheirNestedOnesThroughThem
     }
 }
 
+// Whether a canvas is a root is kept from ray to ray: each change that makes it one or takes that
+// away must reach the next ray. The outer panel stands under a plain object here.
+TEST(UIRaycasterTest, ARayAfterTheCanvasesMovedOrChangedSeesThemAsTheyAreNow) {
+    struct Case {
+        const char* what;
+        std::function<void(Panels&, SceneObject& stand)> before;  // before the first ray
+        std::function<void(Panels&, SceneObject& stand)> change;
+        const char* first;
+        const char* then;  // none: nothing hit
+    };
+    const Case cases[] = {
+        {"the nested object moved out from under the outer canvas",
+         {},
+         [](Panels& panels, SceneObject&) {
+             panels.inner->SetParent(nullptr);
+             panels.inner->transform.localPosition = {0.0f, 1.5f, 1.0f};
+             panels.inner->transform.localScale = glm::vec3(0.001f);
+         },
+         "Inner",
+         "Inner"},
+        {"a switched-off canvas added above the outer one: nothing below it",
+         {},
+         [](Panels&, SceneObject& stand) { stand.AddComponent<ui::Canvas>().SetEnabled(false); },
+         "Inner",
+         nullptr},
+        {"the switched-off canvas above destroyed",
+         [](Panels&, SceneObject& stand) { stand.AddComponent<ui::Canvas>().SetEnabled(false); },
+         [](Panels&, SceneObject& stand) {
+             stand.GetWorld().Destroy(*stand.GetComponent<ui::Canvas>());
+         },
+         nullptr, "Inner"},
+        {"the outer panel moved under a switched-off canvas",
+         {},
+         [](Panels& panels, SceneObject& stand) {
+             SceneObject& other = stand.GetWorld().CreateObject("Other");
+             other.AddComponent<ui::Canvas>().SetEnabled(false);
+             stand.SetParent(&other);
+         },
+         "Inner",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock;
+        World world(clock);
+        SceneObject& stand = world.CreateObject("Stand");
+        Panels panels(world);
+        panels.outer->SetParent(&stand, SceneObject::KeepWorld::No);
+        if (c.before) c.before(panels, stand);
+        world.Step(0.01);
+        const auto ray = [&] {
+            world.Step(0.01);
+            return UIRaycaster::RaycastAll(world, {0.0f, 1.5f, 0.0f}, {0.0f, 0.0f, 1.0f}, 10.0f,
+                                           ~0u);
+        };
+        for (const auto& [step, expected] : {std::pair{"first", c.first}, {"then", c.then}}) {
+            SCOPED_TRACE(step);
+            if (std::string(step) == "then") c.change(panels, stand);
+            const auto hit = ray();
+            if (!expected) {
+                EXPECT_FALSE(hit) << hit->element->name;
+            } else {
+                ASSERT_TRUE(hit);
+                EXPECT_EQ(hit->element->name, expected);
+            }
+        }
+    }
+}
+
 // A canvas of nested rectangles of every kind a hub holds: stretched and point anchors, turns
 // about the normal and out of the plane, scaled and flattened objects, scroll views with and
 // without a viewport, images that take rays or not, inactive branches and plain objects.
