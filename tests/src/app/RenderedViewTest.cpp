@@ -269,7 +269,11 @@ TEST_F(RenderedViewTest, TheSignInCodeIsDrawnInsideItsLabel) {
         "wait-object SignIn/Canvas_Sync/URLInputField 20\n"
         "type SignIn/Canvas_Sync/URLInputField acme.test\n"
         "click SignIn/Canvas_Sync/Keyboard/Enter\n"
-        "wait-object SignIn/Canvas_Sync/CodeText 30\n" +
+        "wait-object SignIn/Canvas_Sync/CodeText 30\n"
+        // The view fades in on the game clock while the code comes on the wall's: on a busy
+        // machine the code can be up before the view is light.
+        "wait-state PlayerRig/XRRig/CameraOffset/MainCamera/Vignette ORVELVignette.fadedIn true "
+        "30\n" +
         Shoot(folder, "code", WIDE, HIGH) + "quit\n";
     test_support::HeadsetProcess headset(platform->settingsPath(), folder, "signin", scenario);
     ASSERT_EQ(headset.Wait({}, std::chrono::seconds(120)), 0) << headset.Output() << headset.Log();
