@@ -28,8 +28,8 @@ public:
 // the order of reports the same for every member; listeners only queue.
 class InProcessConnection final : public RoomConnection {
 public:
-    explicit InProcessConnection(std::shared_ptr<InProcessRoomServer::Impl> server)
-        : server(std::move(server)) {
+    InProcessConnection(std::shared_ptr<InProcessRoomServer::Impl> server, int credentialID)
+        : server(std::move(server)), credentialID(credentialID) {
         std::lock_guard lock(this->server->mutex);
         this->server->connections.insert(this);
     }
@@ -46,7 +46,7 @@ public:
         }
         roomName = name;
         InProcessRoomServer::Impl::Room& room = server->rooms[roomName];
-        clientID = room.nextClientID++;
+        clientID = credentialID >= 0 ? credentialID : room.nextClientID++;
         std::vector<StoredEntry> snapshot;
         for (const auto& [key, entry] : room.entries) snapshot.push_back(entry);
         room.members.insert(this);
@@ -113,6 +113,8 @@ public:
     std::shared_ptr<InProcessRoomServer::Impl> server;
     std::shared_ptr<RoomConnectionListener> listener;
     std::string roomName;
+    // The id the credential names, -1 for none.
+    int credentialID = -1;
     int clientID = -1;
     bool joined = false;
     bool closed = false;
@@ -126,10 +128,10 @@ std::shared_ptr<InProcessRoomServer> InProcessRoomServer::Create() {
     return std::shared_ptr<InProcessRoomServer>(new InProcessRoomServer());
 }
 
-std::unique_ptr<RoomConnection> InProcessRoomServer::Connect(const RoomSettings&) {
+std::unique_ptr<RoomConnection> InProcessRoomServer::Connect(const RoomSettings& settings) {
     // Connections share the server state, not the server object, so they may outlive it.
     std::shared_ptr<Impl> shared(shared_from_this(), impl.get());
-    return std::make_unique<InProcessConnection>(std::move(shared));
+    return std::make_unique<InProcessConnection>(std::move(shared), settings.credential.clientID);
 }
 
 void InProcessRoomServer::Stop() {

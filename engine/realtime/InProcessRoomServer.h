@@ -17,7 +17,9 @@ public:
     static std::shared_ptr<InProcessRoomServer> Create();
     ~InProcessRoomServer();
 
-    // A new connection to this server, as a room client's connection factory makes one.
+    // A new connection to this server, as a room client's connection factory makes one. A
+    // credential that names a client id joins as that client, as on the NATS backend (so a
+    // rejoin keeps its id); without one the room counts the next id.
     std::unique_ptr<RoomConnection> Connect(const RoomSettings& settings);
     // Every connection ends (Closed) and later joins fail, as when a server stops.
     void Stop();

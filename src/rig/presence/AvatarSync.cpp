@@ -41,7 +41,6 @@ void AvatarSync::OnRealtimeModelReplaced(AvatarModel*, AvatarModel* currentModel
     if (!currentModel) return;
 
     bool owned = currentModel->IsOwnedLocallyInHierarchy();
-    if (!owned) UpdatePlayerName();
     nameSubscription = currentModel->playerNameDidChange.Subscribe(
         [this](AvatarModel& model, const engine::realtime::RealtimeString& value) {
             PlayerNameDidChange(model, value);
@@ -57,6 +56,9 @@ void AvatarSync::OnRealtimeModelReplaced(AvatarModel*, AvatarModel* currentModel
         // joiner the picture of a user already here.
         StartPictureUpdate();
     }
+    // The room may have filled the name before binding, a peer's or, after a rejoin, the
+    // owner's own (which publishing again leaves as it is, so no change event comes).
+    UpdatePlayerName();
 }
 
 void AvatarSync::PublishLocalUser(AvatarModel& model) {

@@ -17,10 +17,13 @@ namespace engine::realtime::testing {
 // outlive the room's use.
 class InProcessRoom {
 public:
-    std::unique_ptr<Headset> Join(const std::string& avatarTemplate) {
+    // With `clientID`, the headset joins (and rejoins) as that client, as a platform credential
+    // makes it; without, as the room's next.
+    std::unique_ptr<Headset> Join(const std::string& avatarTemplate, int clientID = -1) {
+        RoomSettings settings;
+        settings.credential.clientID = clientID;
         auto headset = std::make_unique<Headset>(
-            RoomSettings{},
-            [this](const RoomSettings& settings) { return server->Connect(settings); });
+            settings, [this](const RoomSettings& settings) { return server->Connect(settings); });
         headset->avatars->avatarTemplate = avatarTemplate;
         headset->client->Connect("acme.test");
         Headset* joined = headset.get();
@@ -31,6 +34,13 @@ public:
 
     void Step() {
         for (Headset* headset : headsets) headset->Step();
+    }
+
+    // The server stops and starts again with the rooms' stored state: every headset loses the
+    // room and rejoins it.
+    void RestartServer() {
+        server->Stop();
+        server->Restart();
     }
 
 private:

@@ -121,6 +121,24 @@ TEST_F(AvatarRoomTest, ALateJoinerSeesTheNameAndPictureOfAUserAlreadyInTheRoom) 
     EXPECT_EQ(PictureOn(*second, ben), "ProfilePicture");
 }
 
+TEST_F(AvatarRoomTest, TheOwnersCopyShowsItsNameAgainAfterARejoin) {
+    // Back in the room, the owner's avatar is made again from the room's stored state, which
+    // holds the name already under the owner's id, so publishing it again changes nothing. (The
+    // signed-in profile is the process's own, so one headset stands for the owner here.)
+    Communications::Connection::userProfile = Profile("Dr", "Ada", "Lindqvist", -1, false);
+    auto headset = room.Join(AVATAR, 4);
+    auto named = [&] {
+        return NameOn(*headset, headset->client->ClientID()) == "Dr Ada Lindqvist";
+    };
+    ASSERT_TRUE(PumpUntil([&] { Step(); }, named));
+
+    room.RestartServer();
+    ASSERT_TRUE(PumpUntil(
+        [&] { Step(); },
+        [&] { return headset->joinedCount == 2 && headset->avatars->AvatarCount() == 1; }));
+    EXPECT_TRUE(PumpUntil([&] { Step(); }, named)) << NameOn(*headset, headset->client->ClientID());
+}
+
 TEST_F(AvatarRoomTest, OnlyTheWearersOwnWatchKeepsItsCollider) {
     Communications::Connection::userProfile = Profile(std::nullopt, "Ada", "Lindqvist", -1, true);
     auto first = Join();
