@@ -286,6 +286,25 @@ int NatsClusterProcess::BucketLeader(const std::string& domain) const {
     return leader;
 }
 
+int NatsClusterProcess::BucketNodesCurrent(const std::string& domain) const {
+    int current = 0;
+    WithOperator(domain, [&](natsConnection*, jsCtx* jetStream) {
+        jsStreamInfo* info = nullptr;
+        if (js_GetStreamInfo(&info, jetStream, "KV_orvel_rooms", nullptr, nullptr) != NATS_OK) {
+            return;
+        }
+        if (info->Cluster && info->Cluster->Leader) {
+            current = 1;
+            for (int index = 0; index < info->Cluster->ReplicasLen; ++index) {
+                const jsPeerInfo* peer = info->Cluster->Replicas[index];
+                if (peer && peer->Current && !peer->Offline) ++current;
+            }
+        }
+        jsStreamInfo_Destroy(info);
+    });
+    return current;
+}
+
 std::vector<int> NatsClusterProcess::WatchNodes(const std::string& inboxPrefix,
                                                 const std::string& domain) const {
     std::vector<int> found;

@@ -54,6 +54,9 @@ public:
     // The node that leads the room bucket's stream in `domain`'s account, -1 when none does (or
     // no node answers).
     int BucketLeader(const std::string& domain = "acme.test") const;
+    // How many nodes keep the room bucket of `domain` up to date: its leader and the copies
+    // current with it; 0 when none leads it (or no node answers).
+    int BucketNodesCurrent(const std::string& domain = "acme.test") const;
     // Asks the bucket's leader to step down until a node other than `node` leads it (a minute
     // at most); false when none took over.
     bool MoveBucketLeaderOffNode(int node, const std::string& domain = "acme.test");
