@@ -22,7 +22,8 @@ std::string ReadFile(const std::string& path) {
 
 HeadsetProcess::HeadsetProcess(const std::string& settingsPath, const std::string& folder,
                                const std::string& name, const std::string& scenario,
-                               const std::map<std::string, std::string>& extras, Mode mode)
+                               const std::map<std::string, std::string>& extras, Mode mode,
+                               Keyring keyring)
     : outputPath(folder + "/" + name + ".out"), logPath(folder + "/" + name + ".log") {
     std::string scenarioPath = folder + "/" + name + ".scenario";
     std::ofstream(scenarioPath) << scenario;
@@ -37,6 +38,9 @@ HeadsetProcess::HeadsetProcess(const std::string& settingsPath, const std::strin
         ::dup2(log, 2);
         ::unsetenv("ORVEL_LOG_QUIET");
         ::unsetenv("ORVEL_EXTRA_handoffCode");
+        // Without a session bus the headset finds no secret service and keeps its credentials
+        // in memory.
+        if (keyring == Keyring::Memory) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         for (auto& entry : environment) ::putenv(entry.data());
         ::execl(ORVEL_APP_PATH, ORVEL_APP_PATH, mode == Mode::Window ? "--window" : "--headless",
                 "--frame-rate", "120", "--scenario", scenarioPath.c_str(),

@@ -16,13 +16,18 @@ class HeadsetProcess {
 public:
     // Headless, or in a desktop window on the display that DISPLAY names.
     enum class Mode { Headless, Window };
+    // Where the headset keeps its refresh token: in memory, or in the test session's keyring.
+    // Every headset that signs in writes the same credential there, so only the tests that hold
+    // the keyring's lock (the sign-in restarts) may share it; the others would overwrite the
+    // token a restart is about to use.
+    enum class Keyring { Memory, Session };
 
     // Starts orvel3d on `scenario` with the settings file `settingsPath`; `extras` become its
     // launch extras (ORVEL_EXTRA_<name>). Files go to `folder`, named after `name`.
     HeadsetProcess(const std::string& settingsPath, const std::string& folder,
                    const std::string& name, const std::string& scenario,
                    const std::map<std::string, std::string>& extras = {},
-                   Mode mode = Mode::Headless);
+                   Mode mode = Mode::Headless, Keyring keyring = Keyring::Memory);
     ~HeadsetProcess();
     HeadsetProcess(const HeadsetProcess&) = delete;
     HeadsetProcess& operator=(const HeadsetProcess&) = delete;

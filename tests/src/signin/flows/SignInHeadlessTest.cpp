@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 
 using test_support::ReadFile;
 
-// One orvel3d process on a scenario against the simulator; output and log beside its settings.
+// One orvel3d process on a scenario against the simulator, with the session keyring that these
+// tests hold the lock of; output and log beside its settings.
 class HeadsetProcess : public test_support::HeadsetProcess {
 public:
     HeadsetProcess(const test_support::PlatformSim& simulator, const std::string& name,
@@ -41,7 +42,8 @@ public:
               scenario,
               handoffCode.empty()
                   ? std::map<std::string, std::string>{}
-                  : std::map<std::string, std::string>{{"handoffCode", handoffCode}}) {}
+                  : std::map<std::string, std::string>{{"handoffCode", handoffCode}},
+              Mode::Headless, Keyring::Session) {}
 };
 
 const char* TYPE_ACME_TEST =
