@@ -366,11 +366,12 @@ TEST_F(RoomClusterTest, TheHeadsetWhoseNodeIsKilledIsBackWithinFiveSecondsAndThe
 }
 
 // Disabled: a headset that moved off the bucket leader's node joins again as soon as the new
-// leader answers, and its new watch can give the stored state and then nothing more: the spawn
-// written right after the election reaches the headsets that stayed, never the ones that moved
-// (two runs in eleven, both under load). Each look at the bucket still finds the same leader and
-// nodes, so the watch is not made again. Enable once a watch that falls behind its bucket is made
-// again.
+// leader answers, and the spawn written right after the election can reach the headsets that
+// stayed and never show on the ones that moved (two runs in eleven, and one in nine, under load).
+// Their watch is not what misses it: in a failing run a moved headset's watch had given the
+// bucket's last revision, the one the spawn was written at, and went on giving it look after
+// look. So the record reaches the moved headset's room client and its spawn is not loaded from
+// there; enable once that is found.
 TEST_F(RoomClusterTest,
        DISABLED_TheBucketLeadersLossKeepsWhatTheRoomConfirmedAndTakesTheNextSpawn) {
     const std::string scenario = SignInSteps("acme.test") +
