@@ -78,4 +78,13 @@ std::string HeadsetProcess::Output() const {
     return ReadFile(outputPath);
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& fragment) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(fragment); at != std::string::npos;
+         at = text.find(fragment, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace test_support

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <optional>
@@ -50,5 +51,8 @@ private:
 };
 
 std::string ReadFile(const std::string& path);
+
+// How many times `fragment` occurs in `text` (a log's lines of one kind).
+std::size_t Occurrences(const std::string& text, const std::string& fragment);
 
 }  // namespace test_support

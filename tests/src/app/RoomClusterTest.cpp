@@ -187,13 +187,21 @@ int FirstClientID(const std::string& log) {
     return std::regex_search(log, match, JOINED) ? std::stoi(match[1]) : -1;
 }
 
-std::size_t Count(const std::string& text, const std::string& fragment) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(fragment); at != std::string::npos;
-         at = text.find(fragment, at + 1)) {
-        ++count;
-    }
-    return count;
+// What a headset's last dump shows: in the room under the id it first joined with, beside the
+// three others, holding the spawn record `spawn`.
+void ExpectInTheRoomAtTheEnd(HeadsetProcess& headset, const std::string& spawn) {
+    const std::string log = headset.Log();
+    const nlohmann::json dump = test_support::DumpsByLabel(headset.Output())["after"];
+    ASSERT_TRUE(dump.is_object()) << log;
+    EXPECT_EQ(test_support::ObjectsNamed(dump, "Avatar").size(), 4u) << log;
+    const nlohmann::json& room =
+        test_support::ComponentOf(test_support::ObjectAt(dump, "Realtime"), "RoomClient");
+    EXPECT_EQ(room.value("connected", false), true) << room.dump();
+    EXPECT_EQ(room.value("clients", 0), 4) << room.dump();
+    EXPECT_EQ(room.value("clientID", -1), FirstClientID(log)) << log;
+    const nlohmann::json& sync = test_support::ComponentOf(
+        test_support::ObjectAt(dump, "TQXRVistriumManager"), "TQXRVistriumSync");
+    EXPECT_EQ(sync.value("spawnRecord", ""), spawn) << sync.dump();
 }
 
 // The node to kill for a move that others watch: one with a headset on it but not all three, and
@@ -237,10 +245,11 @@ TEST_F(RoomClusterTest, TheHeadsetWhoseNodeIsKilledIsBackWithinFiveSecondsAndThe
     std::map<int, int> leftAtEnd;
     std::unique_ptr<Headset> other;
     auto lostCount = [&](std::size_t index) {
-        return Count(headsets[index]->Log(), "Realtime: lost the room");
+        return test_support::Occurrences(headsets[index]->Log(), "Realtime: lost the room");
     };
     auto rejoinedCount = [&](std::size_t index) {
-        return Count(headsets[index]->Log(), "Realtime: rejoined the room as client");
+        return test_support::Occurrences(headsets[index]->Log(),
+                                         "Realtime: rejoined the room as client");
     };
     auto drive = [&] {
         approve();
@@ -326,19 +335,9 @@ TEST_F(RoomClusterTest, TheHeadsetWhoseNodeIsKilledIsBackWithinFiveSecondsAndThe
     bool anyStayed = false;
     for (std::size_t index = 0; index < 3; ++index) {
         const std::string log = headsets[index]->Log();
-        const nlohmann::json dump = test_support::DumpsByLabel(headsets[index]->Output())["after"];
-        ASSERT_TRUE(dump.is_object()) << log;
         // In the room under the id it first joined with, with the others and the spawn record
         // written after the move.
-        EXPECT_EQ(test_support::ObjectsNamed(dump, "Avatar").size(), 4u) << index;
-        const nlohmann::json& room =
-            test_support::ComponentOf(test_support::ObjectAt(dump, "Realtime"), "RoomClient");
-        EXPECT_EQ(room.value("connected", false), true) << room.dump();
-        EXPECT_EQ(room.value("clients", 0), 4) << room.dump();
-        EXPECT_EQ(room.value("clientID", -1), FirstClientID(log)) << log;
-        const nlohmann::json& sync = test_support::ComponentOf(
-            test_support::ObjectAt(dump, "TQXRVistriumManager"), "TQXRVistriumSync");
-        EXPECT_EQ(sync.value("spawnRecord", ""), "AfterMove") << sync.dump();
+        ASSERT_NO_FATAL_FAILURE(ExpectInTheRoomAtTheEnd(*headsets[index], "AfterMove"));
         if (nodes[index] == killedNode) {
             // Moved: back within five seconds of the kill on its own log's clock, elsewhere.
             std::optional<double> back =
@@ -457,8 +456,8 @@ TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSp
     auto allBack = [&] {
         for (const auto& headset : headsets) {
             const std::string log = headset->Log();
-            if (Count(log, "Realtime: rejoined the room as client") <
-                Count(log, "Realtime: lost the room")) {
+            if (test_support::Occurrences(log, "Realtime: rejoined the room as client") <
+                test_support::Occurrences(log, "Realtime: lost the room")) {
                 return false;
             }
         }
@@ -480,7 +479,8 @@ TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSp
                 onStopped.clear();
                 for (std::size_t index = 0; index < 3; ++index) {
                     if (NodeOf(*headsets[index]) == node) {
-                        onStopped[index] = Count(headsets[index]->Log(), "Realtime: lost the room");
+                        onStopped[index] = test_support::Occurrences(headsets[index]->Log(),
+                                                                     "Realtime: lost the room");
                     }
                 }
                 cluster.StopNode(node);
@@ -490,7 +490,9 @@ TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSp
                 // A write while the node is away, once its headsets moved and everyone is back
                 // in the room.
                 for (const auto& [index, losses] : onStopped) {
-                    if (Count(headsets[index]->Log(), "Realtime: lost the room") == losses) return;
+                    if (test_support::Occurrences(headsets[index]->Log(),
+                                                  "Realtime: lost the room") == losses)
+                        return;
                 }
                 if (!allBack()) break;
                 moves += int(onStopped.size());
@@ -528,15 +530,7 @@ TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSp
     for (std::size_t index = 0; index < 3; ++index) {
         const std::string log = headsets[index]->Log();
         const nlohmann::json dump = test_support::DumpsByLabel(headsets[index]->Output())["after"];
-        ASSERT_TRUE(dump.is_object()) << log;
-        EXPECT_EQ(test_support::ObjectsNamed(dump, "Avatar").size(), 4u) << log;
-        const nlohmann::json& room =
-            test_support::ComponentOf(test_support::ObjectAt(dump, "Realtime"), "RoomClient");
-        EXPECT_EQ(room.value("clients", 0), 4) << room.dump();
-        EXPECT_EQ(room.value("clientID", -1), FirstClientID(log)) << log;
-        const nlohmann::json& sync = test_support::ComponentOf(
-            test_support::ObjectAt(dump, "TQXRVistriumManager"), "TQXRVistriumSync");
-        EXPECT_EQ(sync.value("spawnRecord", ""), "Rolled") << sync.dump();
+        ASSERT_NO_FATAL_FAILURE(ExpectInTheRoomAtTheEnd(*headsets[index], "Rolled"));
         // The names each user's headset wrote before the restarts, on every avatar still.
         for (const char* name : {"Lindqvist", "Okafor", "Moreau"}) {
             EXPECT_NE(dump.dump().find(name), std::string::npos) << name << " on " << log;

@@ -66,15 +66,6 @@ std::unique_ptr<Headset> Watcher(const NatsServerProcess& nats, const std::strin
     });
 }
 
-std::size_t Count(const std::string& text, const std::string& fragment) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(fragment); at != std::string::npos;
-         at = text.find(fragment, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 int CountRoots(const nlohmann::json& dump, const std::string& name) {
     int count = 0;
     for (const auto& object : dump["objects"]) count += object["name"] == name;
@@ -332,7 +323,8 @@ TEST_F(SharedRoomTest, AnotherEnvironmentsCredentialNeitherReadsNorWritesTheRoom
     ASSERT_FALSE(acme->probe->bindings.empty());
     EXPECT_EQ(acme->probe->events, std::vector<std::string>{"number=5 name=<missing>"})
         << "the intruder's write never reached acme.test's room";
-    EXPECT_EQ(Count(headset.Log(), "Realtime: joined the room as client"), 1u) << headset.Log();
+    EXPECT_EQ(test_support::Occurrences(headset.Log(), "Realtime: joined the room as client"), 1u)
+        << headset.Log();
     EXPECT_FALSE(engine::realtime::testing::HoldsAKeySeed(headset.Log())) << headset.Log();
 }
 
@@ -404,9 +396,9 @@ TEST_F(SharedRoomTest, AfterTheServerRestartsBothHeadsetsRejoinAndLoadANewSpawnR
         const std::string joined = "Realtime: joined the room as client";
         const std::string lost = "Realtime: lost the room: ";
         const std::string rejoined = "Realtime: rejoined the room as client";
-        EXPECT_EQ(Count(log, joined), 1u) << log;
-        EXPECT_EQ(Count(log, lost), 1u) << log;
-        EXPECT_EQ(Count(log, rejoined), 1u) << log;
+        EXPECT_EQ(test_support::Occurrences(log, joined), 1u) << log;
+        EXPECT_EQ(test_support::Occurrences(log, lost), 1u) << log;
+        EXPECT_EQ(test_support::Occurrences(log, rejoined), 1u) << log;
         EXPECT_LT(log.find(joined), log.find(lost));
         EXPECT_LT(log.find(lost), log.find(rejoined));
         EXPECT_FALSE(engine::realtime::testing::HoldsAKeySeed(log)) << log;
