@@ -14,9 +14,11 @@
 
 #include "engine/av/Texture.h"
 #include "engine/core/Assert.h"
+#include "engine/core/Layers.h"
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
@@ -56,6 +58,9 @@ constexpr const char* DEFAULT_PICTURE = "signin/DefaultProfilePicture.png";
 constexpr float SCREENS_AHEAD = 1.0f;
 constexpr float SCREENS_START_HEIGHT = 1.6f;
 constexpr float CANVAS_UNIT = 0.001f;
+// The floor the user stands on, in metres.
+constexpr float FLOOR_SIDE = 20.0f;
+constexpr float FLOOR_THICKNESS = 0.1f;
 constexpr glm::vec2 SCREENS_SIZE{1200.0f, 900.0f};
 const engine::ui::Color PANEL_COLOR = engine::ui::Color::FromBytes(28, 33, 43);
 const engine::ui::Color CONTROL_COLOR = engine::ui::Color::FromBytes(56, 69, 87);
@@ -121,6 +126,13 @@ void RegisterPrefabs() {
 // sign-in screens keep to the head's height and heading.
 void BuildRig(World& world, ORVELDeviceManager& manager, SceneObject& screens) {
     PlayerRigParts rig = BuildPlayerRig(world);
+    // The rig's locomotion pulls it down onto the ground; without a floor under it, the head
+    // would sink away below the screens, which stop at their lowest height.
+    SceneObject& floor = world.CreateObject("Floor");
+    floor.layer = engine::layers::GROUND;
+    floor.transform.localPosition = {0.0f, -FLOOR_THICKNESS / 2.0f, 0.0f};
+    floor.AddComponent<engine::physics::BoxCollider>().SetSize(
+        {FLOOR_SIDE, FLOOR_THICKNESS, FLOOR_SIDE});
     manager.vignette = &rig.vignette->Owner();
     manager.leftController = &rig.leftManager->Owner();
     manager.rightController = &rig.rightManager->Owner();

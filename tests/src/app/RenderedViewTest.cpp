@@ -25,6 +25,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -32,16 +33,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 using test_support::FirstWithComponents;
 using test_support::VectorOf;
-
-using RenderedViewTest = test_support::RoomPlatformTest;
 
 constexpr int WIDTH = 160;
 constexpr int HEIGHT = 120;
@@ -183,6 +184,33 @@ void KeepPictures(const std::filesystem::path& folder, std::initializer_list<con
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// Keeps the pictures and dumps a test looked at: where ORVEL_KEEP_PICTURES names a folder, and,
+// when the test fails, in a folder of its own under the test's working folder, which it names.
+class RenderedViewTest : public test_support::RoomPlatformTest {
+protected:
+    void Keep(std::initializer_list<const char*> names) {
+        kept.assign(names.begin(), names.end());
+        KeepPictures(folder, names);
+    }
+    void TearDown() override {
+        if (!HasFailure() || kept.empty()) return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::filesystem::path into =
+            std::filesystem::current_path() / "failed-pictures" /
+            (std::string(test->name()) + "-" + std::to_string(::getpid()));
+        std::error_code ignored;
+        std::filesystem::create_directories(into, ignored);
+        for (const std::string& name : kept)
+            std::filesystem::copy_file(folder / name, into / name,
+                                       std::filesystem::copy_options::overwrite_existing, ignored);
+        std::cerr << "The pictures and dumps of the failed run are in " << into.string() << '\n';
+        RecordProperty("pictures", into.string());
+    }
+
+private:
+    std::vector<std::string> kept;
+};
+
 std::string Shoot(const std::filesystem::path& folder, const std::string& name, int width,
                   int height) {
     // The dump comes from the frame of the picture, so what it places is where the picture shows
@@ -238,7 +266,7 @@ TEST_F(RenderedViewTest, AModelOfTheZidoVozoModeShowsItsColoursOnlyInTheMode) {
     int exitCode = test_support::RunBesideSpawn(headset, spawn, simulator);
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
 
-    KeepPictures(folder, {"off.png", "on.png", "off.json", "on.json"});
+    Keep({"off.png", "on.png", "off.json", "on.json"});
     auto off = ReadPicture(folder / "off.png");
     auto on = ReadPicture(folder / "on.png");
     ASSERT_TRUE(off && on);
@@ -277,7 +305,7 @@ TEST_F(RenderedViewTest, TheSignInCodeIsDrawnInsideItsLabel) {
         Shoot(folder, "code", WIDE, HIGH) + "quit\n";
     test_support::HeadsetProcess headset(platform->settingsPath(), folder, "signin", scenario);
     ASSERT_EQ(headset.Wait({}, std::chrono::seconds(120)), 0) << headset.Output() << headset.Log();
-    KeepPictures(folder, {"code.png", "code.json"});
+    Keep({"code.png", "code.json"});
 
     auto picture = ReadPicture(folder / "code.png", WIDE, HIGH);
     ASSERT_TRUE(picture);
@@ -291,6 +319,8 @@ TEST_F(RenderedViewTest, TheSignInCodeIsDrawnInsideItsLabel) {
     ASSERT_GT(label.Width(), 40.0f) << "the label reads from a step away";
     ASSERT_GT(label.left, 0.0f) << "the label is in view";
     ASSERT_LT(label.right, float(WIDE));
+    ASSERT_GT(label.top, 0.0f);
+    ASSERT_LT(label.bottom, float(HIGH));
 
     EXPECT_GT(CountPixels(
                   *picture, [&](int x, int y) { return label.Holds(x, y); }, IsInk),
@@ -354,9 +384,8 @@ TEST_F(RenderedViewTest, AHoveredModelIsOutlinedItsGhostIsSeeThroughAndPassthrou
     test_support::HeadsetProcess headset(simulator.settingsPath(), folder, "vistrium", scenario);
     int exitCode = test_support::RunBesideSpawn(headset, spawn, simulator);
     ASSERT_EQ(exitCode, 0) << headset.Output() << headset.Log();
-    KeepPictures(folder, {"plain.png", "hovered.png", "sky.png", "room.png", "faded.png",
-                          "ghost.png", "plain.json", "hovered.json", "sky.json", "room.json",
-                          "faded.json", "ghost.json"});
+    Keep({"plain.png", "hovered.png", "sky.png", "room.png", "faded.png", "ghost.png", "plain.json",
+          "hovered.json", "sky.json", "room.json", "faded.json", "ghost.json"});
     std::map<std::string, std::shared_ptr<engine::av::Texture>> pictures;
     for (const char* name : {"plain", "hovered", "sky", "room", "faded", "ghost"}) {
         pictures[name] = ReadPicture(folder / (std::string(name) + ".png"), WIDE, HIGH);
@@ -523,8 +552,7 @@ TEST_F(RenderedViewTest, TheHubShowsItsListingPicturesAndTheVideoPaneItsFrames) 
     auto approve = test_support::DeviceCodeApprover::EveryCodeFor(*platform, "ada");
     ASSERT_EQ(headset.Wait(approve, std::chrono::seconds(180)), 0)
         << headset.Output() << headset.Log();
-    KeepPictures(folder, {"hub.png", "hub.json", "prepared.png", "prepared.json", "played.png",
-                          "played.json"});
+    Keep({"hub.png", "hub.json", "prepared.png", "prepared.json", "played.png", "played.json"});
 
     // A UI object of a dump found by its name under another's, as `dump` places it.
     auto under = [](const nlohmann::json& dump, const char* outer, const char* inner) {

@@ -11,6 +11,7 @@
 #include "src/signin/connection/Communications.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -288,6 +290,21 @@ TEST(SignInCountdownTest, RunsFromTenMinutesToZeroAndExpiresASecondLater) {
         EXPECT_EQ(headset.Active("SignIn/Canvas_Sync/CodeText"), !step.expired);
     }
     EXPECT_EQ(ORVELSyncDevice::CountdownLabel(61), "01:01");
+}
+
+// The user stands on the scene's floor however long the sign-in takes: the head keeps its
+// height, and the screens, which keep to it, stay in front of it.
+TEST(SignInSceneTest, TheRigStandsOnTheFloorAndTheScreensStayAtTheHeadsHeight) {
+    SignInWorld headset;
+    headset.Build();
+    engine::physics::PhysicsWorld physics(*headset.world);
+    engine::SceneObject& rig = headset.Object("PlayerRig");
+    engine::SceneObject& head = headset.Object("PlayerRig/XRRig/CameraOffset/MainCamera");
+    engine::SceneObject& screens = headset.Object("SignIn");
+    for (int frame = 0; frame < 300; ++frame) headset.Frame();
+    EXPECT_NEAR(rig.transform.Position().y, 0.0f, 0.05f)
+        << "within the controller's skin of the floor";
+    EXPECT_NEAR(screens.transform.Position().y, std::max(head.transform.Position().y, 1.2f), 0.05f);
 }
 
 // --- Keyboard --------------------------------------------------------------------------
