@@ -16,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <regex>
 #include <thread>
@@ -75,17 +76,28 @@ bool NatsClusterProcess::Start() {
     if (folder.empty() || !accounts || nodes.empty()) return false;
     WriteOwnerOnlyFile(folder / "operator.jwt", accounts->OperatorToken());
     // JetStream's cluster needs every route named before a node starts, so the route ports are
-    // chosen here (a node that loses the race to one fails to start); the client ports the
-    // nodes take themselves, and keep at their restarts.
-    for (Node& node : nodes) {
-        node.routePort = FreePort();
-        if (node.routePort <= 0) return false;
+    // chosen here, and another process can take one before its node binds it: that node ends at
+    // once, and the whole cluster starts again on new ports. The client ports the nodes take
+    // themselves, and keep at their restarts.
+    constexpr int START_ATTEMPTS = 5;
+    for (int attempt = 0; attempt < START_ATTEMPTS; ++attempt) {
+        for (Node& node : nodes) {
+            node.routePort = FreePort();
+            if (node.routePort <= 0) return false;
+        }
+        bool started = true;
+        for (int index = 0; index < Nodes() && started; ++index) started = Spawn(index);
+        if (started) {
+            WriteCredentialsFile();
+            return true;
+        }
+        for (int index = 0; index < Nodes(); ++index) {
+            End(index, SIGKILL);
+            std::error_code ignored;
+            std::filesystem::remove_all(nodes[std::size_t(index)].folder / "store", ignored);
+        }
     }
-    for (int index = 0; index < Nodes(); ++index) {
-        if (!Spawn(index)) return false;
-    }
-    WriteCredentialsFile();
-    return true;
+    return false;
 }
 
 bool NatsClusterProcess::StartNode(int index) {
@@ -126,6 +138,10 @@ bool NatsClusterProcess::Spawn(int index) {
         int status = 0;
         if (waitpid(node.pid, &status, WNOHANG) == node.pid) {
             node.pid = -1;
+            std::ifstream log(node.folder / "server.log");
+            std::string line, last;
+            while (std::getline(log, line)) last = line;
+            std::cerr << "room node " << index << " ended as it started: " << last << "\n";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
