@@ -145,6 +145,13 @@ protected:
                spawn->Model() && !spawn->Model()->vistriumJson.PendingConfirmation();
     }
 
+    // Writes the spawn record the tests begin with, once the room is ready for it: whether it did.
+    bool SpawnedTheFirst() {
+        if (!ReadyToSpawn()) return false;
+        spawn->Model()->vistriumJson.Set(SpawnRecord("Before", 1));
+        return true;
+    }
+
     NatsClusterProcess cluster;
     std::unique_ptr<test_support::PlatformSim> platform;
     std::filesystem::path folder;
@@ -259,10 +266,7 @@ TEST_F(RoomClusterTest, TheHeadsetWhoseNodeIsKilledIsBackWithinFiveSecondsAndThe
         if (LetThemQuitOnceAllShown()) leftAtEnd = leftCounts;
         switch (step) {
             case Step::Meet:
-                if (ReadyToSpawn()) {
-                    spawn->Model()->vistriumJson.Set(SpawnRecord("Before", 1));
-                    step = Step::Loaded;
-                }
+                if (SpawnedTheFirst()) step = Step::Loaded;
                 break;
             case Step::Loaded: {
                 if (!AllPrinted("in-room") || !ReadyToSpawn()) break;
@@ -391,10 +395,7 @@ TEST_F(RoomClusterTest,
         LetThemQuitOnceAllShown();
         switch (step) {
             case Step::Meet:
-                if (ReadyToSpawn()) {
-                    spawn->Model()->vistriumJson.Set(SpawnRecord("Before", 1));
-                    step = Step::Loaded;
-                }
+                if (SpawnedTheFirst()) step = Step::Loaded;
                 break;
             case Step::Loaded: {
                 if (!AllPrinted("in-room") || spawn->Model()->vistriumJson.PendingConfirmation()) {
