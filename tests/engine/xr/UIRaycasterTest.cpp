@@ -126,7 +126,7 @@ TEST(UIRaycasterTest, ARayAfterTheCanvasesMovedOrChangedSeesThemAsTheyAreNow) {
          nullptr, "Inner"},
         {"the outer panel moved under a switched-off canvas",
          {},
-         [](Panels& panels, SceneObject& stand) {
+         [](Panels&, SceneObject& stand) {
              SceneObject& other = stand.GetWorld().CreateObject("Other");
              other.AddComponent<ui::Canvas>().SetEnabled(false);
              stand.SetParent(&other);
