@@ -11,7 +11,11 @@
 
 namespace engine {
 
-Component::~Component() = default;
+Component::~Component() {
+    // A component freed before its Start (its object destroyed with the world, a template)
+    // leaves no pointer behind in the world's list.
+    if (startSlot != NOT_QUEUED && owner != nullptr) owner->GetWorld().ForgetStart(*this);
+}
 
 Transform& Component::GetTransform() const {
     return owner->transform;

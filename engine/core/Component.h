@@ -87,6 +87,8 @@ private:
     bool destroyPending = false;
     bool destroyed = false;
     std::uint64_t sequence = 0;  // creation order, which the world's calls follow
+    static constexpr std::uint32_t NOT_QUEUED = UINT32_MAX;
+    std::uint32_t startSlot = NOT_QUEUED;  // where it waits in the world's list for Start
     static constexpr std::uint8_t PLAIN_UPDATE = 1, PLAIN_FIXED_UPDATE = 2, PLAIN_LATE_UPDATE = 4;
     std::uint8_t plainCallbacks = 0;
 };

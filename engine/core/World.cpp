@@ -118,10 +118,21 @@ void World::Activate(Component& component) {
     if (component.enabled && !component.live && component.owner->ActiveInHierarchy() &&
         !component.destroyed) {
         component.live = true;
-        if (!component.started) pendingStart.emplace_back(&component);
+        if (!component.started) QueueStart(component);
         Call(component, &Component::OnEnable, "OnEnable");
         if (component.started && component.live) Enlist(component);
     }
+}
+
+void World::QueueStart(Component& component) {
+    if (component.startSlot != Component::NOT_QUEUED) return;
+    component.startSlot = static_cast<std::uint32_t>(pendingStart.size());
+    pendingStart.push_back(&component);
+}
+
+void World::ForgetStart(Component& component) {
+    pendingStart[component.startSlot] = nullptr;
+    component.startSlot = Component::NOT_QUEUED;
 }
 
 void World::Deactivate(Component& component) {
@@ -285,9 +296,13 @@ void World::Step(double deltaSeconds) {
     // Components that became live during this phase wait for the next frame's Start. The list
     // keeps creation order because components become live in that order within one frame.
     // Both lists keep their room from frame to frame: a page of new cards starts a thousand.
+    // No component goes during this pass (destroys wait for the end of the frame), so the list
+    // needs no slots: those made live meanwhile queue afresh for the next frame.
     starting.swap(pendingStart);
-    for (auto& handle : starting) {
-        Component* component = handle.Get();
+    for (Component* component : starting) {
+        if (component != nullptr) component->startSlot = Component::NOT_QUEUED;
+    }
+    for (Component* component : starting) {
         if (!component || component->started || component->destroyed) continue;
         if (!component->live) {
             continue;  // it becomes a candidate again when next enabled
@@ -337,11 +352,9 @@ std::vector<SceneObject*> World::Roots() const {
 }
 
 bool World::StartsPending() const {
-    return std::any_of(
-        pendingStart.begin(), pendingStart.end(), [](const Handle<Component>& handle) {
-            const Component* component = handle.Get();
-            return component && !component->started && component->live && !component->destroyed;
-        });
+    return std::any_of(pendingStart.begin(), pendingStart.end(), [](const Component* component) {
+        return component && !component->started && component->live && !component->destroyed;
+    });
 }
 
 void World::VisitObjects(const std::function<void(SceneObject&)>& visitor) const {

@@ -149,8 +149,12 @@ private:
         {}, Component::PLAIN_FIXED_UPDATE, &Component::FixedUpdate, "FixedUpdate"};
     FrameList updaters{{}, Component::PLAIN_UPDATE, &Component::Update, "Update"};
     FrameList lateUpdaters{{}, Component::PLAIN_LATE_UPDATE, &Component::LateUpdate, "LateUpdate"};
-    std::vector<Handle<Component>> pendingStart;  // live, not yet started
-    std::vector<Handle<Component>> starting;      // those this frame's Start pass runs
+    // Live components not yet started, each knowing its slot so that one that goes before its
+    // Start empties it (a page of cards queues a thousand: no handle each).
+    std::vector<Component*> pendingStart;
+    std::vector<Component*> starting;  // those this frame's Start pass runs
+    void QueueStart(Component& component);
+    void ForgetStart(Component& component);
     std::vector<Handle<Component>> pendingComponents;
     std::vector<Handle<SceneObject>> pendingObjects;
     std::map<int, RegisteredScene> scenes;

@@ -149,6 +149,52 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
     EXPECT_THAT(journal, ElementsAre("late.Awake", "late.OnEnable", "late.Start", "late.Update"));
 }
 
+TEST_F(LifecycleTest, ComponentsThatGoBeforeTheirStartNeverStartAndTheOthersDo) {
+    // Destroyed outside a frame with their object or alone, or disabled and enabled again twice
+    // before the frame: each that is still there starts once, in creation order.
+    SceneObject& first = world.CreateObject("First");
+    first.AddComponent<Recorder>(journal, "a").recordUpdates = false;
+    SceneObject& gone = world.CreateObject("Gone");
+    gone.AddComponent<Recorder>(journal, "gone").recordUpdates = false;
+    auto& alone = first.AddComponent<Recorder>(journal, "alone");
+    auto& twice = first.AddComponent<Recorder>(journal, "twice");
+    twice.recordUpdates = false;
+    world.Destroy(gone);
+    world.Destroy(alone);
+    for (int round = 0; round < 2; ++round) {
+        twice.SetEnabled(false);
+        twice.SetEnabled(true);
+    }
+    world.Step(0.0);
+    EXPECT_THAT(journal,
+                ElementsAre("a.Awake", "a.OnEnable", "gone.Awake", "gone.OnEnable", "alone.Awake",
+                            "alone.OnEnable", "twice.Awake", "twice.OnEnable", "gone.OnDisable",
+                            "gone.OnDestroy", "alone.OnDisable", "alone.OnDestroy",
+                            "twice.OnDisable", "twice.OnEnable", "twice.OnDisable",
+                            "twice.OnEnable", "a.Start", "twice.Start"));
+
+    // Made in a frame and destroyed in it: the next frame starts only the one left.
+    journal.clear();
+    struct Maker : Component {
+        std::vector<std::string>* journal;
+        bool made = false;
+        void Update() override {
+            if (made) return;
+            made = true;
+            SceneObject& object = GetWorld().CreateObject("Made");
+            object.AddComponent<Recorder>(*journal, "kept").recordUpdates = false;
+            GetWorld().Destroy(object.AddComponent<Recorder>(*journal, "doomed"));
+        }
+    };
+    world.CreateObject("Maker").AddComponent<Maker>().journal = &journal;
+    world.Step(0.0);  // the maker starts
+    world.Step(0.0);  // it makes both and destroys one
+    world.Step(0.0);
+    EXPECT_THAT(journal,
+                ElementsAre("kept.Awake", "kept.OnEnable", "doomed.Awake", "doomed.OnEnable",
+                            "doomed.OnDisable", "doomed.OnDestroy", "kept.Start"));
+}
+
 // Only LateUpdate is its own: the world stops offering it the rest.
 class LateOnly : public Component {
 public:
