@@ -165,6 +165,38 @@ SceneObject& VersionList(World& world, SceneObject* parent) {
     return list;
 }
 
+// The access badge's tips, made under the badge on a card's first hover that shows them.
+SceneObject& AccessTip(SceneObject& badge) {
+    World& world = badge.GetWorld();
+    SceneObject& tipAccess =
+        Node(world, "HoverTipAccess", &badge, {260.0f, 260.0f}, {0.0f, 160.0f});
+    tipAccess.SetActive(false);
+    auto& tip = tipAccess.AddComponent<UI_PermissionsHoverAccess>();
+    tip.profilePicture = &Node(world, "ProfilePicture", &tipAccess, {60.0f, 60.0f}, {0.0f, 90.0f})
+                              .AddComponent<ui::RawImage>();
+    tip.spriteNone = Status("UI_Level_None");
+    tip.spriteLimited = Status("UI_Level_Limited");
+    tip.spriteAll = Status("UI_Level_All");
+    tip.spriteGov = Status("UI_Group_Gov");
+    const char* audiences[] = {"Label_Public", "Label_Company", "Label_Partners", "Label_Custom",
+                               "Label_User"};
+    float y = 40.0f;
+    for (const char* audience : audiences) {
+        tip.permissionsLabels.push_back(&AudienceLabel(world, audience, &tipAccess, {0.0f, y}));
+        y -= 40.0f;
+    }
+    return tipAccess;
+}
+
+SceneObject& NoAccessTip(SceneObject& badge) {
+    World& world = badge.GetWorld();
+    SceneObject& tipNoAccess =
+        Node(world, "HoverTipNoAccess", &badge, {260.0f, 80.0f}, {0.0f, 80.0f});
+    tipNoAccess.SetActive(false);
+    Label(world, "Text", &tipNoAccess, "You do not have access to this listing.", {250.0f, 70.0f});
+    return tipNoAccess;
+}
+
 SceneObject& BuildCard(World& world, SceneObject* parent) {
     SceneObject& card = Node(world, "UI_HubCard", parent,
                              {UI_HubListings_V2::CARD_WIDTH, UI_HubListings_V2::CARD_HEIGHT});
@@ -215,29 +247,8 @@ SceneObject& BuildCard(World& world, SceneObject* parent) {
     badge.icon = &badgeIcon;
     badge.keySprite = Status("UI_Access_Key");
     badge.lockSprite = Status("UI_Access_Lock");
-    SceneObject& tipAccess =
-        Node(world, "HoverTipAccess", &badgeObject, {260.0f, 260.0f}, {0.0f, 160.0f});
-    auto& tip = tipAccess.AddComponent<UI_PermissionsHoverAccess>();
-    tip.profilePicture = &Node(world, "ProfilePicture", &tipAccess, {60.0f, 60.0f}, {0.0f, 90.0f})
-                              .AddComponent<ui::RawImage>();
-    tip.spriteNone = Status("UI_Level_None");
-    tip.spriteLimited = Status("UI_Level_Limited");
-    tip.spriteAll = Status("UI_Level_All");
-    tip.spriteGov = Status("UI_Group_Gov");
-    const char* audiences[] = {"Label_Public", "Label_Company", "Label_Partners", "Label_Custom",
-                               "Label_User"};
-    float y = 40.0f;
-    for (const char* audience : audiences) {
-        tip.permissionsLabels.push_back(&AudienceLabel(world, audience, &tipAccess, {0.0f, y}));
-        y -= 40.0f;
-    }
-    tipAccess.SetActive(false);
-    SceneObject& tipNoAccess =
-        Node(world, "HoverTipNoAccess", &badgeObject, {260.0f, 80.0f}, {0.0f, 80.0f});
-    Label(world, "Text", &tipNoAccess, "You do not have access to this listing.", {250.0f, 70.0f});
-    tipNoAccess.SetActive(false);
-    badge.hoverTipAccess = &tipAccess;
-    badge.hoverTipNoAccess = &tipNoAccess;
+    badge.makeTipAccess = AccessTip;
+    badge.makeTipNoAccess = NoAccessTip;
     holder.permissionsAccess = &badge;
 
     SceneObject& kelbObject =

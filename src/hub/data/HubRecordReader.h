@@ -68,8 +68,32 @@ namespace detail {
 struct Context {
     ReadMode mode;
     std::vector<ReadError>* errors;  // every refusal, strict reads stop at the first
+    // The key path down to the value being read ("accessRights[1]."), grown and cut back in
+    // place: a read makes no text of its own but for the errors it reports.
     std::string path;
     bool failed = false;
+};
+
+// Adds a step to the context's path for as long as it lives.
+class PathStep {
+public:
+    PathStep(Context& context, std::string_view name)
+        : context(context), mark(context.path.size()) {
+        context.path += name;
+        context.path += '.';
+    }
+    PathStep(Context& context, std::size_t index) : context(context), mark(context.path.size()) {
+        context.path += '[';
+        context.path += std::to_string(index);
+        context.path += "].";
+    }
+    ~PathStep() { context.path.resize(mark); }
+    PathStep(const PathStep&) = delete;
+    PathStep& operator=(const PathStep&) = delete;
+
+private:
+    Context& context;
+    std::size_t mark;
 };
 
 template <typename R>
@@ -132,12 +156,13 @@ bool ReadValue(const nlohmann::json& value, TQHubData::List<T>& field, Context& 
     if (rule != Rule::Take) return false;
     std::vector<T> elements;
     elements.reserve(value.size());
-    std::string outer = context.path;
     for (std::size_t index = 0; index < value.size(); ++index) {
         T element{};
-        context.path = outer + "[" + std::to_string(index) + "].";
-        bool read = ReadValue(value[index], element, context);
-        context.path = outer;
+        bool read = false;
+        {
+            PathStep step(context, index);
+            read = ReadValue(value[index], element, context);
+        }
         if (context.failed) return false;
         if (read) {
             elements.push_back(std::move(element));
@@ -159,11 +184,12 @@ struct FieldVisitor {
         if (context.failed) return;
         const nlohmann::json* value = FindField(object, name);
         if (value == nullptr) return;
-        std::string outer = context.path;
-        context.path = outer + name + ".";
         T read{};
-        bool ok = ReadValue(*value, read, context);
-        context.path = outer;
+        bool ok = false;
+        {
+            PathStep step(context, name);
+            ok = ReadValue(*value, read, context);
+        }
         if (context.failed) return;
         if (ok) {
             field = std::move(read);

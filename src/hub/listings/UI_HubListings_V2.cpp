@@ -368,7 +368,8 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     }
 
     if (UI_VersionDropdown* versions = hubCard->versionDropdown.Get()) {
-        versions->ResetFace();
+        // A card filled before starts again from the template's face, which a new copy shows.
+        if (versions->dropdown && versions->dropdown->associatedListing) versions->ResetFace();
         std::string title =
             UI_VersionDropdown::VersionTitle(listing.versionLabel, listing.versionName);
         versions->SetListVersionTitle(RichText::Escape(title), nullptr);
@@ -389,7 +390,7 @@ void UI_HubListings_V2::PopulateCard(engine::SceneObject& card, const Listing& l
     const std::string chipState =
         listing.assetStateRules ? TextOr(listing.assetStateRules->chipState) : "";
     if (hubCard->sandboxBanner) hubCard->sandboxBanner->SetActive(chipState == "sandbox");
-    if (hubCard->permissionsAccess) hubCard->permissionsAccess->SetAccess(listing);
+    if (hubCard->permissionsAccess) hubCard->permissionsAccess->SetAccess(l);
     if (hubCard->kelbCompatibility)
         hubCard->kelbCompatibility->SetCompatibility(listing.kelbEligibility);
 

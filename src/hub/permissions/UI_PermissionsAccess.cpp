@@ -11,20 +11,18 @@
 #include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 
-void UI_PermissionsAccess::SetAccess(const TQHubData::TQListing& l) {
+void UI_PermissionsAccess::SetAccess(std::shared_ptr<const TQHubData::TQListing> l) {
+    if (!l) return;
     // The tip of the previous fill goes away, so a refilled card never shows both tips.
-    if (hoverTipToShow) hoverTipToShow->SetActive(false);
-    if (l.isUnlocked) {
+    if (engine::SceneObject* shown = MadeTip()) shown->SetActive(false);
+    listing = std::move(l);
+    if (listing->isUnlocked) {
         if (icon) icon->sprite = keySprite;
-        hoverTipToShow = hoverTipAccess;
-        if (hoverTipAccess) {
-            if (auto* tip = hoverTipAccess->GetComponent<UI_PermissionsHoverAccess>()) {
-                tip->SetPermissions(l.accessRights);
-            }
-        }
+        tipToShow = Tip::Access;
+        FillAccessTip();
     } else {
         if (icon) icon->sprite = lockSprite;
-        hoverTipToShow = hoverTipNoAccess;
+        tipToShow = Tip::NoAccess;
     }
     auto* trigger = Owner().GetComponent<engine::ui::EventTrigger>();
     if (trigger == nullptr) {
@@ -33,23 +31,51 @@ void UI_PermissionsAccess::SetAccess(const TQHubData::TQListing& l) {
     }
     trigger->Get(engine::ui::EventTriggerType::PointerClick).RemoveAllListeners();
     engine::Handle<UI_PermissionsAccess> self(this);
-    std::string assetId = TQHubData::TextOr(l.assetId);
-    std::string groupId = TQHubData::TextOr(l.creatorGroupId);
+    std::string assetId = TQHubData::TextOr(listing->assetId);
+    std::string groupId = TQHubData::TextOr(listing->creatorGroupId);
     trigger->AddListener(engine::ui::EventTriggerType::PointerClick, [self, assetId, groupId] {
         if (UI_PermissionsAccess* badge = self.Get()) OpenPermissionTable(*badge, assetId, groupId);
     });
 }
 
+void UI_PermissionsAccess::FillAccessTip() {
+    if (!hoverTipAccess || !listing) return;
+    if (auto* tip = hoverTipAccess->GetComponent<UI_PermissionsHoverAccess>()) {
+        tip->SetPermissions(listing->accessRights);
+    }
+}
+
+engine::SceneObject* UI_PermissionsAccess::MadeTip() const {
+    switch (tipToShow) {
+        case Tip::Access:
+            return hoverTipAccess.Get();
+        case Tip::NoAccess:
+            return hoverTipNoAccess.Get();
+        default:
+            return nullptr;
+    }
+}
+
+engine::SceneObject* UI_PermissionsAccess::TipToShow() {
+    if (tipToShow == Tip::Access && !hoverTipAccess && makeTipAccess != nullptr) {
+        hoverTipAccess = &makeTipAccess(Owner());
+        FillAccessTip();
+    } else if (tipToShow == Tip::NoAccess && !hoverTipNoAccess && makeTipNoAccess != nullptr) {
+        hoverTipNoAccess = &makeTipNoAccess(Owner());
+    }
+    return MadeTip();
+}
+
 void UI_PermissionsAccess::Start() {
-    if (hoverTipToShow) hoverTipToShow->SetActive(false);
+    if (engine::SceneObject* shown = MadeTip()) shown->SetActive(false);
 }
 
 void UI_PermissionsAccess::showTip() {
-    if (hoverTipToShow) hoverTipToShow->SetActive(true);
+    if (engine::SceneObject* tip = TipToShow()) tip->SetActive(true);
 }
 
 void UI_PermissionsAccess::hideTip() {
-    if (hoverTipToShow) hoverTipToShow->SetActive(false);
+    if (engine::SceneObject* shown = MadeTip()) shown->SetActive(false);
 }
 
 void UI_PermissionsAccess::OpenPermissionTable(engine::Component& owner, std::string assetId,
@@ -91,5 +117,4 @@ void UI_PermissionsAccess::RepointReferences(const engine::CloneMap& map) {
     map.Repoint(icon);
     map.Repoint(hoverTipAccess);
     map.Repoint(hoverTipNoAccess);
-    map.Repoint(hoverTipToShow);
 }

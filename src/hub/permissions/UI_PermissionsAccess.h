@@ -21,18 +21,26 @@ public:
     static inline std::function<void(engine::SceneObject& table, const TQHubData::TQPermission&)>
         populateTable;
 
+    // Makes a tip under the badge, hidden. A card shows its tip only when hovered, and few of a
+    // page's cards ever are: each tip is made on its card's first hover that needs it.
+    using TipMaker = engine::SceneObject& (*)(engine::SceneObject& badge);
+
     engine::Handle<engine::ui::Image> icon;
     std::shared_ptr<engine::ui::Sprite> keySprite;
     std::shared_ptr<engine::ui::Sprite> lockSprite;
+    TipMaker makeTipAccess = nullptr;
+    TipMaker makeTipNoAccess = nullptr;
+    // The tips once made (none before the first hover that shows them).
     engine::Handle<engine::SceneObject> hoverTipAccess;
     engine::Handle<engine::SceneObject> hoverTipNoAccess;
     bool hasAccess = false;
-    engine::Handle<engine::SceneObject> hoverTipToShow;
 
     // Chooses icon and tip for the listing and makes the badge's click open its permissions.
-    void SetAccess(const TQHubData::TQListing& l);
+    void SetAccess(std::shared_ptr<const TQHubData::TQListing> l);
     void showTip();
     void hideTip();
+    // The tip a hover shows for the listing set, made on its first use; none before SetAccess.
+    engine::SceneObject* TipToShow();
     // The asset-permissions request; on success PopulatePermissionTable.
     static engine::Routine<> GetPermissionTable(std::string assetId, std::string groupId);
     // Starts GetPermissionTable on `owner`: the badge for its own click, the browser for a
@@ -47,6 +55,12 @@ protected:
 
 private:
     static inline engine::LatestWins tableFetch;
+    enum class Tip { None, Access, NoAccess };
+    Tip tipToShow = Tip::None;
+    // The listing whose rights the access tip shows, kept for a tip made after the fill.
+    std::shared_ptr<const TQHubData::TQListing> listing;
+    engine::SceneObject* MadeTip() const;
+    void FillAccessTip();
 
 public:
     // A copy for a copied card (engine::SceneObject::Clone).

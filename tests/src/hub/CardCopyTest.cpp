@@ -56,6 +56,19 @@ protected:
             cards.push_back(card);
         }
         world.Step(0.02);
+        // A badge makes each tip on the first hover that shows it: a locked listing's, then an
+        // open one's.
+        for (engine::SceneObject* card : cards) {
+            UI_PermissionsAccess& badge = *card->GetComponent<UI_HubCard>()->permissionsAccess;
+            auto& trigger = *badge.Owner().GetComponent<engine::ui::EventTrigger>();
+            for (bool unlocked : {false, true}) {
+                auto listing = std::make_shared<TQHubData::TQListing>();
+                listing->isUnlocked = unlocked;
+                badge.SetAccess(listing);
+                ASSERT_TRUE(trigger.Invoke(engine::ui::EventTriggerType::PointerEnter));
+                ASSERT_TRUE(trigger.Invoke(engine::ui::EventTriggerType::PointerExit));
+            }
+        }
     }
 
     // Every link a card's parts hold, by name, as the objects they lead to.

@@ -1,5 +1,5 @@
-// The access badge's hover tip, built from the card template: one level per audience through
-// the audience aliases, and the signed-in user's picture.
+// The access badge's hover tip, made by the first hover of its card: one level per audience
+// through the audience aliases, and the signed-in user's picture.
 
 #include "src/hub/HubPrefabs.h"
 #include "src/hub/data/HubRecordReader.h"
@@ -14,11 +14,17 @@
 #include "engine/core/Prefabs.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Sprite.h"
+#include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,8 +37,17 @@ protected:
         engine::SceneObject* card = engine::Prefabs::Instantiate(world, "Prefabs/UI_HubCard");
         ASSERT_NE(card, nullptr);
         world.Step(0.02);
-        tip = card->FindChild("PermissionsAccess/HoverTipAccess")
-                  ->GetComponent<UI_PermissionsHoverAccess>();
+        // The tip of an open listing's badge, made by its first hover.
+        UI_PermissionsAccess* badge = card->GetComponent<UI_HubCard>()->permissionsAccess.Get();
+        auto open = std::make_shared<TQHubData::TQListing>();
+        open->isUnlocked = true;
+        badge->SetAccess(open);
+        ASSERT_TRUE(badge->Owner().GetComponent<engine::ui::EventTrigger>()->Invoke(
+            engine::ui::EventTriggerType::PointerEnter));
+        engine::SceneObject* shown = card->FindChild("PermissionsAccess/HoverTipAccess");
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(shown->ActiveInHierarchy());
+        tip = shown->GetComponent<UI_PermissionsHoverAccess>();
     }
     void TearDown() override { Communications::Connection::userProfile.reset(); }
 
@@ -98,6 +113,96 @@ TEST_F(HoverTipTest, AbsentRightsAndTheUsersPicture) {
                                                     std::nullopt, std::nullopt, 5001, picture);
     Set("[]");
     EXPECT_EQ(tip->profilePicture->texture, picture);
+}
+
+// A card makes its badge's tips on the first hover that shows them; what each hover shows
+// follows the listing last filled in, made before or after that fill.
+TEST(BadgeTipTest, EachHoverShowsTheTipOfTheListingFilledInLast) {
+    engine::ManualClock clock;
+    engine::World world{clock};
+    RegisterHubPrefabs();
+    engine::SceneObject* card = engine::Prefabs::Instantiate(world, "Prefabs/UI_HubCard");
+    ASSERT_NE(card, nullptr);
+    world.Step(0.02);
+    UI_PermissionsAccess& badge = *card->GetComponent<UI_HubCard>()->permissionsAccess;
+    auto& trigger = *badge.Owner().GetComponent<engine::ui::EventTrigger>();
+    auto tipState = [&](const char* name) -> std::string {
+        engine::SceneObject* tip = badge.Owner().FindChild(name);
+        return tip == nullptr ? "absent" : tip->ActiveSelf() ? "shown" : "hidden";
+    };
+    auto publicLevel = [&]() -> std::string {
+        engine::SceneObject* tip = badge.Owner().FindChild("HoverTipAccess/Label_Public/Status");
+        if (tip == nullptr) return "<no tip>";
+        const auto& sprite = tip->GetComponent<engine::ui::Image>()->sprite;
+        return sprite ? sprite->Name() : "";
+    };
+    auto listing = [](bool unlocked, int publicLevel) {
+        auto made = HubRecordReader::ReadText<TQHubData::TQListing>(
+            R"({"accessRights": [{"audience_desc": "Public", "access_right_level": )" +
+            std::to_string(publicLevel) + "}]}");
+        auto shared = std::make_shared<TQHubData::TQListing>(std::move(*made));
+        shared->isUnlocked = unlocked;
+        return shared;
+    };
+    enum class Step { Enter, Exit, FillLocked, FillOpenAll, FillOpenNone };
+    struct Case {
+        Step step;
+        const char* access;    // the open listing's tip: absent, hidden or shown
+        const char* noAccess;  // the locked listing's tip
+        const char* level;     // the public level the open listing's tip shows
+    };
+    const std::vector<Case> cases = {
+        // Nothing filled in: a hover makes and shows nothing.
+        {Step::Enter, "absent", "absent", "<no tip>"},
+        {Step::Exit, "absent", "absent", "<no tip>"},
+        // Filling in makes no tip; the first hover makes the one it shows.
+        {Step::FillLocked, "absent", "absent", "<no tip>"},
+        {Step::Enter, "absent", "shown", "<no tip>"},
+        {Step::Exit, "absent", "hidden", "<no tip>"},
+        // A tip made after its listing was filled in shows that listing's rights.
+        {Step::FillOpenAll, "absent", "hidden", "<no tip>"},
+        {Step::Enter, "shown", "hidden", "UI_Level_All"},
+        // A refill while the tip shows hides it and sets the new rights in the tip made.
+        {Step::FillOpenNone, "hidden", "hidden", "UI_Level_None"},
+        {Step::Enter, "shown", "hidden", "UI_Level_None"},
+        {Step::FillLocked, "hidden", "hidden", "UI_Level_None"},
+        {Step::Enter, "hidden", "shown", "UI_Level_None"},
+        {Step::Exit, "hidden", "hidden", "UI_Level_None"},
+    };
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& item = cases[index];
+        switch (item.step) {
+            case Step::Enter:
+                ASSERT_TRUE(trigger.Invoke(engine::ui::EventTriggerType::PointerEnter));
+                break;
+            case Step::Exit:
+                ASSERT_TRUE(trigger.Invoke(engine::ui::EventTriggerType::PointerExit));
+                break;
+            case Step::FillLocked:
+                badge.SetAccess(listing(false, 5));
+                break;
+            case Step::FillOpenAll:
+                badge.SetAccess(listing(true, 5));
+                break;
+            case Step::FillOpenNone:
+                badge.SetAccess(listing(true, 0));
+                break;
+        }
+        EXPECT_EQ(tipState("HoverTipAccess"), item.access) << "step " << index;
+        EXPECT_EQ(tipState("HoverTipNoAccess"), item.noAccess) << "step " << index;
+        EXPECT_EQ(publicLevel(), item.level) << "step " << index;
+    }
+    // A tip made on a hover stands above its badge, laid out as the card's parts are.
+    engine::SceneObject* shown = badge.Owner().FindChild("HoverTipNoAccess");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(trigger.Invoke(engine::ui::EventTriggerType::PointerEnter));
+    const auto* rect = engine::ui::RectTransform::Of(*shown);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->PositionInParent(), glm::vec2(0.0f, 80.0f));
+    EXPECT_EQ(rect->Width(), 260.0f);
+    EXPECT_EQ(rect->Height(), 80.0f);
+    EXPECT_EQ(shown->FindChild("Text")->GetComponent<engine::ui::Text>()->text,
+              "You do not have access to this listing.");
 }
 
 }  // namespace
