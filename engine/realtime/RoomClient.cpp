@@ -23,6 +23,17 @@ constexpr std::size_t MAXIMUM_UNBOUND = 1024;
 constexpr std::size_t MAXIMUM_UNBOUND_KEY = 256;
 constexpr std::size_t MAXIMUM_UNBOUND_UPDATE = 4096;
 
+// The values of a model's reliable properties, in declared order.
+std::vector<UpdateEntry> ReliableState(const RealtimeModel& model) {
+    std::vector<UpdateEntry> state;
+    for (const PropertyBase* property : model.Properties()) {
+        if (property->GetDelivery() == Delivery::Reliable) {
+            state.push_back({property->Id(), property->Value()});
+        }
+    }
+    return state;
+}
+
 }  // namespace
 
 // Receives the backend's reports on its threads and queues them for the main thread. A new
@@ -83,6 +94,7 @@ double RoomClient::Now() const {
 
 void RoomClient::Connect(const std::string& name) {
     if (state != State::Idle) return;
+    heldAtLoss.clear();
     roomName = name;
     state = State::Joining;
     StartJoin();
@@ -106,6 +118,7 @@ void RoomClient::Disconnect() {
     if (Rejoining()) {
         // `left` was raised when the room was lost.
         CloseConnection();
+        heldAtLoss.clear();
         state = State::Idle;
         return;
     }
@@ -173,9 +186,19 @@ void RoomClient::HandleJoined(int id, std::vector<StoredEntry> snapshot) {
     log::Info(std::string(rejoined ? "Realtime: rejoined the room as client "
                                    : "Realtime: joined the room as client ") +
               std::to_string(clientID));
+    // The views that stayed registered through a loss are bound to what they held then, and
+    // whatever the room changed while this client was away fires their events once every one of
+    // them is bound, as if the client had stayed. The others take the stored state as it is.
+    HeldStates held = std::exchange(heldAtLoss, {});
+    std::vector<CatchUp> catchUps;
     std::vector<Handle<RealtimeView>> registered = views;
     for (const Handle<RealtimeView>& view : registered) {
-        if (view) BindView(*view);
+        if (view) BindView(*view, &held, &catchUps);
+    }
+    for (const CatchUp& catchUp : catchUps) {
+        // Unless a handler left the room meanwhile.
+        if (state != State::Connected) break;
+        if (RealtimeModel* model = catchUp.model.Get()) model->ReadUpdate(catchUp.update);
     }
     joined.Invoke(*this);
 }
@@ -240,6 +263,9 @@ void RoomClient::Leave(bool announce) {
     CloseConnection();
     state = State::Idle;
     peers.clear();
+    // A lost room is rejoined; one left on purpose is joined anew.
+    heldAtLoss.clear();
+    if (!announce) HoldState();
     std::vector<Handle<RealtimeView>> registered = views;
     for (const Handle<RealtimeView>& view : registered) {
         if (view) UnbindView(*view);
@@ -263,8 +289,17 @@ void RoomClient::Unregister(RealtimeView& view) {
     });
 }
 
-void RoomClient::BindView(RealtimeView& view) {
-    view.Bind(clientID, [this](RealtimeModel& model, const std::string& key) {
+void RoomClient::HoldState() {
+    for (const auto& [key, slot] : slots) {
+        if (const RealtimeModel* model = slot.model.Get()) {
+            heldAtLoss[key] = HeldState{slot.owner, ReliableState(*model)};
+        }
+    }
+}
+
+void RoomClient::BindView(RealtimeView& view, const HeldStates* held,
+                          std::vector<CatchUp>* catchUps) {
+    view.Bind(clientID, [&](RealtimeModel& model, const std::string& key) {
         ModelSlot& slot = slots[key];
         slot = ModelSlot{};
         slot.model = &model;
@@ -272,11 +307,27 @@ void RoomClient::BindView(RealtimeView& view) {
         auto found = stored.find({slot.owner, key});
         bool fresh = found == stored.end() && (slot.owner == -1 || slot.owner == clientID);
         model.AttachToRoom(key, clientID, fresh);
-        if (found == stored.end()) return;
-        slot.revision = found->second.revision;
-        if (auto update = StoredUpdate(model, found->second)) {
-            model.RestoreState(OfDelivery(model, std::move(*update), Delivery::Reliable));
+        std::optional<std::vector<UpdateEntry>> update;
+        if (found != stored.end()) {
+            slot.revision = found->second.revision;
+            if (auto decoded = StoredUpdate(model, found->second)) {
+                update = OfDelivery(model, std::move(*decoded), Delivery::Reliable);
+            }
         }
+        const HeldState* before = nullptr;
+        if (held) {
+            auto at = held->find(key);
+            if (at != held->end() && at->second.owner == slot.owner) before = &at->second;
+        }
+        if (before && catchUps) {
+            // The room's state comes as a change from what the model held: the stored state, or
+            // the zero values of a fresh model when the room holds none it takes.
+            if (!update) update = ReliableState(model);
+            model.RestoreState(before->reliable);
+            catchUps->push_back({Handle<RealtimeModel>(&model), std::move(*update)});
+            return;
+        }
+        if (update) model.RestoreState(*update);
     });
     for (auto early = unbound.begin(); early != unbound.end();) {
         auto slot = slots.find(early->first);

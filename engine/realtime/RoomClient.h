@@ -90,6 +90,18 @@ private:
         std::uint64_t revision = 0;
         std::optional<std::vector<UpdateEntry>> inFlight;
     };
+    // What a model of a view that stays registered held of its reliable state when the room
+    // was lost.
+    struct HeldState {
+        int owner = -1;
+        std::vector<UpdateEntry> reliable;
+    };
+    using HeldStates = std::unordered_map<std::string, HeldState>;
+    // The room's state for a model just bound again, read once its view's components are bound.
+    struct CatchUp {
+        Handle<RealtimeModel> model;
+        std::vector<UpdateEntry> update;
+    };
     class Inbox;
 
     void StartJoin();
@@ -109,7 +121,13 @@ private:
     void CloseConnection();
     void ScheduleRejoin();
     void TickRejoin();
-    void BindView(RealtimeView& view);
+    // Binds the view's models to the room's stored state. With `held` (a rejoin), a model that
+    // held state when the room was lost is bound to that instead, and the room's state for it
+    // goes to `catchUps`.
+    void BindView(RealtimeView& view, const HeldStates* held = nullptr,
+                  std::vector<CatchUp>* catchUps = nullptr);
+    // Notes what the bound models hold, for the rejoin of a lost room.
+    void HoldState();
     void UnbindView(RealtimeView& view);
     void ApplyUnreliable(ModelSlot& slot, const UnreliableMessage& message);
     // Forgets what a departed peer sent for models not bound here, then tells the listeners.
@@ -151,6 +169,9 @@ private:
     bool warnedAtBound = false;
     // The room was joined once: later joins are rejoins.
     bool everJoined = false;
+    // Between the loss of a room and its rejoin: what the views' models held when it was lost,
+    // so that whatever the room changed meanwhile reaches them as a change.
+    HeldStates heldAtLoss;
     RoomWarnings warnings;
     double rejoinAt = 0.0;
     double rejoinPause = 0.0;

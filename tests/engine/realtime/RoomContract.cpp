@@ -112,6 +112,52 @@ private:
     std::shared_ptr<std::atomic<int>> handed;
 };
 
+// A headset's connection that a test cuts, as a lost node does, and keeps from joining again
+// until it mends it.
+class Cut {
+public:
+    // The headset hears that its room is lost; its rejoins fail until Mend.
+    void Sever() {
+        std::shared_ptr<RoomConnectionListener> heard;
+        {
+            std::lock_guard lock(mutex);
+            cut = true;
+            heard = std::exchange(listener, nullptr);
+        }
+        if (heard) heard->Closed("cut by the test");
+    }
+    void Mend() {
+        std::lock_guard lock(mutex);
+        cut = false;
+    }
+    // The listener of a join that may go ahead, none while cut.
+    std::shared_ptr<RoomConnectionListener> Admit(std::shared_ptr<RoomConnectionListener> joining) {
+        std::lock_guard lock(mutex);
+        if (cut) return nullptr;
+        listener = joining;
+        return joining;
+    }
+
+private:
+    std::mutex mutex;
+    bool cut = false;
+    std::shared_ptr<RoomConnectionListener> listener;
+};
+
+class CuttableConnection final : public ForwardingConnection {
+public:
+    CuttableConnection(std::unique_ptr<RoomConnection> inner, std::shared_ptr<Cut> cut)
+        : ForwardingConnection(std::move(inner)), cut(std::move(cut)) {}
+    void Join(const std::string& roomName,
+              std::shared_ptr<RoomConnectionListener> listener) override {
+        if (!cut->Admit(listener)) return listener->JoinFailed("cut by the test", JoinRetry::Later);
+        ForwardingConnection::Join(roomName, std::move(listener));
+    }
+
+private:
+    std::shared_ptr<Cut> cut;
+};
+
 // A bare connection for sending hand-made bytes into a room.
 class RawListener final : public RoomConnectionListener {
 public:
@@ -333,6 +379,55 @@ TEST_P(RoomContractTest, ALateJoinerGetsTheCurrentReliableState) {
     EXPECT_FALSE(b.AvatarProbe(aID)->IsOwnedLocallyInHierarchy());
     EXPECT_EQ(b.AvatarProbe(aID)->OwnerIDInHierarchy(), aID);
     EXPECT_TRUE(b.probe->events.empty()) << "stored state is taken without change events";
+}
+
+// A rejoin binds the models of the views that stayed to what they held when the room was lost,
+// so whatever differs in the room then fires their events, and nothing else does: a value
+// written while the headset was away, and an unconfirmed write of its own that the room never
+// took, which reverts.
+TEST_P(RoomContractTest, WhatTheRoomChangedWhileAHeadsetWasAwayFiresAtItsRejoin) {
+    auto backend = GetParam().make();
+    Room room(*backend);
+    auto cut = std::make_shared<Cut>();
+    RoomSettings settings = backend->Settings();
+    settings.rejoinFirstSeconds = 0.05;
+    auto factory = [inner = backend->Factory(), cut](const RoomSettings& settings) {
+        return std::unique_ptr<RoomConnection>(
+            std::make_unique<CuttableConnection>(inner(settings), cut));
+    };
+    Headset& away = room.AddWithFactory(settings, factory);
+    Headset& writer = room.Add();
+    ASSERT_TRUE(room.Until(
+        [&] { return room.AllConnected() && away.SharedModel() && writer.SharedModel(); }));
+    away.SharedModel()->number.Set(1);
+    away.SharedModel()->name.Set("Ada");
+    ASSERT_TRUE(room.Until([&] {
+        return writer.SharedModel()->name.Get() == "Ada" &&
+               !away.SharedModel()->name.PendingConfirmation();
+    }));
+    const std::size_t writerEvents = writer.probe->events.size();
+
+    // Set as the room is lost, before any flush: the room never takes it.
+    away.SharedModel()->name.Set("Lost");
+    cut->Sever();
+    ASSERT_TRUE(room.Until([&] { return away.leftCount == 1 && away.client->Rejoining(); }));
+    writer.SharedModel()->number.Set(2);
+    ASSERT_TRUE(room.Until([&] { return !writer.SharedModel()->number.PendingConfirmation(); }));
+
+    const std::size_t awayEvents = away.probe->events.size();
+    cut->Mend();
+    ASSERT_TRUE(room.Until([&] { return away.joinedCount == 2; }));
+    ASSERT_NE(away.SharedModel(), nullptr);
+    EXPECT_EQ(away.probe->bindings.back().number, 1) << "bound to what it held";
+    EXPECT_THAT(
+        std::vector<std::string>(away.probe->events.begin() + awayEvents, away.probe->events.end()),
+        ElementsAre("number=2 name=Ada", "name=Ada"));
+    EXPECT_EQ(away.SharedModel()->number.Get(), 2);
+    EXPECT_EQ(away.SharedModel()->name.Get(), "Ada");
+    EXPECT_FALSE(away.SharedModel()->name.PendingConfirmation());
+    room.Settle(5);
+    EXPECT_EQ(writer.SharedModel()->name.Get(), "Ada") << "what was set as the room went stays out";
+    EXPECT_EQ(writer.probe->events.size(), writerEvents + 1) << "only its own write fired";
 }
 
 TEST_P(RoomContractTest, AnEqualWriteSendsNothingAndFiresNothing) {
