@@ -368,15 +368,10 @@ TEST_F(RoomClusterTest, TheHeadsetWhoseNodeIsKilledIsBackWithinFiveSecondsAndThe
     EXPECT_EQ(other->SharedModel() ? other->SharedModel()->number.Get() : -1, 0);
 }
 
-// Disabled: a headset that moved off the bucket leader's node joins again as soon as the new
-// leader answers, and the spawn written right after the election can reach the headsets that
-// stayed and never show on the ones that moved (two runs in eleven, and one in nine, under load).
-// Their watch is not what misses it: in a failing run a moved headset's watch had given the
-// bucket's last revision, the one the spawn was written at, and went on giving it look after
-// look. So the record reaches the moved headset's room client and its spawn is not loaded from
-// there; enable once that is found.
-TEST_F(RoomClusterTest,
-       DISABLED_TheBucketLeadersLossKeepsWhatTheRoomConfirmedAndTakesTheNextSpawn) {
+// The spawn written right after the election can be in the room's stored state by the time a
+// headset that moved off the killed node rejoins: it reaches that headset in its rejoin, not
+// through its watch, and is loaded there all the same.
+TEST_F(RoomClusterTest, TheBucketLeadersLossKeepsWhatTheRoomConfirmedAndTakesTheNextSpawn) {
     const std::string scenario = SignInSteps("acme.test") +
                                  "wait-count Avatar 4 120\n"
                                  "wait-text \"Dr. Ada Lindqvist\" 60\n"
