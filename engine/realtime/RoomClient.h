@@ -28,8 +28,9 @@ namespace engine::realtime {
 // nothing could make it work (no server or credential configured), is tried again as a lost
 // room is. A room that was joined and then lost (a closed connection, a stopped server, a
 // failed watch, the client destroyed) raises `left` once; unless the client is gone it then
-// rejoins the same room with growing pauses and raises `joined` when it is back. What a
-// message claims of its sender is checked against the sender the room server vouches for.
+// rejoins the same room with growing pauses and raises `joined` when it is back; what the room
+// changed meanwhile reaches the views that stayed registered as remote updates. What a message
+// claims of its sender is checked against the sender the room server vouches for.
 class RoomClient : public Component {
 public:
     using ConnectionFactory = std::function<std::unique_ptr<RoomConnection>(const RoomSettings&)>;
