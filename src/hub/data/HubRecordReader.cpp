@@ -128,6 +128,10 @@ engine::Result<std::int32_t> Convert(const nlohmann::json& value) {
 const nlohmann::json* FindField(const nlohmann::json& object, std::string_view name) {
     auto exact = object.find(name);
     if (exact != object.end()) return &*exact;
+    return FindFieldIgnoringCase(object, name);
+}
+
+const nlohmann::json* FindFieldIgnoringCase(const nlohmann::json& object, std::string_view name) {
     for (auto entry = object.begin(); entry != object.end(); ++entry) {
         if (engine::EqualsIgnoringAsciiCase(entry.key(), name)) return &entry.value();
     }

@@ -2,11 +2,15 @@
 
 #include "src/hub/data/TQHubData.h"
 
+#include "engine/core/Assert.h"
 #include "engine/core/Result.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +66,8 @@ engine::Result<std::int32_t> Convert(const nlohmann::json& value);
 
 // The value of `object` for `name`: the exact key, else the first key equal ignoring ASCII case.
 const nlohmann::json* FindField(const nlohmann::json& object, std::string_view name);
+// The value of the first key of `object` equal to `name` ignoring ASCII case.
+const nlohmann::json* FindFieldIgnoringCase(const nlohmann::json& object, std::string_view name);
 
 namespace detail {
 
@@ -175,14 +181,75 @@ bool ReadValue(const nlohmann::json& value, TQHubData::List<T>& field, Context& 
     return true;
 }
 
+// A record's field names in the order its Visit names them, and those names in key order.
+struct FieldTable {
+    static constexpr std::size_t MOST_FIELDS = 64;
+    std::vector<std::string_view> names;
+    std::vector<std::size_t> inKeyOrder;  // indices into names
+};
+
+struct NameCollector {
+    std::vector<std::string_view>& names;
+    template <typename T>
+    void operator()(const char* name, T&) {
+        names.push_back(name);
+    }
+};
+
+template <typename R>
+const FieldTable& FieldsOf() {
+    static const FieldTable table = [] {
+        FieldTable made;
+        R record{};
+        NameCollector collect{made.names};
+        R::Visit(collect, record);
+        ENGINE_ASSERT(made.names.size() <= FieldTable::MOST_FIELDS,
+                      "a record with too many fields");
+        made.inKeyOrder.resize(made.names.size());
+        std::iota(made.inKeyOrder.begin(), made.inKeyOrder.end(), std::size_t{0});
+        std::stable_sort(made.inKeyOrder.begin(), made.inKeyOrder.end(),
+                         [&](std::size_t left, std::size_t right) {
+                             return made.names[left] < made.names[right];
+                         });
+        return made;
+    }();
+    return table;
+}
+
+// The value of each field's exact key, in one walk of the object's keys beside the field names,
+// both in key order; a field without one is looked up again ignoring case when it is read.
+template <typename R>
+void MatchExactKeys(const nlohmann::json& object,
+                    std::array<const nlohmann::json*, FieldTable::MOST_FIELDS>& values) {
+    const FieldTable& fields = FieldsOf<R>();
+    const auto& entries = object.get_ref<const nlohmann::json::object_t&>();
+    auto entry = entries.begin();
+    std::size_t next = 0;
+    while (entry != entries.end() && next < fields.inKeyOrder.size()) {
+        std::size_t field = fields.inKeyOrder[next];
+        int order = std::string_view(entry->first).compare(fields.names[field]);
+        if (order < 0) {
+            ++entry;
+        } else if (order > 0) {
+            ++next;
+        } else {
+            values[field] = &entry->second;
+            ++next;  // the key stays for a field of the same name
+        }
+    }
+}
+
 struct FieldVisitor {
     const nlohmann::json& object;
     Context& context;
+    const std::array<const nlohmann::json*, FieldTable::MOST_FIELDS>& exact;
+    std::size_t index = 0;
 
     template <typename T>
     void operator()(const char* name, T& field) {
+        const nlohmann::json* value = exact[index++];
         if (context.failed) return;
-        const nlohmann::json* value = FindField(object, name);
+        if (value == nullptr) value = FindFieldIgnoringCase(object, name);
         if (value == nullptr) return;
         T read{};
         bool ok = false;
@@ -202,7 +269,9 @@ struct FieldVisitor {
 template <typename R>
 bool ReadInto(const nlohmann::json& object, R& record, Context& context) {
     if (!object.is_object()) return false;
-    FieldVisitor visitor{object, context};
+    std::array<const nlohmann::json*, FieldTable::MOST_FIELDS> exact{};
+    MatchExactKeys<R>(object, exact);
+    FieldVisitor visitor{object, context, exact};
     R::Visit(visitor, record);
     return !context.failed;
 }

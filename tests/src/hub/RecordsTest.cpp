@@ -117,7 +117,47 @@ TEST(HubRecordsTest, StrictReadFailsWholeAndLenientReadDropsOnlyTheBadValue) {
     ASSERT_TRUE(lenient->assetStateRules);
     EXPECT_EQ(lenient->assetStateRules->chipState, "sandbox");
     EXPECT_EQ(lenient->assetStateRules->filledDots, 0);
-    EXPECT_EQ(errors.size(), 3u);
+    std::vector<std::string> paths;
+    for (const auto& error : errors) paths.push_back(error.path);
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"isRemix", "tags.[1]", "assetStateRules.filledDots"}));
+    auto strict = HubRecordReader::Read<TQListing>(listing);
+    EXPECT_EQ(strict.ErrorText(), "cannot read isRemix: value of the wrong type");
+}
+
+TEST(HubRecordsTest, EveryFieldFindsItsKeyWhateverTheKeysAroundIt) {
+    // Keys before, between and after the fields' names in key order, in other cases, and an
+    // exact key beside a case variant: each field takes its exact key, else its first variant.
+    json rules = {{"AAA", true},
+                  {"CANEDIT", true},
+                  {"canedit", false},
+                  {"isLocked", true},
+                  {"chipstate", "lower"},
+                  {"ChipState", "mixed"},
+                  {"filledDots", 3},
+                  {"FILLEDDOTS", 9},
+                  {"isarchived", true},
+                  {"stateLabel", "Ready"},
+                  {"zzz", "after"},
+                  {"canReplaceUpload", true},
+                  {"CanReplaceUploadX", false}};
+    auto read = HubRecordReader::Read<TQHubData::TQAssetStateRulesThread>(rules);
+    ASSERT_TRUE(read.IsOk()) << read.ErrorText();
+    EXPECT_TRUE(read->canEdit);  // "CANEDIT" comes first of the two variants
+    EXPECT_TRUE(read->isLocked);
+    EXPECT_EQ(read->chipState, "mixed");
+    EXPECT_EQ(read->filledDots, 3);
+    EXPECT_TRUE(read->isArchived);
+    EXPECT_EQ(read->stateLabel, "Ready");
+    EXPECT_TRUE(read->canReplaceUpload);
+    EXPECT_FALSE(read->isSandbox);
+    EXPECT_FALSE(read->stateShortName.has_value());
+
+    // An empty object and one whose keys all sort after the fields' names.
+    EXPECT_FALSE(HubRecordReader::Read<TQListing>(json::object())->name.has_value());
+    auto late = HubRecordReader::Read<TQListing>(json{{"~", 1}, {"zzz", 2}});
+    ASSERT_TRUE(late.IsOk());
+    EXPECT_FALSE(late->name.has_value());
 }
 
 TEST(HubRecordsTest, ThreadWithNullHierarchyLevelFailsTheWholeThreadsAnswer) {
