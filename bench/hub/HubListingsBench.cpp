@@ -3,7 +3,6 @@
 // 1,008 cards. Page 1 runs first; later pages report their cost as a ratio to it from this run.
 
 #include "src/hub/HubPrefabs.h"
-#include "src/hub/data/HubRecordReader.h"
 #include "src/hub/images/UI_ImageLoader.h"
 #include "src/hub/listings/UI_HubListings_V2.h"
 #include "src/signin/connection/Communications.h"
@@ -18,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -81,15 +81,9 @@ struct Hub {
         engine::Prefabs::Instantiate(world, "Prefabs/UI_ORVEL_Hub");
     }
 
+    // The app's own handling of a search answer, from its text to the page's cards.
     static void ReadAndBuild(const std::string& text) {
-        nlohmann::json body = nlohmann::json::parse(text);
-        for (const auto& element : body["listings"]) {
-            auto read = HubRecordReader::Read<TQHubData::TQListing>(
-                element, HubRecordReader::ReadMode::Lenient);
-            UI_HubListings_V2::listings.push_back(
-                std::make_shared<TQHubData::TQListing>(std::move(*read)));
-        }
-        UI_HubListings_V2::PopulateHubCards();
+        if (!UI_HubListings_V2::ShowPage(text)) std::abort();
     }
 
     // Removes the cards and the queued picture requests, as a clear would.

@@ -3,6 +3,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Object.h"
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -13,7 +14,10 @@ namespace engine {
 // copy itself. Targets outside the source subtree stay as they are.
 class CloneMap {
 public:
-    void Clear() { copies.clear(); }
+    void Clear() {
+        copies.clear();
+        table.clear();
+    }
     void Add(const Object& source, Object& copy) { copies.emplace_back(&source, &copy); }
     // Ready for look-ups once every pair is in.
     void Seal();
@@ -33,7 +37,12 @@ public:
     }
 
 private:
-    std::vector<std::pair<const Object*, Object*>> copies;  // sorted by source once sealed
+    using Entry = std::pair<const Object*, Object*>;
+    std::vector<Entry> copies;  // in the order added
+    // Once sealed: every entry by its source, open addressing in a power of two at most half full
+    // (a copy of a card looks up some fifty targets among ninety parts).
+    std::vector<Entry> table;
+    std::size_t Slot(const Object* source) const;
 };
 
 }  // namespace engine

@@ -215,14 +215,17 @@ engine::Routine<> UI_HubListings_V2::FetchData() {
     }
     if (answer.text.empty()) co_return;
     engine::log::Info("Data retrieved successfully");
+    ShowPage(answer.text);
+}
 
-    nlohmann::json body = nlohmann::json::parse(answer.text, nullptr, false);
+bool UI_HubListings_V2::ShowPage(const std::string& answerText) {
+    nlohmann::json body = nlohmann::json::parse(answerText, nullptr, false);
     auto found = body.is_object() ? body.find("listings") : body.end();
     if (body.is_discarded() || !body.is_object() || found == body.end() || !found->is_array()) {
         // Logged only: the page and the flags stay as they were, and no error panel shows.
         engine::log::Error(": Error: the answer has no \"listings\" array");
-        engine::log::Error(": HTTP Error: " + RedactSecrets(answer.text));
-        co_return;
+        engine::log::Error(": HTTP Error: " + RedactSecrets(answerText));
+        return false;
     }
     if (found->empty()) allContentSeen = true;
     for (const nlohmann::json& element : *found) {
@@ -234,6 +237,7 @@ engine::Routine<> UI_HubListings_V2::FetchData() {
     }
     currentPage += 1;
     PopulateHubCards();
+    return true;
 }
 
 void UI_HubListings_V2::PlaceCard(engine::SceneObject& cardObject, std::size_t index) {

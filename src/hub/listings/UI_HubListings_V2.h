@@ -75,6 +75,10 @@ public:
     // One page: request, read, append, build cards. Run in `search`, so a newer search (a sort or
     // filter change) stops it before its answer is applied.
     engine::Routine<> FetchData();
+    // What FetchData does with a search answer: reads its listings, appends them and builds their
+    // cards after those shown. An answer that is not a JSON object with a "listings" array is
+    // logged and changes nothing (false).
+    static bool ShowPage(const std::string& answerText);
     // Removes every card and fetches again from page 1.
     void ClearHubCards();
     void SetGov();

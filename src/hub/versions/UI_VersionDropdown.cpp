@@ -183,68 +183,70 @@ void UI_VersionDropdown::SetListVersionEnvironmentType(const std::string& chip,
                                                        engine::SceneObject* version) {
     engine::SceneObject* target = version ? version : selectedVersion.Get();
     if (target == nullptr) return;
-    auto* environment = Part<engine::ui::Image>(target, "EnvironmentIcon");
-    auto* org = Part<engine::ui::Image>(target, "OrgIcon");
-    auto* remix = Part<engine::ui::Image>(target, "RemixIcon");
-    auto* number = Part<engine::ui::Text>(target, "VersionNumber");
-    auto* title = Part<engine::ui::Text>(target, "VersionTitle");
-    engine::SceneObject* replace = ChildNamed(target, "ReplaceTitle");
-    auto* replaceText = Part<engine::ui::Text>(target, "ReplaceTitle/ReplaceTitleText");
-    auto* toggle = target->GetComponentInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes);
+    // Each part is looked up when a chip styles it: most chips set the environment icon alone.
+    auto image = [&](const char* path) { return Part<engine::ui::Image>(target, path); };
+    auto text = [&](const char* path) { return Part<engine::ui::Text>(target, path); };
 
-    auto setSprite = [](engine::ui::Image* image,
-                        const std::shared_ptr<engine::ui::Sprite>& sprite) {
-        if (image) image->sprite = sprite;
+    auto setEnvironment = [&](const std::shared_ptr<engine::ui::Sprite>& sprite) {
+        if (auto* environment = image("EnvironmentIcon")) environment->sprite = sprite;
     };
     auto dimIcons = [&] {
-        if (org) org->color = DIM_ICON;
-        if (remix) remix->color = DIM_ICON;
+        for (const char* path : {"OrgIcon", "RemixIcon"}) {
+            if (auto* icon = image(path)) icon->color = DIM_ICON;
+        }
     };
     auto clearIcons = [&] {
-        if (org) org->sprite.reset();
-        if (remix) remix->sprite.reset();
+        for (const char* path : {"OrgIcon", "RemixIcon"}) {
+            if (auto* icon = image(path)) icon->sprite.reset();
+        }
+    };
+    auto greyNumber = [&] {
+        if (auto* number = text("VersionNumber")) number->color = GREY_43;
     };
     auto disable = [&] {
-        if (toggle) toggle->interactable = false;
+        if (auto* toggle =
+                target->GetComponentInChildren<engine::ui::Toggle>(engine::IncludeInactive::Yes))
+            toggle->interactable = false;
     };
-    auto replaceTitle = [&](const char* text) {
-        if (title) title->Owner().SetActive(false);
-        if (text != nullptr) {
-            if (replace) replace->SetActive(true);
-            if (replaceText) replaceText->text = text;
+    auto replaceTitle = [&](const char* replacement) {
+        if (auto* title = text("VersionTitle")) title->Owner().SetActive(false);
+        if (replacement != nullptr) {
+            if (auto* replace = ChildNamed(target, "ReplaceTitle")) replace->SetActive(true);
+            if (auto* replaceText = text("ReplaceTitle/ReplaceTitleText"))
+                replaceText->text = replacement;
         }
     };
 
     if (chip == "production" || chip == "ProductionMyOrg") {
-        setSprite(environment, productionMyOrgSprite);
+        setEnvironment(productionMyOrgSprite);
     } else if (chip == "sandbox" || chip == "SandboxMyOrg") {
-        setSprite(environment, sanboxMyOrgSprite);
+        setEnvironment(sanboxMyOrgSprite);
     } else if (chip == "Locked" || chip == "ArchivedMyOrg") {
-        setSprite(environment, chip == "Locked" ? lockedSprite : archivedMyOrgSprite);
+        setEnvironment(chip == "Locked" ? lockedSprite : archivedMyOrgSprite);
         dimIcons();
-        if (number) number->color = GREY_43;
-        if (title) title->color = GREY_128;
+        greyNumber();
+        if (auto* title = text("VersionTitle")) title->color = GREY_128;
         disable();
     } else if (chip == "ModerationMyOrg") {
-        setSprite(environment, moderationSprite);
+        setEnvironment(moderationSprite);
         dimIcons();
-        if (number) number->color = GREY_43;
+        greyNumber();
         replaceTitle("Under Moderation");
         disable();
     } else if (chip == "Archived") {
-        setSprite(environment, archivedSprite);
+        setEnvironment(archivedSprite);
         clearIcons();
-        if (number) number->color = GREY_43;
+        greyNumber();
         replaceTitle("Archived");
         disable();
     } else if (chip == "Moderation") {
-        setSprite(environment, nullptr);
+        setEnvironment(nullptr);
         clearIcons();
-        if (number) number->color = GREY_43;
+        greyNumber();
         replaceTitle(nullptr);
         disable();
     } else if (chip == "Suspended") {
-        setSprite(environment, suspendedSprite);
+        setEnvironment(suspendedSprite);
         replaceTitle("Suspended");
     }
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,30 @@ protected:
     ManualClock clock;
     World world{clock};
 };
+
+TEST(CloneMapTest, EachSourceLeadsToItsCopyAndNothingElseToAny) {
+    // Maps of no entry, one, and more than fit a small table, used again after a clear.
+    std::vector<std::unique_ptr<Object>> sources;
+    std::vector<std::unique_ptr<Object>> copies;
+    for (int index = 0; index < 300; ++index) {
+        sources.push_back(std::make_unique<Object>());
+        copies.push_back(std::make_unique<Object>());
+    }
+    Object outside;
+    CloneMap map;
+    for (std::size_t count : {0u, 1u, 7u, 300u, 40u}) {
+        map.Clear();
+        for (std::size_t index = 0; index < count; ++index)
+            map.Add(*sources[index], *copies[index]);
+        map.Seal();
+        for (std::size_t index = 0; index < sources.size(); ++index) {
+            Object* expected = index < count ? copies[index].get() : nullptr;
+            ASSERT_EQ(map.CopyOf(sources[index].get()), expected) << count << " entries, " << index;
+        }
+        EXPECT_EQ(map.CopyOf(&outside), nullptr);
+        EXPECT_EQ(map.CopyOf(nullptr), nullptr);
+    }
+}
 
 TEST_F(CloneTest, ACopyHasTheSourcesPartsAndLinksLeadIntoTheCopy) {
     SceneObject& outside = world.CreateObject("Outside");
