@@ -81,10 +81,11 @@ public:
 
 protected:
     // The rectangles below were laid out as they were set, and each wakes with its own Awake:
-    // an object waking lays out itself, and its children only when its rectangle moved.
+    // an object waking lays out itself, and its children only when its rectangle moved. One laid
+    // out while it slept (a copy of a laid-out template) has followed every change since.
     void Awake() override {
         awake = true;
-        Relayout(Propagation::WhenChanged);
+        if (!laidOut) Relayout(Propagation::WhenChanged);
     }
     void OnParentChanged() override { RefreshRects(); }
     void OnChildAdded() override { InvalidateBounds(ParentRect()); }
