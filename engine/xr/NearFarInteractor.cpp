@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/EventData.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Scrollbar.h"
@@ -17,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace engine::xr {
 namespace {
@@ -33,6 +35,28 @@ ui::Selectable* ControlAt(SceneObject* element) {
             return control;
     }
     return nullptr;
+}
+
+bool AtOrAbove(const SceneObject* object, const SceneObject* below) {
+    for (const SceneObject* at = below; at != nullptr; at = at->Parent()) {
+        if (at == object) return true;
+    }
+    return false;
+}
+
+// The pointer leaves or enters each object from `from` up to the first one that holds `other`
+// as well (the objects it stays within): their event triggers hear it, as a mouse's would.
+void TellTriggers(SceneObject* from, const SceneObject* other, ui::EventTriggerType type) {
+    std::vector<Handle<ui::EventTrigger>> triggers;
+    for (SceneObject* at = from; at != nullptr && !AtOrAbove(at, other); at = at->Parent()) {
+        for (ui::EventTrigger* trigger : at->GetComponents<ui::EventTrigger>()) {
+            if (trigger->IsActiveAndEnabled()) triggers.emplace_back(trigger);
+        }
+    }
+    // A listener may hide or destroy what the others belong to.
+    for (const Handle<ui::EventTrigger>& trigger : triggers) {
+        if (trigger) trigger->Invoke(type);
+    }
 }
 
 // The fraction along a control's rectangle in its direction that a world point stands at.
@@ -143,10 +167,13 @@ void NearFarInteractor::SetHoveredUI(SceneObject* element, ui::ScrollRect* scrol
         hoveredScroll = scroll;
         return;
     }
+    Handle<SceneObject> previous;
     if (hoveredUI) {
         UIHoverEventArgs args{this, hoveredUI, {static_cast<bool>(hoveredScroll), point}};
         if (ui::Selectable* control = ControlAt(hoveredUI.Get()))
             control->OnPointerExit(ui::EventData{});
+        TellTriggers(hoveredUI.Get(), element, ui::EventTriggerType::PointerExit);
+        previous = hoveredUI;
         hoveredUI.Reset();
         hoveredScroll.Reset();
         uiHoverExited.Invoke(args);
@@ -155,6 +182,7 @@ void NearFarInteractor::SetHoveredUI(SceneObject* element, ui::ScrollRect* scrol
     hoveredUI = element;
     hoveredScroll = scroll;
     if (ui::Selectable* control = ControlAt(element)) control->OnPointerEnter(ui::EventData{});
+    TellTriggers(element, previous.Get(), ui::EventTriggerType::PointerEnter);
     uiHoverEntered.Invoke(UIHoverEventArgs{this, element, {scroll != nullptr, point}});
 }
 

@@ -10,6 +10,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventTrigger.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -158,6 +159,46 @@ TEST_F(InteractorTest, RayHoversCanvasElementsAndTellsWhichOnesScroll) {
     const std::vector<std::string> expected = {"enter Button", "exit Button",
                                                "enter Row0 scrollable", "exit Row0"};
     EXPECT_EQ(hovers, expected);
+}
+
+TEST_F(InteractorTest, EventTriggersHearTheRayEnterAndLeaveTheirObjects) {
+    // A badge inside the button, each with a trigger: moving between them leaves and enters the
+    // badge alone, as the ray stays within the button.
+    std::vector<std::string> heard;
+    auto listen = [&](SceneObject& object, const std::string& name) {
+        auto& trigger = object.AddComponent<ui::EventTrigger>();
+        trigger.AddListener(ui::EventTriggerType::PointerEnter,
+                            [&heard, name] { heard.push_back("enter " + name); });
+        trigger.AddListener(ui::EventTriggerType::PointerExit,
+                            [&heard, name] { heard.push_back("exit " + name); });
+    };
+    SceneObject& badge = RectTransform::CreateObject(world, "Badge", &button->Owner());
+    badge.GetComponent<RectTransform>()->SetSizeDelta({100.0f, 100.0f});
+    badge.GetComponent<RectTransform>()->SetAnchoredPosition({150.0f, 0.0f});
+    badge.AddComponent<ui::Image>();
+    listen(button->Owner(), "button");
+    listen(badge, "badge");
+
+    struct Step {
+        glm::vec3 target;
+        std::vector<std::string> heard;
+    };
+    const glm::vec3 onButton{-0.1f, 1.8f, 2.0f}, onBadge{0.15f, 1.8f, 2.0f},
+        onRow{0.0f, 1.4f, 2.0f}, away{0.0f, 1.5f, -2.0f};
+    const std::vector<Step> steps = {
+        {onButton, {"enter button"}},
+        {onBadge, {"enter badge"}},
+        {onButton, {"exit badge"}},
+        {onRow, {"exit button"}},
+        {onBadge, {"enter badge", "enter button"}},
+        {away, {"exit badge", "exit button"}},
+    };
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        heard.clear();
+        PointAt(steps[index].target);
+        Frame();
+        EXPECT_EQ(heard, steps[index].heard) << "step " << index;
+    }
 }
 
 TEST_F(InteractorTest, ATriggerPressAndReleaseOverAButtonClicksIt) {
