@@ -5,16 +5,22 @@
 #include "src/signin/common/ORVELProfile.h"
 #include "src/signin/connection/Communications.h"
 
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr std::int32_t NO_PICTURE = -1;
+// A room that keeps refusing the user's own avatar (one full of keys) is not asked every frame.
+constexpr double FIRST_REPUBLISH_PAUSE_SECONDS = 1.0;
+constexpr double LONGEST_REPUBLISH_PAUSE_SECONDS = 8.0;
 
 }  // namespace
 
@@ -38,6 +44,9 @@ void AvatarSync::OnRealtimeModelReplaced(AvatarModel*, AvatarModel* currentModel
     // A picture of the model left behind is no longer this avatar's.
     picturePending = false;
     pictureUpdate.Stop();
+    localUserToCheck = false;
+    republishAt.reset();
+    republishPause = 0.0;
     if (!currentModel) return;
 
     bool owned = currentModel->IsOwnedLocallyInHierarchy();
@@ -79,14 +88,41 @@ void AvatarSync::PublishLocalUser(AvatarModel& model) {
     model.profilePictureID.Set(id);
 }
 
+bool AvatarSync::HoldsLocalUser(const AvatarModel& model) {
+    const auto& profile = Communications::Connection::userProfile;
+    if (!profile) return true;
+    const bool name =
+        model.playerName.PendingConfirmation() || model.playerName.Get() == DisplayName(*profile);
+    // The picture is published once it has loaded.
+    const bool picture = !profile->profilePicData || model.profilePictureID.PendingConfirmation() ||
+                         model.profilePictureID.Get() == profile->profilePicId.value_or(NO_PICTURE);
+    return name && picture;
+}
+
+void AvatarSync::KeepLocalUser(AvatarModel& model) {
+    const double now = GetWorld().GetClock().RealSeconds();
+    if (localUserToCheck) {
+        localUserToCheck = false;
+        if (!republishAt && !HoldsLocalUser(model)) {
+            republishAt = now + republishPause;
+            republishPause = republishPause <= 0.0
+                                 ? FIRST_REPUBLISH_PAUSE_SECONDS
+                                 : std::min(republishPause * 2.0, LONGEST_REPUBLISH_PAUSE_SECONDS);
+        }
+    }
+    if (!republishAt || now < *republishAt) return;
+    republishAt.reset();
+    PublishLocalUser(model);
+}
+
 void AvatarSync::PlayerNameDidChange(AvatarModel& model,
                                      const engine::realtime::RealtimeString& value) {
-    (void)model;
+    if (model.IsOwnedLocallyInHierarchy()) localUserToCheck = true;
     if (value && !value->empty()) UpdatePlayerName();
 }
 
 void AvatarSync::ProfilePictureIDDidChange(AvatarModel& model, const std::int32_t& value) {
-    (void)model;
+    if (model.IsOwnedLocallyInHierarchy()) localUserToCheck = true;
     if (value != NO_PICTURE) StartPictureUpdate();
 }
 
@@ -105,6 +141,9 @@ void AvatarSync::StartPictureUpdate() {
 }
 
 void AvatarSync::Update() {
+    if (AvatarModel* model = Model(); model && (localUserToCheck || republishAt)) {
+        KeepLocalUser(*model);
+    }
     if (!picturePending) return;
     picturePending = false;
     pictureUpdate.Start(*this, UpdateMeshRendererPicture());

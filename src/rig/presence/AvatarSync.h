@@ -9,13 +9,15 @@
 #include "engine/ui/Forward.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class ORVELProfile;
 
 // Shows a user's display name and profile picture on each copy of their avatar. The owner's copy
-// publishes the signed-in user into the avatar model once per binding; every copy follows the
-// model's changes.
+// publishes the signed-in user into the avatar model at each binding, and again whenever the
+// model comes to hold something else (a write the room did not take reverts to what the room
+// holds): the user's own state is the headset's to keep. Every copy follows the model's changes.
 class AvatarSync : public engine::realtime::RealtimeComponent<AvatarModel> {
 public:
     // The surface that shows the picture; its material is replaced as a whole.
@@ -40,9 +42,19 @@ private:
     void StartPictureUpdate();
     engine::Routine<> UpdateMeshRendererPicture();
     void PublishLocalUser(AvatarModel& model);
+    // Whether the model holds the signed-in user, or a write of it awaits the room.
+    static bool HoldsLocalUser(const AvatarModel& model);
+    // On the owner's copy: a model that no longer holds the user is written again, at once the
+    // first time and then after growing pauses while the room goes on refusing.
+    void KeepLocalUser(AvatarModel& model);
 
     // Only the newest picture change applies; an older load is stopped with its request.
     engine::LatestWins pictureUpdate;
     bool picturePending = false;
+    // A change event came on the owner's copy: whether it still holds the user is seen in Update,
+    // once the change (or the publishing that made it) is whole.
+    bool localUserToCheck = false;
+    std::optional<double> republishAt;
+    double republishPause = 0.0;
     engine::Subscription nameSubscription, pictureSubscription;
 };

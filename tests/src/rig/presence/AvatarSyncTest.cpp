@@ -1,6 +1,6 @@
 // Avatars of headsets that meet in an in-process room: the display name and picture each owner
-// publishes reach every copy, also one bound after the values were written, and only the
-// wearer's own watch keeps its collider.
+// publishes reach every copy, also one bound after the values were written or after the room
+// refused the owner's write, and only the wearer's own watch keeps its collider.
 
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/InProcessRoom.h"
@@ -14,6 +14,7 @@
 #include "engine/av/Texture.h"
 #include "engine/core/Prefabs.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/realtime/InProcessRoomServer.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
@@ -24,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -137,6 +141,82 @@ TEST_F(AvatarRoomTest, TheOwnersCopyShowsItsNameAgainAfterARejoin) {
         [&] { Step(); },
         [&] { return headset->joinedCount == 2 && headset->avatars->AvatarCount() == 1; }));
     EXPECT_TRUE(PumpUntil([&] { Step(); }, named)) << NameOn(*headset, headset->client->ClientID());
+}
+
+// A connection to an in-process room that refuses the first writes of avatar models it is
+// given, as the room does with a write whose answer did not come in time; the rest goes through.
+class RefusingConnection final : public engine::realtime::RoomConnection {
+public:
+    RefusingConnection(std::unique_ptr<engine::realtime::RoomConnection> room, int& refusals)
+        : room(std::move(room)), refusals(refusals) {}
+
+    void Join(const std::string& roomName,
+              std::shared_ptr<engine::realtime::RoomConnectionListener> joined) override {
+        listener = joined;
+        room->Join(roomName, std::move(joined));
+    }
+    void Write(int owner, const std::string& key, std::vector<std::uint8_t> value,
+               std::uint64_t expectedRevision) override {
+        if (key.starts_with("v.avatar.") && refusals > 0) {
+            --refusals;
+            listener->WriteFinished(key, false, 0);
+            return;
+        }
+        room->Write(owner, key, std::move(value), expectedRevision);
+    }
+    void Erase(int owner, const std::string& key) override { room->Erase(owner, key); }
+    void Publish(engine::realtime::RoomChannel channel,
+                 const std::vector<std::uint8_t>& message) override {
+        room->Publish(channel, message);
+    }
+    void Close() override { room->Close(); }
+
+private:
+    std::unique_ptr<engine::realtime::RoomConnection> room;
+    int& refusals;
+    std::shared_ptr<engine::realtime::RoomConnectionListener> listener;
+};
+
+TEST_F(AvatarRoomTest, TheOwnerWritesItsUserAgainAfterTheRoomRefusedTheWrite) {
+    // The name is refused once, or again and again while the room is away: what the room holds
+    // (nothing) comes back each time, and the owner's headset writes its user again until the
+    // room takes it, so a peer who joins later reads the name from the room.
+    for (int refused : {1, 3}) {
+        SCOPED_TRACE(refused);
+        Communications::Connection::userProfile = Profile("Dr", "Ada", "Lindqvist", 7, true);
+        auto server = engine::realtime::InProcessRoomServer::Create();
+        int refusals = refused;
+        auto join = [&](auto factory) {
+            auto headset = std::make_unique<Headset>(engine::realtime::RoomSettings{}, factory);
+            headset->avatars->avatarTemplate = AVATAR;
+            headset->client->Connect("acme.test");
+            return headset;
+        };
+        auto owner = join([&](const engine::realtime::RoomSettings& settings) {
+            return std::make_unique<RefusingConnection>(server->Connect(settings), refusals);
+        });
+        ASSERT_TRUE(PumpUntil([&] { owner->Step(); },
+                              [&] { return owner->client->Connected() && refusals == 0; }));
+
+        auto peer = join([&](const engine::realtime::RoomSettings& settings) {
+            return server->Connect(settings);
+        });
+        const int ada = owner->client->ClientID();
+        // Shown on both copies, and the owner's write confirmed by the room.
+        auto shown = [&] {
+            AvatarSync* own = SyncOf(*owner, ada);
+            return NameOn(*peer, ada) == "Dr Ada Lindqvist" && PictureOn(*peer, ada) == "7" &&
+                   NameOn(*owner, ada) == "Dr Ada Lindqvist" && own && own->Model() &&
+                   !own->Model()->playerName.PendingConfirmation();
+        };
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                owner->Step();
+                peer->Step();
+            },
+            shown))
+            << NameOn(*peer, ada) << " / " << PictureOn(*peer, ada);
+    }
 }
 
 TEST_F(AvatarRoomTest, OnlyTheWearersOwnWatchKeepsItsCollider) {
