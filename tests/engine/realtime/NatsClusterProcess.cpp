@@ -18,27 +18,43 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <thread>
 
 namespace engine::realtime::testing {
 namespace {
 
-// A loopback port nothing listens on now.
-int FreePort() {
+// Whether nothing listens on a loopback port now.
+bool PortFree(int port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket < 0) return -1;
+    if (socket < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    int port = -1;
-    if (bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-        getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        port = ntohs(address.sin_port);
-    }
+    address.sin_port = htons(std::uint16_t(port));
+    const bool free = bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     close(socket);
-    return port;
+    return free;
+}
+
+// A loopback port nothing listens on now, outside the range the system hands out to outgoing
+// connections: a node keeps its ports when it starts again, and while it is down any connection
+// on the machine could otherwise take one of them.
+int FreePort() {
+    int low = 32768, high = 60999;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
+    // Below the range when there is room there, else above it.
+    const bool below = low > 11000;
+    const int first = below ? 10000 : std::min(high + 1, 65535);
+    const int last = below ? low - 1 : 65535;
+    static std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(first, last);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int port = pick(random);
+        if (PortFree(port)) return port;
+    }
+    return -1;
 }
 
 // The operator user's session in one account, for the test's questions to JetStream.
@@ -75,15 +91,16 @@ NatsClusterProcess::~NatsClusterProcess() {
 bool NatsClusterProcess::Start() {
     if (folder.empty() || !accounts || nodes.empty()) return false;
     WriteOwnerOnlyFile(folder / "operator.jwt", accounts->OperatorToken());
-    // JetStream's cluster needs every route named before a node starts, so the route ports are
-    // chosen here, and another process can take one before its node binds it: that node ends at
-    // once, and the whole cluster starts again on new ports. The client ports the nodes take
-    // themselves, and keep at their restarts.
+    // JetStream's cluster needs every route named before a node starts, and a node keeps its
+    // client and route ports at its restarts, so they are chosen here; another process can take
+    // one before its node binds it: that node ends at once, and the whole cluster starts again
+    // on new ports. The monitoring port a node takes itself at each start.
     constexpr int START_ATTEMPTS = 5;
     for (int attempt = 0; attempt < START_ATTEMPTS; ++attempt) {
         for (Node& node : nodes) {
+            node.clientPort = FreePort();
             node.routePort = FreePort();
-            if (node.routePort <= 0) return false;
+            if (node.clientPort <= 0 || node.routePort <= 0) return false;
         }
         bool started = true;
         for (int index = 0; index < Nodes() && started; ++index) started = Spawn(index);
@@ -111,9 +128,8 @@ bool NatsClusterProcess::Spawn(int index) {
     {
         std::ofstream file(config);
         file << "server_name: \"room-node-" << index << "\"\n"
-             << "listen: \"127.0.0.1:" << (node.clientPort == 0 ? -1 : node.clientPort) << "\"\n"
-             << "http: \"127.0.0.1:" << (node.monitoringPort == 0 ? -1 : node.monitoringPort)
-             << "\"\n"
+             << "listen: \"127.0.0.1:" << node.clientPort << "\"\n"
+             << "http: \"127.0.0.1:-1\"\n"
              << "jetstream { store_dir: \"" << (node.folder / "store").string() << "\" }\n"
              << "cluster {\n  name: \"orvel-rooms\"\n  listen: \"127.0.0.1:" << node.routePort
              << "\"\n  routes: [";
