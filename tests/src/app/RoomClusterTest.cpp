@@ -2,8 +2,9 @@
 // the local platform handing each the credential with every node: the headset whose node is
 // killed is back in the room within five seconds while the others stay, the loss of the node
 // that leads the room's bucket loses nothing the room confirmed and takes the next spawn, a
-// rolling restart ends with every headset in the room and the last spawn on all, and another
-// environment on the same cluster sees nothing of the room. A headset that quits leaves
+// rolling restart ends with every headset in the room, the last spawn on all and each user's name
+// and pose on every headset, and another environment on the same cluster sees nothing of the
+// room. A headset that quits leaves
 // the room, and its peers rightly drop its avatar, so every headset quits only once all of them
 // have shown what they hold at the end.
 
@@ -20,6 +21,7 @@
 
 #include "engine/realtime/NatsRoomConnection.h"
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -87,12 +89,16 @@ protected:
 
     // Starts the three headsets on `scenario`.
     void StartHeadsets(const std::string& scenario) {
+        StartHeadsets(std::array<std::string, 3>{scenario, scenario, scenario});
+    }
+    // Starts ada, ben and cara on scenarios of their own.
+    void StartHeadsets(const std::array<std::string, 3>& scenarios) {
         headsets[0] = std::make_unique<HeadsetProcess>(platform->settingsPath(), folder.string(),
-                                                       "ada", scenario);
+                                                       "ada", scenarios[0]);
         for (const char* name : {"ben", "cara"}) {
             const std::size_t index = headsets[1] ? 2 : 1;
-            headsets[index] = std::make_unique<HeadsetProcess>(platform->SettingsWithOwnData(name),
-                                                               folder.string(), name, scenario);
+            headsets[index] = std::make_unique<HeadsetProcess>(
+                platform->SettingsWithOwnData(name), folder.string(), name, scenarios[index]);
         }
     }
 
@@ -209,6 +215,98 @@ void ExpectInTheRoomAtTheEnd(HeadsetProcess& headset, const std::string& spawn) 
     const nlohmann::json& sync = test_support::ComponentOf(
         test_support::ObjectAt(dump, "TQXRVistriumManager"), "TQXRVistriumSync");
     EXPECT_EQ(sync.value("spawnRecord", ""), spawn) << sync.dump();
+}
+
+// Where each headset (ada's, ben's and cara's process) holds its user's head and hands, apart
+// from the others: in the tracking space, which the rig puts where the world's origin is, up to
+// its settling on the floor.
+struct RigPose {
+    glm::vec3 head, leftHand, rightHand;
+    float headYawDegrees;
+};
+const std::array<RigPose, 3> RIG_POSES = {{
+    {{0.8f, 1.5f, -0.6f}, {0.55f, 1.1f, -0.3f}, {1.05f, 1.1f, -0.3f}, 90.0f},
+    {{-0.7f, 1.4f, -0.5f}, {-0.95f, 1.0f, -0.2f}, {-0.45f, 1.0f, -0.2f}, -45.0f},
+    {{-0.2f, 1.6f, -1.1f}, {-0.45f, 1.2f, -0.8f}, {0.05f, 1.2f, -0.8f}, 180.0f},
+}};
+constexpr std::array<const char*, 3> AVATAR_PARTS = {"Head", "LeftHand", "RightHand"};
+
+std::string Point(const glm::vec3& point) {
+    return std::to_string(point.x) + " " + std::to_string(point.y) + " " + std::to_string(point.z);
+}
+
+// The scenario lines that put the head and hands in a pose.
+std::string TakePose(const RigPose& pose) {
+    return "xr-pose head " + Point(pose.head) + " " + std::to_string(pose.headYawDegrees) +
+           "\nxr-pose left " + Point(pose.leftHand) + "\nxr-pose right " + Point(pose.rightHand) +
+           "\n";
+}
+
+// The scenario lines that wait until an avatar's head and hands stand in each headset's pose.
+std::string WaitForEveryPose() {
+    std::string lines;
+    for (const RigPose& pose : RIG_POSES) {
+        const glm::vec3 parts[] = {pose.head, pose.leftHand, pose.rightHand};
+        for (std::size_t part = 0; part < AVATAR_PARTS.size(); ++part) {
+            lines += std::string("wait-near Avatar/") + AVATAR_PARTS[part] + " " +
+                     Point(parts[part]) + " 0.1 60\n";
+        }
+    }
+    return lines;
+}
+
+// The name a dumped avatar's tag shows.
+std::string TagOf(const nlohmann::json& avatar) {
+    return test_support::ComponentUnder(avatar, "Text").value("text", "");
+}
+
+// Each user's avatar, on every headset, stands as on that user's own headset, whose avatar
+// follows its rig: the pose that headset last published. The wire carries floats as they are,
+// and the owner sends a change only past the room's equality (far below a tenth of a millimetre).
+void ExpectEachUsersPoseOnAll(const std::array<nlohmann::json, 3>& dumps) {
+    const auto part = [](const nlohmann::json& avatar, const char* name) {
+        return test_support::ObjectsNamed(avatar, name).at(0);
+    };
+    const auto rotation = [](const nlohmann::json& object) {
+        const nlohmann::json turn = object.value("rotation", nlohmann::json{0, 0, 0, 1});
+        return glm::vec4(turn[0], turn[1], turn[2], turn[3]);
+    };
+    for (std::size_t user = 0; user < dumps.size(); ++user) {
+        // The user's own avatar: the one whose head stands where their headset holds it.
+        std::optional<nlohmann::json> own;
+        for (const nlohmann::json& avatar : test_support::ObjectsNamed(dumps[user], "Avatar")) {
+            const glm::vec3 head = test_support::VectorOf(part(avatar, "Head")["position"]);
+            if (glm::distance(head, RIG_POSES[user].head) < 0.1f) own = avatar;
+        }
+        ASSERT_TRUE(own) << "no avatar in headset " << user << "'s pose";
+        const std::string name = TagOf(*own);
+        ASSERT_FALSE(name.empty()) << own->dump();
+        for (std::size_t headset = 0; headset < dumps.size(); ++headset) {
+            std::optional<nlohmann::json> copy;
+            for (const nlohmann::json& avatar :
+                 test_support::ObjectsNamed(dumps[headset], "Avatar")) {
+                if (TagOf(avatar) == name) copy = avatar;
+            }
+            ASSERT_TRUE(copy) << name << " on headset " << headset;
+            for (const char* partName : AVATAR_PARTS) {
+                const nlohmann::json published = part(*own, partName);
+                const nlohmann::json shown = part(*copy, partName);
+                const auto pose = [](const nlohmann::json& object) {
+                    return object["position"].dump() + " " +
+                           object.value("rotation", nlohmann::json()).dump();
+                };
+                const std::string where = partName + (" of " + name) + " on headset " +
+                                          std::to_string(headset) + ": " + pose(shown) +
+                                          ", published " + pose(published);
+                EXPECT_LT(glm::distance(test_support::VectorOf(shown["position"]),
+                                        test_support::VectorOf(published["position"])),
+                          1e-4f)
+                    << where;
+                EXPECT_GT(std::abs(glm::dot(rotation(shown), rotation(published))), 0.9999f)
+                    << where;
+            }
+        }
+    }
 }
 
 // The node to kill for a move that others watch: one with a headset on it but not all three, and
@@ -430,17 +528,25 @@ TEST_F(RoomClusterTest, TheBucketLeadersLossKeepsWhatTheRoomConfirmedAndTakesThe
 }
 
 TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSpawnOnAll) {
-    const std::string scenario = SignInSteps("acme.test") +
-                                 "wait-count Avatar 4 120\n"
-                                 "wait-object Before 120\n"
-                                 "echo in-room\n"
-                                 "wait-object Rolled 600\n"
-                                 "wait-count Avatar 4 60\n"
-                                 "wait-state Realtime RoomClient.connected true 60\n"
-                                 "wait-state TQXRVistriumManager TQXRVistriumSync.spawnRecord "
-                                 "Rolled 60\n" +
-                                 Ending();
-    StartHeadsets(scenario);
+    // Each user takes a pose of their own once their headset has moved to another node, and
+    // every headset waits at the end to show each user's avatar there: a headset that did not
+    // publish its pose after a rejoin leaves a stale one on the others.
+    std::array<std::string, 3> scenarios;
+    for (std::size_t user = 0; user < scenarios.size(); ++user) {
+        scenarios[user] = SignInSteps("acme.test") +
+                          "wait-count Avatar 4 120\n"
+                          "wait-object Before 120\n"
+                          "echo in-room\n"
+                          "wait-log \"Realtime: rejoined the room\" 600\n" +
+                          TakePose(RIG_POSES[user]) +
+                          "wait-object Rolled 600\n"
+                          "wait-count Avatar 4 60\n"
+                          "wait-state Realtime RoomClient.connected true 60\n"
+                          "wait-state TQXRVistriumManager TQXRVistriumSync.spawnRecord "
+                          "Rolled 60\n" +
+                          WaitForEveryPose() + Ending();
+    }
+    StartHeadsets(scenarios);
     test_support::DeviceCodeApprover approve{*platform, {"ada", "ben", "cara"}};
     enum class Step { Meet, Loaded, Stopped, Started, Done } step = Step::Meet;
     int node = 0;
@@ -532,6 +638,9 @@ TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSp
             EXPECT_NE(dump.dump().find(name), std::string::npos) << name << " on " << log;
         }
     }
+    ExpectEachUsersPoseOnAll({test_support::DumpsByLabel(headsets[0]->Output())["after"],
+                              test_support::DumpsByLabel(headsets[1]->Output())["after"],
+                              test_support::DumpsByLabel(headsets[2]->Output())["after"]});
 }
 
 }  // namespace
