@@ -530,11 +530,39 @@ void RoomClient::HandleUnreliable(int sender, const std::vector<std::uint8_t>& m
         bool fits = unreliable->modelKey.size() <= MAXIMUM_UNBOUND_KEY &&
                     unreliable->update.size() <= MAXIMUM_UNBOUND_UPDATE;
         if (fits && (unbound.contains(unreliable->modelKey) || unbound.size() < MAXIMUM_UNBOUND)) {
-            unbound[unreliable->modelKey] = std::move(*unreliable);
+            KeepUnbound(std::move(*unreliable));
         }
         return;
     }
     ApplyUnreliable(slot->second, *unreliable);
+}
+
+void RoomClient::KeepUnbound(UnreliableMessage message) {
+    auto kept = unbound.find(message.modelKey);
+    if (kept != unbound.end() && kept->second.senderID == message.senderID) {
+        // An owner sends its whole state once and then only what changes: the later values go
+        // over the earlier ones, and what only the earlier carried stays.
+        auto earlier = DecodeUpdate(kept->second.update);
+        auto later = DecodeUpdate(message.update);
+        if (earlier && later) {
+            std::vector<UpdateEntry> merged = std::move(*earlier);
+            for (UpdateEntry& entry : *later) {
+                auto same = std::find_if(merged.begin(), merged.end(), [&](const UpdateEntry& old) {
+                    return old.id == entry.id;
+                });
+                if (same != merged.end()) {
+                    *same = std::move(entry);
+                } else {
+                    merged.push_back(std::move(entry));
+                }
+            }
+            std::vector<std::uint8_t> bytes;
+            for (const UpdateEntry& entry : merged)
+                UpdateWriter::Append(bytes, entry.id, entry.value);
+            if (bytes.size() <= MAXIMUM_UNBOUND_UPDATE) message.update = std::move(bytes);
+        }
+    }
+    unbound[message.modelKey] = std::move(message);
 }
 
 void RoomClient::ApplyUnreliable(ModelSlot& slot, const UnreliableMessage& message) {

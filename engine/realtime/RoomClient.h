@@ -130,6 +130,8 @@ private:
     // Notes what the bound models hold, for the rejoin of a lost room.
     void HoldState();
     void UnbindView(RealtimeView& view);
+    // Keeps a peer's update of a model not bound here yet, over what it sent of it before.
+    void KeepUnbound(UnreliableMessage message);
     void ApplyUnreliable(ModelSlot& slot, const UnreliableMessage& message);
     // Forgets what a departed peer sent for models not bound here, then tells the listeners.
     void PeerLeft(int peer);
@@ -152,9 +154,9 @@ private:
     std::map<std::pair<int, std::string>, StoredEntry> stored;
     // By model key: every message a peer sends names its model, so each is one hashed look-up.
     std::unordered_map<std::string, ModelSlot> slots;
-    // The latest pose-like (unreliable) update of each model not bound here yet, bounded in
-    // number: a newcomer binds a peer's avatar only once it has heard of the peer, which may be
-    // after the peer's state went out.
+    // The pose-like (unreliable) state of each model not bound here yet, the latest value of each
+    // property, bounded in number: a newcomer binds a peer's avatar only once it has heard of the
+    // peer, which may be after the peer's state went out.
     std::map<std::string, UnreliableMessage> unbound;
     // A peer joined: the unreliable state of our own models goes out whole at the next flush,
     // since what is not sent again is never seen by a newcomer.

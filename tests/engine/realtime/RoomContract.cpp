@@ -6,6 +6,7 @@
 
 #include "Headset.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -652,6 +653,38 @@ TEST_P(RoomContractTest, AnUpdateOfAModelNotBoundYetWaitsForItsBindingUnlessItIs
     ASSERT_TRUE(room.Until([&] { return early->Model() && bulky->Model(); }));
     EXPECT_EQ(early->Model()->stamp.Get(), 5);
     EXPECT_EQ(bulky->Model()->stamp.Get(), 0) << "too big to keep";
+}
+
+TEST_P(RoomContractTest, TheUpdatesOfAModelNotBoundYetAddUpUntilItsBinding) {
+    // An owner sends its whole state once (when a peer comes) and then what changes; a peer that
+    // binds the model only after both came takes both, the later value where they overlap.
+    auto backend = GetParam().make();
+    Room room(*backend);
+    Headset& b = room.Add();
+    ASSERT_TRUE(room.Until([&] { return b.SharedModel() != nullptr; }));
+    RawClient raw(*backend, backend->Settings());
+    ASSERT_TRUE(room.Until([&] { return raw.listener->joined.load(); }));
+    auto send = [&](const std::string& viewID, const std::vector<UpdateEntry>& entries) {
+        UpdateWriter writer;
+        for (const UpdateEntry& entry : entries) writer.Write(entry.id, entry.value);
+        raw.connection->Publish(
+            RoomChannel::Unreliable,
+            EncodeUnreliable({raw.listener->clientID, "v." + viewID + ".0", writer.Take()}));
+    };
+    const glm::quat turned = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+    send("later", {{9, 0.25f}, {4, turned}, {8, std::int64_t{1}}});
+    send("later", {{8, std::int64_t{2}}, {7, glm::vec3(1, 2, 3)}});
+    send("shared", {{8, std::int64_t{7}}});
+    ASSERT_TRUE(room.Until([&] { return b.SharedModel()->stamp.Get() == 7; }));
+
+    SceneObject& object = b.world.CreateObject("later");
+    object.AddComponent<RealtimeView>().viewID = "later";
+    ProbeComponent* later = &object.AddComponent<ProbeComponent>();
+    ASSERT_TRUE(room.Until([&] { return later->Model() != nullptr; }));
+    EXPECT_EQ(later->Model()->level.Get(), 0.25f);
+    EXPECT_EQ(later->Model()->rotation.Get(), turned);
+    EXPECT_EQ(later->Model()->stamp.Get(), 2);
+    EXPECT_EQ(later->Model()->position.Get(), glm::vec3(1, 2, 3));
 }
 
 TEST_P(RoomContractTest, PresenceClaimingAnotherSenderIsDroppedAndHellosAreAnsweredTogether) {
