@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +25,8 @@ struct MemberCredential {
 
 // The platform's side of the rooms: it holds each environment's account signing key, makes
 // the room's bucket with its bounds, hands out the client ids (a counter in the bucket that no
-// member can write) and signs each headset's credential. Thread-safe: each issue has its own
-// connection.
+// member can write) and signs each headset's credential. Thread-safe: issues take their turn on
+// one connection per environment, which the copies of a service share.
 class RoomService {
 public:
     struct Environment {
@@ -64,17 +63,11 @@ private:
     std::string subjectPrefix;
     std::map<std::string, Environment> environments;
     int replicas = 1;
-    // Issues make the bucket and take client ids one at a time, and each room's last id issued
-    // is kept: an id is never issued twice, even where the room server's counter is not to be
-    // trusted. The server (2.9) checks a write's expected last sequence before it orders the
-    // write, so takes of the counter at the same moment can all pass the check; and a bucket
-    // just made can for a while find none of a key's writes, so that every take reads a counter
-    // that was never written. Shared by the copies of a service, which issue from one counter.
-    struct Issuing {
-        std::mutex mutex;
-        std::map<std::string, int> lastIDs;  // by room
-    };
-    std::shared_ptr<Issuing> issuing = std::make_shared<Issuing>();
+    // What the copies of a service share: one connection per environment's account, through
+    // which issues make the bucket and take client ids one at a time, and each room's last id
+    // issued (RoomService.cpp says why).
+    struct Issuing;
+    std::shared_ptr<Issuing> issuing;
 };
 
 }  // namespace roomservice

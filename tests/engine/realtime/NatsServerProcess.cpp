@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <regex>
@@ -135,8 +136,8 @@ std::string RandomHex(std::size_t bytes) {
     return text;
 }
 
-NatsServerProcess::NatsServerProcess(std::vector<std::string> environments)
-    : accounts(roomservice::RoomAccounts::Generate(environments)) {
+NatsServerProcess::NatsServerProcess(std::vector<std::string> environments, Logging logging)
+    : accounts(roomservice::RoomAccounts::Generate(environments)), logging(logging) {
     char pattern[] = "/tmp/orvel-nats-XXXXXX";
     if (mkdtemp(pattern)) folder = pattern;
 }
@@ -148,7 +149,7 @@ NatsServerProcess::~NatsServerProcess() {
 }
 
 std::optional<roomservice::RoomService> NatsServerProcess::Service() const {
-    return LoadRoomService(CredentialsFile());
+    return service;
 }
 
 RoomCredential NatsServerProcess::Issue(const std::string& domain) const {
@@ -212,7 +213,8 @@ bool NatsServerProcess::Start() {
     {
         std::ofstream file(config);
         file << "listen: \"127.0.0.1:" << (port == 0 ? -1 : port) << "\"\n"
-             << "jetstream { store_dir: \"" << (folder / "store").string() << "\" }\n"
+             << (logging == Logging::Debug ? "debug: true\n" : "") << "jetstream { store_dir: \""
+             << (folder / "store").string() << "\" }\n"
              << accounts->ServerConfiguration(operatorFile);
     }
     chmod(config.c_str(), 0600);
@@ -224,6 +226,9 @@ bool NatsServerProcess::Start() {
         if (std::optional<int> taken = PortInPortsFile(folder, pid, "nats")) {
             port = *taken;
             WriteCredentialsFile();
+            // One service for the server's life, as the platform runs one: its issues share
+            // their connection to the account, and its record of the ids issued.
+            if (!service) service = LoadRoomService(CredentialsFile());
             return true;
         }
         int status = 0;
@@ -234,6 +239,11 @@ bool NatsServerProcess::Start() {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
+}
+
+std::string NatsServerProcess::Log() const {
+    std::ifstream file(folder / "server.log");
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void NatsServerProcess::WriteCredentialsFile() const {

@@ -25,7 +25,11 @@ namespace engine::realtime::testing {
 // platform's room service issues. Stopped and removed when it goes.
 class NatsServerProcess {
 public:
-    explicit NatsServerProcess(std::vector<std::string> environments = {"acme.test"});
+    // How much the server writes to its log: its notices, or its debug lines too.
+    enum class Logging { Notices, Debug };
+
+    explicit NatsServerProcess(std::vector<std::string> environments = {"acme.test"},
+                               Logging logging = Logging::Notices);
     ~NatsServerProcess();
     NatsServerProcess(const NatsServerProcess&) = delete;
     NatsServerProcess& operator=(const NatsServerProcess&) = delete;
@@ -50,14 +54,19 @@ public:
     // A file for the local platform (its --room-credentials): the address, the prefix and every
     // environment's account and signing key. Written by Start.
     std::filesystem::path CredentialsFile() const { return folder / "room-credentials.json"; }
+    // What the server has written to its log so far.
+    std::string Log() const;
 
 private:
     void End(int signal);
     void WriteCredentialsFile() const;
+    // The platform's room service of this server; none before the first start.
     std::optional<roomservice::RoomService> Service() const;
 
     std::filesystem::path folder;
     std::optional<roomservice::RoomAccounts> accounts;
+    std::optional<roomservice::RoomService> service;
+    Logging logging;
     int port = 0;
     pid_t pid = -1;
 };
