@@ -149,7 +149,7 @@ void BuildSharedScene(engine::World& world) {
     realtime.AddComponent<engine::realtime::RoomClient>();
     auto& avatars = realtime.AddComponent<engine::realtime::RoomAvatarManager>();
     avatars.avatarTemplate = AVATAR_TEMPLATE;
-    realtime.AddComponent<RealtimeConnectionManager>();
+    auto& connection = realtime.AddComponent<RealtimeConnectionManager>();
 
     // The hub panel is made hidden at start; the menu's hub button is how a person opens it.
     engine::SceneObject& vistriumMenu = BuildVistriumMenu(world);
@@ -197,6 +197,18 @@ void BuildSharedScene(engine::World& world) {
     manager.objectLoading = &loading;
     manager.vistriumTable = &table;
     managerObject.AddComponent<TQXRVistriumSync>();
+    // A headset the platform gives no room credential says so on the hub while it asks again.
+    engine::Handle<TQXRVistriumManager> notices = &manager;
+    connection.onCredentialFailed.AddListener(
+        [notices] {
+            if (notices) notices->ReportMultiplayerIssue();
+        },
+        engine::ListenerKind::Persistent);
+    connection.onConnect.AddListener(
+        [notices] {
+            if (notices) notices->ClearMultiplayerIssue();
+        },
+        engine::ListenerKind::Persistent);
 
     // The pose of the model moved last, shared by the room.
     engine::SceneObject& trackerObject = world.CreateObject("TQXRVistriumObjectTracker");

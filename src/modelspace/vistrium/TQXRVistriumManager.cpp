@@ -162,7 +162,23 @@ engine::Routine<> TQXRVistriumManager::StartUp() {
     // A scene is multiplayer when it joins the room; its name may say so as well.
     bool multiplayer = Lower(world.ActiveScene().name).find("multiplayer") != std::string::npos ||
                        world.FindFirst<RealtimeConnectionManager>(IncludeInactive::Yes) != nullptr;
-    if (!multiplayer) showOnHub(MULTIPLAYER_MESSAGE);
+    if (!multiplayer || multiplayerIssue) showOnHub(MULTIPLAYER_MESSAGE);
+    hubMade = true;
+}
+
+void TQXRVistriumManager::ReportMultiplayerIssue() {
+    multiplayerIssue = true;
+    if (hubMade) ShowHubError(MULTIPLAYER_MESSAGE, true, "Continue");
+}
+
+void TQXRVistriumManager::ClearMultiplayerIssue() {
+    if (!multiplayerIssue) return;
+    multiplayerIssue = false;
+    UI_HubListings_V2* listings = UI_HubListings_V2::instance.Get();
+    if (listings && listings->ORVEL_Error &&
+        listings->ORVEL_Error->IsShowing(MULTIPLAYER_MESSAGE)) {
+        listings->ORVEL_Error->HideError();
+    }
 }
 
 engine::RoutineId TQXRVistriumManager::LoadInVistriumAsync(std::string threeDAssetID,

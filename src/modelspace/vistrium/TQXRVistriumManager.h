@@ -96,6 +96,11 @@ public:
     // In a connected room: writes the spawn record and returns true; otherwise false.
     bool HandleVistriumMultiplayer(const std::string& threeDAssetID, const std::string& assetName,
                                    const std::string& directURL);
+    // This headset cannot get into the room for now (it keeps trying): the hub shows the
+    // multiplayer notice, at once or as soon as its panel is made, until ClearMultiplayerIssue.
+    void ReportMultiplayerIssue();
+    // The headset is in the room: the multiplayer notice goes if it still stands.
+    void ClearMultiplayerIssue();
 
     // The file from `cloudLink`: from the cache, else downloaded into it, then made into a model.
     // `loadHold` keeps the load counted toward the limit until its wrapper exists.
@@ -185,6 +190,9 @@ private:
     VistriumSpawnGrid grid;
     int loadsUnderWay = 0;
     int revealsUnderWay = 0;
+    // A multiplayer issue reported and not cleared, and whether the start-up has made the hub.
+    bool multiplayerIssue = false;
+    bool hubMade = false;
 
     static inline engine::Handle<TQXRVistriumManager> _instance;
 };

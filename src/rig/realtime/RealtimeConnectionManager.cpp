@@ -8,6 +8,8 @@
 #include "engine/platform/Settings.h"
 #include "engine/realtime/RoomClient.h"
 
+#include <algorithm>
+
 void RealtimeConnectionManager::SetRoomSettings(engine::realtime::RoomSettings settings) {
     roomSettings = std::move(settings);
 }
@@ -60,18 +62,33 @@ void RealtimeConnectionManager::Start() {
 
 engine::Routine<> RealtimeConnectionManager::JoinWithPlatformCredential(std::string room,
                                                                         std::string accessToken) {
-    engine::Result<RoomCredential> credential =
-        co_await RoomCredentialRequest::Fetch(room, std::move(accessToken));
-    engine::realtime::RoomClient* found = client.Get();
-    if (!found) co_return;
-    if (!credential) {
-        engine::log::Warning("Realtime: no room credential from the platform: " +
-                             credential.ErrorText());
-        LeftTheRoom();
-        co_return;
+    // A platform that cannot issue one now (its room server busy or away) may at the next ask:
+    // a headset left without a credential would stay out of the room for good.
+    bool failed = false;
+    double pause = 0.0;
+    for (;;) {
+        engine::Result<RoomCredential> credential =
+            co_await RoomCredentialRequest::Fetch(room, accessToken);
+        engine::realtime::RoomClient* found = client.Get();
+        if (!found) co_return;
+        if (credential) {
+            if (failed) engine::log::Info("Realtime: the platform gave the room credential");
+            found->settings.credential = *credential;
+            found->Connect(room);
+            co_return;
+        }
+        if (!failed) {
+            failed = true;
+            engine::log::Warning("Realtime: no room credential from the platform: " +
+                                 credential.ErrorText() + "; asking again");
+            LeftTheRoom();
+            onCredentialFailed.Invoke();
+            pause = found->settings.rejoinFirstSeconds;
+        } else {
+            pause = std::min(pause * 2.0, found->settings.rejoinLongestSeconds);
+        }
+        co_await engine::WaitForSeconds{pause};
     }
-    found->settings.credential = *credential;
-    found->Connect(room);
 }
 
 void RealtimeConnectionManager::LeftTheRoom() {

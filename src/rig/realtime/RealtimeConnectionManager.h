@@ -12,15 +12,19 @@
 
 // Joins the environment's room through the room client of its object and publishes this
 // headset's room state as two statics. On its first frame it asks the platform for the room
-// credential of the signed-in environment (none is stored) and joins once it has it. The room
-// client rejoins a lost room by itself; each loss and each return reach the statics and the two
-// events.
+// credential of the signed-in environment (none is stored), asking again until it has one, and
+// joins then. The room client rejoins a lost room by itself; each loss and each return reach the
+// statics and the two events.
 class RealtimeConnectionManager : public engine::Component {
 public:
     // Invoked after the room has been joined.
     engine::Event<> onConnect{"RealtimeConnectionManager.onConnect"};
     // Invoked when the client leaves the room or fails to join it.
     engine::Event<> onConnectFailed{"RealtimeConnectionManager.onConnectFailed"};
+    // Invoked when the platform gave no room credential, once until it gives one: the manager
+    // asks again after the client's first rejoin pause, then twice as long each time up to its
+    // longest.
+    engine::Event<> onCredentialFailed{"RealtimeConnectionManager.onCredentialFailed"};
 
     // This headset is in the room.
     static inline bool connected = false;

@@ -104,6 +104,27 @@ TEST_F(SharedRoomTest, TwoHeadsetsOfOneEnvironmentSeeEachOthersAvatars) {
     }
 }
 
+// A headset whose room credential the platform could not issue (its room server busy) tells
+// the user on the hub, asks again, and once it has one is in the room with the notice gone.
+TEST_F(SharedRoomTest, AHeadsetRefusedItsRoomCredentialSaysSoAsksAgainAndGetsIn) {
+    test_support::PlatformSim& simulator = *platform;
+    ASSERT_TRUE(simulator.FailNext("/orvel2-api/device/realtime/credential", 503,
+                                   R"({"error":"the room server is not available"})", 2));
+    test_support::HeadsetProcess headset(
+        simulator.settingsPath(), folder, "refused",
+        SignInSteps("acme.test") +
+            "wait-log \"Realtime: no room credential from the platform\" 30\n"
+            "wait-text \"There was an issue connecting to Vistrium multiplayer\" 30\n"
+            "wait-log \"Realtime: the platform gave the room credential\" 60\n"
+            "wait-count Avatar 1 30\n"
+            "wait-gone Canvas_Hub/Error/ErrorScreen 20\n"
+            "quit\n");
+    test_support::DeviceCodeApprover approve{simulator, {"ada"}};
+    ASSERT_EQ(headset.Wait(approve), 0) << headset.Log();
+    // Said once, however many asks failed.
+    EXPECT_EQ(test_support::Occurrences(headset.Log(), "; asking again"), 1U) << headset.Log();
+}
+
 // Each waits for both names, ada's picture and the other's untouchable watch before it writes
 // its dump; ada stays until ben has left, so his picture load is not cut short by her leaving.
 std::string SignInAndSeeBoth(bool stayUntilAlone) {
