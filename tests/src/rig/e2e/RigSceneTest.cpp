@@ -1,7 +1,7 @@
 // The rig in the shared scene of a real headset process, driven only by scenario commands, signed
 // in against the local platform over https with a real nats-server: teleport, walking into a
-// wall, the transport, gaze dwell, scrolling the hub's listings with the thumbstick, the menu's
-// passthrough switch and the occlusion zones.
+// wall, the transport, gaze dwell, scrolling the hub's listings with the thumbstick, a card's
+// badges' tips under the ray, the menu's passthrough switch and the occlusion zones.
 
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/support/DeviceCodeApprover.h"
@@ -192,6 +192,57 @@ TEST_F(RigSceneTest, TheRayOpensTheHubAndTheStickScrollsItsListingsToTheNextPage
         secondPage = secondPage || query.find("&page=2&") != std::string::npos;
     }
     EXPECT_TRUE(secondPage) << "reaching the bottom asks for the next page";
+}
+
+TEST_F(RigSceneTest, PointingAtACardsBadgesShowsTheirTipsUntilTheRayLeaves) {
+    const std::string card = "UI_ORVEL_Hub/Canvas_Hub/Browser/HubScroll/Viewport/Content/";
+    auto dumps = Run("tips",
+                     "click HubButton\n"
+                     "wait-object " +
+                         card +
+                         "Card_4 30\n"
+                         "wait-gone Browser/LoadingOverlay 30\n"
+                         // A locked listing's badge, then an open one's, then the card's title.
+                         "xr-aim right " +
+                         card +
+                         "Card_4/PermissionsAccess\n"
+                         "wait-state " +
+                         card +
+                         "Card_4/PermissionsAccess/HoverTipNoAccess active "
+                         "true 10\n"
+                         "echo locked\ndump\n"
+                         "xr-aim right " +
+                         card +
+                         "Card_3/PermissionsAccess\n"
+                         "wait-state " +
+                         card +
+                         "Card_3/PermissionsAccess/HoverTipAccess active "
+                         "true 10\n"
+                         "echo open\ndump\n"
+                         "xr-aim right " +
+                         card +
+                         "Card_3/CardTitle\n"
+                         "wait-state " +
+                         card +
+                         "Card_3/PermissionsAccess/HoverTipAccess active "
+                         "false 10\n"
+                         "echo left\ndump\n");
+    ASSERT_TRUE(dumps.contains("left"));
+    const std::string locked = card + "Card_4/PermissionsAccess/";
+    const std::string open = card + "Card_3/PermissionsAccess/";
+    EXPECT_TRUE(Active(dumps["locked"], locked + "HoverTipNoAccess"));
+    EXPECT_EQ(
+        ComponentOf(ObjectAt(dumps["locked"], locked + "HoverTipNoAccess/Text"), "Text")["text"],
+        "You do not have access to this listing.");
+    // The open listing's tip shows its levels; the locked card's tip went with the ray.
+    EXPECT_FALSE(Active(dumps["open"], locked + "HoverTipNoAccess"));
+    EXPECT_TRUE(Active(dumps["open"], open + "HoverTipAccess"));
+    EXPECT_EQ(ComponentOf(ObjectAt(dumps["open"], open + "HoverTipAccess/Label_Public/Status"),
+                          "Image")["sprite"],
+              "UI_Level_Limited");
+    EXPECT_FALSE(Active(dumps["left"], open + "HoverTipAccess"));
+    // A card never hovered has no tip.
+    EXPECT_EQ(ObjectAt(dumps["left"], card + "Card_1/PermissionsAccess/HoverTipAccess"), nullptr);
 }
 
 TEST_F(RigSceneTest, TheMenuSwitchesPassthroughAndWalkingSwitchesTheOcclusionZones) {
