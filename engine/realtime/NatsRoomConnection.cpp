@@ -282,7 +282,10 @@ public:
     }
 
     // Asynchronous errors: a slow consumer loses unreliable messages only; a refusal by the
-    // room server (a subject this credential may not use) ends a join under way at once.
+    // room server (a subject this credential may not use) ends a join under way at once. A
+    // replaced watch's consumer is deleted by the library as the watch goes, which a member may
+    // not do: the server drops that consumer itself once nobody listens, so that refusal is no
+    // refusal of the room and must not stand as the reason of a later failure.
     static void OnError(natsConnection* connection, natsSubscription*, natsStatus status,
                         void* closure) {
         if (status != NATS_NOT_PERMITTED) return;
@@ -290,6 +293,7 @@ public:
         if (!impl) return;
         const char* text = nullptr;
         natsConnection_GetLastError(connection, &text);
+        if (text && std::strstr(text, "$JS.API.CONSUMER.DELETE.")) return;
         std::lock_guard lock(impl->mutex);
         if (impl->refusal.empty()) impl->refusal = text && *text ? text : StatusText(status);
     }
