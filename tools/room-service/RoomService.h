@@ -51,8 +51,9 @@ public:
     bool Serves(const std::string& domain) const { return environments.contains(domain); }
 
     // A new member of the room named `domain`, with the next client id; none and `error` set
-    // (fit for a log) when the room server cannot be reached or refuses, or cannot keep the
-    // room's bucket on as many nodes as `Replicas()` (it is never made with fewer).
+    // (fit for a log) when the room server cannot be reached or keeps refusing for the issue's
+    // 10 s, or cannot keep the room's bucket on as many nodes as `Replicas()` (it is never made
+    // with fewer).
     std::optional<MemberCredential> Issue(const std::string& domain, std::string& error) const;
     // The token of the platform's own user of `domain`'s account, which may do anything there,
     // with its seed: for the room service's own work and for tests that play an operator.
