@@ -551,7 +551,6 @@ TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSp
     enum class Step { Meet, Loaded, Stopped, Started, Done } step = Step::Meet;
     int node = 0;
     int spawns = 1;
-    int moves = 0;
     // The headsets on the stopped node, with the losses of the room each had logged before.
     std::map<std::size_t, std::size_t> onStopped;
     // Every headset in the room again: each loss of the room was followed by a rejoin.
@@ -597,7 +596,6 @@ TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSp
                         return;
                 }
                 if (!allBack()) break;
-                moves += int(onStopped.size());
                 spawn->Model()->vistriumJson.Set(
                     SpawnRecord("Away" + std::to_string(node), ++spawns));
                 ASSERT_TRUE(cluster.StartNode(node));
@@ -627,10 +625,12 @@ TEST_F(RoomClusterTest, ARollingRestartEndsWithEveryHeadsetInTheRoomAndTheLastSp
     }
     ASSERT_EQ(step, Step::Done);
     ASSERT_FALSE(HasFailure()) << WatcherState();
-    // Each headset was on one of the nodes, so each moved at least once.
-    EXPECT_GE(moves, 3);
     for (std::size_t index = 0; index < 3; ++index) {
         const std::string log = headsets[index]->Log();
+        // Each headset was on one of the nodes, so each moved at least once (a headset may also
+        // move before its node stops, when its watch cannot be made again).
+        EXPECT_GE(test_support::Occurrences(log, "Realtime: rejoined the room as client"), 1u)
+            << log;
         const nlohmann::json dump = test_support::DumpsByLabel(headsets[index]->Output())["after"];
         ASSERT_NO_FATAL_FAILURE(ExpectInTheRoomAtTheEnd(*headsets[index], "Rolled"));
         // The names each user's headset wrote before the restarts, on every avatar still.
