@@ -26,12 +26,19 @@ namespace bench_support {
 namespace {
 
 constexpr const char* DOMAIN = "acme.test";
+// A headset's processor gives the app a few cores of its own; the other devices and the servers
+// are elsewhere.
+constexpr int HEADSET_CORES = 4;
 
 }  // namespace
 
 SharedSceneRoom::SharedSceneRoom(int peers, int cards, const std::vector<const char*>& models,
                                  Runtime runtime, Walking walking, Peers where)
-    : models(models), walking(walking), nats({DOMAIN}), where(where) {
+    : models(models),
+      walking(walking),
+      where(where),
+      cores(where == Peers::OwnProcess ? HEADSET_CORES : 0),
+      nats({DOMAIN}) {
     if (!Open(peers, cards, runtime) && error.empty()) error = "the shared scene did not open";
 }
 
@@ -100,11 +107,18 @@ bool SharedSceneRoom::StartPeerProcess(int count) {
 
 bool SharedSceneRoom::Open(int peerCount, int cards, Runtime withRuntime) {
     using engine::realtime::RoomSettings;
-    if (!nats.Start()) {
+    bool natsStarted = false;
+    test_support::PlatformSim::Started started;
+    cores.StartOnOthersCores([&] {
+        natsStarted = nats.Start();
+        if (natsStarted) {
+            started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
+        }
+    });
+    if (!natsStarted) {
         error = "nats-server did not start";
         return false;
     }
-    auto started = test_support::PlatformSim::StartForRoom(nats.CredentialsFile().string());
     if (!started.simulator) {
         error = "the local platform did not start: " + started.error;
         return false;
@@ -127,7 +141,11 @@ bool SharedSceneRoom::Open(int peerCount, int cards, Runtime withRuntime) {
     }
 
     // The other headsets of the environment in the same room.
-    if (where == Peers::OwnProcess && !StartPeerProcess(peerCount)) {
+    bool peersStarted = true;
+    if (where == Peers::OwnProcess) {
+        cores.StartOnOthersCores([&] { peersStarted = StartPeerProcess(peerCount); });
+    }
+    if (!peersStarted) {
         error = "the other headsets' process did not start";
         return false;
     }
@@ -169,6 +187,8 @@ bool SharedSceneRoom::Open(int peerCount, int cards, Runtime withRuntime) {
         error = "the models or the avatars did not all arrive";
         return false;
     }
+    // Every thread of this process is the headset's, whichever cores it was started on.
+    cores.KeepThisProcessOnHeadsetCores();
     return true;
 }
 

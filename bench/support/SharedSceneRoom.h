@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/support/CoreSplit.h"
 #include "tests/engine/realtime/Headset.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 #include "tests/harness/HeadsetHarness.h"
@@ -29,8 +30,9 @@ public:
     enum class Walking { No, Yes };
     // Peers::OwnProcess runs the other headsets in a process of theirs (bench/support's
     // shared_scene_peers), walking at 90 Hz on their own, as other devices do: their connections'
-    // threads and their frames then take no turn of this process. Peers::ThisProcess steps them
-    // here, in StepPeers.
+    // threads and their frames then take no turn of this process. That process and the servers
+    // then run on cores apart from this headset's (Cores()). Peers::ThisProcess steps them here,
+    // in StepPeers, and pins nothing.
     enum class Peers { ThisProcess, OwnProcess };
 
     // Brings it all up; afterwards Error() says what did not come up, or is empty.
@@ -45,6 +47,8 @@ public:
     engine::realtime::RoomAvatarManager* Avatars();
     // The simulated headset, current while this room lives with Runtime::AsTheApp.
     engine::xr::SimulatedXRRuntime& XR() { return runtime; }
+    // Which cores this headset and the others run on.
+    const CoreSplit& Cores() const { return cores; }
     // The models that stand placed at their size.
     int Placed();
     // Steps the other headsets, outside a measured frame, and makes this headset's world
@@ -57,6 +61,8 @@ private:
 
     const std::vector<const char*> models;
     const Walking walking;
+    const Peers where;
+    const CoreSplit cores;
     int peerSteps = 0;
     engine::xr::SimulatedXRRuntime runtime;
     engine::realtime::testing::NatsServerProcess nats;
@@ -66,7 +72,6 @@ private:
     // Last, so that the other headsets leave before this one and the servers stop.
     std::vector<std::unique_ptr<engine::realtime::testing::Headset>> peers;
     std::string error;
-    const Peers where;
     // The peers' process while it runs, and the pipe whose closing tells it to leave.
     int peerProcess = -1;
     int peerInput = -1;
