@@ -7,6 +7,7 @@
 #include "engine/ui/ScrollRect.h"
 
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include <cmath>
 
@@ -94,11 +95,14 @@ std::optional<UIRaycastResult> UIRaycaster::Raycast(const ui::Canvas& canvasComp
     const glm::vec3 normal = canvas.Forward();
     const float facing = glm::dot(unit, normal);
     if (std::abs(facing) < 1e-6f) return std::nullopt;
-    const float distance = glm::dot(canvas.Position() - origin, normal) / facing;
+    // One walk up the canvas's parents for its place and the point's local position: a frame
+    // asks every canvas of the room (each avatar's name tag among them) for each ray.
+    const glm::mat4 toWorld = canvas.LocalToWorldMatrix();
+    const float distance = glm::dot(glm::vec3(toWorld[3]) - origin, normal) / facing;
     if (!(distance >= 0.0f) || distance > maxDistance) return std::nullopt;
 
     const glm::vec3 point = origin + unit * distance;
-    const glm::vec3 local = canvas.InverseTransformPoint(point);
+    const glm::vec3 local = glm::vec3(glm::inverse(toWorld) * glm::vec4(point, 1.0f));
     if (!MayHold(owner, local, walk)) return std::nullopt;
     Search search{walk};
     Visit(owner, local, nullptr, nullptr, search);

@@ -5,23 +5,33 @@
 #include "engine/xr/TrackedPoseDriver.h"
 
 void AvatarRigFollower::Update() {
-    Follow(head.Get(), engine::xr::XRNode::Head, headSource);
-    Follow(leftHand.Get(), engine::xr::XRNode::LeftHand, leftSource);
-    Follow(rightHand.Get(), engine::xr::XRNode::RightHand, rightSource);
+    Follow(head.Get(), engine::xr::XRNode::Head, headSync, headSource);
+    Follow(leftHand.Get(), engine::xr::XRNode::LeftHand, leftSync, leftSource);
+    Follow(rightHand.Get(), engine::xr::XRNode::RightHand, rightSync, rightSource);
 }
 
 void AvatarRigFollower::Follow(engine::SceneObject* part, engine::xr::XRNode node,
+                               engine::Handle<engine::realtime::RealtimeTransform>& syncOf,
                                engine::Handle<engine::xr::TrackedPoseDriver>& source) {
     if (!part) return;
     // Until the room has bound the part nobody can tell whose it is; a remote copy shows the pose
     // its owner publishes.
-    auto* sync = part->GetComponent<engine::realtime::RealtimeTransform>();
+    engine::realtime::RealtimeTransform* sync = SyncOf(*part, syncOf);
     if (!sync || !sync->BoundModel() || !sync->IsOwnedLocallyInHierarchy()) return;
     engine::xr::TrackedPoseDriver* driver = SourceOf(node, source);
     if (!driver) return;
     const engine::Transform& target = driver->GetTransform();
     part->transform.SetPosition(target.Position());
     part->transform.SetRotation(target.Rotation());
+}
+
+engine::realtime::RealtimeTransform* AvatarRigFollower::SyncOf(
+    engine::SceneObject& part, engine::Handle<engine::realtime::RealtimeTransform>& cached) {
+    engine::realtime::RealtimeTransform* known = cached.Get();
+    if (known && &known->Owner() == &part) return known;
+    known = part.GetComponent<engine::realtime::RealtimeTransform>();
+    cached = known;
+    return known;
 }
 
 engine::xr::TrackedPoseDriver* AvatarRigFollower::SourceOf(
