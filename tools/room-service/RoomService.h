@@ -65,8 +65,8 @@ private:
     std::map<std::string, Environment> environments;
     int replicas = 1;
     // What the copies of a service share: one connection per environment's account, through
-    // which issues make the bucket and take client ids one at a time, and each room's last id
-    // issued (RoomService.cpp says why).
+    // which issues make the bucket and take client ids, one write of the counter at a time for
+    // all the issues waiting, and each room's last id issued (RoomService.cpp says why).
     struct Issuing;
     std::shared_ptr<Issuing> issuing;
 };
