@@ -4,6 +4,8 @@
 #include "engine/av/FormatInput.h"
 #include "engine/av/MediaLimits.h"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <functional>
 
@@ -154,6 +156,7 @@ void VideoDecoder::Fail(std::string text) {
 }
 
 void VideoDecoder::Run() {
+    pthread_setname_np(pthread_self(), THREAD_NAME);
     Streams streams;
     streams.refuse = [this](std::string text) { Fail(std::move(text)); };
     Result<VideoInfo> info = OpenVideo(streams);

@@ -50,6 +50,8 @@ public:
     // The sound track is converted to this, whatever the file holds.
     static constexpr int AUDIO_RATE = 48000;
     static constexpr int AUDIO_CHANNELS = 2;
+    // The decoding thread's name, which profiles and the scheduler's counts show.
+    static constexpr const char* THREAD_NAME = "video decode";
 
     explicit VideoDecoder(std::shared_ptr<ByteSource> source);
     ~VideoDecoder();
