@@ -4,8 +4,11 @@
 //   converted to RGBA and the sound to 48 kHz stereo float on both sides, since a player must;
 // - pressing play on an uncached audio listing until its first sample plays, against a plain
 //   download of the same file from the same platform plus a decode of its bytes.
-// Each benchmark reports its ratio as a counter.
+// Each benchmark reports its ratio as a counter; the video's is the median of pairs of runs, each
+// pair timing both sides back to back.
 
+#include "bench/common/Percentiles.h"
+#include "bench/common/ThreadTimes.h"
 #include "tests/harness/HeadsetHarness.h"
 #include "tests/src/hub/HubSignIn.h"
 #include "tools/platform-sim/MediaEncoder.h"
@@ -47,10 +50,13 @@ extern "C" {
 }
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -210,13 +216,22 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
     settings.allowPlainHttpToLoopback = true;
     engine::net::HttpClient client(settings);
 
-    double bare = 0.0, player = 0.0;
+    // One pair a benchmark iteration: FFmpeg alone and the player back to back, the one that
+    // goes first taking turns, so that a load that drifts during the run weighs on both sides
+    // alike; each pair's ratio is its own, and the run reports their median and spread.
+    std::vector<double> bares, players, ratios, cpuRatios, bareWaits, decoderWaits;
     int bareFrames = 0, shownFrames = 0;
-    for (auto _ : state) {
-        auto started = Clock::now();
+    bool failed = false;
+    auto decodeBare = [&] {
+        const bench::common::ThreadTimes before = bench::common::ThisThreadTimes();
+        const auto started = Clock::now();
         bareFrames = DecodeBare(bytes);
-        bare += Seconds(Clock::now() - started);
-
+        bares.push_back(Seconds(Clock::now() - started));
+        const bench::common::ThreadTimes used = bench::common::ThisThreadTimes() - before;
+        bareWaits.push_back(used.waitSeconds);
+        return used.cpuSeconds;
+    };
+    auto playThrough = [&]() -> std::optional<bench::common::ThreadTimes> {
         engine::ManualClock clock;
         engine::World world(clock);
         auto& video = world.CreateObject("Player").AddComponent<engine::av::VideoPlayer>();
@@ -225,7 +240,7 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
         video.targetTexture = texture;
         int ended = 0;
         video.loopPointReached.AddListener([&](engine::av::VideoPlayer&) { ++ended; });
-        started = Clock::now();
+        const auto started = Clock::now();
         video.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/video.mp4");
         video.Play();
         // Each step moves the clock on by as many frames as the decoder may hold ready, so a step
@@ -239,16 +254,50 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
             world.Step(step);
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
-        player += Seconds(Clock::now() - started);
+        players.push_back(Seconds(Clock::now() - started));
         // Every picture went into the texture, whether or not a step showed it for long.
         shownFrames = static_cast<int>(texture->Revision());
+        // The decoding thread waits for the player's end once the file is done: its counts are
+        // read before the world goes.
+        return bench::common::NamedThreadTimes(engine::av::VideoDecoder::THREAD_NAME);
+    };
+    for (auto _ : state) {
+        const bool bareFirst = bares.size() % 2 == 0;
+        double bareCpu = bareFirst ? decodeBare() : 0.0;
+        std::optional<bench::common::ThreadTimes> decoder = playThrough();
+        if (!bareFirst) bareCpu = decodeBare();
+        if (!decoder) {
+            failed = true;
+            break;
+        }
+        ratios.push_back(players.back() / bares.back());
+        cpuRatios.push_back(decoder->cpuSeconds / bareCpu);
+        decoderWaits.push_back(decoder->waitSeconds);
+        std::fprintf(stderr,
+                     "pair %zu (%s first): FFmpeg alone %.3f s (%.3f s on a core, %.0f ms waiting "
+                     "for one), the player %.3f s (its decoding thread %.3f s on a core, %.0f ms "
+                     "waiting for one): %.3f\n",
+                     ratios.size(), bareFirst ? "FFmpeg alone" : "the player", bares.back(),
+                     bareCpu, bareWaits.back() * 1e3, players.back(), decoder->cpuSeconds,
+                     decoder->waitSeconds * 1e3, ratios.back());
     }
     server.stop();
     serving.join();
-    double count = static_cast<double>(state.iterations());
-    state.counters["bare_s"] = bare / count;
-    state.counters["player_s"] = player / count;
-    state.counters["player_to_bare"] = player / bare;
+    if (failed) {
+        state.SkipWithError("the player's decoding thread was not found");
+        return;
+    }
+    using bench::common::Percentile;
+    state.counters["bare_s"] = Percentile(bares, 0.5);
+    state.counters["player_s"] = Percentile(players, 0.5);
+    // The goal's figure: the median of the pairs' ratios, their spread beside it.
+    state.counters["player_to_bare"] = Percentile(ratios, 0.5);
+    state.counters["player_to_bare_min"] = Percentile(ratios, 0.0);
+    state.counters["player_to_bare_max"] = Percentile(ratios, 1.0);
+    // The work: the decoding thread's processor time against FFmpeg alone's.
+    state.counters["decoder_cpu_to_bare_cpu"] = Percentile(cpuRatios, 0.5);
+    state.counters["bare_core_wait_ms"] = Percentile(bareWaits, 0.5) * 1e3;
+    state.counters["decoder_core_wait_ms"] = Percentile(decoderWaits, 0.5) * 1e3;
     state.counters["frames"] = bareFrames;
     state.counters["frames_shown"] = shownFrames;
 }
@@ -353,6 +402,7 @@ void AudioPlayToFirstSample(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(VideoDecodeThroughThePlayer)->Unit(benchmark::kMillisecond)->Iterations(4);
+// An odd number of pairs, for a median that is one of them.
+BENCHMARK(VideoDecodeThroughThePlayer)->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(AudioPlayToFirstSample)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();

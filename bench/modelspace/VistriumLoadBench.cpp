@@ -1,10 +1,12 @@
 // A real 50 MB mesh (a rippled 1 m sheet of about 1.8 million triangles with normals and texture
 // coordinates, made here and served by the local platform in place of its padded large model)
 // from request to placed, against what it takes at least: a plain libcurl download of the same
-// address plus a tinygltf parse of the same bytes, measured in the same iteration. The fixed
+// address plus a tinygltf parse of the same bytes, measured in pairs back to back. The fixed
 // reveal after placing (0.6 s + 0.3 s) is reported apart, and so is the longest main-thread frame
 // while the model loads.
 
+#include "bench/common/Percentiles.h"
+#include "bench/common/ThreadTimes.h"
 #include "tests/harness/HeadsetHarness.h"
 #include "tests/src/hub/HubSignIn.h"
 #include "tools/platform-sim/PackGlb.h"
@@ -49,7 +51,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -192,6 +196,12 @@ std::filesystem::path CacheFolder() {
         .CacheFolder();
 }
 
+// Times of one side of a pair: its wall time and what the process's threads spent meanwhile.
+struct Timed {
+    double seconds = 0.0;
+    bench::common::ThreadTimes threads;
+};
+
 void VistriumLargeModelLoad(benchmark::State& state) {
     test_support::PlatformSim& simulator = test_harness::SharedSimulator();
     // Served in place of the platform's padded cube, read by it at each download.
@@ -208,14 +218,90 @@ void VistriumLargeModelLoad(benchmark::State& state) {
     auto manager = [&] { return headset.World().FindFirst<TQXRVistriumManager>(); };
     const std::filesystem::path cache = CacheFolder();
 
-    double download = 0.0, referenceParse = 0.0, ownDownload = 0.0, ownParse = 0.0, placed = 0.0,
-           revealed = 0.0;
+    // One pair a benchmark iteration: the least it takes and the whole load, back to back, the
+    // one that goes first taking turns, so that a load that drifts during the run weighs on both
+    // sides alike. Each pair's ratio is its own; the run reports their median and spread.
+    std::vector<double> downloads, referenceParses, ownDownloads, ownParses, placings, reveals,
+        ratios, baseCpu, baseWait, loadCpu, loadWait;
     double longestFrame = 0.0;
     std::size_t triangles = 0;
-    int iteration = 0;
+    std::string failure;
+    std::optional<std::string> bytes;
+
+    // (a) The least it takes: a plain download of the same address and a tinygltf parse.
+    auto baseline = [&](const std::string& url) -> std::optional<Timed> {
+        const bench::common::ThreadTimes before = bench::common::ProcessThreadTimes();
+        auto started = Clock::now();
+        bytes = PlainDownload(url, simulator);
+        downloads.push_back(Seconds(Clock::now() - started));
+        if (!bytes || *bytes != sheet) {
+            std::fprintf(stderr, "downloaded %zu bytes of %zu\n", bytes ? bytes->size() : 0,
+                         sheet.size());
+            failure = "the plain download failed or differs from the mesh";
+            return std::nullopt;
+        }
+        started = Clock::now();
+        tinygltf::TinyGLTF loader;
+        tinygltf::Model reference;
+        std::string error, warning;
+        const bool read = loader.LoadBinaryFromMemory(
+            &reference, &error, &warning, reinterpret_cast<const unsigned char*>(bytes->data()),
+            static_cast<unsigned int>(bytes->size()));
+        referenceParses.push_back(Seconds(Clock::now() - started));
+        Timed timed{downloads.back() + referenceParses.back(),
+                    bench::common::ProcessThreadTimes() - before};
+        if (!read) {
+            failure = "tinygltf did not read the mesh: " + error;
+            return std::nullopt;
+        }
+        return timed;
+    };
+
+    // (b) The whole load, from the request to placed, with an empty cache; then on to the end
+    // of the reveal, outside the timing.
+    auto load = [&](int pair) -> std::optional<Timed> {
+        for (auto& model : manager()->GetModels()) {
+            if (!model) continue;
+            if (model->Pedestal) headset.World().Destroy(*model->Pedestal);
+            headset.World().Destroy(model->Owner());
+        }
+        manager()->GetModels().clear();
+        headset.World().RunFrame();
+        std::filesystem::remove_all(cache);
+        std::filesystem::create_directories(cache);
+        const std::string name = "Large " + std::to_string(pair);
+        const bench::common::ThreadTimes before = bench::common::ProcessThreadTimes();
+        const auto started = Clock::now();
+        manager()->LoadInVistriumAsync(LARGE_MODEL, name, "");
+        std::optional<Timed> placed;
+        const auto deadline = started + std::chrono::seconds(120);
+        while (Clock::now() < deadline) {
+            const auto frameStart = Clock::now();
+            headset.World().RunFrame();
+            longestFrame = std::max(longestFrame, Seconds(Clock::now() - frameStart));
+            VistriumObject* model = manager()->GetVistriumObject(name);
+            if (model && !placed && model->ObjectName == name) {
+                placed = Timed{Seconds(Clock::now() - started),
+                               bench::common::ProcessThreadTimes() - before};
+            }
+            if (placed && model && model->Owner().ActiveSelf() &&
+                model->Owner().transform.localScale == model->ObjectScale) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!placed) {
+            failure = "the model did not load";
+            return std::nullopt;
+        }
+        placings.push_back(placed->seconds);
+        reveals.push_back(Seconds(Clock::now() - started) - placed->seconds);
+        return placed;
+    };
+
+    int pair = 0;
     for (auto _ : state) {
-        ++iteration;
-        // (a) The least it takes: a plain download of the same address and a tinygltf parse.
+        ++pair;
         std::optional<std::string> url =
             headset
                 .Value(HubRequests::DownloadUrl(
@@ -226,39 +312,43 @@ void VistriumLargeModelLoad(benchmark::State& state) {
             state.SkipWithError("no download address");
             return;
         }
-        auto started = Clock::now();
-        std::optional<std::string> bytes = PlainDownload(*url, simulator);
-        download += Seconds(Clock::now() - started);
-        if (!bytes || *bytes != sheet) {
-            std::fprintf(stderr, "downloaded %zu bytes of %zu\n", bytes ? bytes->size() : 0,
-                         sheet.size());
-            state.SkipWithError("the plain download failed or differs from the mesh");
+        const bool baselineFirst = pair % 2 == 1;
+        std::optional<Timed> least, whole;
+        if (baselineFirst) {
+            least = baseline(*url);
+            if (least) whole = load(pair);
+        } else {
+            whole = load(pair);
+            if (whole) least = baseline(*url);
+        }
+        if (!least || !whole) {
+            state.SkipWithError(failure.c_str());
             return;
         }
-        started = Clock::now();
-        {
-            tinygltf::TinyGLTF loader;
-            tinygltf::Model reference;
-            std::string error, warning;
-            const bool read = loader.LoadBinaryFromMemory(
-                &reference, &error, &warning, reinterpret_cast<const unsigned char*>(bytes->data()),
-                static_cast<unsigned int>(bytes->size()));
-            referenceParse += Seconds(Clock::now() - started);
-            if (!read) {
-                state.SkipWithError(("tinygltf did not read the mesh: " + error).c_str());
-                return;
-            }
-        }
-        // Where the time goes: the engine's own download of the same address into a file, and its
-        // parse and conversion of the same bytes.
+        ratios.push_back(whole->seconds / least->seconds);
+        baseCpu.push_back(least->threads.cpuSeconds);
+        baseWait.push_back(least->threads.waitSeconds);
+        loadCpu.push_back(whole->threads.cpuSeconds);
+        loadWait.push_back(whole->threads.waitSeconds);
+        std::fprintf(stderr,
+                     "pair %d (%s first): download %.3f s + tinygltf %.3f s (the process %.3f s "
+                     "on a core, %.0f ms waiting for one), request to placed %.3f s (%.3f s on a "
+                     "core, %.0f ms waiting): %.3f\n",
+                     pair, baselineFirst ? "the plain load" : "the whole load", downloads.back(),
+                     referenceParses.back(), least->threads.cpuSeconds,
+                     least->threads.waitSeconds * 1e3, whole->seconds, whole->threads.cpuSeconds,
+                     whole->threads.waitSeconds * 1e3, ratios.back());
+
+        // Where the time goes, outside the pair: the engine's own download of the same address
+        // into a file, and its parse and conversion of the same bytes.
         std::filesystem::path plainFile =
             std::filesystem::temp_directory_path() / "vistrium-bench-plain.glb";
         std::filesystem::remove(plainFile);
-        started = Clock::now();
+        auto started = Clock::now();
         engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(
             engine::net::HttpRequest::Download(*url, plainFile));
         operation.Wait(std::chrono::seconds(120));
-        ownDownload += Seconds(Clock::now() - started);
+        ownDownloads.push_back(Seconds(Clock::now() - started));
         std::filesystem::remove(plainFile);
         if (!operation.IsDone() || !operation.Response().Succeeded()) {
             state.SkipWithError("the engine's download failed");
@@ -268,64 +358,38 @@ void VistriumLargeModelLoad(benchmark::State& state) {
         started = Clock::now();
         engine::Result<engine::gltf::ParsedModel> parsed =
             engine::gltf::GltfImporter::ParseGlb(data);
-        ownParse += Seconds(Clock::now() - started);
+        ownParses.push_back(Seconds(Clock::now() - started));
         if (!parsed) {
             state.SkipWithError(
                 ("the engine did not read the mesh: " + parsed.ErrorText()).c_str());
             return;
         }
         triangles = parsed->meshes.at(0).mesh->TriangleCount();
-
-        // (b) The whole load, from the request to the end of the reveal, with an empty cache.
-        for (auto& model : manager()->GetModels()) {
-            if (!model) continue;
-            if (model->Pedestal) headset.World().Destroy(*model->Pedestal);
-            headset.World().Destroy(model->Owner());
-        }
-        manager()->GetModels().clear();
-        headset.World().RunFrame();
-        std::filesystem::remove_all(cache);
-        std::filesystem::create_directories(cache);
-        std::string name = "Large " + std::to_string(iteration);
-        started = Clock::now();
-        manager()->LoadInVistriumAsync(LARGE_MODEL, name, "");
-        bool wasPlaced = false;
-        auto deadline = started + std::chrono::seconds(120);
-        while (Clock::now() < deadline) {
-            auto frameStart = Clock::now();
-            headset.World().RunFrame();
-            longestFrame = std::max(longestFrame, Seconds(Clock::now() - frameStart));
-            VistriumObject* model = manager()->GetVistriumObject(name);
-            if (model && !wasPlaced && model->ObjectName == name) {
-                wasPlaced = true;
-                placed += Seconds(Clock::now() - started);
-            }
-            if (model && model->Owner().ActiveSelf() &&
-                model->Owner().transform.localScale == model->ObjectScale && wasPlaced) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        revealed += Seconds(Clock::now() - started);
-        if (!wasPlaced) {
-            state.SkipWithError("the model did not load");
-            return;
-        }
     }
-    const double count = static_cast<double>(iteration);
+    using bench::common::Percentile;
     state.counters["file_mb"] = static_cast<double>(sheet.size()) / 1e6;
     state.counters["triangles"] = static_cast<double>(triangles);
-    state.counters["download_s"] = download / count;
-    state.counters["tinygltf_parse_s"] = referenceParse / count;
-    state.counters["engine_download_s"] = ownDownload / count;
-    state.counters["engine_parse_s"] = ownParse / count;
-    state.counters["request_to_placed_s"] = placed / count;
-    state.counters["reveal_after_placed_s"] = (revealed - placed) / count;
-    state.counters["placed_to_download_and_parse"] = placed / (download + referenceParse);
+    // Medians of the pairs.
+    state.counters["download_s"] = Percentile(downloads, 0.5);
+    state.counters["tinygltf_parse_s"] = Percentile(referenceParses, 0.5);
+    state.counters["engine_download_s"] = Percentile(ownDownloads, 0.5);
+    state.counters["engine_parse_s"] = Percentile(ownParses, 0.5);
+    state.counters["request_to_placed_s"] = Percentile(placings, 0.5);
+    state.counters["reveal_after_placed_s"] = Percentile(reveals, 0.5);
+    // The goal's figure: the median of the pairs' ratios, their spread beside it.
+    state.counters["placed_to_download_and_parse"] = Percentile(ratios, 0.5);
+    state.counters["placed_to_download_and_parse_min"] = Percentile(ratios, 0.0);
+    state.counters["placed_to_download_and_parse_max"] = Percentile(ratios, 1.0);
+    // What the process's threads spent on each side: on a core, and ready but waiting for one.
+    state.counters["download_and_parse_cpu_s"] = Percentile(baseCpu, 0.5);
+    state.counters["download_and_parse_core_wait_ms"] = Percentile(baseWait, 0.5) * 1e3;
+    state.counters["request_to_placed_cpu_s"] = Percentile(loadCpu, 0.5);
+    state.counters["request_to_placed_core_wait_ms"] = Percentile(loadWait, 0.5) * 1e3;
     state.counters["longest_frame_ms"] = longestFrame * 1000.0;
 }
 
-BENCHMARK(VistriumLargeModelLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// An odd number of pairs, for a median that is one of them.
+BENCHMARK(VistriumLargeModelLoad)->Iterations(7)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A line of the headset's /proc/self/status in MB ("VmRSS:", resident now; "VmHWM:", its peak).
 double StatusMegabytes(const char* field) {
