@@ -183,18 +183,25 @@ void SharedSceneFrame(benchmark::State& state) {
     }
     engine::SceneObject* list = world.Find(LIST);
     TQXRVistriumManager* manager = world.FindFirst<TQXRVistriumManager>();
-    VistriumObject* model = manager ? manager->GetVistriumObject(MODELS[0]) : nullptr;
-    if (list == nullptr || model == nullptr) {
-        state.SkipWithError(list ? "no model to aim at" : "no hub list to aim at");
+    if (list == nullptr || manager == nullptr) {
+        state.SkipWithError(list ? "no models to aim at" : "no hub list to aim at");
         return;
     }
     auto* right =
         Aim(room, engine::xr::XRNode::RightHand, {0.2f, 0.0f, 0.0f}, list->transform.Position());
-    auto* left = Aim(room, engine::xr::XRNode::LeftHand, {-0.2f, 0.0f, 0.0f},
-                     model->Owner().transform.Position());
-    for (int frame = 0; frame < 10; ++frame) {
-        world.RunFrame();
-        room.StepPeers();
+    // The models stand where their loads' order put them, so the Vistrium menu may stand between
+    // the left hand and one of them: the hand takes the first model it hovers.
+    engine::xr::NearFarInteractor* left = nullptr;
+    for (const char* name : MODELS) {
+        VistriumObject* model = manager->GetVistriumObject(name);
+        if (model == nullptr) continue;
+        left = Aim(room, engine::xr::XRNode::LeftHand, {-0.2f, 0.0f, 0.0f},
+                   model->Owner().transform.Position());
+        for (int frame = 0; frame < 10; ++frame) {
+            world.RunFrame();
+            room.StepPeers();
+        }
+        if (left && left->HoveredInteractable()) break;
     }
 
     std::vector<FrameSample> samples;
