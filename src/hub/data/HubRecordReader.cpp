@@ -63,13 +63,43 @@ ValueKind KindOf(const nlohmann::json& value) {
     }
 }
 
+Scalar ScalarOf(const nlohmann::json& value) {
+    Scalar scalar;
+    scalar.kind = KindOf(value);
+    switch (value.type()) {
+        case nlohmann::json::value_t::string:
+            scalar.text = value.get_ref<const std::string&>();
+            break;
+        case nlohmann::json::value_t::number_integer:
+            scalar.integer = value.get<std::int64_t>();
+            break;
+        case nlohmann::json::value_t::number_unsigned:
+            scalar.whole = value.get<std::uint64_t>();
+            scalar.isWhole = true;
+            break;
+        case nlohmann::json::value_t::number_float:
+            scalar.number = value.get<double>();
+            break;
+        case nlohmann::json::value_t::boolean:
+            scalar.flag = value.get<bool>();
+            break;
+        default:
+            break;
+    }
+    return scalar;
+}
+
 template <>
-engine::Result<TQHubData::Text> Convert(const nlohmann::json& value) {
-    switch (RuleFor(FieldKind::Text, KindOf(value))) {
+engine::Result<TQHubData::Text> Convert(const Scalar& value) {
+    switch (RuleFor(FieldKind::Text, value.kind)) {
         case Rule::Take:
-            return TQHubData::Text(value.get_ref<const std::string&>());
+            return TQHubData::Text(std::string(value.text));
         case Rule::Render:
-            return TQHubData::Text(value.dump());
+            // The JSON text of the value, as a parsed document would write it.
+            if (value.kind == ValueKind::Bool) return TQHubData::Text(value.flag ? "true" : "false");
+            if (value.kind == ValueKind::Float) return TQHubData::Text(nlohmann::json(value.number).dump());
+            return TQHubData::Text(value.isWhole ? std::to_string(value.whole)
+                                                 : std::to_string(value.integer));
         case Rule::Absent:
             return TQHubData::Text();
         default:
@@ -78,17 +108,15 @@ engine::Result<TQHubData::Text> Convert(const nlohmann::json& value) {
 }
 
 template <>
-engine::Result<bool> Convert(const nlohmann::json& value) {
-    switch (RuleFor(FieldKind::Bool, KindOf(value))) {
+engine::Result<bool> Convert(const Scalar& value) {
+    switch (RuleFor(FieldKind::Bool, value.kind)) {
         case Rule::Take:
-            return value.get<bool>();
+            return value.flag;
         case Rule::Nonzero:
-            return value.is_number_unsigned() ? value.get<std::uint64_t>() != 0
-                                              : value.get<std::int64_t>() != 0;
+            return value.isWhole ? value.whole != 0 : value.integer != 0;
         case Rule::Parse: {
-            const std::string& text = value.get_ref<const std::string&>();
-            if (engine::EqualsIgnoringAsciiCase(text, "true")) return true;
-            if (engine::EqualsIgnoringAsciiCase(text, "false")) return false;
+            if (engine::EqualsIgnoringAsciiCase(value.text, "true")) return true;
+            if (engine::EqualsIgnoringAsciiCase(value.text, "false")) return false;
             return engine::Failure("the text is neither true nor false");
         }
         default:
@@ -97,26 +125,26 @@ engine::Result<bool> Convert(const nlohmann::json& value) {
 }
 
 template <>
-engine::Result<std::int32_t> Convert(const nlohmann::json& value) {
-    switch (RuleFor(FieldKind::Int, KindOf(value))) {
+engine::Result<std::int32_t> Convert(const Scalar& value) {
+    switch (RuleFor(FieldKind::Int, value.kind)) {
         case Rule::Whole: {
-            long double number =
-                value.is_number_unsigned()  ? static_cast<long double>(value.get<std::uint64_t>())
-                : value.is_number_integer() ? static_cast<long double>(value.get<std::int64_t>())
-                                            : static_cast<long double>(value.get<double>());
+            long double number = value.kind == ValueKind::Float
+                                     ? static_cast<long double>(value.number)
+                                 : value.isWhole ? static_cast<long double>(value.whole)
+                                                 : static_cast<long double>(value.integer);
             if (!std::isfinite(number) || std::floor(number) != number || !InIntRange(number)) {
                 return engine::Failure("the number is not a whole number within 32 bits");
             }
             return static_cast<std::int32_t>(number);
         }
         case Rule::Parse: {
-            const std::string& text = value.get_ref<const std::string&>();
+            std::string_view text = value.text;
             std::size_t start = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
             if (text.size() == start || text.size() > 11 ||
-                text.find_first_not_of("0123456789", start) != std::string::npos) {
+                text.find_first_not_of("0123456789", start) != std::string_view::npos) {
                 return engine::Failure("the text is not a whole decimal number");
             }
-            long long number = std::stoll(text);
+            long long number = std::stoll(std::string(text));
             if (!InIntRange(number)) return engine::Failure("the number does not fit 32 bits");
             return static_cast<std::int32_t>(number);
         }

@@ -47,6 +47,19 @@ enum class Rule {
 Rule RuleFor(FieldKind field, ValueKind value);
 ValueKind KindOf(const nlohmann::json& value);
 
+// One JSON value as the conversions see it, from a parsed document or straight from the text: its
+// kind and, for a scalar, its value (a string's characters are viewed, not owned).
+struct Scalar {
+    ValueKind kind = ValueKind::Null;
+    std::string_view text;
+    std::int64_t integer = 0;
+    std::uint64_t whole = 0;  // an Integer above the int64 range
+    bool isWhole = false;     // the Integer is in `whole`
+    double number = 0.0;
+    bool flag = false;
+};
+Scalar ScalarOf(const nlohmann::json& value);
+
 // One failed conversion: the key path and why.
 struct ReadError {
     std::string path;
@@ -56,13 +69,17 @@ struct ReadError {
 // The scalar conversions (T is TQHubData::Text, bool or std::int32_t): the field's new value, or
 // a failure when the table refuses the value. A text field takes JSON null as absent.
 template <typename T>
-engine::Result<T> Convert(const nlohmann::json& value);
+engine::Result<T> Convert(const Scalar& value);
 template <>
-engine::Result<TQHubData::Text> Convert(const nlohmann::json& value);
+engine::Result<TQHubData::Text> Convert(const Scalar& value);
 template <>
-engine::Result<bool> Convert(const nlohmann::json& value);
+engine::Result<bool> Convert(const Scalar& value);
 template <>
-engine::Result<std::int32_t> Convert(const nlohmann::json& value);
+engine::Result<std::int32_t> Convert(const Scalar& value);
+template <typename T>
+engine::Result<T> Convert(const nlohmann::json& value) {
+    return Convert<T>(ScalarOf(value));
+}
 
 // The value of `object` for `name`: the exact key, else the first key equal ignoring ASCII case.
 const nlohmann::json* FindField(const nlohmann::json& object, std::string_view name);

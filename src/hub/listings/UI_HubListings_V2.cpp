@@ -1,6 +1,7 @@
 #include "src/hub/listings/UI_HubListings_V2.h"
 
 #include "src/hub/data/HubRecordReader.h"
+#include "src/hub/data/RecordStream.h"
 #include "src/hub/images/UI_ImageLoader.h"
 #include "src/hub/listings/RichText.h"
 #include "src/hub/listings/UI_CardType.h"
@@ -219,22 +220,18 @@ engine::Routine<> UI_HubListings_V2::FetchData() {
 }
 
 bool UI_HubListings_V2::ShowPage(const std::string& answerText) {
-    nlohmann::json body = nlohmann::json::parse(answerText, nullptr, false);
-    auto found = body.is_object() ? body.find("listings") : body.end();
-    if (body.is_discarded() || !body.is_object() || found == body.end() || !found->is_array()) {
+    // Read straight from the text: a value that does not fit its field is dropped and the listing
+    // kept; an element that is not an object yields no listing at all.
+    auto read = HubRecordReader::ReadRecordArrayText<TQHubData::TQListing>(answerText, "listings");
+    if (!read) {
         // Logged only: the page and the flags stay as they were, and no error panel shows.
         engine::log::Error(": Error: the answer has no \"listings\" array");
         engine::log::Error(": HTTP Error: " + RedactSecrets(answerText));
         return false;
     }
-    if (found->empty()) allContentSeen = true;
-    for (const nlohmann::json& element : *found) {
-        // A value that does not fit its field is dropped and the listing kept; an element that
-        // is not an object yields no listing at all.
-        auto read = HubRecordReader::Read<TQHubData::TQListing>(element,
-                                                                HubRecordReader::ReadMode::Lenient);
-        if (read) listings.push_back(std::make_shared<TQHubData::TQListing>(std::move(*read)));
-    }
+    if (read->empty()) allContentSeen = true;
+    listings.insert(listings.end(), std::make_move_iterator(read->begin()),
+                    std::make_move_iterator(read->end()));
     currentPage += 1;
     PopulateHubCards();
     return true;
