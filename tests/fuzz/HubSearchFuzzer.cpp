@@ -1,17 +1,22 @@
-// A listings search answer, read as the browser reads it: the "listings" array, each element
-// leniently, refused values collected.
+// A listings search answer, read as the browser reads it (straight from the text) and from its
+// parsed document, each element leniently, refused values collected: both reads must give the
+// same listings.
+#include "tests/src/hub/RecordDump.h"
+
 #include "src/hub/data/HubRecordReader.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const nlohmann::json body = nlohmann::json::parse(
-        std::string_view(reinterpret_cast<const char*>(data), size), nullptr, false);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (HubRecordDump::ReadFromText(text) != HubRecordDump::ReadFromDocument(text)) std::abort();
+    const nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
     if (!body.is_object()) return 0;
     const auto found = body.find("listings");
     if (found == body.end() || !found->is_array()) return 0;

@@ -127,22 +127,19 @@ public:
     }
 
 private:
-    // A record's field names sorted ignoring ASCII case, to find a key's field in one search.
+    // A record's field names, and their indices sorted by length and then bytes: most keys are
+    // told from a name by their length alone.
     struct KeyTable {
-        std::vector<std::string_view> names;    // in Visit order
-        std::vector<std::size_t> ignoringCase;  // indices into names
+        std::vector<std::string_view> names;  // in Visit order
+        std::vector<std::size_t> byLength;
     };
     template <typename R>
     static const KeyTable& KeysOf();
-    static int CompareIgnoringCase(std::string_view left, std::string_view right) {
-        std::size_t common = std::min(left.size(), right.size());
-        for (std::size_t index = 0; index < common; ++index) {
-            char a = engine::ToLowerAscii(left[index]);
-            char b = engine::ToLowerAscii(right[index]);
-            if (a != b) return a < b ? -1 : 1;
-        }
-        return left.size() == right.size() ? 0 : (left.size() < right.size() ? -1 : 1);
+    static bool ShorterOrBefore(std::string_view left, std::string_view right) {
+        return left.size() != right.size() ? left.size() < right.size() : left < right;
     }
+    // The field named exactly `key`, else the first named alike ignoring ASCII case.
+    static std::size_t FieldOf(const KeyTable& table, std::string_view key);
     // Takes `key` for the next value when it names a field whose value it replaces.
     static void TakeKey(const KeyTable& table, Frame& frame, std::string_view key);
 
@@ -190,17 +187,22 @@ private:
     std::size_t skipping = 0;  // the depth of the skipped array or object being passed over
 };
 
+inline std::size_t RecordStream::FieldOf(const KeyTable& table, std::string_view key) {
+    auto found = std::lower_bound(table.byLength.begin(), table.byLength.end(), key,
+                                  [&](std::size_t field, std::string_view wanted) {
+                                      return ShorterOrBefore(table.names[field], wanted);
+                                  });
+    if (found != table.byLength.end() && table.names[*found] == key) return *found;
+    for (std::size_t field = 0; field < table.names.size(); ++field) {
+        if (engine::EqualsIgnoringAsciiCase(table.names[field], key)) return field;
+    }
+    return NO_FIELD;
+}
+
 inline void RecordStream::TakeKey(const KeyTable& table, Frame& frame, std::string_view key) {
     frame.pending = NO_FIELD;
-    auto found = std::lower_bound(table.ignoringCase.begin(), table.ignoringCase.end(), key,
-                                  [&](std::size_t field, std::string_view wanted) {
-                                      return CompareIgnoringCase(table.names[field], wanted) < 0;
-                                  });
-    if (found == table.ignoringCase.end() ||
-        !engine::EqualsIgnoringAsciiCase(table.names[*found], key)) {
-        return;
-    }
-    std::size_t field = *found;
+    std::size_t field = FieldOf(table, key);
+    if (field == NO_FIELD) return;
     Match& seen = frame.matched[field];
     if (key == table.names[field]) {
         seen = Match::Exact;  // a repeated exact key replaces the earlier value
@@ -223,16 +225,18 @@ const RecordStream::KeyTable& RecordStream::KeysOf() {
     static const KeyTable table = [] {
         KeyTable made;
         made.names = detail::FieldsOf<R>().names;
-        made.ignoringCase.resize(made.names.size());
-        std::iota(made.ignoringCase.begin(), made.ignoringCase.end(), std::size_t{0});
-        std::sort(made.ignoringCase.begin(), made.ignoringCase.end(),
+        made.byLength.resize(made.names.size());
+        std::iota(made.byLength.begin(), made.byLength.end(), std::size_t{0});
+        std::sort(made.byLength.begin(), made.byLength.end(),
                   [&](std::size_t left, std::size_t right) {
-                      return CompareIgnoringCase(made.names[left], made.names[right]) < 0;
+                      return ShorterOrBefore(made.names[left], made.names[right]);
                   });
-        for (std::size_t index = 1; index < made.ignoringCase.size(); ++index) {
-            ENGINE_ASSERT(!engine::EqualsIgnoringAsciiCase(made.names[made.ignoringCase[index - 1]],
-                                                           made.names[made.ignoringCase[index]]),
-                          "two fields of a record named alike but for case");
+        // A key names at most one field, so that no value has to go to two.
+        for (std::size_t left = 0; left < made.names.size(); ++left) {
+            for (std::size_t right = left + 1; right < made.names.size(); ++right) {
+                ENGINE_ASSERT(!engine::EqualsIgnoringAsciiCase(made.names[left], made.names[right]),
+                              "two fields of a record named alike but for case");
+            }
         }
         return made;
     }();
