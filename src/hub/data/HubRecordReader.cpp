@@ -96,8 +96,10 @@ engine::Result<TQHubData::Text> Convert(const Scalar& value) {
             return TQHubData::Text(std::string(value.text));
         case Rule::Render:
             // The JSON text of the value, as a parsed document would write it.
-            if (value.kind == ValueKind::Bool) return TQHubData::Text(value.flag ? "true" : "false");
-            if (value.kind == ValueKind::Float) return TQHubData::Text(nlohmann::json(value.number).dump());
+            if (value.kind == ValueKind::Bool)
+                return TQHubData::Text(value.flag ? "true" : "false");
+            if (value.kind == ValueKind::Float)
+                return TQHubData::Text(nlohmann::json(value.number).dump());
             return TQHubData::Text(value.isWhole ? std::to_string(value.whole)
                                                  : std::to_string(value.integer));
         case Rule::Absent:

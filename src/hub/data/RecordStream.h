@@ -2,8 +2,8 @@
 
 #include "src/hub/data/HubRecordReader.h"
 
-#include "engine/core/Assert.h"
 #include "engine/core/AsciiText.h"
+#include "engine/core/Assert.h"
 
 #include <nlohmann/json.hpp>
 
@@ -245,32 +245,34 @@ const RecordStream::KeyTable& RecordStream::KeysOf() {
 
 template <typename R>
 const RecordStream::FrameType& RecordStream::RecordFrame() {
-    static const FrameType type{
-        &RecordKey<R>, [](RecordStream& stream, Frame& frame, const Scalar& value) {
-            std::size_t field = frame.pending;
-            frame.pending = NO_FIELD;
-            if (field == NO_FIELD) {
-                stream.SkipIfContainer(value);
-                return;
-            }
-            // `frame` may move as the field opens a frame of its own: only the record is used.
-            FieldDispatch dispatch{stream, value, field};
-            R::Visit(dispatch, *static_cast<R*>(frame.target));
-        }};
-    return type;
-}
-
-template <typename T>
-const RecordStream::FrameType& RecordStream::ListFrame() {
-    static const FrameType type{&NoKey, [](RecordStream& stream, Frame& frame, const Scalar& value) {
-                                    ReadElement(stream, value,
-                                                *static_cast<std::vector<T>*>(frame.target));
+    static const FrameType type{&RecordKey<R>,
+                                [](RecordStream& stream, Frame& frame, const Scalar& value) {
+                                    std::size_t field = frame.pending;
+                                    frame.pending = NO_FIELD;
+                                    if (field == NO_FIELD) {
+                                        stream.SkipIfContainer(value);
+                                        return;
+                                    }
+                                    // `frame` may move as the field opens a frame of its own: only
+                                    // the record is used.
+                                    FieldDispatch dispatch{stream, value, field};
+                                    R::Visit(dispatch, *static_cast<R*>(frame.target));
                                 }};
     return type;
 }
 
 template <typename T>
-void RecordStream::ReadElement(RecordStream& stream, const Scalar& value, std::vector<T>& elements) {
+const RecordStream::FrameType& RecordStream::ListFrame() {
+    static const FrameType type{
+        &NoKey, [](RecordStream& stream, Frame& frame, const Scalar& value) {
+            ReadElement(stream, value, *static_cast<std::vector<T>*>(frame.target));
+        }};
+    return type;
+}
+
+template <typename T>
+void RecordStream::ReadElement(RecordStream& stream, const Scalar& value,
+                               std::vector<T>& elements) {
     if constexpr (std::is_same_v<T, std::string>) {
         stream.SkipIfContainer(value);
         engine::Result<TQHubData::Text> text = Convert<TQHubData::Text>(value);

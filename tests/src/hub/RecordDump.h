@@ -51,7 +51,8 @@ inline json ReadFromDocument(const std::string& text) {
     if (found == body.end() || !found->is_array()) return "<failed>";
     json listings = json::array();
     for (const json& element : *found) {
-        auto read = HubRecordReader::Read<TQHubData::TQListing>(element, HubRecordReader::ReadMode::Lenient);
+        auto read = HubRecordReader::Read<TQHubData::TQListing>(element,
+                                                                HubRecordReader::ReadMode::Lenient);
         if (read) listings.push_back(Dump::Of(*read));
     }
     return listings;

@@ -89,8 +89,8 @@ TEST(HubRecordStreamTest, FailsWithTheReasonAndKeepsNothing) {
 TEST(HubRecordStreamTest, SkipsDeepValuesNoFieldKeeps) {
     std::string deep(100000, '[');
     deep += std::string(100000, ']');
-    std::string answer = R"({"unknown":)" + deep + R"(,"listings":[{"extra":)" + deep +
-                         R"(,"name":"Pump"}]})";
+    std::string answer =
+        R"({"unknown":)" + deep + R"(,"listings":[{"extra":)" + deep + R"(,"name":"Pump"}]})";
     auto read = HubRecordReader::ReadRecordArrayText<TQListing>(answer, "listings");
     ASSERT_TRUE(read.IsOk()) << read.ErrorText();
     ASSERT_EQ(read->size(), 1u);
