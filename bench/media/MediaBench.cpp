@@ -291,9 +291,7 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
     state.counters["bare_s"] = Percentile(bares, 0.5);
     state.counters["player_s"] = Percentile(players, 0.5);
     // The goal's figure: the median of the pairs' ratios, their spread beside it.
-    state.counters["player_to_bare"] = Percentile(ratios, 0.5);
-    state.counters["player_to_bare_min"] = Percentile(ratios, 0.0);
-    state.counters["player_to_bare_max"] = Percentile(ratios, 1.0);
+    bench::common::CountMedianAndSpread(state, "player_to_bare", ratios);
     // The work: the decoding thread's processor time against FFmpeg alone's.
     state.counters["decoder_cpu_to_bare_cpu"] = Percentile(cpuRatios, 0.5);
     state.counters["bare_core_wait_ms"] = Percentile(bareWaits, 0.5) * 1e3;

@@ -196,6 +196,20 @@ std::filesystem::path CacheFolder() {
         .CacheFolder();
 }
 
+// The scene and the download cache as before any load: each model and its pedestal gone.
+void ClearModelsAndCache(test_harness::HeadsetHarness& headset, TQXRVistriumManager& manager,
+                         const std::filesystem::path& cache) {
+    for (auto& model : manager.GetModels()) {
+        if (!model) continue;
+        if (model->Pedestal) headset.World().Destroy(*model->Pedestal);
+        headset.World().Destroy(model->Owner());
+    }
+    manager.GetModels().clear();
+    headset.World().RunFrame();
+    std::filesystem::remove_all(cache);
+    std::filesystem::create_directories(cache);
+}
+
 // Times of one side of a pair: its wall time and what the process's threads spent meanwhile.
 struct Timed {
     double seconds = 0.0;
@@ -260,15 +274,7 @@ void VistriumLargeModelLoad(benchmark::State& state) {
     // (b) The whole load, from the request to placed, with an empty cache; then on to the end
     // of the reveal, outside the timing.
     auto load = [&](int pair) -> std::optional<Timed> {
-        for (auto& model : manager()->GetModels()) {
-            if (!model) continue;
-            if (model->Pedestal) headset.World().Destroy(*model->Pedestal);
-            headset.World().Destroy(model->Owner());
-        }
-        manager()->GetModels().clear();
-        headset.World().RunFrame();
-        std::filesystem::remove_all(cache);
-        std::filesystem::create_directories(cache);
+        ClearModelsAndCache(headset, *manager(), cache);
         const std::string name = "Large " + std::to_string(pair);
         const bench::common::ThreadTimes before = bench::common::ProcessThreadTimes();
         const auto started = Clock::now();
@@ -377,9 +383,7 @@ void VistriumLargeModelLoad(benchmark::State& state) {
     state.counters["request_to_placed_s"] = Percentile(placings, 0.5);
     state.counters["reveal_after_placed_s"] = Percentile(reveals, 0.5);
     // The goal's figure: the median of the pairs' ratios, their spread beside it.
-    state.counters["placed_to_download_and_parse"] = Percentile(ratios, 0.5);
-    state.counters["placed_to_download_and_parse_min"] = Percentile(ratios, 0.0);
-    state.counters["placed_to_download_and_parse_max"] = Percentile(ratios, 1.0);
+    bench::common::CountMedianAndSpread(state, "placed_to_download_and_parse", ratios);
     // What the process's threads spent on each side: on a core, and ready but waiting for one.
     state.counters["download_and_parse_cpu_s"] = Percentile(baseCpu, 0.5);
     state.counters["download_and_parse_core_wait_ms"] = Percentile(baseWait, 0.5) * 1e3;
@@ -535,15 +539,7 @@ void VistriumModelFramesWithPhysics(benchmark::State& state) {
     int iteration = 0;
     for (auto _ : state) {
         ++iteration;
-        for (auto& model : manager()->GetModels()) {
-            if (!model) continue;
-            if (model->Pedestal) headset.World().Destroy(*model->Pedestal);
-            headset.World().Destroy(model->Owner());
-        }
-        manager()->GetModels().clear();
-        headset.World().RunFrame();
-        std::filesystem::remove_all(cache);
-        std::filesystem::create_directories(cache);
+        ClearModelsAndCache(headset, *manager(), cache);
         for (auto until = Clock::now() + std::chrono::seconds(2); Clock::now() < until;)
             longestSteady = std::max(longestSteady, frame());
         const std::size_t buildsBefore = physics.MeshShapesBuilt();

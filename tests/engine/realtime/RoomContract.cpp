@@ -209,6 +209,14 @@ struct RawClient {
     void Presence(PresenceKind kind, int clientID) {
         connection->Publish(RoomChannel::Presence, EncodePresence({kind, clientID}));
     }
+    // An unreliable update of the first model of view `viewID`, as its owner sends it.
+    void Update(const std::string& viewID, const std::vector<UpdateEntry>& entries) {
+        UpdateWriter writer;
+        for (const UpdateEntry& entry : entries) writer.Write(entry.id, entry.value);
+        connection->Publish(
+            RoomChannel::Unreliable,
+            EncodeUnreliable({listener->clientID, "v." + viewID + ".0", writer.Take()}));
+    }
 
     std::shared_ptr<RawListener> listener = std::make_shared<RawListener>();
     std::unique_ptr<RoomConnection> connection;
@@ -629,13 +637,10 @@ TEST_P(RoomContractTest, AnUpdateOfAModelNotBoundYetWaitsForItsBindingUnlessItIs
     RawClient raw(*backend, backend->Settings());
     ASSERT_TRUE(room.Until([&] { return raw.listener->joined.load(); }));
     auto send = [&](const std::string& viewID, std::int64_t stamp, std::size_t padding) {
-        UpdateWriter writer;
-        writer.Write(8, stamp);
+        std::vector<UpdateEntry> entries{{8, stamp}};
         // An id the model does not declare, read past.
-        if (padding > 0) writer.Write(99, RealtimeString(std::string(padding, 'x')));
-        raw.connection->Publish(
-            RoomChannel::Unreliable,
-            EncodeUnreliable({raw.listener->clientID, "v." + viewID + ".0", writer.Take()}));
+        if (padding > 0) entries.push_back({99, RealtimeString(std::string(padding, 'x'))});
+        raw.Update(viewID, entries);
     };
     send("early", 5, 0);
     send("bulky", 6, 8000);
@@ -664,17 +669,10 @@ TEST_P(RoomContractTest, TheUpdatesOfAModelNotBoundYetAddUpUntilItsBinding) {
     ASSERT_TRUE(room.Until([&] { return b.SharedModel() != nullptr; }));
     RawClient raw(*backend, backend->Settings());
     ASSERT_TRUE(room.Until([&] { return raw.listener->joined.load(); }));
-    auto send = [&](const std::string& viewID, const std::vector<UpdateEntry>& entries) {
-        UpdateWriter writer;
-        for (const UpdateEntry& entry : entries) writer.Write(entry.id, entry.value);
-        raw.connection->Publish(
-            RoomChannel::Unreliable,
-            EncodeUnreliable({raw.listener->clientID, "v." + viewID + ".0", writer.Take()}));
-    };
     const glm::quat turned = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
-    send("later", {{9, 0.25f}, {4, turned}, {8, std::int64_t{1}}});
-    send("later", {{8, std::int64_t{2}}, {7, glm::vec3(1, 2, 3)}});
-    send("shared", {{8, std::int64_t{7}}});
+    raw.Update("later", {{9, 0.25f}, {4, turned}, {8, std::int64_t{1}}});
+    raw.Update("later", {{8, std::int64_t{2}}, {7, glm::vec3(1, 2, 3)}});
+    raw.Update("shared", {{8, std::int64_t{7}}});
     ASSERT_TRUE(room.Until([&] { return b.SharedModel()->stamp.Get() == 7; }));
 
     SceneObject& object = b.world.CreateObject("later");
