@@ -43,6 +43,12 @@ constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
 // it twice as long, up to the request time-out. A request made while the bucket is being made
 // can go unanswered; waiting out the whole time-out for it held such joins for seconds.
 constexpr std::int64_t FIRST_LOOK_MILLISECONDS = 250;
+// A watch made again in place, after a node of the bucket was lost, waits no longer than this
+// for its stored state before it is made once more: the cluster may place the new watch on the
+// lost node until it has noticed the loss, and such a watch never says anything. Waiting up to
+// the whole request time-out for each of a few such placements left a headset deaf for 8 s and
+// more; short tries find a live node within the second or two a headset may miss.
+constexpr std::int64_t IN_PLACE_WATCH_WAIT_MILLISECONDS = 500;
 // A server that has just started turns valid users away for a moment: a connect refused for its
 // credential is tried again within the join for this long before the join fails.
 constexpr auto REFUSED_CONNECT_GRACE = std::chrono::seconds(1);
@@ -738,8 +744,9 @@ public:
     // watch that fails after that is a lost room: the client rejoins it. One begun while the
     // bucket was being made may bring nothing at all: a watch quiet before its marker is made
     // again, after `waitMilliseconds` (the wait of the try that made it) at first and twice as
-    // long each time up to the request time-out, and the join fails when its deadline has passed
-    // without the stored state.
+    // long each time up to the request time-out (up to IN_PLACE_WATCH_WAIT_MILLISECONDS for one
+    // made again in place), and the join fails when its deadline has passed without the stored
+    // state.
     //
     // On a cluster the watch is served by one node of the bucket, not always the one this client
     // is connected to, and a watch whose node is lost goes quiet without an error (the library
@@ -779,7 +786,9 @@ public:
                     return lost("the room's stored state did not arrive");
                 }
                 snapshot.clear();
-                wait = std::min(wait * 2, requestMilliseconds);
+                wait = std::min(wait * 2, caughtUp ? std::min(IN_PLACE_WATCH_WAIT_MILLISECONDS,
+                                                              requestMilliseconds)
+                                                   : requestMilliseconds);
                 status = WatchAgain(wait);
                 if (status != NATS_OK && status != NATS_TIMEOUT) {
                     return lost(Reason("could not watch the room", status));
