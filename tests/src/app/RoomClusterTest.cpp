@@ -385,11 +385,13 @@ TEST_F(RoomClusterTest, TheHeadsetWhoseNodeIsKilledIsBackWithinFiveSecondsAndThe
                 for (std::size_t index = 0; index < 3; ++index)
                     lostBefore[index] = lostCount(index);
                 leftBefore = leftCounts;
-                killedAt = LocalSecondsNow();
-                cluster.KillNode(killedNode);
-                // Another environment on the same cluster meanwhile.
+                // Another environment on the same cluster meanwhile, its credential issued
+                // before the kill (an issue during a node's loss may fail, and a headset then
+                // asks again, which this bare client does not).
                 other = Client("other.test");
                 other->client->Connect("other.test");
+                killedAt = LocalSecondsNow();
+                cluster.KillNode(killedNode);
                 step = Step::Moving;
                 break;
             }
