@@ -43,12 +43,13 @@ constexpr auto RETRY_PAUSE = std::chrono::milliseconds(20);
 // it twice as long, up to the request time-out. A request made while the bucket is being made
 // can go unanswered; waiting out the whole time-out for it held such joins for seconds.
 constexpr std::int64_t FIRST_LOOK_MILLISECONDS = 250;
-// A watch made again in place, after a node of the bucket was lost, waits no longer than this
-// for its stored state before it is made once more: the cluster may place the new watch on the
-// lost node until it has noticed the loss, and such a watch never says anything. Waiting up to
-// the whole request time-out for each of a few such placements left a headset deaf for 8 s and
-// more; short tries find a live node within the second or two a headset may miss.
-constexpr std::int64_t IN_PLACE_WATCH_WAIT_MILLISECONDS = 500;
+// A watch made while a node of the bucket is lost (again in place, or by a join while the
+// bucket is short of a node) waits no longer than this for its stored state before it is made
+// once more: the cluster may place the new watch on the lost node until it has noticed the loss,
+// and such a watch never says anything. Waiting up to the whole request time-out for each of a
+// few such placements left a headset deaf, or out of the room, for 8 s and more; short tries
+// find a live node within the second or two a headset may miss.
+constexpr std::int64_t WATCH_WAIT_WHILE_A_NODE_IS_LOST_MILLISECONDS = 500;
 // A server that has just started turns valid users away for a moment: a connect refused for its
 // credential is tried again within the join for this long before the join fails.
 constexpr auto REFUSED_CONNECT_GRACE = std::chrono::seconds(1);
@@ -744,9 +745,9 @@ public:
     // watch that fails after that is a lost room: the client rejoins it. One begun while the
     // bucket was being made may bring nothing at all: a watch quiet before its marker is made
     // again, after `waitMilliseconds` (the wait of the try that made it) at first and twice as
-    // long each time up to the request time-out (up to IN_PLACE_WATCH_WAIT_MILLISECONDS for one
-    // made again in place), and the join fails when its deadline has passed without the stored
-    // state.
+    // long each time up to the request time-out (up to
+    // WATCH_WAIT_WHILE_A_NODE_IS_LOST_MILLISECONDS while a node of the bucket is lost), and the
+    // join fails when its deadline has passed without the stored state.
     //
     // On a cluster the watch is served by one node of the bucket, not always the one this client
     // is connected to, and a watch whose node is lost goes quiet without an error (the library
@@ -786,9 +787,16 @@ public:
                     return lost("the room's stored state did not arrive");
                 }
                 snapshot.clear();
-                wait = std::min(wait * 2, caughtUp ? std::min(IN_PLACE_WATCH_WAIT_MILLISECONDS,
-                                                              requestMilliseconds)
-                                                   : requestMilliseconds);
+                // A join's look waits no longer than its watch did, so a bucket still being made
+                // holds it no longer either.
+                const bool nodeLost = caughtUp || [&] {
+                    const BucketLook look = LookAtBucket(wait);
+                    return look.nodes && look.nodes->ShortOfNodes();
+                }();
+                wait = std::min(
+                    wait * 2, nodeLost ? std::min(WATCH_WAIT_WHILE_A_NODE_IS_LOST_MILLISECONDS,
+                                                  requestMilliseconds)
+                                       : requestMilliseconds);
                 status = WatchAgain(wait);
                 if (status != NATS_OK && status != NATS_TIMEOUT) {
                     return lost(Reason("could not watch the room", status));
@@ -847,6 +855,11 @@ public:
     struct BucketNodes {
         std::string leader;
         std::set<std::string> current;
+        // The leader's followers, current or not.
+        std::size_t followers = 0;
+
+        // Whether a follower does not keep up with the leader (gone, or catching up).
+        bool ShortOfNodes() const { return current.size() < followers; }
 
         // Whether `later` has another leader, or lacks a node that kept up here.
         bool LostSince(const BucketNodes& later) const {
@@ -864,16 +877,22 @@ public:
         std::optional<BucketNodes> nodes;
     };
 
-    BucketLook LookAtBucket() {
+    // A look whose request waits `waitMilliseconds`, or the connection's request time when 0.
+    BucketLook LookAtBucket(std::int64_t waitMilliseconds = 0) {
         const std::string stream = "KV_" + address->Bucket();
         jsStreamInfo* info = nullptr;
         jsErrCode code = jsErrCode(0);
-        natsStatus status = js_GetStreamInfo(&info, jetStream, stream.c_str(), nullptr, &code);
+        jsOptions options;
+        jsOptions_Init(&options);
+        options.Wait = waitMilliseconds;
+        natsStatus status = js_GetStreamInfo(&info, jetStream, stream.c_str(),
+                                             waitMilliseconds > 0 ? &options : nullptr, &code);
         BucketLook look;
         look.gone = status == NATS_NOT_FOUND;
         if (status == NATS_OK && info->Cluster && info->Cluster->Leader) {
             BucketNodes nodes;
             nodes.leader = info->Cluster->Leader;
+            nodes.followers = static_cast<std::size_t>(info->Cluster->ReplicasLen);
             for (int index = 0; index < info->Cluster->ReplicasLen; ++index) {
                 const jsPeerInfo* peer = info->Cluster->Replicas[index];
                 if (peer && peer->Name && peer->Current && !peer->Offline) {
