@@ -793,10 +793,10 @@ public:
                     const BucketLook look = LookAtBucket(wait);
                     return look.nodes && look.nodes->ShortOfNodes();
                 }();
-                wait = std::min(
-                    wait * 2, nodeLost ? std::min(WATCH_WAIT_WHILE_A_NODE_IS_LOST_MILLISECONDS,
-                                                  requestMilliseconds)
-                                       : requestMilliseconds);
+                wait = std::min(wait * 2,
+                                nodeLost ? std::min(WATCH_WAIT_WHILE_A_NODE_IS_LOST_MILLISECONDS,
+                                                    requestMilliseconds)
+                                         : requestMilliseconds);
                 status = WatchAgain(wait);
                 if (status != NATS_OK && status != NATS_TIMEOUT) {
                     return lost(Reason("could not watch the room", status));
