@@ -288,6 +288,7 @@ TEST_F(NatsClusterTest, TheBucketLeadersLossKeepsEveryConfirmedWriteAndTakesTheN
 }
 
 TEST_F(NatsClusterTest, ARollingRestartEndsWithEveryoneInTheRoomAndTheSameStateOnAll) {
+    LogCapture log;
     ASSERT_NO_FATAL_FAILURE(JoinThree());
     int value = 0;
     for (int node = 0; node < cluster.Nodes(); ++node) {
@@ -295,11 +296,11 @@ TEST_F(NatsClusterTest, ARollingRestartEndsWithEveryoneInTheRoomAndTheSameStateO
         // Writes go on while the node is away, from each headset in turn.
         for (std::size_t index = 0; index < headsets.size(); ++index) {
             ASSERT_TRUE(PumpUntil([&] { StepAll(); }, [&] { return AllSee(3); }, WATCHDOG));
-            ASSERT_TRUE(WriteShared(*headsets[index], ++value)) << "node " << node;
+            ASSERT_TRUE(WriteShared(*headsets[index], ++value)) << "node " << node << log.Text();
         }
         ASSERT_TRUE(cluster.StartNode(node));
         ASSERT_TRUE(PumpUntil([&] { StepAll(); }, [&] { return AllSee(3); }, WATCHDOG));
-        ASSERT_TRUE(WriteShared(*headsets[0], ++value)) << "node " << node << " back";
+        ASSERT_TRUE(WriteShared(*headsets[0], ++value)) << "node " << node << " back" << log.Text();
     }
     for (const auto& headset : headsets) {
         EXPECT_TRUE(headset->client->Connected());
