@@ -2,6 +2,7 @@
 
 #include "engine/core/ActionQueue.h"
 #include "engine/core/Clock.h"
+#include "engine/core/GrowingPause.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/realtime/NatsRoomConnection.h"
@@ -244,8 +245,8 @@ void RoomClient::HandleClosed(const std::string& reason) {
 
 void RoomClient::ScheduleRejoin() {
     CloseConnection();
-    rejoinPause = rejoinPause <= 0.0 ? settings.rejoinFirstSeconds
-                                     : std::min(rejoinPause * 2.0, settings.rejoinLongestSeconds);
+    rejoinPause =
+        GrowingPause(rejoinPause, settings.rejoinFirstSeconds, settings.rejoinLongestSeconds);
     rejoinAt = Now() + rejoinPause;
     state = State::WaitingToRejoin;
 }

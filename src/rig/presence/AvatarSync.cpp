@@ -6,13 +6,13 @@
 #include "src/signin/connection/Communications.h"
 
 #include "engine/core/Clock.h"
+#include "engine/core/GrowingPause.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -105,9 +105,8 @@ void AvatarSync::KeepLocalUser(AvatarModel& model) {
         localUserToCheck = false;
         if (!republishAt && !HoldsLocalUser(model)) {
             republishAt = now + republishPause;
-            republishPause = republishPause <= 0.0
-                                 ? FIRST_REPUBLISH_PAUSE_SECONDS
-                                 : std::min(republishPause * 2.0, LONGEST_REPUBLISH_PAUSE_SECONDS);
+            republishPause = engine::GrowingPause(republishPause, FIRST_REPUBLISH_PAUSE_SECONDS,
+                                                  LONGEST_REPUBLISH_PAUSE_SECONDS);
         }
     }
     if (!republishAt || now < *republishAt) return;

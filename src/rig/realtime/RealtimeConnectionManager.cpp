@@ -3,12 +3,11 @@
 #include "src/rig/realtime/RoomCredentialRequest.h"
 #include "src/signin/connection/Communications.h"
 
+#include "engine/core/GrowingPause.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Settings.h"
 #include "engine/realtime/RoomClient.h"
-
-#include <algorithm>
 
 void RealtimeConnectionManager::SetRoomSettings(engine::realtime::RoomSettings settings) {
     roomSettings = std::move(settings);
@@ -83,10 +82,9 @@ engine::Routine<> RealtimeConnectionManager::JoinWithPlatformCredential(std::str
                                  credential.ErrorText() + "; asking again");
             LeftTheRoom();
             onCredentialFailed.Invoke();
-            pause = found->settings.rejoinFirstSeconds;
-        } else {
-            pause = std::min(pause * 2.0, found->settings.rejoinLongestSeconds);
         }
+        pause = engine::GrowingPause(pause, found->settings.rejoinFirstSeconds,
+                                     found->settings.rejoinLongestSeconds);
         co_await engine::WaitForSeconds{pause};
     }
 }
