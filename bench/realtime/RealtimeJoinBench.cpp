@@ -3,9 +3,13 @@
 // them and steps their frame loops until every headset sees every other one in the room. With
 // `issued_at_once` 0 every credential is issued first and all join in the same frame; with 1
 // every headset asks for its credential at the same moment and joins as soon as it has it (the
-// issues' time then counts). Reports the time of each run to that moment, its median and
-// worst, and how many runs ended within a second. Printed per run too.
+// issues' time then counts). With `on_cluster` 1 the server is a fresh three-node cluster, the
+// platform's room service (one kept for the run, as the platform keeps it) connects to its first
+// node and each headset to the node its credential's list gives it. Reports the time of each run
+// to that moment, its median and worst, and how many runs ended within a second. Printed per run
+// too.
 #include "tests/engine/realtime/Headset.h"
+#include "tests/engine/realtime/NatsClusterProcess.h"
 #include "tests/engine/realtime/NatsServerProcess.h"
 
 #include "engine/realtime/NatsRoomConnection.h"
@@ -15,8 +19,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,6 +31,9 @@ namespace {
 using engine::realtime::MakeNatsRoomConnection;
 using engine::realtime::RoomSettings;
 using engine::realtime::testing::Headset;
+using engine::realtime::testing::IssueMember;
+using engine::realtime::testing::LoadRoomService;
+using engine::realtime::testing::NatsClusterProcess;
 using engine::realtime::testing::NatsServerProcess;
 using Clock = std::chrono::steady_clock;
 
@@ -41,11 +50,13 @@ double Seconds(Clock::duration duration) {
 // other issues still make or bind the room's bucket.
 enum class Issue { First, AtOnce };
 
+// A fresh room server, single or a cluster, and what the platform issues a headset for it.
+using SettingsFor = std::function<RoomSettings()>;
+
 // Seconds from the first join (with `Issue::AtOnce`, from the moment the credentials were asked
 // for) until every headset sees all of them, negative when they never did.
-double JoinAtOnce(int headsetCount, Issue issue, double& issueSeconds) {
-    NatsServerProcess server;
-    if (!server.Start()) return -1.0;
+double JoinAtOnce(int headsetCount, Issue issue, const SettingsFor& settingsFor,
+                  double& issueSeconds) {
     auto factory = [](const RoomSettings& settings) { return MakeNatsRoomConnection(settings); };
     std::vector<std::unique_ptr<Headset>> headsets;
     auto stepAll = [&] {
@@ -56,7 +67,7 @@ double JoinAtOnce(int headsetCount, Issue issue, double& issueSeconds) {
     if (issue == Issue::First) {
         std::vector<RoomSettings> settings;
         for (int index = 0; index < headsetCount; ++index) {
-            settings.push_back(server.SettingsFor());
+            settings.push_back(settingsFor());
         }
         issueSeconds = Seconds(Clock::now() - issueStart);
         for (RoomSettings& each : settings) {
@@ -71,7 +82,7 @@ double JoinAtOnce(int headsetCount, Issue issue, double& issueSeconds) {
         std::vector<std::thread> signIns;
         for (int index = 0; index < headsetCount; ++index) {
             signIns.emplace_back([&] {
-                RoomSettings settings = server.SettingsFor();
+                RoomSettings settings = settingsFor();
                 std::lock_guard lock(mutex);
                 arrived.push_back(std::move(settings));
             });
@@ -111,13 +122,41 @@ double JoinAtOnce(int headsetCount, Issue issue, double& issueSeconds) {
     return Seconds(Clock::now() - start);
 }
 
+double JoinASingleServer(int headsetCount, Issue issue, double& issueSeconds) {
+    NatsServerProcess server;
+    if (!server.Start()) return -1.0;
+    return JoinAtOnce(
+        headsetCount, issue, [&] { return server.SettingsFor(); }, issueSeconds);
+}
+
+double JoinACluster(int headsetCount, Issue issue, double& issueSeconds) {
+    NatsClusterProcess cluster;
+    if (!cluster.Start()) return -1.0;
+    const std::optional<roomservice::RoomService> service =
+        LoadRoomService(cluster.CredentialsFile());
+    return JoinAtOnce(
+        headsetCount, issue,
+        [&] {
+            RoomSettings settings;
+            settings.url = cluster.Url(0);
+            settings.replicas = cluster.Nodes();
+            if (auto issued = IssueMember(service, "acme.test", "no room service")) {
+                settings.credential = {issued->token, issued->seed, issued->clientID, issued->urls};
+            }
+            return settings;
+        },
+        issueSeconds);
+}
+
 void BM_HeadsetsJoinAFreshServerAtOnce(benchmark::State& state) {
     const int headsetCount = static_cast<int>(state.range(0));
     const Issue issue = state.range(1) == 0 ? Issue::First : Issue::AtOnce;
     std::vector<double> runs;
     for (auto _ : state) {
         double issueSeconds = 0.0;
-        const double seconds = JoinAtOnce(headsetCount, issue, issueSeconds);
+        const double seconds = state.range(2) == 0
+                                   ? JoinASingleServer(headsetCount, issue, issueSeconds)
+                                   : JoinACluster(headsetCount, issue, issueSeconds);
         std::printf("%d headsets, run %zu: %s%.3f s to see everyone (issuing took %.3f s)\n",
                     headsetCount, runs.size() + 1, seconds < 0.0 ? "never, gave up after " : "",
                     seconds < 0.0 ? Seconds(GIVE_UP) : seconds, issueSeconds);
@@ -138,13 +177,8 @@ void BM_HeadsetsJoinAFreshServerAtOnce(benchmark::State& state) {
 }
 
 BENCHMARK(BM_HeadsetsJoinAFreshServerAtOnce)
-    ->ArgNames({"headsets", "issued_at_once"})
-    ->Args({8, 0})
-    ->Args({32, 0})
-    ->Args({64, 0})
-    ->Args({8, 1})
-    ->Args({32, 1})
-    ->Args({64, 1})
+    ->ArgNames({"headsets", "issued_at_once", "on_cluster"})
+    ->ArgsProduct({{8, 32, 64}, {0, 1}, {0, 1}})
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
