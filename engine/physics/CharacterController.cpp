@@ -10,8 +10,11 @@
 
 namespace engine::physics {
 
+// The rig sizes its capsule to the head every frame; only a real change rebuilds the shape.
 void CharacterController::SetHeight(float value) {
-    height = std::max(value, 2.0f * radius);
+    const float next = std::max(value, 2.0f * radius);
+    if (next == height) return;
+    height = next;
     ShapeChanged();
 }
 
@@ -22,6 +25,7 @@ void CharacterController::SetRadius(float value) {
 }
 
 void CharacterController::SetCenter(const glm::vec3& value) {
+    if (value == center) return;
     center = value;
     ShapeChanged();
 }

@@ -10,8 +10,13 @@ namespace engine::physics {
 
 std::shared_ptr<const render::Mesh> MeshCollider::Mesh() const {
     if (sharedMesh) return sharedMesh;
-    const auto* filter = Owner().GetComponent<render::MeshFilter>();
-    return filter ? filter->mesh : nullptr;
+    const render::MeshFilter* found = filter.Get();
+    // A copy of the collider (a template's) comes with the original's handle.
+    if (found == nullptr || &found->Owner() != &Owner()) {
+        found = Owner().GetComponent<render::MeshFilter>();
+        filter = found;
+    }
+    return found ? found->mesh : nullptr;
 }
 
 void MeshCollider::SetSharedMesh(std::shared_ptr<const render::Mesh> mesh) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Handle.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Forward.h"
 
@@ -10,7 +11,8 @@ namespace engine::render {}
 namespace engine::physics {
 
 // The triangles of a mesh, or with `Convex` their convex hull. Without a mesh of its own it takes
-// the mesh of the object's MeshFilter (read at each query, so a filter filled later is seen).
+// the mesh of the object's MeshFilter (read at each query, so a filter filled later is seen; the
+// filter is found once and kept while it lives).
 class MeshCollider : public Collider {
 public:
     // The mesh set here, else the object's MeshFilter mesh; none when neither is there.
@@ -24,6 +26,7 @@ public:
 
 private:
     std::shared_ptr<const render::Mesh> sharedMesh;
+    mutable Handle<const render::MeshFilter> filter;
     bool convex = false;
 };
 

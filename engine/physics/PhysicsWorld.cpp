@@ -1,5 +1,6 @@
 #include "engine/physics/PhysicsWorld.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
@@ -197,6 +198,20 @@ std::size_t TriangleCount(const render::Mesh& mesh) {
     return mesh.indices.size() / 3;
 }
 
+// One transform of a collider's chain (its object's and every ancestor's) as the collider's pose
+// was last read from it.
+struct ChainLink {
+    const Transform* transform = nullptr;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 scale{1.0f};
+
+    bool Matches() const {
+        return transform->localPosition == position && transform->localRotation == rotation &&
+               transform->localScale == scale;
+    }
+};
+
 // What a collider's Bullet object was built from, to tell when it must be rebuilt.
 struct Entry {
     Handle<Collider> collider;
@@ -216,6 +231,13 @@ struct Entry {
     bool scalesInPlace = false;
     // The mesh's shared shape is being built on a worker.
     bool waitsForMeshShape = false;
+    bool isMesh = false;
+    // The local poses the object's Bullet pose was last worked out from, and the count of parent
+    // changes then: while every link still matches and no object moved under another parent, the
+    // pose is the same and nothing of the collider needs reading again. Empty when the next sync
+    // must read it all.
+    std::vector<ChainLink> chain;
+    std::uint64_t parentChanges = 0;
 };
 
 // The shapes of the meshes colliders use, each built once. A shape lives as long as a collider
@@ -342,9 +364,35 @@ struct PhysicsWorld::Implementation {
         entry.object->setUserPointer(&collider);
     }
 
+    // Whether the collider's Bullet object stands as the scene has it, from what the last sync
+    // read: the same collider and settings, and every transform of its chain where it was. A
+    // collider that no query moved costs a walk of comparisons instead of three walks of
+    // matrices and an update of its bounds.
+    static bool Unchanged(const Entry& entry, const Collider& collider) {
+        if (entry.chain.empty() || entry.parentChanges != SceneObject::ParentChanges() ||
+            entry.collider.Get() != &collider || entry.shapeVersion != collider.ShapeVersion() ||
+            entry.group != LayerGroup(collider.Owner().layer))
+            return false;
+        if (entry.isMesh && static_cast<const MeshCollider&>(collider).Mesh() != entry.mesh)
+            return false;
+        return std::all_of(entry.chain.begin(), entry.chain.end(),
+                           [](const ChainLink& link) { return link.Matches(); });
+    }
+
+    static void Remember(Entry& entry, const Transform& transform) {
+        entry.chain.clear();
+        entry.parentChanges = SceneObject::ParentChanges();
+        for (const SceneObject* object = &transform.Owner(); object; object = object->Parent()) {
+            const Transform& link = object->transform;
+            entry.chain.push_back({&link, link.localPosition, link.localRotation, link.localScale});
+        }
+    }
+
     void Sync(Collider& collider) {
         Entry& entry = entries[&collider];
         entry.seen = true;
+        if (Unchanged(entry, collider)) return;
+        entry.chain.clear();
         const Transform& transform = collider.GetTransform();
         const glm::vec3 signedScale = transform.LossyScale();
         const glm::vec3 scale = glm::abs(signedScale);
@@ -353,6 +401,7 @@ struct PhysicsWorld::Implementation {
             return;
         }
         const auto* meshCollider = dynamic_cast<const MeshCollider*>(&collider);
+        entry.isMesh = meshCollider != nullptr;
         const bool meshChanged = meshCollider && meshCollider->Mesh() != entry.mesh;
         const bool stale = entry.collider.Get() != &collider ||
                            entry.shapeVersion != collider.ShapeVersion() || meshChanged ||
@@ -385,10 +434,13 @@ struct PhysicsWorld::Implementation {
         if (!entry.inWorld) {
             collisionWorld.addCollisionObject(entry.object.get(), group, -1);
             entry.inWorld = true;
-        } else if (group != entry.group) {
-            entry.object->getBroadphaseHandle()->m_collisionFilterGroup = group;
+        } else {
+            if (group != entry.group)
+                entry.object->getBroadphaseHandle()->m_collisionFilterGroup = group;
+            collisionWorld.updateSingleAabb(entry.object.get());
         }
         entry.group = group;
+        if (!entry.waitsForMeshShape) Remember(entry, transform);
     }
 };
 
@@ -426,7 +478,6 @@ void PhysicsWorld::SyncColliders() {
         entry = implementation->entries.erase(entry);
     }
     implementation->meshShapes.Prune();
-    implementation->collisionWorld.updateAabbs();
 }
 
 std::size_t PhysicsWorld::MeshShapesBuilt() const {
@@ -561,6 +612,8 @@ unsigned PhysicsWorld::MoveCharacter(CharacterController& character, const glm::
     }
     transform.SetPosition(position);
     entry.object->setWorldTransform(btTransform(ToBullet(rotation), ToBullet(position + offset)));
+    // Its bounds and the pose the next sync reads from the moved transform follow then.
+    entry.chain.clear();
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/World.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Mesh.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace engine::physics {
 namespace {
@@ -147,6 +151,123 @@ TEST_F(PhysicsWorldTest, CollidersFollowTheirObjectAndShape) {
     EXPECT_FALSE(physics.Raycast({3, 0, 0}, {0, 0, 1}));
 }
 
+// A query reuses what an earlier one read of a collider that has not moved since; whatever moved
+// it in between (its own transform, an ancestor's, a move under another parent), every kind of
+// query finds it where it now is and no longer where it was.
+TEST_F(PhysicsWorldTest, AColliderMovedBetweenTwoQueriesIsFoundWhereItNowIs) {
+    enum class Query { Ray, Sphere, OverlapSphere, OverlappingProbe };
+    struct Scene {
+        SceneObject* grand;
+        SceneObject* parent;
+        SceneObject* box;
+        SceneObject* other;
+    };
+    struct Case {
+        const char* name;
+        void (*move)(Scene&);
+        glm::vec3 now;
+    };
+    const Case cases[] = {
+        {"its own position",
+         [](Scene& at) {
+             at.box->transform.localPosition = {4, 0, 5};
+         },
+         {4, 0, 5}},
+        {"its parent's position",
+         [](Scene& at) {
+             at.parent->transform.localPosition = {4, 0, 0};
+         },
+         {4, 0, 5}},
+        {"its grandparent's rotation",
+         [](Scene& at) {
+             at.grand->transform.localRotation =
+                 glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+         },
+         {5, 0, 0}},
+        {"its grandparent's scale",
+         [](Scene& at) { at.grand->transform.localScale = glm::vec3(2.0f); },
+         {0, 0, 10}},
+        {"a world position set",
+         [](Scene& at) {
+             at.box->transform.SetPosition({-4, 0, 5});
+         },
+         {-4, 0, 5}},
+        {"a move under another parent",
+         [](Scene& at) { at.box->SetParent(at.other, SceneObject::KeepWorld::No); },
+         {4, 0, 5}},
+    };
+    const glm::vec3 was{0, 0, 5};
+    const unsigned boxes = layers::GetMask({"Ground"});
+    for (const Case& entry : cases) {
+        for (Query query :
+             {Query::Ray, Query::Sphere, Query::OverlapSphere, Query::OverlappingProbe}) {
+            SCOPED_TRACE(std::string(entry.name) + ", query " + std::to_string(int(query)));
+            Scene scene{&world.CreateObject("Grand"), nullptr, nullptr,
+                        &world.CreateObject("Other")};
+            scene.parent = &world.CreateObject("Parent", scene.grand);
+            scene.box = &world.CreateObject("Box", scene.parent);
+            scene.box->transform.localPosition = was;
+            scene.box->layer = layers::GROUND;
+            scene.box->AddComponent<BoxCollider>();
+            scene.other->transform.localPosition = {4, 0, 0};
+            // Small trigger boxes on another layer, for the overlap test of a collider.
+            std::vector<SceneObject*> probes;
+            const auto finds = [&](const glm::vec3& point) {
+                const glm::vec3 before = point - glm::vec3(0, 0, 3);
+                switch (query) {
+                    case Query::Ray: {
+                        const auto hit = physics.Raycast(before, {0, 0, 1}, 3.0f, boxes);
+                        return hit && hit->object.Get() == scene.box;
+                    }
+                    case Query::Sphere: {
+                        const auto hit = physics.SphereCast(before, 0.1f, {0, 0, 1}, 3.0f, boxes);
+                        return hit && hit->object.Get() == scene.box;
+                    }
+                    case Query::OverlapSphere:
+                        return physics.OverlapSphere(point, 0.1f, boxes).size() == 1;
+                    case Query::OverlappingProbe: {
+                        SceneObject& probe = Box("Probe", point, layers::UI);
+                        probe.GetComponent<BoxCollider>()->isTrigger = true;
+                        probe.GetComponent<BoxCollider>()->SetSize(glm::vec3(0.2f));
+                        probes.push_back(&probe);
+                        const auto found = physics.Overlapping(*probe.GetComponent<BoxCollider>());
+                        return std::any_of(found.begin(), found.end(), [&](const Collider* each) {
+                            return &each->Owner() == scene.box;
+                        });
+                    }
+                }
+                return false;
+            };
+            EXPECT_TRUE(finds(was));
+            EXPECT_TRUE(finds(was)) << "a second query with nothing moved";
+            entry.move(scene);
+            EXPECT_TRUE(finds(entry.now));
+            EXPECT_FALSE(finds(was));
+            for (SceneObject* probe : probes) world.Destroy(*probe);
+            world.Destroy(*scene.grand);
+            world.Destroy(*scene.other);
+            EXPECT_FALSE(finds(entry.now)) << "gone with its object";
+        }
+    }
+}
+
+// The character's own move puts its capsule where the transform now is, and a query after it
+// meets the capsule there.
+TEST_F(PhysicsWorldTest, ACharacterMovedIsOverlappedWhereItStops) {
+    SceneObject& rig = world.CreateObject("Rig");
+    auto& character = rig.AddComponent<CharacterController>();
+    SceneObject& zone = Box("Zone", {0, 1, 4});
+    zone.GetComponent<BoxCollider>()->isTrigger = true;
+    auto& trigger = *zone.GetComponent<BoxCollider>();
+    EXPECT_TRUE(physics.Overlapping(trigger).empty());
+    physics.MoveCharacter(character, {0, 0, 4});
+    const auto found = physics.Overlapping(trigger);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], &character);
+    physics.MoveCharacter(character, {0, 0, -4});
+    EXPECT_TRUE(physics.Overlapping(trigger).empty());
+}
+
 TEST_F(PhysicsWorldTest, MeshColliderTakesTheFiltersMeshAndIsHitOnItsFrontFaces) {
     for (bool convex : {false, true}) {
         SCOPED_TRACE(convex ? "convex" : "triangles");
@@ -165,6 +286,25 @@ TEST_F(PhysicsWorldTest, MeshColliderTakesTheFiltersMeshAndIsHitOnItsFrontFaces)
             EXPECT_FALSE(physics.Raycast({0, 0, 5}, {0, 0, 1}));  // from inside: back faces only
         world.Destroy(object);
     }
+}
+
+// The filter's mesh is read at each query: a mesh swapped, or a filter replaced by another,
+// between two queries is what the next one hits.
+TEST_F(PhysicsWorldTest, AFiltersMeshSwappedBetweenQueriesIsWhatTheNextOneHits) {
+    SceneObject& object = world.CreateObject("Model");
+    object.transform.localPosition = {0, 0, 5};
+    object.AddComponent<MeshCollider>();
+    auto* filter = &object.AddComponent<render::MeshFilter>();
+    filter->mesh = Cube();
+    EXPECT_NEAR(physics.Raycast({0, 0, 0}, {0, 0, 1})->distance, 4.5f, 1e-4);
+    auto larger = std::make_shared<render::Mesh>(*Cube());
+    for (glm::vec3& position : larger->positions) position *= 2.0f;
+    filter->mesh = larger;
+    EXPECT_NEAR(physics.Raycast({0, 0, 0}, {0, 0, 1})->distance, 4.0f, 1e-4);
+    world.Destroy(*filter);
+    EXPECT_FALSE(physics.Raycast({0, 0, 0}, {0, 0, 1})) << "no filter, no mesh";
+    object.AddComponent<render::MeshFilter>().mesh = Cube();
+    EXPECT_NEAR(physics.Raycast({0, 0, 0}, {0, 0, 1})->distance, 4.5f, 1e-4);
 }
 
 // A large mesh's shape is built once, on a worker, and shared by every collider of the mesh; its
