@@ -1,5 +1,7 @@
 #include "engine/core/WorkerPool.h"
 
+#include "engine/core/BackgroundThread.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -32,6 +34,7 @@ void WorkerPool::Enqueue(std::function<void()> work) {
 }
 
 void WorkerPool::Loop() {
+    MarkThisThreadAsBackground();
     for (;;) {
         std::function<void()> work;
         {

@@ -2,6 +2,7 @@
 
 #include "engine/core/AsciiText.h"
 #include "engine/core/Assert.h"
+#include "engine/core/BackgroundThread.h"
 #include "engine/core/Log.h"
 #include "engine/core/RegularFile.h"
 #include "engine/net/HttpBodyStream.h"
@@ -618,6 +619,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
     }
 
     void Run() {
+        // Transfers and their TLS set-ups wake this thread often; they wait for the frame.
+        MarkThisThreadAsBackground();
         while (true) {
             std::list<std::unique_ptr<Transfer>> arrived;
             bool stop = false;

@@ -1,4 +1,5 @@
 #include "engine/core/ActionQueue.h"
+#include "engine/core/BackgroundThread.h"
 #include "engine/core/Task.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/core/World.h"
@@ -56,11 +57,13 @@ TEST(WorkerPoolTest, JobsRunOffTheMainThreadAndAreAwaitable) {
     WorkerPool pool(2);
     std::thread::id mainThread = std::this_thread::get_id();
     std::thread::id workerThread;
+    bool workerIsBackground = false;
     int result = 0;
     std::string failure;
     auto routine = [&]() -> Routine<> {
         auto job = pool.Run([&] {
             workerThread = std::this_thread::get_id();
+            workerIsBackground = ThisThreadIsBackground();
             return 42;
         });
         co_await job;
@@ -78,6 +81,9 @@ TEST(WorkerPoolTest, JobsRunOffTheMainThreadAndAreAwaitable) {
     while (failure.empty() && std::chrono::steady_clock::now() < deadline) world.Step(0.01);
     EXPECT_EQ(result, 42);
     EXPECT_NE(workerThread, mainThread);
+    // A job waits for the frame rather than preempting it; the frame's thread is left as it was.
+    EXPECT_TRUE(workerIsBackground);
+    EXPECT_FALSE(ThisThreadIsBackground());
     EXPECT_EQ(failure, "unreadable file");
 }
 

@@ -1,6 +1,7 @@
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
+#include "engine/core/BackgroundThread.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpBodyStream.h"
 #include "engine/net/HttpClient.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -26,6 +28,8 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace engine::net {
@@ -317,6 +321,25 @@ void AddRoutes(httplib::Server& server, Seen& seen, const int& plainPort) {
     });
 }
 
+// How many threads of this process run as background work (SCHED_BATCH, the policy field of
+// each thread's stat line).
+int BackgroundThreadCount() {
+    int count = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream file(task.path() / "stat");
+        std::string line;
+        std::getline(file, line);
+        // The fields after the name, which sits in parentheses: the state is field 3, the
+        // policy field 41.
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        for (int index = 3; index <= 41 && fields >> field; ++index) {
+            if (index == 41 && field == std::to_string(SCHED_BATCH)) ++count;
+        }
+    }
+    return count;
+}
+
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -396,6 +419,20 @@ TEST_F(HttpClientTest, GetsTextOverVerifiedTlsWithoutLoggingTheAddress) {
     ASSERT_EQ(httpsSeen.Requests().size(), 1u);
     EXPECT_EQ(httpsSeen.Requests()[0].get_header_value("Host"), "studio.acme.test");
     EXPECT_EQ(capture.Text(), "");
+}
+
+// The client's transfers run on a thread of its own marked as background work, which ends with the
+// client; the thread that made it is left as it was.
+TEST_F(HttpClientTest, TransfersRunOnABackgroundThreadOfTheClientsOwn) {
+    const int before = BackgroundThreadCount();
+    {
+        HttpClient client(TrustingSettings());
+        HttpOperation operation = client.Send(HttpRequest::Get("https://studio.acme.test/text"));
+        EXPECT_EQ(Await(operation).text, "hello from the server");
+        EXPECT_TRUE(WaitFor([&] { return BackgroundThreadCount() == before + 1; }));
+        EXPECT_FALSE(ThisThreadIsBackground());
+    }
+    EXPECT_TRUE(WaitFor([&] { return BackgroundThreadCount() == before; }));
 }
 
 TEST_F(HttpClientTest, SendsBodiesRawWithOnlyTheGivenContentType) {
