@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/core/KeptBlocks.h"
+
+#include <cstddef>
 #include <memory>
+#include <new>
 
 namespace engine {
 
@@ -19,6 +23,22 @@ public:
         if (life) life->target = nullptr;
     }
     Object& operator=(const Object&) = delete;
+
+    // Objects and components come and go by the thousand (a page of cards, its clear): their
+    // memory is kept for the next of the same size (KeptBlocks). Over-aligned types take the
+    // heap's.
+    static void* operator new(std::size_t size) { return KeptBlocks::Take(size); }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        KeptBlocks::Give(block, size);
+    }
+    static void* operator new(std::size_t size, std::align_val_t alignment) {
+        return ::operator new(size, alignment);
+    }
+    static void operator delete(void* block, std::size_t size,
+                                std::align_val_t alignment) noexcept {
+        (void)size;
+        ::operator delete(block, alignment);
+    }
 
     const std::shared_ptr<ObjectLife>& Life() const {
         if (!life) life = std::make_shared<ObjectLife>(ObjectLife{const_cast<Object*>(this)});

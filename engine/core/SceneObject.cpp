@@ -14,9 +14,11 @@ SceneObject::SceneObject(World& world, std::string name) : name(std::move(name))
 }
 
 SceneObject::~SceneObject() {
-    // Children and components go first, while this object is still whole.
-    children.clear();
-    components.clear();
+    // Children and components go first, while this object is still whole, the last made first:
+    // a subtree's memory is given back in the reverse order of its making, so that the next one
+    // made takes the same blocks in the same order (KeptBlocks keeps them last in, first out).
+    while (!children.empty()) children.pop_back();
+    while (!components.empty()) components.pop_back();
 }
 
 bool SceneObject::ActiveInHierarchy() const {
