@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 namespace engine::ui {
@@ -24,6 +25,8 @@ std::unique_ptr<Component> RectTransform::Clone() const {
     copy->awake = false;
     copy->boundsTaken = false;
     copy->subtreeBounds.reset();
+    copy->childrenHung = false;
+    copy->countedBy.Reset();
     return copy;
 }
 
@@ -170,14 +173,68 @@ void RectTransform::Relayout(Propagation propagation) {
         local.y = position.y;
     }
     if (moved || !wasLaidOut || rect != previous) InvalidateBounds(parentRect);
+    CountPlace(parentRect);
     // Children are placed against this rectangle's size and pivot, not against its position.
     if (propagation == Propagation::WhenChanged && wasLaidOut && rect == previous) return;
     SceneObject& owner = Owner();
-    for (std::size_t index = 0; index < owner.ChildCount(); ++index) {
-        if (auto* childRect = Of(owner.Child(index))) {
-            childRect->Relayout(propagation);
-        }
+    if (propagation == Propagation::WhenChanged && wasLaidOut && childrenHung &&
+        hungCount == owner.ChildCount()) {
+        glm::vec2 before = previous.Min() + previous.Size() * childAnchor;
+        glm::vec2 after = rect.Min() + rect.Size() * childAnchor;
+        bool finite = std::isfinite(previous.width) && std::isfinite(previous.height) &&
+                      std::isfinite(rect.width) && std::isfinite(rect.height) &&
+                      std::isfinite(before.x) && std::isfinite(before.y);
+        if (finite && before == after) return;
     }
+    // The children count themselves again as they are laid out below.
+    childrenHung = false;
+    bool hung = true;
+    bool anchorTaken = false;
+    glm::vec2 anchor{0.0f};
+    for (std::size_t index = 0; index < owner.ChildCount(); ++index) {
+        auto* childRect = Of(owner.Child(index));
+        if (childRect == nullptr) {
+            hung = false;  // a child without a rectangle cannot count itself out when it goes
+            continue;
+        }
+        childRect->Relayout(propagation);
+        if (!hung) continue;
+        if (!anchorTaken) {
+            anchor = childRect->anchorMin;
+            anchorTaken = true;
+        }
+        hung = childRect->HangsAt(anchor);
+        childRect->countedBy = this;
+    }
+    if (hung) {
+        childrenHung = true;
+        childAnchor = anchor;
+        hungCount = owner.ChildCount();
+    }
+}
+
+bool RectTransform::HangsAt(glm::vec2 anchor) const {
+    auto finite = [](glm::vec2 value) { return std::isfinite(value.x) && std::isfinite(value.y); };
+    return laidOut && anchorMin == anchor && anchorMax == anchor && finite(anchor) &&
+           finite(pivot) && finite(sizeDelta) && finite(anchoredPosition);
+}
+
+void RectTransform::CountPlace(const RectTransform* parentRect) {
+    if (parentRect == nullptr || !parentRect->childrenHung) return;
+    if (!HangsAt(parentRect->childAnchor)) {
+        parentRect->childrenHung = false;
+    } else if (countedBy.Get() != parentRect) {
+        LeaveCount();
+        countedBy = parentRect;
+        ++parentRect->hungCount;
+    }
+}
+
+void RectTransform::LeaveCount() {
+    if (const RectTransform* counted = countedBy.Get()) {
+        if (counted->childrenHung && counted->hungCount > 0) --counted->hungCount;
+    }
+    countedBy.Reset();
 }
 
 void RectTransform::RefreshRects() {
@@ -188,6 +245,9 @@ void RectTransform::RefreshRects() {
     laidOut = true;
     // Its place under the new parent changes that parent's bounds whatever its own rectangle.
     InvalidateBounds(parentRect);
+    // The transforms below stay where they were: they are laid out against this rectangle again
+    // before a change of it is taken to leave them in place.
+    childrenHung = false;
     // The rectangles below were laid out against this one: when it kept its size and pivot
     // (a card with point anchors, say), they are still right.
     if (wasLaidOut && rect == previous) return;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Forward.h"
+#include "engine/core/Handle.h"
 #include "engine/ui/Rect.h"
 
 #include <glm/vec2.hpp>
@@ -26,6 +27,10 @@ enum class Axis { Horizontal = 0, Vertical = 1 };
 // a template built under an inactive object is laid out once, when it first becomes active.
 class RectTransform : public Component {
 public:
+    RectTransform() = default;
+    RectTransform(const RectTransform&) = default;
+    ~RectTransform() override { LeaveCount(); }
+
     // A scene object with a rect transform, for builders of UI.
     static SceneObject& CreateObject(World& world, std::string name, SceneObject* parent = nullptr);
     // The object's rectangle, or none. Builders give a UI object its rectangle first, so that one
@@ -87,7 +92,10 @@ protected:
         awake = true;
         if (!laidOut) Relayout(Propagation::WhenChanged);
     }
-    void OnParentChanged() override { RefreshRects(); }
+    void OnParentChanged() override {
+        LeaveCount();
+        RefreshRects();
+    }
     void OnChildAdded() override { InvalidateBounds(ParentRect()); }
 
 private:
@@ -104,6 +112,14 @@ private:
     void RefreshRects();
     // This rectangle's bounds and those above it that were taken are to be taken again.
     void InvalidateBounds(const RectTransform* parentRect);
+    // Whether this rectangle, laid out, keeps its size and place while its parent's point at
+    // `anchor` stays where it is: both anchors at that point, nothing infinite or undefined.
+    bool HangsAt(glm::vec2 anchor) const;
+    // Just laid out against `parentRect`: counts itself among the parent's hung children, or
+    // tells the parent that they no longer all hang from one point.
+    void CountPlace(const RectTransform* parentRect);
+    // No longer among the children its last parent counted as hung.
+    void LeaveCount();
 
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 sizeDelta{100.0f, 100.0f};
@@ -117,6 +133,16 @@ private:
     // above whose bounds were not taken.
     mutable std::optional<ui::Rect> subtreeBounds;
     mutable bool boundsTaken = false;
+    // What the last walk of the children found, kept up by each child's own layout since: every
+    // child has a rectangle, laid out against this one and hung from its point at `childAnchor`
+    // (a grid of cards at the top left of a growing content), `hungCount` of them; a child that
+    // comes counts itself in once laid out, one that goes counts itself out. A change of this
+    // rectangle that keeps that point in place then moves none of them, and they are not walked (a
+    // page of cards added to a grid of a thousand).
+    mutable bool childrenHung = false;
+    mutable std::size_t hungCount = 0;
+    glm::vec2 childAnchor{0.0f};
+    Handle<const RectTransform> countedBy;  // the parent whose `hungCount` counts this one
 };
 
 }  // namespace engine::ui

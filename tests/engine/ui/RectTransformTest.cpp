@@ -106,5 +106,125 @@ TEST(RectTransformTest, ChangesReachTheRectanglesTheyResizeOrMove) {
     }
 }
 
+// A grid's content, stretched across a 1520 x 1000 root and hung from its top, with cards hung
+// from its top left as the hub places them.
+struct Grid {
+    ManualClock clock;
+    World world{clock};
+    RectTransform& root = Make("Root", nullptr);
+    RectTransform& content = Make("Content", &root);
+    std::vector<RectTransform*> cards;
+
+    Grid() {
+        root.SetSizeDelta({1520.0f, 1000.0f});
+        content.SetAnchors({0.0f, 1.0f}, {1.0f, 1.0f});
+        content.SetPivot({0.5f, 1.0f});
+        content.SetSizeDelta({0.0f, 0.0f});
+        for (int index = 0; index < 6; ++index) AddCard();
+        Grow();
+    }
+
+    RectTransform& Make(std::string name, RectTransform* parent) {
+        SceneObject* parentObject = parent ? &parent->Owner() : nullptr;
+        return *RectTransform::CreateObject(world, std::move(name), parentObject)
+                    .GetComponent<RectTransform>();
+    }
+    // Made apart and moved under the content, then placed, as a page's cards are.
+    RectTransform& AddCard() {
+        RectTransform& card = Make("Card_" + std::to_string(cards.size() + 1), nullptr);
+        card.SetAnchors({0.0f, 1.0f}, {0.0f, 1.0f});
+        card.SetPivot({0.0f, 1.0f});
+        card.SetSizeDelta({340.0f, 420.0f});
+        card.Owner().SetParent(&content.Owner(), SceneObject::KeepWorld::No);
+        std::size_t index = cards.size();
+        card.SetAnchoredPosition({20.0f + (index % 4) * 360.0f, -20.0f - (index / 4) * 440.0f});
+        cards.push_back(&card);
+        return card;
+    }
+    // A row more.
+    void Grow() {
+        content.SetSizeWithCurrentAnchors(Axis::Vertical, content.LocalRect().height + 440.0f);
+    }
+
+    // Every rectangle below the content, as it stands.
+    std::vector<std::pair<Rect, glm::vec3>> Placed() const {
+        std::vector<std::pair<Rect, glm::vec3>> placed;
+        std::function<void(const SceneObject&)> visit = [&](const SceneObject& object) {
+            for (std::size_t index = 0; index < object.ChildCount(); ++index) {
+                const SceneObject& child = object.Child(index);
+                if (const RectTransform* rect = RectTransform::Of(child)) {
+                    placed.emplace_back(rect->LocalRect(), child.transform.localPosition);
+                }
+                visit(child);
+            }
+        };
+        visit(content.Owner());
+        return placed;
+    }
+};
+
+// A grid that grows does not walk cards its growth cannot move; whatever joined, left or changed
+// in between, every rectangle ends where a full layout puts it.
+TEST(RectTransformTest, AGrowingGridLeavesEveryChildWhereAFullLayoutPutsIt) {
+    struct Case {
+        std::string change;
+        std::function<void(Grid&)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"a page of cards",
+         [](Grid& g) {
+             for (int index = 0; index < 4; ++index) g.AddCard();
+         }},
+        {"a stretched child comes", [](Grid& g) { g.Make("Fill", &g.content).StretchToParent(); }},
+        {"a card comes unplaced, keeping its place in the world",
+         [](Grid& g) {
+             RectTransform& stray = g.Make("Stray", &g.root);
+             stray.SetAnchors({0.0f, 1.0f}, {0.0f, 1.0f});
+             stray.SetAnchoredPosition({700.0f, -900.0f});
+             stray.Owner().SetParent(&g.content.Owner(), SceneObject::KeepWorld::Yes);
+         }},
+        {"a card's anchors change",
+         [](Grid& g) {
+             g.cards[2]->SetAnchors({0.0f, 0.0f}, {1.0f, 0.0f});
+         }},
+        {"a card goes and an object without a rectangle comes",
+         [](Grid& g) {
+             g.world.Destroy(g.cards[1]->Owner());
+             g.world.CreateObject("Plain", &g.content.Owner());
+         }},
+        {"a card goes and an unplaced sleeping one comes",
+         [](Grid& g) {
+             g.world.Destroy(g.cards[3]->Owner());
+             SceneObject& sleeping = g.world.CreateObject("Sleeping", &g.content.Owner());
+             sleeping.SetActive(false);
+             sleeping.AddComponent<RectTransform>().StretchToParent();
+         }},
+        {"a card moves to another parent and a stretched child comes",
+         [](Grid& g) {
+             g.cards[0]->Owner().SetParent(&g.root.Owner());
+             g.Make("Fill", &g.content).StretchToParent();
+         }},
+        {"the grid narrows",
+         [](Grid& g) {
+             g.root.SetSizeDelta({1000.0f, 1000.0f});
+         }},
+        {"the grid's pivot moves",
+         [](Grid& g) {
+             g.content.SetPivot({0.0f, 0.0f});
+         }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.change);
+        Grid grid;
+        item.apply(grid);
+        grid.Grow();
+        grid.AddCard();
+        grid.Grow();
+        auto grown = grid.Placed();
+        grid.content.ApplyLayout();
+        EXPECT_EQ(grown, grid.Placed());
+    }
+}
+
 }  // namespace
 }  // namespace engine::ui
