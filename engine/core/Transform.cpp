@@ -22,6 +22,13 @@ glm::mat4 Transform::LocalToWorldMatrix() const {
     return parent ? parent->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
 }
 
+Transform::Placement Transform::WorldPlacement() const {
+    const Transform* parent = ParentTransform();
+    if (!parent) return {LocalMatrix(), localRotation};
+    const Placement above = parent->WorldPlacement();
+    return {above.toWorld * LocalMatrix(), above.rotation * localRotation};
+}
+
 glm::mat4 Transform::WorldToLocalMatrix() const {
     return glm::inverse(LocalToWorldMatrix());
 }

@@ -26,6 +26,13 @@ public:
     void SetRotation(const glm::quat& world);
 
     glm::mat4 LocalToWorldMatrix() const;
+    // LocalToWorldMatrix() and Rotation() from one walk up the parents, each exactly as those give
+    // it: for a reader that needs both of many objects each frame.
+    struct Placement {
+        glm::mat4 toWorld;
+        glm::quat rotation;
+    };
+    Placement WorldPlacement() const;
     glm::mat4 WorldToLocalMatrix() const;
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace engine::physics {
@@ -88,8 +89,15 @@ struct ClosestSweep : btCollisionWorld::ClosestConvexResultCallback {
 
 struct Overlaps : btCollisionWorld::ContactResultCallback {
     explicit Overlaps(const btCollisionObject* probe, QueryTriggers triggers,
-                      bool everyCollider = false)
-        : probe(probe), triggers(triggers), everyCollider(everyCollider) {}
+                      bool everyCollider = false, std::string_view tag = {})
+        : probe(probe), triggers(triggers), everyCollider(everyCollider), tag(tag) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!tag.empty()) {
+            auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (object != probe && ColliderOf(object)->Owner().tag != tag) return false;
+        }
+        return ContactResultCallback::needsCollision(proxy);
+    }
     btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* first, int,
                              int, const btCollisionObjectWrapper* second, int, int) override {
         if (point.getDistance() > 0.0f) return 0.0f;
@@ -105,6 +113,7 @@ struct Overlaps : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe;
     QueryTriggers triggers;
     bool everyCollider;
+    std::string_view tag;
     std::vector<Collider*> found;
 };
 
@@ -544,12 +553,12 @@ std::optional<RaycastHit> PhysicsWorld::SphereCast(const glm::vec3& origin, floa
     return hit;
 }
 
-std::vector<Collider*> PhysicsWorld::Overlapping(const Collider& collider) {
+std::vector<Collider*> PhysicsWorld::Overlapping(const Collider& collider, std::string_view tag) {
     SyncColliders();
     auto found = implementation->entries.find(&collider);
     if (found == implementation->entries.end() || !found->second.inWorld) return {};
     const btCollisionObject* probe = found->second.object.get();
-    Overlaps callback(probe, QueryTriggers::Collide, true);
+    Overlaps callback(probe, QueryTriggers::Collide, true, tag);
     callback.m_collisionFilterGroup = -1;
     callback.m_collisionFilterMask = -1;
     implementation->collisionWorld.contactTest(const_cast<btCollisionObject*>(probe), callback);

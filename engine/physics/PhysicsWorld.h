@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace engine::physics {
@@ -50,8 +51,9 @@ public:
                                          QueryTriggers triggers = QueryTriggers::Collide);
 
     // The colliders (character capsules included) that touch or lie inside `collider`, itself
-    // excepted; a trigger volume's test.
-    std::vector<Collider*> Overlapping(const Collider& collider);
+    // excepted; a trigger volume's test. With a `tag`, only those of objects with that tag: the
+    // others are passed over before their contact is worked out.
+    std::vector<Collider*> Overlapping(const Collider& collider, std::string_view tag = {});
     // Sweeps the character's capsule along `motion`, sliding along what it meets, and moves its
     // object; the collision flags (collision_flags).
     unsigned MoveCharacter(CharacterController& character, const glm::vec3& motion);

@@ -15,7 +15,8 @@ void TriggerVolume::Check() {
     PhysicsWorld* physics = PhysicsWorld::For(GetWorld());
     Collider* own = Owner().GetComponent<Collider>();
     if (physics && own && own->IsActiveAndEnabled()) {
-        for (Collider* other : physics->Overlapping(*own)) {
+        // The tag leaves the floor and walls out before their contacts are worked out.
+        for (Collider* other : physics->Overlapping(*own, tagFilter)) {
             SceneObject& object = other->Owner();
             if (&object == &Owner()) continue;
             if (!tagFilter.empty() && object.tag != tagFilter) continue;

@@ -19,15 +19,14 @@ bool Inside(const ui::Rect& bounds, const glm::vec3& local) {
            local.y <= bounds.Max().y;
 }
 
-bool Contains(const SceneObject& object, const glm::vec3& local) {
-    auto* rect = object.GetComponent<ui::RectTransform>();
+// An object's rectangle is looked up once and passed along: a search of its components.
+bool Contains(const ui::RectTransform* rect, const glm::vec3& local) {
     return rect != nullptr && Inside(rect->LocalRect(), local);
 }
 
-// False only when nothing at or below `object` can be under the point.
-bool MayHold(const SceneObject& object, const glm::vec3& local, UIRaycaster::Walk walk) {
+// False only when nothing at or below the object of `rect` can be under the point.
+bool MayHold(const ui::RectTransform* rect, const glm::vec3& local, UIRaycaster::Walk walk) {
     if (walk == UIRaycaster::Walk::Everything) return true;
-    auto* rect = object.GetComponent<ui::RectTransform>();
     if (rect == nullptr) return true;
     const std::optional<ui::Rect>& bounds = rect->SubtreeBounds();
     return !bounds || Inside(*bounds, local);
@@ -49,16 +48,16 @@ struct Search {
 // Walks down from the canvas with the point carried into each object's own space, so each
 // object costs one step whatever its depth, and a branch whose bounds the point misses costs
 // one test. `clip` is the scroll view whose viewport this object is, if it is one.
-void Visit(SceneObject& object, const glm::vec3& local, ui::ScrollRect* scroll,
-           ui::ScrollRect* clip, Search& search) {
+void Visit(SceneObject& object, const ui::RectTransform* rect, const glm::vec3& local,
+           ui::ScrollRect* scroll, ui::ScrollRect* clip, Search& search) {
     if (clip != nullptr) {
-        if (!Contains(object, local)) return;
+        if (!Contains(rect, local)) return;
         scroll = clip;
     }
     auto* own = object.GetComponent<ui::ScrollRect>();
     if (own && !scroll) scroll = own;
     auto* graphic = object.GetComponent<ui::Graphic>();
-    if (graphic && graphic->Enabled() && graphic->raycastTarget && Contains(object, local)) {
+    if (graphic && graphic->Enabled() && graphic->raycastTarget && Contains(rect, local)) {
         // Later in the walk is drawn later, on top.
         search.element = &object;
         search.scroll = scroll;
@@ -67,14 +66,16 @@ void Visit(SceneObject& object, const glm::vec3& local, ui::ScrollRect* scroll,
     if (own) viewport = own->viewport ? &own->viewport->Owner() : &object;
     if (viewport == &object) {
         // A scroll view without a viewport clips to itself.
-        if (!Contains(object, local)) return;
+        if (!Contains(rect, local)) return;
         scroll = own;
     }
     for (SceneObject* child : object.Children()) {
         if (!child->ActiveSelf()) continue;
         auto childLocal = IntoLocal(child->transform, local);
-        if (!childLocal || !MayHold(*child, *childLocal, search.walk)) continue;
-        Visit(*child, *childLocal, scroll, child == viewport ? own : nullptr, search);
+        if (!childLocal) continue;
+        const auto* childRect = child->GetComponent<ui::RectTransform>();
+        if (!MayHold(childRect, *childLocal, search.walk)) continue;
+        Visit(*child, childRect, *childLocal, scroll, child == viewport ? own : nullptr, search);
     }
 }
 
@@ -91,21 +92,21 @@ std::optional<UIRaycastResult> UIRaycaster::Raycast(const ui::Canvas& canvasComp
     const float length = glm::length(direction);
     if (!(length > 0.0f)) return std::nullopt;
     const glm::vec3 unit = direction / length;
-    const Transform& canvas = owner.transform;
-    const glm::vec3 normal = canvas.Forward();
+    // One walk up the canvas's parents for its facing, its place and the point's local position:
+    // a frame asks every canvas of the room (each avatar's name tag among them) for each ray.
+    const auto [toWorld, rotation] = owner.transform.WorldPlacement();
+    const glm::vec3 normal = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
     const float facing = glm::dot(unit, normal);
     if (std::abs(facing) < 1e-6f) return std::nullopt;
-    // One walk up the canvas's parents for its place and the point's local position: a frame
-    // asks every canvas of the room (each avatar's name tag among them) for each ray.
-    const glm::mat4 toWorld = canvas.LocalToWorldMatrix();
     const float distance = glm::dot(glm::vec3(toWorld[3]) - origin, normal) / facing;
     if (!(distance >= 0.0f) || distance > maxDistance) return std::nullopt;
 
     const glm::vec3 point = origin + unit * distance;
     const glm::vec3 local = glm::vec3(glm::inverse(toWorld) * glm::vec4(point, 1.0f));
-    if (!MayHold(owner, local, walk)) return std::nullopt;
+    const auto* rect = owner.GetComponent<ui::RectTransform>();
+    if (!MayHold(rect, local, walk)) return std::nullopt;
     Search search{walk};
-    Visit(owner, local, nullptr, nullptr, search);
+    Visit(owner, rect, local, nullptr, nullptr, search);
     if (search.element == nullptr) return std::nullopt;
     UIRaycastResult result;
     result.element = search.element;

@@ -33,5 +33,30 @@ TEST(TransformTest, WorldValuesComposeThroughTheParentChain) {
     ExpectNear(child.transform.localPosition, {0, 2, 0});
 }
 
+// One walk gives what the two reads give, to the bit, at every depth of a chain with turns and
+// uneven scales.
+TEST(TransformTest, WorldPlacementIsTheMatrixAndTheRotationOfTheTwoReads) {
+    ManualClock clock;
+    World world(clock);
+    SceneObject& root = world.CreateObject("Root");
+    root.transform.localPosition = {1, 2, 3};
+    root.transform.localRotation = glm::angleAxis(glm::radians(30.0f), glm::vec3(0, 1, 0));
+    root.transform.localScale = {2, 1, 0.5f};
+    SceneObject& middle = world.CreateObject("Middle", &root);
+    middle.transform.localPosition = {-0.3f, 0.7f, 5};
+    middle.transform.localRotation =
+        glm::angleAxis(glm::radians(-65.0f), glm::normalize(glm::vec3(1, 0.2f, 0)));
+    middle.transform.localScale = glm::vec3(0.001f);
+    SceneObject& leaf = world.CreateObject("Leaf", &middle);
+    leaf.transform.localPosition = {120, -40, 0.25f};
+    leaf.transform.localRotation = glm::angleAxis(glm::radians(12.5f), glm::vec3(0, 0, 1));
+    for (const SceneObject* object : {&root, &middle, &leaf}) {
+        SCOPED_TRACE(object->name);
+        const Transform::Placement placement = object->transform.WorldPlacement();
+        EXPECT_EQ(placement.toWorld, object->transform.LocalToWorldMatrix());
+        EXPECT_EQ(placement.rotation, object->transform.Rotation());
+    }
+}
+
 }  // namespace
 }  // namespace engine

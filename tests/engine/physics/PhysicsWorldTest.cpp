@@ -288,6 +288,37 @@ TEST_F(PhysicsWorldTest, MeshColliderTakesTheFiltersMeshAndIsHitOnItsFrontFaces)
     }
 }
 
+// A trigger volume's test with a tag finds only the objects of that tag among those it touches.
+TEST_F(PhysicsWorldTest, OverlappingWithATagFindsOnlyThatTagsObjects) {
+    SceneObject& zone = Box("Zone", {0, 0, 0});
+    auto& volume = *zone.GetComponent<BoxCollider>();
+    volume.isTrigger = true;
+    volume.SetSize(glm::vec3(4.0f));
+    SceneObject& player = Box("Player", {1, 0, 0});
+    player.tag = "Player";
+    SceneObject& floor = Box("Floor", {-1, 0, 0});
+    Box("Away", {10, 0, 0}).tag = "Player";
+    struct Case {
+        const char* tag;
+        std::vector<SceneObject*> expected;
+    };
+    const Case cases[] = {
+        {"", {&player, &floor}},
+        {"Player", {&player}},
+        {"Nobody", {}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.tag);
+        std::vector<SceneObject*> found;
+        for (Collider* collider : physics.Overlapping(volume, entry.tag))
+            found.push_back(&collider->Owner());
+        std::sort(found.begin(), found.end());
+        std::vector<SceneObject*> expected = entry.expected;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+    }
+}
+
 // The filter's mesh is read at each query: a mesh swapped, or a filter replaced by another,
 // between two queries is what the next one hits.
 TEST_F(PhysicsWorldTest, AFiltersMeshSwappedBetweenQueriesIsWhatTheNextOneHits) {
