@@ -9,8 +9,7 @@
 namespace engine {
 
 SceneObject::SceneObject(World& world, std::string name) : name(std::move(name)), world(world) {
-    // Most objects carry a few components: one allocation instead of a regrowth for each.
-    components.reserve(4);
+    components.reserve(INLINE_COMPONENTS);
 }
 
 SceneObject::~SceneObject() {

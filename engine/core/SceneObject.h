@@ -2,6 +2,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Forward.h"
+#include "engine/core/InlineFirstAllocator.h"
 #include "engine/core/Object.h"
 #include "engine/core/Transform.h"
 
@@ -107,7 +108,10 @@ public:
         return found;
     }
 
-    const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+    static constexpr std::size_t INLINE_COMPONENTS = 4;
+    using ComponentAllocator = InlineFirstAllocator<std::unique_ptr<Component>, INLINE_COMPONENTS>;
+    using ComponentList = std::vector<std::unique_ptr<Component>, ComponentAllocator>;
+    const ComponentList& Components() const { return components; }
 
     // A copy of this object and everything below it, as the last child of `parent` (none: a
     // root): names, tags, layers, transforms, which objects are active, and a copy of every
@@ -132,7 +136,9 @@ private:
     World& world;
     SceneObject* parent = nullptr;
     std::vector<std::unique_ptr<SceneObject>> children;
-    std::vector<std::unique_ptr<Component>> components;
+    // Most objects carry a few components: the first four are listed inside the object.
+    InlineRoom<std::unique_ptr<Component>, INLINE_COMPONENTS> componentRoom;
+    ComponentList components{ComponentAllocator(&componentRoom)};
     bool activeSelf = true;
     bool keepAcrossLoads = false;
     bool destroyPending = false;
