@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -127,17 +126,43 @@ public:
     }
 
 private:
-    // A record's field names, and their indices sorted by length and then bytes: most keys are
-    // told from a name by their length alone.
+    // Reads a value into the field at `field`, of the type it was made for.
+    using FieldReader = void (*)(RecordStream& stream, const Scalar& value, void* field);
+    // A record's field names, each field's place in the record and its reader, and the names
+    // hashed by their length and a few of their bytes: a key finds its field with one comparison.
     struct KeyTable {
         std::vector<std::string_view> names;  // in Visit order
-        std::vector<std::size_t> byLength;
+        std::vector<std::ptrdiff_t> offsets;
+        std::vector<FieldReader> readers;
+        std::vector<std::uint8_t> slots;  // a field's index + 1, or 0: open addressing
     };
     template <typename R>
     static const KeyTable& KeysOf();
-    static bool ShorterOrBefore(std::string_view left, std::string_view right) {
-        return left.size() != right.size() ? left.size() < right.size() : left < right;
+    static std::size_t HashOf(std::string_view key) {
+        std::size_t hash = key.size() * 0x9E3779B1u;
+        if (!key.empty()) {
+            hash += static_cast<unsigned char>(key.front()) * 31u +
+                    static_cast<unsigned char>(key.back()) * 7u +
+                    static_cast<unsigned char>(key[key.size() / 2]);
+        }
+        return hash ^ (hash >> 7);
     }
+    template <typename T>
+    static void ReadFieldAt(RecordStream& stream, const Scalar& value, void* field) {
+        ReadField(stream, value, *static_cast<T*>(field));
+    }
+    // Takes each field's place and reader from a record of the type.
+    template <typename R>
+    struct FieldCollector {
+        const R& record;
+        KeyTable& table;
+        template <typename T>
+        void operator()(const char*, T& field) {
+            table.offsets.push_back(reinterpret_cast<const char*>(&field) -
+                                    reinterpret_cast<const char*>(&record));
+            table.readers.push_back(&ReadFieldAt<T>);
+        }
+    };
     // The field named exactly `key`, else the first named alike ignoring ASCII case.
     static std::size_t FieldOf(const KeyTable& table, std::string_view key);
     // Takes `key` for the next value when it names a field whose value it replaces.
@@ -148,18 +173,6 @@ private:
         TakeKey(KeysOf<R>(), frame, key);
     }
     static void NoKey(Frame&, std::string_view) {}
-
-    // Hands one arriving value to the field its key chose.
-    struct FieldDispatch {
-        RecordStream& stream;
-        const Scalar& value;
-        std::size_t field;
-        std::size_t index = 0;
-        template <typename T>
-        void operator()(const char*, T& target) {
-            if (index++ == field) ReadField(stream, value, target);
-        }
-    };
 
     bool Arrive(const Scalar& value) {
         if (skipping == 0) frames.back().type->value(*this, frames.back(), value);
@@ -188,11 +201,11 @@ private:
 };
 
 inline std::size_t RecordStream::FieldOf(const KeyTable& table, std::string_view key) {
-    auto found = std::lower_bound(table.byLength.begin(), table.byLength.end(), key,
-                                  [&](std::size_t field, std::string_view wanted) {
-                                      return ShorterOrBefore(table.names[field], wanted);
-                                  });
-    if (found != table.byLength.end() && table.names[*found] == key) return *found;
+    const std::size_t mask = table.slots.size() - 1;
+    for (std::size_t slot = HashOf(key) & mask; table.slots[slot] != 0; slot = (slot + 1) & mask) {
+        std::size_t field = table.slots[slot] - 1u;
+        if (table.names[field] == key) return field;
+    }
     for (std::size_t field = 0; field < table.names.size(); ++field) {
         if (engine::EqualsIgnoringAsciiCase(table.names[field], key)) return field;
     }
@@ -225,12 +238,18 @@ const RecordStream::KeyTable& RecordStream::KeysOf() {
     static const KeyTable table = [] {
         KeyTable made;
         made.names = detail::FieldsOf<R>().names;
-        made.byLength.resize(made.names.size());
-        std::iota(made.byLength.begin(), made.byLength.end(), std::size_t{0});
-        std::sort(made.byLength.begin(), made.byLength.end(),
-                  [&](std::size_t left, std::size_t right) {
-                      return ShorterOrBefore(made.names[left], made.names[right]);
-                  });
+        R record{};
+        FieldCollector<R> collect{record, made};
+        R::Visit(collect, record);
+        // At most half full, so that a key that names no field meets an empty slot soon.
+        std::size_t size = 16;
+        while (size < made.names.size() * 2) size *= 2;
+        made.slots.assign(size, 0);
+        for (std::size_t field = 0; field < made.names.size(); ++field) {
+            std::size_t slot = HashOf(made.names[field]) & (size - 1);
+            while (made.slots[slot] != 0) slot = (slot + 1) & (size - 1);
+            made.slots[slot] = static_cast<std::uint8_t>(field + 1);
+        }
         // A key names at most one field, so that no value has to go to two.
         for (std::size_t left = 0; left < made.names.size(); ++left) {
             for (std::size_t right = left + 1; right < made.names.size(); ++right) {
@@ -245,19 +264,20 @@ const RecordStream::KeyTable& RecordStream::KeysOf() {
 
 template <typename R>
 const RecordStream::FrameType& RecordStream::RecordFrame() {
-    static const FrameType type{&RecordKey<R>,
-                                [](RecordStream& stream, Frame& frame, const Scalar& value) {
-                                    std::size_t field = frame.pending;
-                                    frame.pending = NO_FIELD;
-                                    if (field == NO_FIELD) {
-                                        stream.SkipIfContainer(value);
-                                        return;
-                                    }
-                                    // `frame` may move as the field opens a frame of its own: only
-                                    // the record is used.
-                                    FieldDispatch dispatch{stream, value, field};
-                                    R::Visit(dispatch, *static_cast<R*>(frame.target));
-                                }};
+    static const FrameType type{
+        &RecordKey<R>, [](RecordStream& stream, Frame& frame, const Scalar& value) {
+            std::size_t field = frame.pending;
+            frame.pending = NO_FIELD;
+            if (field == NO_FIELD) {
+                stream.SkipIfContainer(value);
+                return;
+            }
+            // `frame` may move as the field opens a frame of its own: only
+            // the record is used.
+            const KeyTable& table = KeysOf<R>();
+            table.readers[field](stream, value,
+                                 static_cast<char*>(frame.target) + table.offsets[field]);
+        }};
     return type;
 }
 
@@ -295,6 +315,13 @@ void RecordStream::ReadElement(RecordStream& stream, const Scalar& value,
 
 template <typename T>
 void RecordStream::ReadField(RecordStream& stream, const Scalar& value, T& field) {
+    if constexpr (std::is_same_v<T, TQHubData::Text>) {
+        // The table takes a string into text as it is: straight from the parser's buffer.
+        if (value.kind == ValueKind::String) {
+            field.emplace(value.text);
+            return;
+        }
+    }
     // Each value replaces what an earlier key of the field left.
     field = T{};
     if constexpr (std::is_same_v<T, TQHubData::Text> || std::is_same_v<T, bool> ||
