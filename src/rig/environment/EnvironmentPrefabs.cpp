@@ -86,7 +86,10 @@ TQXROcclusionTrigger& Zone(World& world, const char* name, SceneObject& parent, 
     auto& box = zone.AddComponent<engine::physics::BoxCollider>();
     box.isTrigger = true;
     box.SetSize({2.0f * ROOM_HALF, ZONE_HEIGHT, ZONE_DEPTH});
-    zone.AddComponent<engine::physics::TriggerVolume>();
+    // Only the player's capsule counts, so the floor and the walls it stands in are passed over
+    // before their contacts are worked out.
+    zone.AddComponent<engine::physics::TriggerVolume>().tagFilter =
+        TQXROcclusionTrigger::PLAYER_TAG;
     // After the volume, whose enter event it listens to from its enable on.
     return zone.AddComponent<TQXROcclusionTrigger>();
 }
