@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -73,7 +74,8 @@ private:
     std::map<std::string, engine::RoutineId> imageFetches;
     std::map<std::string, std::vector<engine::Handle<engine::ui::RawImage>>> waiting;
     std::map<std::string, std::shared_ptr<engine::av::Texture>> images;
-    std::map<const engine::ui::RawImage*, LatestRequest> latest;
+    // Hashed: a grid of a thousand cards looks up two pictures a new card, in a table of all.
+    std::unordered_map<const engine::ui::RawImage*, LatestRequest> latest;
     // The table's size at which gone elements are next swept out: twice what stayed after the
     // last sweep, so a page of new cards does not walk every card already shown.
     std::size_t sweepAt = 256;
