@@ -182,8 +182,11 @@ void UI_HubListings_V2::ClearHubCards() {
     currentPage = 1;
     if (LoadingOverlay) LoadingOverlay->SetActive(true);
     StopAllRoutines();
-    for (auto* cardComponent : GetWorld().FindAll<UI_HubCard>()) {
-        if (cardComponent->Owner().ActiveInHierarchy()) GetWorld().Destroy(cardComponent->Owner());
+    // The last card goes first: the memory of objects is kept last in, first out, so that the
+    // next page's first card takes the blocks of this page's first card.
+    std::vector<UI_HubCard*> cards = GetWorld().FindAll<UI_HubCard>();
+    for (auto card = cards.rbegin(); card != cards.rend(); ++card) {
+        if ((*card)->Owner().ActiveInHierarchy()) GetWorld().Destroy((*card)->Owner());
     }
     shownCards.clear();
     if (cardContentWindow) {
