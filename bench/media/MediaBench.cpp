@@ -219,7 +219,8 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
     // One pair a benchmark iteration: FFmpeg alone and the player back to back, the one that
     // goes first taking turns, so that a load that drifts during the run weighs on both sides
     // alike; each pair's ratio is its own, and the run reports their median and spread.
-    std::vector<double> bares, players, ratios, cpuRatios, bareWaits, decoderWaits;
+    std::vector<double> bares, players, ratios, cpuRatios, playerCpuRatios, bareWaits, decoderWaits,
+        decoderBlocks;
     int bareFrames = 0, shownFrames = 0;
     bool failed = false;
     auto decodeBare = [&] {
@@ -231,7 +232,14 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
         bareWaits.push_back(used.waitSeconds);
         return used.cpuSeconds;
     };
-    auto playThrough = [&]() -> std::optional<bench::common::ThreadTimes> {
+    // The decoding thread's times, and the frame loop's (its steps of the world, which take the
+    // pictures into the texture and the sound to the output).
+    struct PlayerTimes {
+        bench::common::ThreadTimes decoder;
+        bench::common::ThreadTimes frameLoop;
+    };
+    auto playThrough = [&]() -> std::optional<PlayerTimes> {
+        const bench::common::ThreadTimes loopBefore = bench::common::ThisThreadTimes();
         engine::ManualClock clock;
         engine::World world(clock);
         auto& video = world.CreateObject("Player").AddComponent<engine::av::VideoPlayer>();
@@ -259,27 +267,36 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
         shownFrames = static_cast<int>(texture->Revision());
         // The decoding thread waits for the player's end once the file is done: its counts are
         // read before the world goes.
-        return bench::common::NamedThreadTimes(engine::av::VideoDecoder::THREAD_NAME);
+        std::optional<bench::common::ThreadTimes> decoder =
+            bench::common::NamedThreadTimes(engine::av::VideoDecoder::THREAD_NAME);
+        if (!decoder) return std::nullopt;
+        return PlayerTimes{*decoder, bench::common::ThisThreadTimes() - loopBefore};
     };
     for (auto _ : state) {
         const bool bareFirst = bares.size() % 2 == 0;
         double bareCpu = bareFirst ? decodeBare() : 0.0;
-        std::optional<bench::common::ThreadTimes> decoder = playThrough();
+        std::optional<PlayerTimes> player = playThrough();
         if (!bareFirst) bareCpu = decodeBare();
-        if (!decoder) {
+        if (!player) {
             failed = true;
             break;
         }
+        const bench::common::ThreadTimes& decoder = player->decoder;
         ratios.push_back(players.back() / bares.back());
-        cpuRatios.push_back(decoder->cpuSeconds / bareCpu);
-        decoderWaits.push_back(decoder->waitSeconds);
+        cpuRatios.push_back(decoder.cpuSeconds / bareCpu);
+        playerCpuRatios.push_back((decoder.cpuSeconds + player->frameLoop.cpuSeconds) / bareCpu);
+        decoderWaits.push_back(decoder.waitSeconds);
+        // Neither on a core nor waiting for one: waiting for a piece of the stream or for room
+        // in the queue.
+        decoderBlocks.push_back(players.back() - decoder.cpuSeconds - decoder.waitSeconds);
         std::fprintf(stderr,
                      "pair %zu (%s first): FFmpeg alone %.3f s (%.3f s on a core, %.0f ms waiting "
                      "for one), the player %.3f s (its decoding thread %.3f s on a core, %.0f ms "
-                     "waiting for one): %.3f\n",
+                     "waiting for one, %.0f ms blocked; its frame loop %.3f s on a core): %.3f\n",
                      ratios.size(), bareFirst ? "FFmpeg alone" : "the player", bares.back(),
-                     bareCpu, bareWaits.back() * 1e3, players.back(), decoder->cpuSeconds,
-                     decoder->waitSeconds * 1e3, ratios.back());
+                     bareCpu, bareWaits.back() * 1e3, players.back(), decoder.cpuSeconds,
+                     decoder.waitSeconds * 1e3, decoderBlocks.back() * 1e3,
+                     player->frameLoop.cpuSeconds, ratios.back());
     }
     server.stop();
     serving.join();
@@ -292,10 +309,13 @@ void VideoDecodeThroughThePlayer(benchmark::State& state) {
     state.counters["player_s"] = Percentile(players, 0.5);
     // The goal's figure: the median of the pairs' ratios, their spread beside it.
     bench::common::CountMedianAndSpread(state, "player_to_bare", ratios);
-    // The work: the decoding thread's processor time against FFmpeg alone's.
+    // The work: the decoding thread's processor time against FFmpeg alone's, and with the frame
+    // loop's added, the other thread a player needs.
     state.counters["decoder_cpu_to_bare_cpu"] = Percentile(cpuRatios, 0.5);
+    state.counters["player_cpu_to_bare_cpu"] = Percentile(playerCpuRatios, 0.5);
     state.counters["bare_core_wait_ms"] = Percentile(bareWaits, 0.5) * 1e3;
     state.counters["decoder_core_wait_ms"] = Percentile(decoderWaits, 0.5) * 1e3;
+    state.counters["decoder_blocked_ms"] = Percentile(decoderBlocks, 0.5) * 1e3;
     state.counters["frames"] = bareFrames;
     state.counters["frames_shown"] = shownFrames;
 }

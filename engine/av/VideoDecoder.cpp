@@ -135,6 +135,11 @@ std::vector<float> VideoDecoder::TakeAudioBefore(double seconds) {
     return taken;
 }
 
+std::size_t VideoDecoder::FramesWaiting() const {
+    std::lock_guard lock(mutex);
+    return seekTarget ? 0 : frames.size();
+}
+
 bool VideoDecoder::EndReached() const {
     std::lock_guard lock(mutex);
     return ended && frames.empty() && !seekTarget;

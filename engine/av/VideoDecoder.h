@@ -69,6 +69,8 @@ public:
     // Interleaved samples of the first audio track, of the latest seek, that start before
     // `seconds`; they leave the queue.
     std::vector<float> TakeAudioBefore(double seconds);
+    // Frames decoded for the latest seek and not yet taken; at most FRAMES_AHEAD. For tests.
+    std::size_t FramesWaiting() const;
     // True when the file has no frames left after those queued, for the latest seek.
     bool EndReached() const;
     // Gives a shown frame's pixels back for the next pictures: a fresh picture of a large video
