@@ -19,7 +19,6 @@ void TriggerVolume::Check() {
         for (Collider* other : physics->Overlapping(*own, tagFilter)) {
             SceneObject& object = other->Owner();
             if (&object == &Owner()) continue;
-            if (!tagFilter.empty() && object.tag != tagFilter) continue;
             if (std::find(now.begin(), now.end(), &object) == now.end()) now.push_back(&object);
         }
     }

@@ -272,8 +272,7 @@ const RecordStream::FrameType& RecordStream::RecordFrame() {
                 stream.SkipIfContainer(value);
                 return;
             }
-            // `frame` may move as the field opens a frame of its own: only
-            // the record is used.
+            // `frame` may move as the field opens a frame of its own: only the record is used.
             const KeyTable& table = KeysOf<R>();
             table.readers[field](stream, value,
                                  static_cast<char*>(frame.target) + table.offsets[field]);
