@@ -129,10 +129,11 @@ TEST_P(VideoDecoderTest, EveryPictureComesOnceInOrderAsItsOwnRgba) {
     if (test.seekTo) {
         std::vector<int> before = TakeFrames(decoder, test.slowTaker, FRAMES, test.takenBeforeSeek);
         ASSERT_EQ(static_cast<int>(before.size()), test.takenBeforeSeek);
-        // The seek drops the frames that wait.
+        // The seek drops the frames that wait: with the queue full of the frames before it,
+        // the frames taken after it must start at its target. (How many wait right after the
+        // seek is the decoding thread's race: it may have decoded the target's frames already.)
         if (test.slowTaker) LetTheQueueFill(decoder, FRAMES - test.takenBeforeSeek);
         decoder.Seek(*test.seekTo);
-        EXPECT_EQ(decoder.FramesWaiting(), 0u);
     }
     std::vector<int> numbers = TakeFrames(decoder, test.slowTaker, test.last - test.first + 1);
     std::vector<int> expected;
