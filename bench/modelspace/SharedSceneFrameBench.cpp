@@ -14,6 +14,7 @@
 #include "src/modelspace/vistrium/TQXRVistriumManager.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/ThreadScheduling.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
 #include "engine/xr/NearFarInteractor.h"
@@ -23,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -208,6 +210,9 @@ void SharedSceneFrame(benchmark::State& state) {
     samples.reserve(MEASURED_FRAMES);
     int rightHovers = 0;
     int leftHovers = 0;
+    // The frames run on a frame thread, as the app's main marks its own where the system grants
+    // it (frame_thread says whether it did); the thread is an ordinary one again afterwards.
+    const bool frameThread = engine::MarkThisThreadAsFrameThread();
     for (auto _ : state) {
         samples.clear();
         rightHovers = 0;
@@ -233,6 +238,11 @@ void SharedSceneFrame(benchmark::State& state) {
         }
         state.SetIterationTime(Mean(Walls(samples)) / 1e6);
     }
+    if (frameThread) {
+        const sched_param ordinary{};
+        sched_setscheduler(0, SCHED_OTHER, &ordinary);
+    }
+    state.counters["frame_thread"] = frameThread ? 1.0 : 0.0;
     Report(state, samples, headsets <= 8 ? GOAL_8_MICROS : GOAL_MICROS);
     state.SetLabel("cores: " + room.Cores().Describe());
     state.counters["avatars"] = static_cast<double>(room.Avatars()->AvatarCount());

@@ -1,6 +1,6 @@
 #include "engine/core/WorkerPool.h"
 
-#include "engine/core/BackgroundThread.h"
+#include "engine/core/ThreadScheduling.h"
 
 #include <algorithm>
 

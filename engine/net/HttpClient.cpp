@@ -2,7 +2,7 @@
 
 #include "engine/core/AsciiText.h"
 #include "engine/core/Assert.h"
-#include "engine/core/BackgroundThread.h"
+#include "engine/core/ThreadScheduling.h"
 #include "engine/core/Log.h"
 #include "engine/core/RegularFile.h"
 #include "engine/net/HttpBodyStream.h"

@@ -9,6 +9,7 @@
 #include "engine/core/ActionQueue.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"
+#include "engine/core/ThreadScheduling.h"
 #include "engine/core/World.h"
 #include "engine/gpu/DesktopWindow.h"
 #include "engine/gpu/GlContext.h"
@@ -226,7 +227,16 @@ int main(int argc, char** argv) {
         window = std::move(opened).Value();
     }
 
-    auto frameTime = std::chrono::duration<double>(1.0 / options->frameRate);
+    // A headset's system runs the frame thread ahead of other programs' threads, so that a frame
+    // is not taken off its core halfway; here that takes the privilege to (docs/decisions.md).
+    if (engine::MarkThisThreadAsFrameThread()) {
+        engine::log::Info("The frame thread runs ahead of ordinary threads");
+    } else {
+        engine::log::Info("The frame thread runs as an ordinary thread: the system keeps "
+                          "real-time scheduling for privileged programs");
+    }
+    const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / options->frameRate));
     auto nextFrame = std::chrono::steady_clock::now();
     while (!stopRequested) {
         typed.Drain();
@@ -238,9 +248,11 @@ int main(int argc, char** argv) {
         world.RunFrame();
         if (window) window->Present(engine::xr::Camera::Main());
         if (runner && runner->ExitCode()) return *runner->ExitCode();
-        nextFrame += std::chrono::duration_cast<std::chrono::steady_clock::duration>(frameTime);
-        auto now = std::chrono::steady_clock::now();
-        if (nextFrame < now) nextFrame = now;
+        // A late frame waits for the next display slot, as a headset's runtime makes it: the
+        // frames keep their beat, and the frame thread gives its core away after every frame.
+        nextFrame += frameTime;
+        const auto now = std::chrono::steady_clock::now();
+        if (nextFrame < now) nextFrame += ((now - nextFrame) / frameTime + 1) * frameTime;
         std::this_thread::sleep_until(nextFrame);
     }
     engine::log::Info("Stopped");

@@ -1,7 +1,7 @@
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
-#include "engine/core/BackgroundThread.h"
+#include "engine/core/ThreadScheduling.h"
 #include "engine/core/Log.h"
 #include "engine/net/HttpBodyStream.h"
 #include "engine/net/HttpClient.h"

@@ -14,4 +14,15 @@ bool MarkThisThreadAsBackground();
 // Whether the calling thread was marked, for tests.
 bool ThisThreadIsBackground();
 
+// Marks the calling thread as the one that makes the frames, as a headset's system does for an
+// app's frame thread: when it wakes for a frame it runs at once and keeps its core to the frame's
+// end, ahead of every ordinary thread of any program (SCHED_FIFO at the lowest real-time
+// priority). Threads and processes it starts afterwards are ordinary ones (SCHED_RESET_ON_FORK).
+// It must sleep between frames, as a paced frame loop does. Needs the privilege (CAP_SYS_NICE
+// or an RLIMIT_RTPRIO above 0); false, and the thread unchanged, where the system refuses it.
+bool MarkThisThreadAsFrameThread();
+
+// Whether the calling thread was marked as the frame thread, for tests.
+bool ThisThreadIsFrameThread();
+
 }  // namespace engine
