@@ -2,9 +2,9 @@
 
 #include "engine/core/AsciiText.h"
 #include "engine/core/Assert.h"
-#include "engine/core/ThreadScheduling.h"
 #include "engine/core/Log.h"
 #include "engine/core/RegularFile.h"
+#include "engine/core/ThreadScheduling.h"
 #include "engine/net/HttpBodyStream.h"
 #include "engine/net/HttpOperationState.h"
 #include "engine/net/PartialDownload.h"

@@ -232,8 +232,7 @@ int main(int argc, char** argv) {
     if (engine::MarkThisThreadAsFrameThread()) {
         engine::log::Info("The frame thread runs ahead of ordinary threads");
     } else {
-        engine::log::Info("The frame thread runs as an ordinary thread: the system keeps "
-                          "real-time scheduling for privileged programs");
+        engine::log::Info("The frame thread runs as an ordinary thread: no privilege to run ahead");
     }
     const auto frameTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(1.0 / options->frameRate));

@@ -1,6 +1,6 @@
 #include "engine/core/ActionQueue.h"
-#include "engine/core/ThreadScheduling.h"
 #include "engine/core/Task.h"
+#include "engine/core/ThreadScheduling.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/core/World.h"
 

@@ -1,8 +1,8 @@
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
-#include "engine/core/ThreadScheduling.h"
 #include "engine/core/Log.h"
+#include "engine/core/ThreadScheduling.h"
 #include "engine/net/HttpBodyStream.h"
 #include "engine/net/HttpClient.h"
 #include "engine/net/Url.h"
