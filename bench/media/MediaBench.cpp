@@ -420,7 +420,8 @@ void AudioPlayToFirstSample(benchmark::State& state) {
 
 }  // namespace
 
-// An odd number of pairs, for a median that is one of them.
-BENCHMARK(VideoDecodeThroughThePlayer)->Unit(benchmark::kMillisecond)->Iterations(9);
+// An odd number of pairs, for a median that is one of them; enough of them that a few pairs in
+// which one side waited for a core, or ran on a slower core, move the median little.
+BENCHMARK(VideoDecodeThroughThePlayer)->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(AudioPlayToFirstSample)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_MAIN();
