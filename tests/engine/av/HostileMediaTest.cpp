@@ -30,6 +30,27 @@
 #include <iterator>
 #include <thread>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTILE_MEDIA_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HOSTILE_MEDIA_UNDER_ASAN 1
+#endif
+
+#if defined(HOSTILE_MEDIA_UNDER_ASAN)
+// AddressSanitizer holds freed blocks back (256 MB of them by default) so that a late use is
+// caught, and resident memory grows by what the process churns through rather than by what it
+// holds: an endless download passes some 230 MB through blocks freed at once (the transfer's
+// buffers, the demuxer's probing), for under 40 MB held at its peak. With a small quarantine the
+// peak is again about what the process holds, so the bound below means the same in this build.
+// ASAN_OPTIONS still overrides it.
+extern "C" const char* __asan_default_options() {
+    return "quarantine_size_mb=16";
+}
+#endif
+
 namespace engine::av {
 namespace {
 
