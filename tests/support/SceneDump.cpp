@@ -55,7 +55,8 @@ const json* ObjectAt(const json& dump, const std::string& path) {
 
 const json& ComponentOf(const json* object, const std::string& type) {
     static const json none;
-    if (!object) return none;
+    // A dump leaves out an object's empty list of components.
+    if (!object || !object->contains("components")) return none;
     for (const json& component : (*object)["components"]) {
         if (component["type"] == type) return component;
     }

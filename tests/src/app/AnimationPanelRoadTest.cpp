@@ -65,9 +65,20 @@ std::string Scenario(const std::filesystem::path& folder) {
            "frames 5\n" + "click SceneObject_1/Reset\n" + dump("reset.json") + "quit\n";
 }
 
+// A dump leaves out an empty list: a leaf has no "children", a bare object no "components".
+const nlohmann::json& ListOf(const nlohmann::json& object, const char* key) {
+    static const nlohmann::json none = nlohmann::json::array();
+    auto found = object.find(key);
+    return found == object.end() ? none : *found;
+}
+
+const nlohmann::json& Children(const nlohmann::json& object) {
+    return ListOf(object, "children");
+}
+
 const nlohmann::json* Child(const nlohmann::json& list, const std::string& name) {
     for (const auto& object : list) {
-        if (object["name"] == name) return &object;
+        if (object.at("name") == name) return &object;
     }
     return nullptr;
 }
@@ -75,9 +86,8 @@ const nlohmann::json* Child(const nlohmann::json& list, const std::string& name)
 // The first dumped object of that name, depth first.
 const nlohmann::json* Named(const nlohmann::json& list, const std::string& name) {
     for (const auto& object : list) {
-        if (object["name"] == name) return &object;
-        if (!object.contains("children")) continue;
-        if (const nlohmann::json* found = Named(object["children"], name)) return found;
+        if (object.at("name") == name) return &object;
+        if (const nlohmann::json* found = Named(Children(object), name)) return found;
     }
     return nullptr;
 }
@@ -85,11 +95,11 @@ const nlohmann::json* Named(const nlohmann::json& list, const std::string& name)
 // The dumped object at a path of names from the scene's roots.
 const nlohmann::json* At(const nlohmann::json& dump, std::initializer_list<std::string> path) {
     const nlohmann::json* object = nullptr;
-    const nlohmann::json* list = &dump["objects"];
+    const nlohmann::json* list = &dump.at("objects");
     for (const std::string& name : path) {
         object = Child(*list, name);
         if (object == nullptr) return nullptr;
-        list = &(*object)["children"];
+        list = &Children(*object);
     }
     return object;
 }
@@ -97,8 +107,8 @@ const nlohmann::json* At(const nlohmann::json& dump, std::initializer_list<std::
 const nlohmann::json& State(const nlohmann::json* object, const std::string& type) {
     static const nlohmann::json none = nlohmann::json::object();
     if (object == nullptr) return none;
-    for (const auto& component : (*object)["components"]) {
-        if (component["type"] == type) return component;
+    for (const auto& component : ListOf(*object, "components")) {
+        if (component.at("type") == type) return component;
     }
     return none;
 }
@@ -113,21 +123,21 @@ struct Dumped {
         return Animation().value("playing", std::vector<std::string>{});
     }
     const nlohmann::json* PanelObject() const {
-        return Named(dump["objects"], "UI_VistriumAnimations");
+        return Named(dump.at("objects"), "UI_VistriumAnimations");
     }
     const nlohmann::json& Panel() const { return State(PanelObject(), "UI_VistriumAnimations"); }
     const nlohmann::json* Track(int number) const {
         const nlohmann::json* panel = PanelObject();
         if (panel == nullptr) return nullptr;
-        const nlohmann::json* group = Child((*panel)["children"], "AnimationGroup");
-        const nlohmann::json* tracks = group ? Child((*group)["children"], "Tracks") : nullptr;
-        return tracks ? Child((*tracks)["children"], "Clip_" + std::to_string(number)) : nullptr;
+        const nlohmann::json* group = Child(Children(*panel), "AnimationGroup");
+        const nlohmann::json* tracks = group ? Child(Children(*group), "Tracks") : nullptr;
+        return tracks ? Child(Children(*tracks), "Clip_" + std::to_string(number)) : nullptr;
     }
     const nlohmann::json& Toggle(int number) const { return State(Track(number), "Toggle"); }
     float BaseScale() const {
         const nlohmann::json* base = At(dump, {MODEL, "Machine", "Machine", "Base"});
         if (base == nullptr || !base->contains("localScale")) return 1.0f;
-        return (*base)["localScale"][0].get<float>();
+        return base->at("localScale").at(0).get<float>();
     }
 };
 
@@ -152,7 +162,7 @@ TEST_F(AnimationPanelRoadTest, TheAnimatedModelFromTheHubPlaysItsClipsOnceInALoo
     for (int number = 1; number <= 3; ++number) {
         const nlohmann::json* track = loaded.Track(number);
         ASSERT_NE(track, nullptr) << number;
-        const nlohmann::json* label = Child((*track)["children"], "Label");
+        const nlohmann::json* label = Child(Children(*track), "Label");
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(State(label, "Text").value("text", ""),
                   (Names{"Spin", "Lift", "Grow"})[number - 1]);
