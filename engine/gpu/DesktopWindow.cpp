@@ -9,15 +9,38 @@
 #include <epoxy/gl.h>
 // After epoxy, which brings the GL declarations GLFW would otherwise include.
 #include <GLFW/glfw3.h>
+#include <dlfcn.h>
 #include <glm/glm.hpp>
+#include <link.h>
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace engine::gpu {
 namespace {
 
 GLFWwindow* Native(void* window) {
     return static_cast<GLFWwindow*>(window);
+}
+
+// Mesa's driver (a dri/ module the GL library loads with the first context) keeps what it sets
+// up in its own globals, and is unloaded when the display closes at the end; the leak check then
+// finds those blocks reached by nothing, from a module it can no longer name. Kept loaded for the
+// process's life, its globals still reach them.
+void KeepGraphicsDriverLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("/dri/") != std::string_view::npos)
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    // Outside the walk, which holds the loader's lock; the handle is never closed on purpose.
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 }  // namespace
@@ -33,6 +56,7 @@ Result<std::unique_ptr<DesktopWindow>> DesktopWindow::Open(int width, int height
         glfwTerminate();
         return Failure("The desktop gives no OpenGL 4.5 core window");
     }
+    KeepGraphicsDriverLoaded();
     std::unique_ptr<DesktopWindow> made(new DesktopWindow());
     made->window = native;
     glfwSetWindowUserPointer(native, made.get());
