@@ -116,14 +116,19 @@ VistriumModelImport::DownloadAndParseAsync(std::string url, std::filesystem::pat
     engine::net::HttpRequest request = engine::net::HttpRequest::Download(std::move(url), path);
     request.bodyStream = std::move(stream);
     engine::net::HttpOperation operation = engine::net::HttpClient::Shared().Send(request);
-    auto parsed = [chained]() -> Parsed* {
+    auto parse = [chained]() -> Parsed* {
         std::lock_guard lock(chained->mutex);
-        return chained->job && chained->job->IsDone() ? &*chained->job : nullptr;
+        return chained->job ? &*chained->job : nullptr;
     };
-    // The parse, or the download's failure, whichever comes first.
-    co_await engine::WaitUntil{
-        [&] { return parsed() || (operation.IsDone() && !operation.Response().Succeeded()); }};
-    if (Parsed* job = parsed()) co_return Downloaded{job->Take(), std::move(operation)};
+    // A body that arrived whole is parsed, even when its file then cannot be kept: the parse
+    // starts before the file's commit, so a failed download with no parse is one whose body
+    // broke off. The outcome is read before the parse, which is started before it is set.
+    co_await engine::WaitUntil{[&] {
+        const bool failed = operation.IsDone() && !operation.Response().Succeeded();
+        Parsed* job = parse();
+        return job ? job->IsDone() : failed;
+    }};
+    if (Parsed* job = parse()) co_return Downloaded{job->Take(), std::move(operation)};
     engine::net::HttpResponse response = operation.TakeResponse();
     engine::log::Error(response.error + " : " + RedactSecrets(response.text));
     co_return std::nullopt;
