@@ -85,6 +85,8 @@ const nlohmann::json* Root(const nlohmann::json& dump, const std::string& name) 
 }
 
 const nlohmann::json* ComponentOf(const nlohmann::json& object, const std::string& type) {
+    // A dump leaves out an object's empty list of components.
+    if (!object.contains("components")) return nullptr;
     for (const auto& component : object["components"]) {
         if (component["type"] == type) return &component;
     }
