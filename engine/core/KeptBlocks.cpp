@@ -1,16 +1,9 @@
 #include "engine/core/KeptBlocks.h"
 
+#include "engine/core/AddressSanitizer.h"
+
 #include <array>
 #include <new>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ENGINE_KEEPS_NO_BLOCKS 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ENGINE_KEEPS_NO_BLOCKS 1
-#endif
 
 namespace engine {
 namespace {
@@ -52,7 +45,7 @@ std::size_t ClassOf(std::size_t size) {
 }  // namespace
 
 void* KeptBlocks::Take(std::size_t size) {
-#ifndef ENGINE_KEEPS_NO_BLOCKS
+#ifndef ENGINE_ADDRESS_SANITIZER
     if (size <= LARGEST) {
         std::size_t index = ClassOf(size);
         if (FreeBlock* block = lists.heads[index]) {
@@ -69,7 +62,7 @@ void* KeptBlocks::Take(std::size_t size) {
 
 void KeptBlocks::Give(void* block, std::size_t size) noexcept {
     if (block == nullptr) return;
-#ifndef ENGINE_KEEPS_NO_BLOCKS
+#ifndef ENGINE_ADDRESS_SANITIZER
     if (size <= LARGEST && !lists.closed) {
         std::size_t index = ClassOf(size);
         if (lists.counts[index] < MOST_KEPT) {
@@ -94,7 +87,7 @@ std::size_t KeptBlocks::KeptOf(std::size_t size) {
 }
 
 bool KeptBlocks::Keeps() {
-#ifdef ENGINE_KEEPS_NO_BLOCKS
+#ifdef ENGINE_ADDRESS_SANITIZER
     return false;
 #else
     return true;

@@ -15,6 +15,7 @@
 #include "engine/av/HttpRangeReader.h"
 #include "engine/av/MediaLimits.h"
 #include "engine/av/VideoDecoder.h"
+#include "engine/core/AddressSanitizer.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/gltf/GltfImporter.h"
 #include "engine/net/HttpClient.h"
@@ -30,16 +31,7 @@
 #include <iterator>
 #include <thread>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOSTILE_MEDIA_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define HOSTILE_MEDIA_UNDER_ASAN 1
-#endif
-
-#if defined(HOSTILE_MEDIA_UNDER_ASAN)
+#if defined(ENGINE_ADDRESS_SANITIZER)
 // AddressSanitizer holds freed blocks back (256 MB of them by default) so that a late use is
 // caught, and resident memory grows by what the process churns through rather than by what it
 // holds: an endless download passes some 230 MB through blocks freed at once (the transfer's
