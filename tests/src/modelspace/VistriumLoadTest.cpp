@@ -25,8 +25,10 @@
 
 #include "engine/core/Layers.h"
 #include "engine/core/SceneDump.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/core/World.h"
 #include "engine/gltf/Animation.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/AppFolders.h"
 #include "engine/platform/Settings.h"
 #include "engine/realtime/InProcessRoomServer.h"
@@ -39,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <optional>
 
 namespace {
@@ -416,6 +419,41 @@ TEST_F(VistriumLoadTest, AModelWhoseFileCannotBeKeptInTheCacheStillStands) {
     EXPECT_EQ(RequestsTo("/files/models/vistrium-cube-030.glb"), 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(entry));
     EXPECT_EQ(manager()->GetModels().size(), 2u);
+}
+
+// The parse starts as soon as the body is there, before the file is moved into the cache, so it
+// may end after the file failed to be kept: here every worker is held until the download is
+// over, so that the load sees the failed download first; the model still stands.
+TEST_F(VistriumLoadTest, AModelParsedAfterItsFileFailedToBeKeptStillStands) {
+    const std::filesystem::path entry = cacheFolder / "vistrium-cube-030.glb";
+    std::filesystem::create_directories(entry);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // More than the pool's workers: the parse queues behind them.
+    std::vector<engine::WorkerJob<void>> holding;
+    for (int worker = 0; worker < 16; ++worker)
+        holding.push_back(engine::WorkerPool::Shared().Run([released] { released.wait(); }));
+    headset.Log().Clear();
+    manager()->LoadInVistriumAsync("vistrium-cube-030", "Late", "");
+    const std::string file = "/files/models/vistrium-cube-030.glb";
+    const bool downloaded = headset.RunUntil([&] {
+        return RequestsTo(file) == 1 && engine::net::HttpClient::Shared().ActiveCount() == 0;
+    });
+    // The load looks at its download once a frame.
+    int frames = 0;
+    headset.RunUntil([&] { return ++frames > 2; });
+    release.set_value();
+    ASSERT_TRUE(downloaded) << headset.Log().Text();
+    EXPECT_TRUE(headset.RunUntil([&] {
+        VistriumObject* model = manager()->GetVistriumObject("Late");
+        return model && model->Owner().ActiveSelf() &&
+               model->Owner().transform.localScale == model->ObjectScale;
+    })) << headset.Log().Text();
+    EXPECT_FALSE(ImportErrorShown());
+    EXPECT_TRUE(headset.Log().Contains("The model's file could not be kept in the cache: ",
+                                       engine::LogLevel::Error))
+        << headset.Log().Text();
+    std::filesystem::remove(entry);
 }
 
 // The same scene in a connected room (an in-process room server): a load becomes the room's spawn
